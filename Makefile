@@ -1,0 +1,82 @@
+# Set-up and everyday commands. `make run` and `make test` install what is missing first.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+
+# Debian packages the build, the tests and the fuzz build need.
+PACKAGES := g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev \
+	nlohmann-json3-dev libfmt-dev libicu-dev libplist-dev libcpp-httplib-dev \
+	libssl-dev zlib1g-dev libbrotli-dev libpng-dev libexpected-dev uuid-dev \
+	libgtest-dev libgmock-dev libbenchmark-dev
+
+.PHONY: deps configure build test test-asan test-tsan fuzz-build fuzz-replay bench run format format-check clean
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  if [ "$$(id -u)" -ne 0 ]; then \
+	    echo "Not root: run  sudo apt-get update && sudo apt-get install -y$$missing  and then make again."; \
+	    exit 1; \
+	  fi; \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	fi
+
+build/default/build.ninja: CMakeLists.txt CMakePresets.json
+	cmake --preset default
+
+configure: deps
+	cmake --preset default
+
+build: deps build/default/build.ninja
+	cmake --build --preset default -j $(JOBS)
+
+test: build
+	ctest --preset default -j $(JOBS)
+
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --preset asan -j $(JOBS)
+
+# ThreadSanitizer covers the code that really runs on several threads: the runtime and the desktop.
+TSAN_LABELS := platform/runtime|platform/desktop|platform/ax|platform/events
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --preset tsan -j $(JOBS) -L '$(TSAN_LABELS)' --no-tests=ignore
+
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_all
+
+# Runs every committed corpus input once through its libFuzzer target.
+fuzz-replay: fuzz-build
+	@set -e; count=0; \
+	for corpus in fuzz/corpus/*/; do \
+	  [ -d "$$corpus" ] || continue; \
+	  name=$$(basename $$corpus); \
+	  echo "replaying $$name"; \
+	  ./build/fuzz/fuzz/fuzz_$$name -runs=0 $$corpus; \
+	  count=$$((count+1)); \
+	done; \
+	echo "replayed $$count corpora"
+
+bench: build
+	@for b in build/default/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+run: build
+	./build/default/tovelin $(ARGS)
+
+format:
+	git ls-files '*.h' '*.cpp' | xargs -r clang-format -i
+
+format-check:
+	git ls-files '*.h' '*.cpp' | xargs -r clang-format --dry-run --Werror
+
+clean:
+	rm -rf build
