@@ -17,7 +17,9 @@ struct Date {
     double sinceReferenceDate = 0;  // seconds since 2001-01-01 00:00:00 UTC
 
     static constexpr Date fromReference(double seconds) { return Date{seconds}; }
-    static constexpr Date fromUnix(double seconds) { return Date{seconds - kSecondsFrom1970To2001}; }
+    static constexpr Date fromUnix(double seconds) {
+        return Date{seconds - kSecondsFrom1970To2001};
+    }
     constexpr double sinceUnixEpoch() const { return sinceReferenceDate + kSecondsFrom1970To2001; }
     constexpr double timeIntervalSince(Date other) const {
         return sinceReferenceDate - other.sinceReferenceDate;
@@ -27,6 +29,8 @@ struct Date {
     constexpr auto operator<=>(const Date&) const = default;
 };
 
-inline constexpr Duration seconds(double s) { return Duration(s); }
+inline constexpr Duration seconds(double s) {
+    return Duration(s);
+}
 
 }  // namespace tovelin::platform

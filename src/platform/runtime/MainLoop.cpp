@@ -1,0 +1,513 @@
+#include "platform/runtime/MainLoop.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/detail/LoopCore.h"
+
+namespace tovelin::platform {
+
+namespace detail {
+
+namespace {
+// The stack of live loops: the last one is current. A process-wide list by nature (the current
+// loop is what every thread without a loop of its own reads).
+std::mutex g_loopsMutex;
+std::vector<std::shared_ptr<LoopCore>> g_loops;
+
+thread_local std::shared_ptr<LoopCore> tl_core;
+thread_local std::shared_ptr<TaskContext> tl_task;
+
+// Virtual monotonic readings start at zero, so that differences of test times stay exact.
+constexpr double kVirtualStartSeconds = 0.0;
+constexpr int kMaxRunDepth = 16;
+}  // namespace
+
+std::shared_ptr<LoopCore>& threadCore() {
+    return tl_core;
+}
+
+[[noreturn]] void fatal(std::string_view message) {
+    std::fprintf(stderr, "tovelin runtime: %.*s\n", static_cast<int>(message.size()),
+                 message.data());
+    std::fflush(stderr);
+    std::abort();
+}
+
+std::shared_ptr<LoopCore> currentCore() {
+    if (tl_core)
+        return tl_core->dead.load() ? nullptr : tl_core;
+    std::lock_guard lock(g_loopsMutex);
+    return g_loops.empty() ? nullptr : g_loops.back();
+}
+
+const std::shared_ptr<TaskContext>& currentTaskContext() {
+    return tl_task;
+}
+
+std::shared_ptr<CancelState> currentCancelState() {
+    if (tl_task)
+        return tl_task->cancel;
+    return threadCancel();
+}
+
+bool post(const std::shared_ptr<LoopCore>& core, std::function<void()> fn) {
+    if (!core)
+        return false;
+    return core->post(LoopItem{std::move(fn), nullptr, {}});
+}
+
+bool postResume(const std::shared_ptr<LoopCore>& core, std::shared_ptr<TaskContext> ctx,
+                std::coroutine_handle<> handle) {
+    if (!core)
+        return false;
+    return core->post(LoopItem{nullptr, std::move(ctx), handle});
+}
+
+std::shared_ptr<TimerState> postAfter(const std::shared_ptr<LoopCore>& core, Duration delay,
+                                      std::function<void()> fn) {
+    if (!core) {
+        auto dead = std::make_shared<TimerState>();
+        dead->cancelled = true;
+        return dead;
+    }
+    return core->addTimer(delay, std::move(fn), 0);
+}
+
+void cancelTimer(const std::shared_ptr<TimerState>& timer) {
+    if (!timer)
+        return;
+    if (auto core = timer->core.lock()) {
+        core->cancel(timer);
+    } else {
+        timer->cancelled = true;
+    }
+}
+
+std::uint64_t registerFrame(const std::shared_ptr<LoopCore>& core, std::coroutine_handle<> frame,
+                            std::weak_ptr<TaskStateBase> state) {
+    return core->registerFrame(frame, std::move(state));
+}
+
+void unregisterFrame(const std::shared_ptr<LoopCore>& core, std::uint64_t id) {
+    if (core)
+        core->unregisterFrame(id);
+}
+
+void startTask(const std::shared_ptr<LoopCore>& core, std::shared_ptr<TaskContext> ctx,
+               std::coroutine_handle<> frame) {
+    // Refused while the loop tears down: the frame stays registered and is destroyed with it.
+    core->post(LoopItem{nullptr, std::move(ctx), frame});
+}
+
+// --- LoopCore ---------------------------------------------------------------------------------
+
+LoopCore::LoopCore(bool virtualClock, Date start)
+    : scheduler(virtualClock, virtualClock ? kVirtualStartSeconds : 0.0),
+      startSeconds_(scheduler.now()),
+      wallBase_(start.sinceReferenceDate) {}
+
+LoopCore::~LoopCore() = default;
+
+Date LoopCore::wallNow() const {
+    if (!scheduler.isVirtual()) {
+        auto sinceEpoch =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch());
+        return Date::fromUnix(sinceEpoch.count());
+    }
+    double now = scheduler.now();
+    std::lock_guard lock(mutex_);
+    return Date{wallBase_ + (now - startSeconds_)};
+}
+
+void LoopCore::setWallNow(Date date) {
+    if (!scheduler.isVirtual())
+        return;
+    double now = scheduler.now();
+    std::lock_guard lock(mutex_);
+    wallBase_ = date.sinceReferenceDate - (now - startSeconds_);
+}
+
+void LoopCore::wakeIdleLocked() {
+    if (idleWaiter_)
+        scheduler.signal(*idleWaiter_);
+}
+
+bool LoopCore::post(LoopItem item) {
+    std::unique_lock lock(mutex_);
+    if (tearingDown_) {
+        lock.unlock();
+        return false;  // the item (and what it holds) goes here, outside the lock
+    }
+    ready_.push_back(std::move(item));
+    wakeIdleLocked();
+    return true;
+}
+
+std::shared_ptr<TimerState> LoopCore::addTimer(Duration delay, std::function<void()> fn,
+                                               double interval) {
+    auto timer = std::make_shared<TimerState>();
+    timer->core = weak_from_this();
+    timer->interval = interval;
+    double now = scheduler.now();
+    std::unique_lock lock(mutex_);
+    if (tearingDown_) {
+        timer->cancelled = true;
+        lock.unlock();
+        return timer;
+    }
+    timer->fn = std::make_shared<std::function<void()>>(std::move(fn));
+    timer->fireAt = now + std::max(0.0, delay.count());
+    timer->seq = nextTimerSeq_++;
+    timers_.emplace(std::make_pair(timer->fireAt, timer->seq), timer);
+    wakeIdleLocked();
+    return timer;
+}
+
+void LoopCore::cancel(const std::shared_ptr<TimerState>& timer) {
+    std::shared_ptr<std::function<void()>> fn;
+    {
+        std::lock_guard lock(mutex_);
+        timer->cancelled = true;
+        auto it = timers_.find(std::make_pair(timer->fireAt, timer->seq));
+        if (it != timers_.end() && it->second == timer)
+            timers_.erase(it);
+        fn = std::move(timer->fn);
+    }
+}
+
+void LoopCore::collectDueTimersLocked(double now) {
+    while (!timers_.empty() && timers_.begin()->first.first <= now) {
+        auto node = timers_.extract(timers_.begin());
+        std::shared_ptr<TimerState> timer = node.mapped();
+        if (timer->cancelled || !timer->fn)
+            continue;
+        auto fn = timer->fn;
+        if (timer->interval > 0) {
+            double next = timer->fireAt + timer->interval;
+            if (next <= now) {
+                // Missed firings are skipped; the timer keeps its phase.
+                next = timer->fireAt +
+                       timer->interval * (std::floor((now - timer->fireAt) / timer->interval) + 1);
+            }
+            timer->fireAt = next;
+            timer->seq = nextTimerSeq_++;
+            timers_.emplace(std::make_pair(timer->fireAt, timer->seq), timer);
+        } else {
+            timer->fn.reset();
+        }
+        ready_.push_back(LoopItem{[timer, fn] {
+                                      if (timer->cancelled)
+                                          return;
+                                      if (timer->interval <= 0)
+                                          timer->finished = true;
+                                      (*fn)();
+                                  },
+                                  nullptr,
+                                  {}});
+    }
+}
+
+std::uint64_t LoopCore::registerFrame(std::coroutine_handle<> frame,
+                                      std::weak_ptr<TaskStateBase> state) {
+    std::lock_guard lock(mutex_);
+    std::uint64_t id = nextFrameId_++;
+    frames_.emplace(id, Frame{frame, std::move(state)});
+    return id;
+}
+
+void LoopCore::unregisterFrame(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    frames_.erase(id);
+}
+
+std::size_t LoopCore::liveFrames() const {
+    std::lock_guard lock(mutex_);
+    return frames_.size();
+}
+
+void LoopCore::requestQuit() {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+    wakeIdleLocked();
+}
+
+bool LoopCore::quitRequested() const {
+    std::lock_guard lock(mutex_);
+    return quit_;
+}
+
+void LoopCore::clearQuit() {
+    std::lock_guard lock(mutex_);
+    quit_ = false;
+}
+
+void LoopCore::runItem(LoopItem& item) {
+    if (item.handle) {
+        std::shared_ptr<TaskContext> ctx = item.ctx;
+        if (ctx && ctx->executing > 0) {
+            // The task is on the stack below a nested run: it goes on after that step returns.
+            ctx->deferred.push_back(item.handle);
+            return;
+        }
+        std::shared_ptr<TaskContext> previous = std::exchange(tl_task, ctx);
+        if (ctx)
+            ++ctx->executing;
+        item.handle.resume();
+        if (ctx)
+            --ctx->executing;
+        tl_task = std::move(previous);
+        if (ctx && ctx->executing == 0 && !ctx->deferred.empty()) {
+            auto deferred = std::move(ctx->deferred);
+            ctx->deferred.clear();
+            for (auto h : deferred)
+                post(LoopItem{nullptr, ctx, h});
+        }
+    } else if (item.fn) {
+        item.fn();
+    }
+}
+
+bool LoopCore::step(double deadline, bool mayWait, bool honourQuit) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        collectDueTimersLocked(scheduler.now());
+        if (!ready_.empty()) {
+            LoopItem item = std::move(ready_.front());
+            ready_.pop_front();
+            lock.unlock();
+            runItem(item);
+            item = LoopItem{};
+            scheduler.yieldIfOthersRunnable();
+            return true;
+        }
+        double now = scheduler.now();
+        if (!mayWait || (honourQuit && quit_) || now >= deadline)
+            return false;
+        double wake = deadline;
+        if (!timers_.empty())
+            wake = std::min(wake, timers_.begin()->first.first);
+        Waiter waiter;
+        idleWaiter_ = &waiter;
+        lock.unlock();
+        scheduler.wait(waiter, wake == kNever ? std::nullopt : std::optional<double>(wake));
+        lock.lock();
+        idleWaiter_ = nullptr;
+    }
+}
+
+void LoopCore::tearDown() {
+    {
+        std::lock_guard lock(mutex_);
+        tearingDown_ = true;
+    }
+    // Destroying a frame runs destructors that may cancel, post or spawn: what they post is
+    // refused, what they spawn is registered and destroyed in the next round.
+    for (;;) {
+        std::map<std::uint64_t, Frame> frames;
+        std::deque<LoopItem> ready;
+        std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimerState>> timers;
+        {
+            std::lock_guard lock(mutex_);
+            frames.swap(frames_);
+            ready.swap(ready_);
+            timers.swap(timers_);
+        }
+        if (frames.empty() && ready.empty() && timers.empty())
+            break;
+        for (auto& [id, frame] : frames) {
+            frame.handle.destroy();
+            if (auto state = frame.state.lock())
+                state->abandon();
+        }
+        for (auto& [key, timer] : timers)
+            timer->cancelled = true;
+    }
+    scheduler.shutdown();
+}
+
+}  // namespace detail
+
+// --- Timer ------------------------------------------------------------------------------------
+
+void Timer::cancel() {
+    detail::cancelTimer(state_);
+}
+
+bool Timer::isValid() const {
+    return state_ && !state_->cancelled && !state_->finished;
+}
+
+// --- MainLoop ---------------------------------------------------------------------------------
+
+namespace {
+struct RunGuard {
+    explicit RunGuard(detail::LoopCore& core) : core_(core) {
+        if (!core_.isMainThread())
+            detail::fatal("main-loop runs belong to the main thread");
+        if (++core_.depth > detail::kMaxRunDepth) {
+            detail::fatal("main-loop runs nested deeper than 16");
+        }
+    }
+    ~RunGuard() { --core_.depth; }
+    detail::LoopCore& core_;
+};
+}  // namespace
+
+std::unique_ptr<MainLoop> MainLoop::makeReal() {
+    return std::unique_ptr<MainLoop>(new MainLoop(false, Date{}));
+}
+
+std::unique_ptr<MainLoop> MainLoop::makeVirtual(Date start) {
+    return std::unique_ptr<MainLoop>(new MainLoop(true, start));
+}
+
+MainLoop::MainLoop(bool virtualClock, Date start)
+    : core_(std::make_shared<detail::LoopCore>(virtualClock, start)) {
+    core_->mainThread = std::this_thread::get_id();
+    core_->owner = this;
+    core_->mainParticipant = core_->scheduler.adoptCallingThread();
+    core_->previousThreadCore = std::exchange(detail::tl_core, core_);
+    core_->previousParticipant = std::exchange(detail::threadParticipant(), core_->mainParticipant);
+    core_->center = std::make_unique<NotificationCenter>();
+    core_->distributed = std::make_unique<DistributedNotificationCenter>();
+    std::lock_guard lock(detail::g_loopsMutex);
+    detail::g_loops.push_back(core_);
+}
+
+MainLoop::~MainLoop() {
+    if (!core_->isMainThread())
+        detail::fatal("a main loop is destroyed on its main thread");
+    core_->tearDown();
+    core_->owner = nullptr;
+    core_->dead = true;
+    {
+        std::lock_guard lock(detail::g_loopsMutex);
+        std::erase(detail::g_loops, core_);
+    }
+    detail::tl_core = std::move(core_->previousThreadCore);
+    detail::threadParticipant() = core_->previousParticipant;
+    core_->scheduler.release(core_->mainParticipant);
+    core_->mainParticipant = nullptr;
+    core_->center.reset();
+    core_->distributed.reset();
+}
+
+MainLoop* MainLoop::current() {
+    auto core = detail::currentCore();
+    return core ? core->owner.load() : nullptr;
+}
+
+bool MainLoop::isVirtual() const {
+    return core_->scheduler.isVirtual();
+}
+bool MainLoop::isMainThread() const {
+    return core_->isMainThread();
+}
+Instant MainLoop::now() const {
+    return Instant(Duration(core_->nowSeconds()));
+}
+Date MainLoop::wallNow() const {
+    return core_->wallNow();
+}
+void MainLoop::setWallNow(Date date) {
+    core_->setWallNow(date);
+}
+
+void MainLoop::post(std::function<void()> fn) {
+    detail::post(core_, std::move(fn));
+}
+
+Timer MainLoop::postAfter(Duration delay, std::function<void()> fn) {
+    return Timer(core_->addTimer(delay, std::move(fn), 0));
+}
+
+Timer MainLoop::scheduleRepeating(Duration interval, std::function<void()> fn) {
+    double seconds = std::max(interval.count(), 1e-4);
+    return Timer(core_->addTimer(Duration(seconds), std::move(fn), seconds));
+}
+
+void MainLoop::run() {
+    RunGuard guard(*core_);
+    while (!core_->quitRequested())
+        core_->step(detail::kNever, true, true);
+    core_->clearQuit();
+}
+
+void MainLoop::quit() {
+    core_->requestQuit();
+}
+
+void MainLoop::runFor(Duration duration) {
+    RunGuard guard(*core_);
+    double deadline = core_->nowSeconds() + duration.count();
+    while (core_->step(deadline, true, false) || core_->nowSeconds() < deadline) {
+    }
+}
+
+bool MainLoop::runUntil(const std::function<bool()>& pred, Duration timeout) {
+    return runUntil(pred, now() + timeout);
+}
+
+bool MainLoop::runUntil(const std::function<bool()>& pred, Instant deadline) {
+    RunGuard guard(*core_);
+    double end = deadline.time_since_epoch().count();
+    for (;;) {
+        if (pred())
+            return true;
+        if (core_->nowSeconds() >= end)
+            return false;
+        core_->step(end, true, false);
+    }
+}
+
+bool MainLoop::runOnce(Instant until) {
+    RunGuard guard(*core_);
+    return core_->step(until.time_since_epoch().count(), true, false);
+}
+
+std::size_t MainLoop::runUntilIdle() {
+    RunGuard guard(*core_);
+    std::size_t served = 0;
+    for (;;) {
+        if (core_->step(core_->nowSeconds(), false, false)) {
+            ++served;
+            continue;
+        }
+        if (!core_->scheduler.othersRunnable())
+            break;
+        core_->scheduler.yieldIfOthersRunnable();
+    }
+    return served;
+}
+
+int MainLoop::runDepth() const {
+    return core_->depth;
+}
+std::size_t MainLoop::liveTaskCount() const {
+    return core_->liveFrames();
+}
+NotificationCenter& MainLoop::notificationCenter() {
+    return *core_->center;
+}
+DistributedNotificationCenter& MainLoop::distributedNotificationCenter() {
+    return *core_->distributed;
+}
+
+MainLoop& mainLoop() {
+    MainLoop* loop = MainLoop::current();
+    if (!loop)
+        detail::fatal("no main loop");
+    return *loop;
+}
+
+bool isMainThread() {
+    auto core = detail::currentCore();
+    return !core || core->isMainThread();
+}
+
+}  // namespace tovelin::platform

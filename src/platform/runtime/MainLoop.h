@@ -1,0 +1,124 @@
+#pragma once
+// The main loop: the one thread on which everything of the system runs (the main actor, the main
+// queue and the main run loop in one). It serves posted work, timers and the steps of coroutine
+// tasks, in order, one at a time.
+//
+// - One loop is *current* for the process while it lives (a loop made while another lives stacks
+//   on it and restores it when destroyed). The thread that makes it is its main thread; run*(),
+//   the destructor and everything the system does run there. post(), postAfter(), timers,
+//   quit(), now() and wallNow() may be called from any thread.
+// - Clocks: a real loop reads the real monotonic and calendar clocks. A virtual loop (tests) starts
+//   at a fixed date and moves only when every runtime-managed thread waits: the clock then jumps to
+//   the earliest wake time (one baton, see Threads.h). While a thread sits in externalWait() the
+//   virtual clock follows real time instead, so outside work costs what it really costs.
+// - Re-entrant runs: runFor, runUntil and runOnce may be called from inside work the loop runs
+//   (modal sessions, polling waits); the loop goes on serving everything else meanwhile. A task
+//   that is executing is not resumed from a nested run: its resumption waits until the outer step
+//   returns. Nesting deeper than 16 ends the process with a message.
+// - Lifetime: the destructor destroys the suspended frames of unfinished tasks without resuming
+//   them, then drops queued work and timers, then lets the runtime's threads run free to their end.
+//   Work posted after that is dropped.
+// - Virtual time moves only while every thread waits: work that keeps re-posting itself at one
+//   instant (a `co_await yield()` poll) holds the clock there. Virtual readings of now() start at
+//   zero seconds, so differences of test times stay exact.
+#include <functional>
+#include <memory>
+
+#include "platform/runtime/Time.h"
+#include "platform/runtime/detail/Core.h"
+
+namespace tovelin::platform {
+
+class NotificationCenter;
+class DistributedNotificationCenter;
+
+/// A scheduled timer's handle: copyable; dropping it does not cancel the timer.
+class Timer {
+  public:
+    Timer() = default;
+    explicit Timer(std::shared_ptr<detail::TimerState> state) : state_(std::move(state)) {}
+
+    /// Stops the timer (any thread). A firing that already began runs to its end.
+    void cancel();
+    /// True until it fired (one-shot) or was cancelled.
+    bool isValid() const;
+
+  private:
+    std::shared_ptr<detail::TimerState> state_;
+};
+
+class MainLoop {
+  public:
+    /// The application's loop on the real clocks.
+    static std::unique_ptr<MainLoop> makeReal();
+    /// A test loop on the virtual clock; wallNow() starts at `start`.
+    static std::unique_ptr<MainLoop> makeVirtual(Date start = defaultVirtualStart());
+    /// 2024-01-01 00:00:00 UTC: the start date of virtual loops unless a test picks another.
+    static constexpr Date defaultVirtualStart() { return Date::fromUnix(1704067200.0); }
+
+    /// The loop of the calling thread (main or a runtime-managed thread), else the current one;
+    /// null when there is none.
+    static MainLoop* current();
+
+    ~MainLoop();
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
+
+    bool isVirtual() const;
+    /// True on this loop's main thread.
+    bool isMainThread() const;
+
+    Instant now() const;
+    Date wallNow() const;
+    /// Virtual loops only: moves the calendar clock (a user changing the date); the monotonic
+    /// clock does not move.
+    void setWallNow(Date date);
+
+    /// Enqueues fn at the end of the queue (any thread).
+    void post(std::function<void()> fn);
+    /// Runs fn once after `delay` (any thread). A delay of zero or less still goes through the
+    /// queue after work already posted.
+    Timer postAfter(Duration delay, std::function<void()> fn);
+    /// Runs fn every `interval`, first after one interval; firings missed while the loop was busy
+    /// are skipped, not bunched.
+    Timer scheduleRepeating(Duration interval, std::function<void()> fn);
+
+    /// Serves the loop until quit().
+    void run();
+    /// Makes run() return after the current step (any thread).
+    void quit();
+    /// Serves the loop for `duration`; a virtual clock ends exactly `duration` later.
+    void runFor(Duration duration);
+    /// Serves the loop until pred() holds (checked before every step) or `timeout` passed;
+    /// returns pred().
+    bool runUntil(const std::function<bool()>& pred, Duration timeout);
+    bool runUntil(const std::function<bool()>& pred, Instant deadline);
+    /// Serves at most one item (posted work, a timer firing, a task step), waiting until `until`
+    /// for one; true when one ran.
+    bool runOnce(Instant until);
+    /// Serves everything that is ready at the current instant, letting runnable background
+    /// threads go first as the baton orders them; the clock does not move. Returns the number of
+    /// items served.
+    std::size_t runUntilIdle();
+
+    /// Depth of the run*() calls now on the stack (0 outside any).
+    int runDepth() const;
+    /// Unfinished spawned tasks (for tests of lifetimes).
+    std::size_t liveTaskCount() const;
+
+    NotificationCenter& notificationCenter();
+    DistributedNotificationCenter& distributedNotificationCenter();
+
+    const std::shared_ptr<detail::LoopCore>& core() const { return core_; }
+
+  private:
+    explicit MainLoop(bool virtualClock, Date start);
+    std::shared_ptr<detail::LoopCore> core_;
+};
+
+/// The loop of the calling thread (see MainLoop::current); ends the process when there is none.
+MainLoop& mainLoop();
+/// True on the current loop's main thread (or when there is no loop).
+bool isMainThread();
+
+}  // namespace tovelin::platform

@@ -1,0 +1,239 @@
+#pragma once
+// Structured concurrency: task groups, races and deadlines.
+//
+// - A TaskGroup made inside a task inherits that task's cancellation; its children (main-loop
+//   coroutines through add(), functions on runtime-managed threads through addBackground())
+//   inherit the group's. cancelAll() cancels every child; it never waits.
+// - A group is done only after every child has ended: drain it with next() until it answers
+//   nullopt, or with waitAll(), before it goes out of scope. A group destroyed with children still
+//   running cancels them and lets them run on by themselves (a programming error made harmless).
+// - race(group) gives the first answer, cancels the rest and still waits for all of them.
+// - awaitWithDeadline(task, d) returns at the deadline while the task runs on.
+// Main thread; the results arrive through the loop.
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "platform/runtime/Task.h"
+#include "platform/runtime/Threads.h"
+#include "platform/runtime/detail/Core.h"
+
+namespace tovelin::platform {
+
+template <class T>
+class TaskGroup {
+  public:
+    /// What next() gives per finished child (std::monostate for void children).
+    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+    TaskGroup() : state_(std::make_shared<State>()) {
+        state_->cancel = detail::CancelState::make(detail::currentCancelState());
+    }
+    ~TaskGroup() {
+        if (running() > 0)
+            cancelAll();
+    }
+    TaskGroup(const TaskGroup&) = delete;
+    TaskGroup& operator=(const TaskGroup&) = delete;
+
+    /// Adds a child task on the main loop: fn(args...) as spawn() takes them.
+    template <class F, class... Args>
+    void add(F&& fn, Args&&... args) {
+        auto task = detail::spawnWithCancel<T>(detail::CancelState::make(state_->cancel),
+                                               std::forward<F>(fn), std::forward<Args>(args)...);
+        track(task);
+    }
+    /// Adds a child function run on a runtime-managed thread.
+    template <class F>
+    void addBackground(F fn) {
+        auto task =
+            detail::backgroundWithCancel(detail::CancelState::make(state_->cancel), std::move(fn));
+        track(task);
+    }
+
+    void cancelAll() { state_->cancel->cancel(); }
+    bool isCancelled() const { return state_->cancel->isCancelled(); }
+    /// Children that have not ended yet.
+    int running() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->running;
+    }
+
+    /// `std::optional<Value> r = co_await group.next();` the next child result in the order they
+    /// end; nullopt once every child has ended and every result was taken.
+    auto next() { return Awaiter{state_, false}; }
+    /// `co_await group.waitAll();` waits for every child and drops the results not taken.
+    auto waitAll() { return AllAwaiter{Awaiter{state_, true}}; }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::shared_ptr<detail::CancelState> cancel;
+        std::deque<Value> results;
+        int running = 0;
+        std::shared_ptr<detail::LoopCore> waiterCore;
+        std::shared_ptr<detail::TaskContext> waiterCtx;
+        std::coroutine_handle<> waiter;
+        bool waiterWantsAll = false;
+
+        bool readyLocked(bool all) const { return running == 0 || (!all && !results.empty()); }
+    };
+
+    template <class R>
+    void track(const Task<R>& task) {
+        {
+            std::lock_guard lock(state_->mutex);
+            ++state_->running;
+        }
+        std::weak_ptr<State> weak = state_;
+        detail::TaskState<R>* child = task.state().get();
+        child->onDone([weak, child] {
+            auto s = weak.lock();
+            if (!s)
+                return;
+            std::unique_lock lock(s->mutex);
+            if constexpr (std::is_void_v<R>) {
+                s->results.emplace_back();
+            } else {
+                s->results.push_back(*child->value());
+            }
+            --s->running;
+            if (s->waiter && s->readyLocked(s->waiterWantsAll)) {
+                auto core = std::move(s->waiterCore);
+                auto ctx = std::move(s->waiterCtx);
+                auto h = std::exchange(s->waiter, {});
+                lock.unlock();
+                detail::postResume(core, std::move(ctx), h);
+            }
+        });
+    }
+
+    struct Awaiter {
+        std::shared_ptr<State> state;
+        bool all;
+        bool await_ready() const {
+            std::lock_guard lock(state->mutex);
+            return state->readyLocked(all);
+        }
+        bool await_suspend(std::coroutine_handle<> h) {
+            std::lock_guard lock(state->mutex);
+            if (state->readyLocked(all))
+                return false;
+            state->waiterCore = detail::currentCore();
+            state->waiterCtx = detail::currentTaskContext();
+            state->waiter = h;
+            state->waiterWantsAll = all;
+            return true;
+        }
+        std::optional<Value> await_resume() const {
+            std::lock_guard lock(state->mutex);
+            if (all) {
+                state->results.clear();
+                return std::nullopt;
+            }
+            if (state->results.empty())
+                return std::nullopt;
+            std::optional<Value> v(std::move(state->results.front()));
+            state->results.pop_front();
+            return v;
+        }
+    };
+    struct AllAwaiter {
+        Awaiter inner;
+        bool await_ready() const { return inner.await_ready(); }
+        bool await_suspend(std::coroutine_handle<> h) { return inner.await_suspend(h); }
+        void await_resume() const { (void)inner.await_resume(); }
+    };
+
+    std::shared_ptr<State> state_;
+};
+
+/// The first child answer; the other children are cancelled and awaited before it returns.
+/// nullopt for a group without children.
+template <class T>
+Async<std::optional<typename TaskGroup<T>::Value>> race(TaskGroup<T>& group) {
+    std::optional<typename TaskGroup<T>::Value> first = co_await group.next();
+    group.cancelAll();
+    co_await group.waitAll();
+    co_return first;
+}
+
+/// Races main-loop children made from the callables (each as spawn() takes it, without
+/// arguments): the first answer, after every child has ended.
+template <class F, class... Fs>
+Async<std::optional<typename TaskGroup<detail::SpawnValue<F>>::Value>> race(F first, Fs... rest) {
+    TaskGroup<detail::SpawnValue<F>> group;
+    group.add(std::move(first));
+    (group.add(std::move(rest)), ...);
+    std::optional<typename TaskGroup<detail::SpawnValue<F>>::Value> answer = co_await race(group);
+    co_return answer;
+}
+
+/// `std::optional<T> v = co_await awaitWithDeadline(task, d);` the task's value if it ends within
+/// d, else nullopt at the deadline, the task running on. For Task<void> it gives true when the task
+/// ended in time.
+template <class T>
+class DeadlineAwaiter {
+  public:
+    using Result = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+
+    DeadlineAwaiter(Task<T> task, Duration d) : task_(std::move(task)), duration_(d) {}
+
+    bool await_ready() const { return !task_.valid() || task_.isDone(); }
+    bool await_suspend(std::coroutine_handle<> h) {
+        auto op = std::make_shared<Op>();
+        op->core = detail::currentCore();
+        op->ctx = detail::currentTaskContext();
+        op->handle = h;
+        op_ = op;
+        op->timer = detail::postAfter(op->core, duration_, [op] { op->finish(false); });
+        task_.state()->onDone([op] { op->finish(true); });
+        return true;
+    }
+    Result await_resume() const {
+        bool done = task_.valid() && task_.isDone();
+        if constexpr (std::is_void_v<T>) {
+            return done;
+        } else {
+            return done ? task_.result() : std::nullopt;
+        }
+    }
+
+  private:
+    struct Op {
+        std::mutex mutex;
+        bool finished = false;
+        std::shared_ptr<detail::LoopCore> core;
+        std::shared_ptr<detail::TaskContext> ctx;
+        std::coroutine_handle<> handle;
+        std::shared_ptr<detail::TimerState> timer;
+        void finish(bool byTask) {
+            std::shared_ptr<detail::TimerState> t;
+            {
+                std::lock_guard lock(mutex);
+                if (finished)
+                    return;
+                finished = true;
+                t = std::move(timer);
+            }
+            if (byTask && t)
+                detail::cancelTimer(t);
+            detail::postResume(core, std::move(ctx), handle);
+        }
+    };
+    Task<T> task_;
+    Duration duration_;
+    std::shared_ptr<Op> op_;
+};
+
+template <class T>
+DeadlineAwaiter<T> awaitWithDeadline(Task<T> task, Duration d) {
+    return DeadlineAwaiter<T>(std::move(task), d);
+}
+
+}  // namespace tovelin::platform

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <future>
+#include <thread>
+
+#include "RuntimeTestSupport.h"
+
+namespace tovelin::platform {
+namespace {
+
+using testing::VirtualLoopTest;
+using ThreadsTest = VirtualLoopTest;
+using Strings = std::vector<std::string>;
+
+TEST_F(ThreadsTest, ABackgroundStallTripsATwoSecondSemaphoreWatchdog) {
+    struct Row {
+        const char* name;
+        double work;
+        bool signalled;
+        double returnsAt;
+    };
+    const Row rows[] = {{"stalled drag body", 10, false, 2}, {"prompt drag body", 1, true, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto rowStart = loop->now();
+        Semaphore done;
+        auto body = background([&] {
+            blockingSleep(seconds(row.work));
+            done.signal();
+        });
+        bool ok = done.wait(seconds(2));  // the main thread blocks, as the drag hop does
+        EXPECT_EQ(ok, row.signalled);
+        EXPECT_DOUBLE_EQ((loop->now() - rowStart).count(), row.returnsAt);
+        loop->runUntil([&] { return body.isDone(); }, seconds(20));
+    }
+}
+
+TEST_F(ThreadsTest, ThreeBlockedBackgroundChildrenCostOneWaitNotThree) {
+    std::vector<bool> answers;
+    double endedAt = -1;
+    spawn([&]() -> Async<void> {
+        TaskGroup<bool> group;
+        for (int i = 0; i < 3; ++i) {
+            group.addBackground([] {
+                Semaphore never;
+                return never.wait(seconds(2));
+            });
+        }
+        for (;;) {
+            std::optional<bool> r = co_await group.next();
+            if (!r)
+                break;
+            answers.push_back(*r);
+        }
+        endedAt = elapsed();
+    });
+    loop->runFor(seconds(10));
+    EXPECT_EQ(answers, (std::vector<bool>{false, false, false}));
+    EXPECT_DOUBLE_EQ(endedAt, 2);
+}
+
+TEST_F(ThreadsTest, SyncOnMainFromAWorkerWhileMainIsInANestedRun) {
+    const auto mainId = std::this_thread::get_id();
+    bool served = false;
+    Task<int> worker = background([&] {
+        blockingSleep(seconds(1));
+        EXPECT_FALSE(isMainThread());
+        return syncOnMain([&] {
+            EXPECT_EQ(std::this_thread::get_id(), mainId);
+            EXPECT_EQ(loop->runDepth(), 2);
+            served = true;
+            return 5;
+        });
+    });
+    loop->post([&] {
+        EXPECT_TRUE(loop->runUntil([&] { return served; }, seconds(5)));
+        note(fmt::format("nested run returned @{}", elapsed()));
+    });
+    loop->runFor(seconds(2));
+    EXPECT_EQ(takeTrace(), Strings{"nested run returned @1"});
+    EXPECT_EQ(worker.result(), 5);
+    EXPECT_EQ(syncOnMain([] { return 3; }), 3) << "inline on main";
+}
+
+TEST_F(ThreadsTest, GlobalQueueItemsAreCancellableUntilTheyStart) {
+    struct Row {
+        const char* name;
+        double cancelAt;  // < 0: never
+        bool runs;
+    };
+    const Row rows[] = {
+        {"not cancelled", -1, true},
+        {"cancelled before start", 0.5, false},
+        {"cancelled after start", 1.5, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto rowStart = loop->now();
+        bool finished = false;
+        double startedAt = -1;
+        WorkItem item = globalQueue().after(seconds(1), [&] {
+            startedAt = (now() - rowStart).count();
+            EXPECT_FALSE(isMainThread());
+            blockingSleep(seconds(1));
+            finished = true;
+        });
+        if (row.cancelAt >= 0) {
+            loop->runFor(seconds(row.cancelAt));
+            item.cancel();
+        }
+        loop->runFor(seconds(3));
+        EXPECT_EQ(finished, row.runs);
+        EXPECT_EQ(item.hasStarted(), row.runs);
+        if (row.runs) {
+            EXPECT_DOUBLE_EQ(startedAt, 1);
+        }
+    }
+}
+
+TEST_F(ThreadsTest, SemaphoresCountAndServeWaitersInArrivalOrder) {
+    Semaphore two(2);
+    EXPECT_TRUE(two.wait(seconds(0)));
+    EXPECT_TRUE(two.wait(seconds(1)));
+    EXPECT_FALSE(two.wait(seconds(1)));
+    EXPECT_DOUBLE_EQ(elapsed(), 1);
+
+    Semaphore gate;
+    for (int i = 1; i <= 3; ++i) {
+        globalQueue().async([&, i] {
+            blockingSleep(seconds(0.1 * i));  // arrive in order 1, 2, 3
+            gate.wait();
+            note(fmt::format("waiter {}", i));
+        });
+    }
+    loop->runFor(seconds(1));
+    for (int i = 0; i < 3; ++i)
+        gate.signal();
+    loop->runFor(seconds(1));
+    EXPECT_EQ(takeTrace(), (Strings{"waiter 1", "waiter 2", "waiter 3"}));
+}
+
+TEST_F(ThreadsTest, BlockingSleepOnMainLetsOtherThreadsRunAndCostsItsTime) {
+    background([&] {
+        note(fmt::format("worker @{}", elapsed()));
+        blockingSleep(seconds(0.5));
+        note(fmt::format("worker again @{}", elapsed()));
+    });
+    blockingSleep(seconds(1));
+    note(fmt::format("main @{}", elapsed()));
+    EXPECT_EQ(takeTrace(), (Strings{"worker @0", "worker again @0.5", "main @1"}));
+}
+
+TEST_F(ThreadsTest, ExternalWaitHandsTheBatonOverForARealBlockingCall) {
+    // The gate opens from main-loop work, now or after 20 ms; that work only runs if the worker
+    // gave the baton up, and the timed one only if the clock follows real time meanwhile.
+    for (double delay : {0.0, 0.02}) {
+        SCOPED_TRACE(delay);
+        auto rowStart = loop->now();
+        std::promise<void> released;
+        std::future<void> gate = released.get_future();
+        Task<void> worker = background([&] {
+            externalWait([&] { gate.wait(); });
+            note("external call returned");
+        });
+        loop->postAfter(seconds(delay), [&] {
+            note("main released it");
+            released.set_value();
+        });
+        loop->runUntil([&] { return worker.isDone(); }, seconds(5));
+        EXPECT_EQ(takeTrace(), (Strings{"main released it", "external call returned"}));
+        double took = (loop->now() - rowStart).count();
+        EXPECT_GE(took, delay);
+        EXPECT_LT(took, 1.0);
+    }
+}
+
+Strings runBusyScenario() {
+    auto loop = MainLoop::makeVirtual();
+    std::mutex m;
+    Strings trace;
+    auto note = [&](std::string what) {
+        std::lock_guard lock(m);
+        trace.push_back(fmt::format("{:.2f} {}", now().time_since_epoch().count(), what));
+    };
+    Semaphore produced;
+    for (int i = 0; i < 3; ++i) {
+        background([&, i] {
+            for (int k = 0; k < 3; ++k) {
+                blockingSleep(seconds(0.3 * (i + 1)));
+                note(fmt::format("worker {} step {}", i, k));
+                produced.signal();
+            }
+        });
+    }
+    globalQueue().async([&] {
+        for (int k = 0; k < 9; ++k) {
+            bool got = produced.wait(seconds(5));
+            note(fmt::format("collected {}", got));
+        }
+    });
+    spawn([&]() -> Async<void> {
+        for (int k = 0; k < 4; ++k) {
+            bool slept = co_await sleep(seconds(0.3));
+            note(fmt::format("task {}", slept));
+        }
+    });
+    Timer timer = loop->scheduleRepeating(seconds(0.6), [&] { note("timer"); });
+    loop->runFor(seconds(3));
+    timer.cancel();
+    return trace;
+}
+
+TEST(ThreadsDeterminism, TheSameScenarioRunTwiceGivesTheSameTrace) {
+    Strings first = runBusyScenario();
+    Strings second = runBusyScenario();
+    EXPECT_EQ(first.size(), 9u + 9u + 4u + 5u);
+    EXPECT_EQ(first, second);
+}
+
+TEST(ThreadsRealClock, BackgroundWorkAndSemaphoresRunFreeOnARealLoop) {
+    auto loop = MainLoop::makeReal();
+    Semaphore done;
+    Task<int> t = background([&] {
+        done.signal();
+        return 9;
+    });
+    EXPECT_TRUE(done.wait(seconds(10)));
+    EXPECT_TRUE(loop->runUntil([&] { return t.isDone(); }, seconds(10)));
+    EXPECT_EQ(t.result(), 9);
+}
+
+}  // namespace
+}  // namespace tovelin::platform
