@@ -1,5 +1,5 @@
-// Replays fuzz inputs without libFuzzer: every argument is a file or a folder of files, each fed once
-// to LLVMFuzzerTestOneInput. A crash or sanitizer report fails the run.
+// Replays fuzz inputs without libFuzzer: every argument is a file or a folder of files, each fed
+// once to LLVMFuzzerTestOneInput. A crash or sanitizer report fails the run.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
