@@ -1,0 +1,410 @@
+#pragma once
+// The one strict JSON field reader and writer behind every persisted record of the system.
+//
+// Reading follows the strictness the files have always been read with: an absent key or a null
+// value keeps the field's default; a Bool comes only from a JSON boolean; an integer from a JSON
+// integer or an integral number that fits the field's type (5.0 yes, 5.5 no); a Double from any
+// number; a text only from a string; an enum only from its exact raw text; a UUID from its
+// hyphenated text in any case; binary data from strict Base64; a Date only in the convention of the
+// carrying file (a number of seconds since 2001 in the system's own files, ISO-8601 text in
+// archives). Unknown keys are ignored. The first offending key fails the whole record and names
+// itself in the error.
+//
+// Nothing here throws: parsing reports a failed Result, and writing replaces invalid UTF-8.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/DateFormats.h"
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/runtime/Time.h"
+#include "settings/EnumTexts.h"
+
+namespace tovelin {
+
+using Json = nlohmann::json;
+using platform::Error;
+using platform::Result;
+
+/// Binary data as the records carry it (a PNG image, a keychain value).
+using Data = std::vector<std::uint8_t>;
+
+/// How the carrying file writes dates: a JSON number of seconds since 2001-01-01 00:00:00 UTC
+/// (`secondsSinceReferenceDate`: the settings and profile files) or ISO-8601 text with a "Z"
+/// offset and whole seconds (`iso8601`: the export archive and every imported file).
+using platform::DateStyle;
+
+/// The error domain of every record decoding failure.
+inline constexpr std::string_view kDecodingErrorDomain = "DecodingError";
+
+enum class DecodingErrorCode : int { typeMismatch = 1, valueNotFound, keyNotFound, dataCorrupted };
+
+Error decodingError(DecodingErrorCode code, std::string_view path, std::string_view detail);
+
+/// Parses bytes as JSON; never throws. Failure is a dataCorrupted decoding error.
+Result<Json> parseJson(std::string_view bytes);
+/// Pretty-printed (two-space indent, one member per line); object keys come out sorted because
+/// `Json` keeps them sorted. Invalid UTF-8 in texts is replaced, never thrown.
+std::string writePrettyJson(const Json& value);
+
+namespace json_detail {
+std::string joinPath(std::string_view parent, std::string_view key);
+std::string typeName(const Json& value);
+}  // namespace json_detail
+
+/// Where a value sits in the document and which date convention it uses.
+struct JsonContext {
+    DateStyle dates = DateStyle::secondsSinceReferenceDate;
+    std::string path;
+
+    JsonContext child(std::string_view key) const {
+        return JsonContext{dates, json_detail::joinPath(path, key)};
+    }
+    Error mismatch(std::string_view expected, const Json& found) const {
+        return decodingError(
+            DecodingErrorCode::typeMismatch, path,
+            "expected " + std::string(expected) + ", found " + json_detail::typeName(found));
+    }
+    Error corrupted(std::string_view detail) const {
+        return decodingError(DecodingErrorCode::dataCorrupted, path, detail);
+    }
+};
+
+/// How one kind of value is read and written. Specialized below for the scalar kinds, lists, maps,
+/// enums with raw texts and records with `fromJson`/`toJson`.
+template <class T, class Enable = void>
+struct JsonCoding;
+
+namespace json_detail {
+
+Result<std::int64_t> decodeSigned(const Json& value, const JsonContext& context,
+                                  std::int64_t minimum, std::int64_t maximum);
+Result<std::uint64_t> decodeUnsigned(const Json& value, const JsonContext& context,
+                                     std::uint64_t maximum);
+/// Swift's `Int(String)`: optional sign, decimal digits, within 64 bits.
+std::optional<std::int64_t> parseDecimalInteger(std::string_view text);
+
+}  // namespace json_detail
+
+template <>
+struct JsonCoding<bool> {
+    static Result<bool> decode(const Json& value, const JsonContext& context) {
+        if (!value.is_boolean()) {
+            return platform::fail(context.mismatch("Bool", value));
+        }
+        return value.get<bool>();
+    }
+    static Json encode(bool value, DateStyle) { return Json(value); }
+};
+
+template <class T>
+struct JsonCoding<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static Result<T> decode(const Json& value, const JsonContext& context) {
+        if constexpr (std::is_signed_v<T>) {
+            auto decoded = json_detail::decodeSigned(value, context, std::numeric_limits<T>::min(),
+                                                     std::numeric_limits<T>::max());
+            if (!decoded) {
+                return platform::fail(decoded.error());
+            }
+            return static_cast<T>(*decoded);
+        } else {
+            auto decoded =
+                json_detail::decodeUnsigned(value, context, std::numeric_limits<T>::max());
+            if (!decoded) {
+                return platform::fail(decoded.error());
+            }
+            return static_cast<T>(*decoded);
+        }
+    }
+    static Json encode(T value, DateStyle) { return Json(value); }
+};
+
+template <>
+struct JsonCoding<double> {
+    static Result<double> decode(const Json& value, const JsonContext& context) {
+        if (!value.is_number()) {
+            return platform::fail(context.mismatch("Double", value));
+        }
+        return value.get<double>();
+    }
+    /// A value JSON cannot carry (infinite, not a number) is written as null, which reads back as
+    /// the field's default.
+    static Json encode(double value, DateStyle) {
+        return std::isfinite(value) ? Json(value) : Json(nullptr);
+    }
+};
+
+template <>
+struct JsonCoding<std::string> {
+    static Result<std::string> decode(const Json& value, const JsonContext& context) {
+        if (!value.is_string()) {
+            return platform::fail(context.mismatch("String", value));
+        }
+        return value.get<std::string>();
+    }
+    static Json encode(const std::string& value, DateStyle) { return Json(value); }
+};
+
+template <>
+struct JsonCoding<platform::Uuid> {
+    static Result<platform::Uuid> decode(const Json& value, const JsonContext& context);
+    /// Always the 36-character upper-case form.
+    static Json encode(const platform::Uuid& value, DateStyle);
+};
+
+template <>
+struct JsonCoding<Data> {
+    static Result<Data> decode(const Json& value, const JsonContext& context);
+    static Json encode(const Data& value, DateStyle);
+};
+
+template <>
+struct JsonCoding<platform::Date> {
+    static Result<platform::Date> decode(const Json& value, const JsonContext& context);
+    static Json encode(platform::Date value, DateStyle dates);
+};
+
+template <RawTextEnum E>
+struct JsonCoding<E> {
+    static Result<E> decode(const Json& value, const JsonContext& context) {
+        if (!value.is_string()) {
+            return platform::fail(context.mismatch("String", value));
+        }
+        const auto& text = value.get_ref<const std::string&>();
+        if (auto decoded = fromRawValue<E>(text)) {
+            return *decoded;
+        }
+        return platform::fail(context.corrupted("cannot initialize " +
+                                                std::string(enumTypeName<E>()) +
+                                                " from invalid String value \"" + text + "\""));
+    }
+    static Json encode(E value, DateStyle) { return Json(std::string(rawValue(value))); }
+};
+
+/// A record that reads and writes itself.
+template <class T>
+concept JsonRecord = requires(const Json& json, const T& record, DateStyle dates) {
+    { T::fromJson(json, dates) } -> std::same_as<Result<T>>;
+    { record.toJson(dates) } -> std::same_as<Json>;
+};
+
+namespace json_detail {
+/// Nested records report their errors with their own relative paths; this puts the parent's path
+/// in front.
+Error prefixed(const Error& error, std::string_view parentPath);
+}  // namespace json_detail
+
+template <JsonRecord T>
+struct JsonCoding<T> {
+    static Result<T> decode(const Json& value, const JsonContext& context) {
+        auto decoded = T::fromJson(value, context.dates);
+        if (!decoded) {
+            return platform::fail(json_detail::prefixed(decoded.error(), context.path));
+        }
+        return decoded;
+    }
+    static Json encode(const T& value, DateStyle dates) { return value.toJson(dates); }
+};
+
+template <class T>
+struct JsonCoding<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>> {
+    static Result<std::vector<T>> decode(const Json& value, const JsonContext& context) {
+        if (!value.is_array()) {
+            return platform::fail(context.mismatch("Array", value));
+        }
+        std::vector<T> out;
+        out.reserve(value.size());
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            auto element = JsonCoding<T>::decode(value[i], context.child(std::to_string(i)));
+            if (!element) {
+                return platform::fail(element.error());
+            }
+            out.push_back(std::move(*element));
+        }
+        return out;
+    }
+    static Json encode(const std::vector<T>& value, DateStyle dates) {
+        Json out = Json::array();
+        for (const auto& element : value) {
+            out.push_back(JsonCoding<T>::encode(element, dates));
+        }
+        return out;
+    }
+};
+
+/// Maps keyed by text are JSON objects.
+template <class T>
+struct JsonCoding<std::map<std::string, T>> {
+    static Result<std::map<std::string, T>> decode(const Json& value, const JsonContext& context) {
+        if (!value.is_object()) {
+            return platform::fail(context.mismatch("Dictionary", value));
+        }
+        std::map<std::string, T> out;
+        for (const auto& [key, element] : value.items()) {
+            auto decoded = JsonCoding<T>::decode(element, context.child(key));
+            if (!decoded) {
+                return platform::fail(decoded.error());
+            }
+            out.emplace(key, std::move(*decoded));
+        }
+        return out;
+    }
+    static Json encode(const std::map<std::string, T>& value, DateStyle dates) {
+        Json out = Json::object();
+        for (const auto& [key, element] : value) {
+            out[key] = JsonCoding<T>::encode(element, dates);
+        }
+        return out;
+    }
+};
+
+/// Maps keyed by integers are JSON objects whose member names are the keys in decimal.
+template <class T>
+struct JsonCoding<std::map<std::int64_t, T>> {
+    static Result<std::map<std::int64_t, T>> decode(const Json& value, const JsonContext& context) {
+        if (!value.is_object()) {
+            return platform::fail(context.mismatch("Dictionary", value));
+        }
+        std::map<std::int64_t, T> out;
+        for (const auto& [key, element] : value.items()) {
+            auto number = json_detail::parseDecimalInteger(key);
+            if (!number) {
+                return platform::fail(
+                    context.child(key).corrupted("dictionary key is not a decimal integer"));
+            }
+            auto decoded = JsonCoding<T>::decode(element, context.child(key));
+            if (!decoded) {
+                return platform::fail(decoded.error());
+            }
+            out.insert_or_assign(*number, std::move(*decoded));
+        }
+        return out;
+    }
+    static Json encode(const std::map<std::int64_t, T>& value, DateStyle dates) {
+        Json out = Json::object();
+        for (const auto& [key, element] : value) {
+            out[std::to_string(key)] = JsonCoding<T>::encode(element, dates);
+        }
+        return out;
+    }
+};
+
+/// Reads the members of one JSON object into a record's fields. The first failure is kept and
+/// every later read is skipped, so a record's `fromJson` reads its fields in declaration order and
+/// asks `finish()` at the end.
+class JsonFieldReader {
+  public:
+    /// Fails when `value` is not a JSON object.
+    static Result<JsonFieldReader> open(const Json& value, DateStyle dates, std::string path = {});
+
+    DateStyle dates() const { return context_.dates; }
+    const JsonContext& context() const { return context_; }
+
+    /// Whether the object holds `key`, a null value included.
+    bool has(std::string_view key) const;
+
+    /// Absent or null keeps `field` as it is (its default).
+    template <class T>
+    void read(std::string_view key, T& field) {
+        const Json* value = member(key);
+        if (value == nullptr || value->is_null()) {
+            return;
+        }
+        assign(key, *value, field);
+    }
+
+    /// Absent or null gives none.
+    template <class T>
+    void read(std::string_view key, std::optional<T>& field) {
+        const Json* value = member(key);
+        if (value == nullptr || value->is_null()) {
+            field.reset();
+            return;
+        }
+        T decoded{};
+        if (assign(key, *value, decoded)) {
+            field = std::move(decoded);
+        }
+    }
+
+    /// The key must be present and not null.
+    template <class T>
+    void require(std::string_view key, T& field) {
+        if (error_) {
+            return;
+        }
+        const Json* value = member(key);
+        if (value == nullptr) {
+            error_ = decodingError(DecodingErrorCode::keyNotFound, context_.child(key).path,
+                                   "required key is missing");
+            return;
+        }
+        if (value->is_null()) {
+            error_ = decodingError(DecodingErrorCode::valueNotFound, context_.child(key).path,
+                                   "required value is null");
+            return;
+        }
+        assign(key, *value, field);
+    }
+
+    bool failed() const { return error_.has_value(); }
+    /// The first failure, or success.
+    Result<void> finish() const;
+
+  private:
+    JsonFieldReader(const Json& object, JsonContext context)
+        : object_(&object), context_(std::move(context)) {}
+
+    const Json* member(std::string_view key) const;
+
+    template <class T>
+    bool assign(std::string_view key, const Json& value, T& field) {
+        auto decoded = JsonCoding<T>::decode(value, context_.child(key));
+        if (!decoded) {
+            error_ = decoded.error();
+            return false;
+        }
+        field = std::move(*decoded);
+        return true;
+    }
+
+    const Json* object_;
+    JsonContext context_;
+    std::optional<Error> error_;
+};
+
+/// Writes a record's fields into one JSON object.
+class JsonFieldWriter {
+  public:
+    explicit JsonFieldWriter(DateStyle dates) : dates_(dates), object_(Json::object()) {}
+
+    template <class T>
+    void write(std::string_view key, const T& field) {
+        object_[std::string(key)] = JsonCoding<T>::encode(field, dates_);
+    }
+    /// None is omitted, never written as null.
+    template <class T>
+    void write(std::string_view key, const std::optional<T>& field) {
+        if (field) {
+            write(key, *field);
+        }
+    }
+
+    DateStyle dates() const { return dates_; }
+    Json take() { return std::move(object_); }
+
+  private:
+    DateStyle dates_;
+    Json object_;
+};
+
+}  // namespace tovelin

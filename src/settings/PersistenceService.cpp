@@ -1,0 +1,357 @@
+#include "settings/PersistenceService.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/ProcessContext.h"
+#include "platform/foundation/Text.h"
+
+namespace tovelin {
+
+namespace {
+
+constexpr auto kFileDates = DateStyle::secondsSinceReferenceDate;
+// Distinct damaged files kept beside the settings file before the oldest copies are left alone
+// and newer damage is no longer copied.
+constexpr int kMaximumDamagedCopies = 20;
+
+std::mutex sharedMutex;
+std::shared_ptr<PersistenceService> sharedService;
+
+platform::Logger logger() {
+    return platform::Logger{"com.tovelin.app", "PersistenceService"};
+}
+
+std::shared_ptr<platform::FileSystem> files() {
+    return platform::FileSystem::current();
+}
+
+std::string ensureDirectory(std::string path) {
+    auto fs = files();
+    if (!fs->fileExists(path)) {
+        // A failure shows in the caller's read or write of a file inside.
+        (void)fs->createDirectory(path, /*intermediates=*/true);
+    }
+    return path;
+}
+
+std::string encode(const Json& json) {
+    return writePrettyJson(json);
+}
+
+bool hasJsonExtension(const std::string& name) {
+    constexpr std::string_view extension = ".json";
+    return name.size() > extension.size() && name.ends_with(extension);
+}
+
+}  // namespace
+
+std::string PersistenceError::description() const {
+    switch (code) {
+        case Code::profileNotFound:
+            return "Profile not found";
+        case Code::limitReached:
+            return "Profile limit reached (max 50). Please delete some profiles first.";
+    }
+    return {};
+}
+
+platform::Error PersistenceError::error() const {
+    return platform::makeError(std::string(kDomain), static_cast<int>(code), description());
+}
+
+bool PersistenceError::matches(const platform::Error& error, Code code) {
+    return error.domain == kDomain && error.code == static_cast<int>(code);
+}
+
+std::shared_ptr<PersistenceService> PersistenceService::shared() {
+    std::lock_guard lock(sharedMutex);
+    if (!sharedService) {
+        sharedService = std::make_shared<PersistenceService>(KeychainService::shared());
+    }
+    return sharedService;
+}
+
+void PersistenceService::installShared(std::shared_ptr<PersistenceService> service) {
+    std::lock_guard lock(sharedMutex);
+    sharedService = std::move(service);
+}
+
+PersistenceService::PersistenceService(std::shared_ptr<KeychainServiceProtocol> keychain,
+                                       std::optional<std::string> appSupportDirectoryOverride,
+                                       std::optional<platform::UserDefaults> userDefaults)
+    : keychain_(std::move(keychain)),
+      appSupportDirectoryOverride_(std::move(appSupportDirectoryOverride)),
+      userDefaults_(userDefaults ? std::move(*userDefaults) : platform::UserDefaults::standard()) {}
+
+std::string PersistenceService::appSupportDirectory() const {
+    if (appSupportDirectoryOverride_) {
+        return ensureDirectory(*appSupportDirectoryOverride_);
+    }
+    auto context = platform::ProcessContext::current();
+    std::string base = context->applicationSupportDirectory();
+    if (base.empty()) {
+        base = context->temporaryDirectory;
+    }
+    return ensureDirectory(base + "/Tovelin");
+}
+
+std::string PersistenceService::profilesDirectory() const {
+    return ensureDirectory(appSupportDirectory() + "/" + std::string(kProfilesFolderName));
+}
+
+std::string PersistenceService::settingsFilePath() const {
+    return appSupportDirectory() + "/" + std::string(kSettingsFileName);
+}
+
+std::string PersistenceService::customIconPath() const {
+    return appSupportDirectory() + "/" + std::string(kCustomIconFileName);
+}
+
+std::string PersistenceService::profilePath(const platform::Uuid& id) const {
+    return profilesDirectory() + "/" + id.uuidString() + ".json";
+}
+
+bool PersistenceService::keepDamagedSettingsFile(const std::string& bytes) {
+    auto fs = files();
+    const std::string base = settingsFilePath() + std::string(kDamagedSuffix);
+    for (int n = 1; n <= kMaximumDamagedCopies; ++n) {
+        const std::string path = n == 1 ? base : base + "." + std::to_string(n);
+        if (fs->fileExists(path)) {
+            auto kept = fs->readFile(path);
+            if (kept && *kept == bytes) {
+                return true;  // this damage is already kept
+            }
+            continue;
+        }
+        if (auto written = fs->writeFile(path, bytes); !written) {
+            logger().error("Could not keep the undecodable settings file: %{public}s",
+                           written.error().description());
+            return false;
+        }
+        logger().error("Kept the undecodable settings file as %{public}s", path);
+        return true;
+    }
+    logger().error("Too many undecodable settings files kept; not keeping another");
+    return true;
+}
+
+platform::Result<TovelinSettings> PersistenceService::loadSettings() {
+    auto fs = files();
+    const std::string path = settingsFilePath();
+
+    auto attributes = fs->attributesOfItem(path);
+    if (!attributes && attributes.error().code == ENOENT) {
+        // A first launch: defaults, with the authentication flag an earlier version kept in the
+        // keychain. Nothing is written, and the keychain item stays until a file holds the value.
+        TovelinSettings settings;
+        auto stored = keychain_->readBool(std::string(kRequireAuthKeychainAccount));
+        if (stored && stored->has_value()) {
+            settings.requireAuthToShowHiddenIcons = **stored;
+        }
+        return settings;
+    }
+
+    auto bytes = fs->readFile(path);
+    if (!bytes) {
+        return platform::fail(bytes.error());
+    }
+    auto parsed = parseJson(*bytes);
+    auto decoded = parsed ? TovelinSettings::fromJson(*parsed, kFileDates)
+                          : platform::Result<TovelinSettings>(platform::fail(parsed.error()));
+    if (!decoded) {
+        if (!keepDamagedSettingsFile(*bytes)) {
+            pendingDamagedCopy_ = *bytes;
+        }
+        return platform::fail(decoded.error());
+    }
+    TovelinSettings settings = std::move(*decoded);
+    const Json& object = *parsed;
+    bool writeBack = false;
+
+    if (!object.contains("hasCompletedOnboarding")) {
+        // A file that predates the key belongs to an existing user.
+        settings.hasCompletedOnboarding = true;
+        writeBack = true;
+    }
+    if (!object.contains("hasCompletedHealthWizard")) {
+        settings.hasCompletedHealthWizard = settings.hasCompletedOnboarding;
+        writeBack = true;
+    }
+    bool movedKeychainValue = false;
+    if (!object.contains("requireAuthToShowHiddenIcons")) {
+        auto stored = keychain_->readBool(std::string(kRequireAuthKeychainAccount));
+        if (stored && stored->has_value()) {
+            settings.requireAuthToShowHiddenIcons = **stored;
+            movedKeychainValue = true;
+            writeBack = true;
+        }
+    }
+    bool dwellMigrationPending = false;
+    if (userDefaults_.boolean(kRevealDwellMigrationKey) != true) {
+        if (settings.hoverDelay == 0.25) {
+            settings.hoverDelay = 2.0;
+            writeBack = true;
+        }
+        dwellMigrationPending = true;
+    }
+
+    if (writeBack) {
+        if (auto written = writeSettings(settings); !written) {
+            // The migrated record is still the right one; the next save stores it, and the
+            // keychain item and the flag wait for a write that succeeded.
+            logger().error("Failed to write migrated settings: %{public}s",
+                           written.error().description());
+            return settings;
+        }
+    }
+    if (movedKeychainValue) {
+        (void)keychain_->deleteValue(std::string(kRequireAuthKeychainAccount));
+    }
+    if (dwellMigrationPending) {
+        (void)userDefaults_.set(kRevealDwellMigrationKey, true);
+    }
+    return settings;
+}
+
+platform::Result<void> PersistenceService::writeSettings(const TovelinSettings& settings) {
+    if (pendingDamagedCopy_) {
+        // The undecodable file is still the one on disk: keep its bytes before replacing it.
+        if (!keepDamagedSettingsFile(*pendingDamagedCopy_)) {
+            return platform::fail(platform::makeError(
+                "PersistenceService", 1,
+                "The undecodable settings file could not be kept; it was not replaced."));
+        }
+        pendingDamagedCopy_.reset();
+    }
+    return files()->writeFile(settingsFilePath(), encode(settings.toJson(kFileDates)));
+}
+
+platform::Result<void> PersistenceService::saveSettings(const TovelinSettings& settings) {
+    return writeSettings(settings);
+}
+
+std::optional<platform::Image> PersistenceService::loadCustomIcon() const {
+    const std::string path = customIconPath();
+    if (!files()->fileExists(path)) {
+        return std::nullopt;
+    }
+    auto image = platform::Image::contentsOfFile(path);
+    if (!image) {
+        return std::nullopt;
+    }
+    image->setTemplate(true);
+    image->setSize(platform::ImageSize{18, 18});
+    return *image;
+}
+
+platform::Result<void> PersistenceService::saveCustomIcon(const platform::Image& image) {
+    auto png = image.pngData();
+    if (!png) {
+        // The caller must learn that no icon was stored.
+        return platform::fail(png.error());
+    }
+    return files()->writeFile(customIconPath(), *png);
+}
+
+void PersistenceService::deleteCustomIcon() {
+    (void)files()->removeItem(customIconPath());
+}
+
+platform::Result<std::vector<TovelinProfile>> PersistenceService::loadProfiles() const {
+    auto fs = files();
+    const std::string folder = profilesDirectory();
+    auto names = fs->contentsOfDirectory(folder);
+    if (!names) {
+        return platform::fail(names.error());
+    }
+    std::vector<TovelinProfile> profiles;
+    for (const auto& name : *names) {
+        if (!hasJsonExtension(name)) {
+            continue;
+        }
+        auto bytes = fs->readFile(folder + "/" + name);
+        if (!bytes) {
+            continue;
+        }
+        auto parsed = parseJson(*bytes);
+        if (!parsed) {
+            continue;
+        }
+        auto profile = TovelinProfile::fromJson(*parsed, kFileDates);
+        if (profile) {
+            profiles.push_back(std::move(*profile));
+        }
+    }
+    const std::string locale = platform::ProcessContext::current()->localeIdentifier;
+    std::stable_sort(profiles.begin(), profiles.end(),
+                     [&locale](const TovelinProfile& a, const TovelinProfile& b) {
+                         return platform::localizedCompare(a.name, b.name, locale) < 0;
+                     });
+    return profiles;
+}
+
+platform::Result<void> PersistenceService::writeProfile(const TovelinProfile& profile) {
+    return files()->writeFile(profilePath(profile.id), encode(profile.toJson(kFileDates)));
+}
+
+platform::Result<void> PersistenceService::saveProfile(const TovelinProfile& profile) {
+    if (!files()->fileExists(profilePath(profile.id))) {
+        auto existing = loadProfiles();
+        if (!existing) {
+            return platform::fail(existing.error());
+        }
+        if (existing->size() >= kProfileLimit) {
+            return platform::fail(PersistenceError{PersistenceError::Code::limitReached}.error());
+        }
+    }
+    return writeProfile(profile);
+}
+
+platform::Result<void> PersistenceService::saveProfiles(
+    const std::vector<TovelinProfile>& profiles) {
+    if (profiles.empty()) {
+        return {};
+    }
+    auto existing = loadProfiles();
+    if (!existing) {
+        return platform::fail(existing.error());
+    }
+    // Two files holding one id count once.
+    std::set<platform::Uuid> ids;
+    for (const auto& profile : *existing) {
+        ids.insert(profile.id);
+    }
+    std::set<platform::Uuid> merged = ids;
+    for (const auto& profile : profiles) {
+        merged.insert(profile.id);
+    }
+    if (merged.size() > kProfileLimit) {
+        return platform::fail(PersistenceError{PersistenceError::Code::limitReached}.error());
+    }
+    auto fs = files();
+    std::size_t onDisk = existing->size();
+    for (const auto& profile : profiles) {
+        const bool isNew = !fs->fileExists(profilePath(profile.id));
+        if (isNew && onDisk >= kProfileLimit) {
+            return platform::fail(PersistenceError{PersistenceError::Code::limitReached}.error());
+        }
+        if (auto written = writeProfile(profile); !written) {
+            return written;
+        }
+        if (isNew) {
+            ++onDisk;
+        }
+    }
+    return {};
+}
+
+platform::Result<void> PersistenceService::deleteProfile(const platform::Uuid& id) {
+    return files()->removeItem(profilePath(id));
+}
+
+}  // namespace tovelin

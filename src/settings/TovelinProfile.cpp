@@ -1,0 +1,50 @@
+#include "settings/TovelinProfile.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tovelin {
+
+Result<TovelinProfile> TovelinProfile::fromJson(const Json& json, DateStyle dates) {
+    auto reader = JsonFieldReader::open(json, dates);
+    if (!reader) {
+        return platform::fail(reader.error());
+    }
+    TovelinProfile profile;
+    reader->require("id", profile.id);
+    reader->require("name", profile.name);
+    reader->require("settings", profile.settings);
+    reader->read("layoutSnapshot", profile.layoutSnapshot);
+    reader->read("customIconSnapshot", profile.customIconSnapshot);
+    reader->require("createdAt", profile.createdAt);
+    reader->require("modifiedAt", profile.modifiedAt);
+    if (auto done = reader->finish(); !done) {
+        return platform::fail(done.error());
+    }
+    return profile;
+}
+
+Json TovelinProfile::toJson(DateStyle dates) const {
+    JsonFieldWriter w(dates);
+    w.write("id", id);
+    w.write("name", name);
+    w.write("settings", settings);
+    w.write("layoutSnapshot", layoutSnapshot);
+    w.write("customIconSnapshot", customIconSnapshot);
+    w.write("createdAt", createdAt);
+    w.write("modifiedAt", modifiedAt);
+    return w.take();
+}
+
+std::string TovelinProfile::nextDefaultName(const std::vector<std::string>& existingNames) {
+    const std::unordered_set<std::string> taken(existingNames.begin(), existingNames.end());
+    // At most existingNames.size() numbers can be taken, so this ends by then.
+    for (std::size_t n = 1;; ++n) {
+        std::string candidate = "Profile " + std::to_string(n);
+        if (!taken.contains(candidate)) {
+            return candidate;
+        }
+    }
+}
+
+}  // namespace tovelin
