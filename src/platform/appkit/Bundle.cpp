@@ -1,0 +1,61 @@
+#include "platform/appkit/Bundle.h"
+
+#include "platform/desktop/Desktop.h"
+#include "platform/foundation/ProcessContext.h"
+
+namespace tovelin::platform::appkit {
+
+std::string pathFromFileURL(std::string_view pathOrURL) {
+    constexpr std::string_view scheme = "file://";
+    std::string path(pathOrURL.substr(0, scheme.size()) == scheme ? pathOrURL.substr(scheme.size())
+                                                                  : pathOrURL);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+Bundle::Bundle(std::optional<std::string> bundleIdentifier, std::string path, nlohmann::json info)
+    : bundleIdentifier_(std::move(bundleIdentifier)),
+      path_(std::move(path)),
+      info_(info.is_object() ? std::move(info) : nlohmann::json::object()) {}
+
+Bundle Bundle::main() {
+    const MainBundle& b = ProcessContext::current()->mainBundle;
+    nlohmann::json info = b.infoDictionary;
+    if (!info.contains("CFBundleIdentifier"))
+        info["CFBundleIdentifier"] = b.bundleIdentifier;
+    return Bundle(b.bundleIdentifier, b.bundlePath, std::move(info));
+}
+
+std::optional<Bundle> Bundle::open(std::string_view pathOrURL) {
+    std::string path = pathFromFileURL(pathOrURL);
+    if (path.empty())
+        return std::nullopt;
+    if (path == ProcessContext::current()->mainBundle.bundlePath)
+        return main();
+    auto d = desktop::Desktop::current();
+    if (!d)
+        return std::nullopt;
+    auto spec = d->bundle(path);
+    if (!spec)
+        return std::nullopt;
+    return Bundle(spec->bundleIdentifier, spec->path, spec->infoDictionary);
+}
+
+std::string Bundle::bundleURL() const {
+    return "file://" + path_ + "/";
+}
+
+const nlohmann::json* Bundle::objectForInfoDictionaryKey(std::string_view key) const {
+    auto it = info_.find(key);
+    return it == info_.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> Bundle::infoString(std::string_view key) const {
+    const nlohmann::json* v = objectForInfoDictionaryKey(key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return v->get<std::string>();
+}
+
+}  // namespace tovelin::platform::appkit

@@ -1,0 +1,68 @@
+#pragma once
+// A running application (NSRunningApplication): a handle onto a process of the desktop, found by
+// pid, by bundle identifier (system order; the first is "the first application") or as our own.
+// Its reads are live; after the application quits they keep its last values and `isTerminated`
+// is true, while a lookup by its pid finds nothing. The icon is one object per process, so two
+// handles of one application compare their icons equal by identity. `terminate` is the polite
+// request an application may refuse. Any thread.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/Desktop.h"
+#include "platform/foundation/Image.h"
+#include "platform/runtime/Time.h"
+
+namespace tovelin::platform::appkit {
+
+/// NSApplication.ActivationPolicy numbers.
+enum class ApplicationActivationPolicy : int { regular = 0, accessory = 1, prohibited = 2 };
+
+/// Activation options with the platform's bit values.
+namespace ApplicationActivationOptions {
+inline constexpr unsigned activateAllWindows = 1u << 0;
+inline constexpr unsigned activateIgnoringOtherApps = 1u << 1;
+}  // namespace ApplicationActivationOptions
+
+class RunningApplication {
+  public:
+    /// Our own process.
+    static RunningApplication current();
+    static std::optional<RunningApplication> withProcessIdentifier(int pid);
+    static std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier);
+
+    int processIdentifier() const { return pid_; }
+    std::optional<std::string> bundleIdentifier() const;
+    /// "file://" URLs of the bundle and the executable, when known.
+    std::optional<std::string> bundleURL() const;
+    std::optional<std::string> executableURL() const;
+    std::optional<std::string> localizedName() const;
+    std::shared_ptr<const Image> icon() const;
+    /// The raw policy number (0 regular, 1 accessory, 2 prohibited; others are possible).
+    int activationPolicy() const;
+    std::optional<Date> launchDate() const;
+    bool isTerminated() const;
+    bool isActive() const;
+    bool isFinishedLaunching() const { return true; }
+
+    /// Brings the application to the front; false when it is gone.
+    bool activate(unsigned options = 0) const;
+    /// The polite request: true when it was delivered (the application may still refuse).
+    bool terminate() const;
+    /// Ends the application whatever it says.
+    bool forceTerminate() const;
+
+    bool operator==(const RunningApplication& other) const { return pid_ == other.pid_; }
+
+    RunningApplication(std::weak_ptr<desktop::Desktop> desktop, desktop::ProcessInfo info);
+
+  private:
+    desktop::ProcessInfo live() const;
+
+    std::weak_ptr<desktop::Desktop> desktop_;
+    int pid_;
+    desktop::ProcessInfo last_;
+};
+
+}  // namespace tovelin::platform::appkit

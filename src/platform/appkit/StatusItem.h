@@ -1,0 +1,77 @@
+#pragma once
+// One of our status items (NSStatusItem): a handle onto its entry in the desktop's menu bar.
+//
+// `length` takes effect at once (variable length makes the window as wide as the button's content
+// plus the selection padding; a 10000-point separator pushes every item left of it off the
+// screen). Setting `autosaveName` makes the status bar take the position and the visibility stored
+// under that name, as AppKit does. `isVisible` is settable and observable; the observation runs
+// synchronously in the thread that changed it — the system may change it from its side — and ends
+// with the item's removal without reporting a change. `behavior` carries the removal flags.
+// Main-thread state except the observation's delivery and the reads that go to the desktop.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/appkit/StatusBarButton.h"
+#include "platform/desktop/Desktop.h"
+
+namespace tovelin::platform::appkit {
+
+class Menu;
+
+/// Ends a key-value observation when destroyed (or at invalidate()).
+using KeyValueObservation = desktop::Registration;
+
+class StatusItem : public std::enable_shared_from_this<StatusItem> {
+  public:
+    static constexpr double variableLength = desktop::kVariableLength;
+    static constexpr double squareLength = desktop::kSquareLength;
+    /// Behaviour flags.
+    static constexpr unsigned behaviorRemovalAllowed = desktop::StatusItemBehavior::removalAllowed;
+    static constexpr unsigned behaviorTerminationOnRemoval =
+        desktop::StatusItemBehavior::terminationOnRemoval;
+
+    double length() const;
+    void setLength(double length);
+    const std::optional<std::string>& autosaveName() const { return autosaveName_; }
+    void setAutosaveName(std::optional<std::string> name);
+    unsigned behavior() const { return behavior_; }
+    void setBehavior(unsigned behavior);
+    bool isVisible() const;
+    void setVisible(bool visible);
+    /// Observes `isVisible`: the handler gets the new value on every real change.
+    [[nodiscard]] KeyValueObservation observeVisible(std::function<void(bool isVisible)> handler);
+
+    /// Null once the item is removed.
+    std::shared_ptr<StatusBarButton> button() const { return removed_ ? nullptr : button_; }
+    const std::shared_ptr<Menu>& menu() const { return menu_; }
+    void setMenu(std::shared_ptr<Menu> menu) { menu_ = std::move(menu); }
+
+    bool isRemoved() const { return removed_; }
+    /// The item's entry in the desktop (tests and the Accessibility facade find it by this).
+    desktop::ItemId desktopItem() const { return item_; }
+
+    StatusItem(std::weak_ptr<desktop::Desktop> desktop, desktop::ItemId item, double length);
+    /// Releasing the last reference takes the item out of the menu bar, as AppKit does.
+    ~StatusItem();
+    StatusItem(const StatusItem&) = delete;
+    StatusItem& operator=(const StatusItem&) = delete;
+
+  private:
+    friend class StatusBar;
+    void markRemoved();
+
+    std::weak_ptr<desktop::Desktop> desktop_;
+    desktop::ItemId item_;
+    double length_;
+    bool visible_ = true;
+    unsigned behavior_ = 0;
+    std::optional<std::string> autosaveName_;
+    std::shared_ptr<StatusBarButton> button_;
+    std::shared_ptr<Menu> menu_;
+    desktop::Registration click_;
+    bool removed_ = false;
+};
+
+}  // namespace tovelin::platform::appkit

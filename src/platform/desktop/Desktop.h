@@ -1,0 +1,442 @@
+#pragma once
+// The simulated desktop: one world of screens, a menu bar, running applications with their status
+// items and windows, and the pointer. The facades in appkit/, ax/, events/ and system/ are the
+// framework-shaped doors onto it; tests also drive it directly (launch an application, resize a
+// screen, suppress an item, drop a dragged item on a point).
+//
+// It behaves as the other processes of a real machine, never as main-loop work:
+// - Changes take effect when they are made, in the calling thread, and are stamped with the
+//   runtime clock. Frames are evaluated when read: an item moved by a drop slides linearly to its
+//   slot over the settle time, so a caller polling a frame on a blocked main thread sees it move.
+// - One mutex guards the world. It is never held while waiting or calling out: key-value
+//   observations, notifications, callbacks and preference writes are collected under it and run
+//   after it is released — observations synchronously in the changing thread, notifications on
+//   the main loop, display-reconfiguration callbacks on a desktop thread.
+// - Status items are entries of the world; the appkit objects are handles onto them, so any thread
+//   reading a frame sees what the item's window shows.
+// Every member may be called from any thread. One desktop is current for the process
+// (`install`/`current`), as the window server is.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/Geometry.h"
+#include "platform/desktop/Scenario.h"
+#include "platform/desktop/StatusItemPreferences.h"
+#include "platform/foundation/Image.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Result.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/Time.h"
+
+namespace tovelin::platform::desktop {
+
+using ItemId = std::uint64_t;
+using Pid = int;
+using WindowNumber = std::uint32_t;
+
+/// The window level of status-item windows (the status-bar level).
+inline constexpr int kStatusWindowLayer = 25;
+/// The window level of the desktop picture: a desktop element.
+inline constexpr int kDesktopWindowLayer = -2147483623;
+
+/// Display-reconfiguration flag bits, as the window server reports them.
+namespace DisplayChange {
+inline constexpr std::uint32_t begin = 1u << 0;
+inline constexpr std::uint32_t moved = 1u << 1;
+inline constexpr std::uint32_t setMain = 1u << 2;
+inline constexpr std::uint32_t setMode = 1u << 3;
+inline constexpr std::uint32_t added = 1u << 4;
+inline constexpr std::uint32_t removed = 1u << 5;
+inline constexpr std::uint32_t enabled = 1u << 8;
+inline constexpr std::uint32_t disabled = 1u << 9;
+inline constexpr std::uint32_t mirror = 1u << 10;
+inline constexpr std::uint32_t unmirror = 1u << 11;
+inline constexpr std::uint32_t desktopShapeChanged = 1u << 12;
+}  // namespace DisplayChange
+
+/// Status-item behaviour flags.
+namespace StatusItemBehavior {
+inline constexpr unsigned removalAllowed = 1u << 1;
+inline constexpr unsigned terminationOnRemoval = 1u << 2;
+}  // namespace StatusItemBehavior
+
+/// NSStatusItem's two special lengths.
+inline constexpr double kVariableLength = -1;
+inline constexpr double kSquareLength = -2;
+
+/// A screen as the world holds it, with what follows from its description.
+struct ScreenState {
+    std::uint64_t uid = 0;  // stable for the screen's life in this desktop
+    ScreenSpec spec;
+    Rect frame;
+    Rect visibleFrame;
+    double menuBarHeight = 24;
+    double safeAreaTop = 0;
+    std::optional<Rect> housing;  // the camera housing's part of the menu bar band
+    std::optional<Rect> auxiliaryTopLeftArea;
+    std::optional<Rect> auxiliaryTopRightArea;
+    /// The menu bar band at the top of the frame.
+    Rect menuBarFrame() const {
+        return {frame.minX(), frame.maxY() - menuBarHeight, frame.width(), menuBarHeight};
+    }
+};
+
+/// The workspace's notification names.
+namespace WorkspaceNotification {
+inline constexpr const char* didLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
+inline constexpr const char* didTerminateApplication =
+    "NSWorkspaceDidTerminateApplicationNotification";
+inline constexpr const char* didActivateApplication =
+    "NSWorkspaceDidActivateApplicationNotification";
+inline constexpr const char* didDeactivateApplication =
+    "NSWorkspaceDidDeactivateApplicationNotification";
+inline constexpr const char* willSleep = "NSWorkspaceWillSleepNotification";
+inline constexpr const char* didWake = "NSWorkspaceDidWakeNotification";
+inline constexpr const char* screensDidSleep = "NSWorkspaceScreensDidSleepNotification";
+inline constexpr const char* screensDidWake = "NSWorkspaceScreensDidWakeNotification";
+inline constexpr const char* activeSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
+inline constexpr const char* sessionDidBecomeActive =
+    "NSWorkspaceSessionDidBecomeActiveNotification";
+inline constexpr const char* sessionDidResignActive =
+    "NSWorkspaceSessionDidResignActiveNotification";
+inline constexpr const char* accessibilityDisplayOptionsDidChange =
+    "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification";
+/// The user-info key of the application a notification concerns.
+inline constexpr const char* applicationKey = "NSWorkspaceApplicationKey";
+}  // namespace WorkspaceNotification
+
+struct ProcessInfo {
+    Pid pid = 0;
+    std::string id;  // the scenario's name for it
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> localizedName;
+    std::optional<std::string> bundlePath;
+    std::optional<std::string> executablePath;
+    int activationPolicy = 0;
+    Date launchDate;
+    /// One object per process: the same for every read (identity matters to callers).
+    std::shared_ptr<const Image> icon;
+    bool isTerminated = false;
+    bool isActive = false;  // the front application
+    bool isSelf = false;
+    bool refusesToQuit = false;
+    bool hasExtrasMenuBar = true;
+    bool topBarHost = false;
+    std::vector<std::string> menus;
+    nlohmann::json accessibility;
+};
+
+/// A status item as read at this instant.
+struct StatusItemInfo {
+    ItemId id = 0;
+    Pid owner = 0;
+    WindowNumber windowNumber = 0;
+    double length = kVariableLength;
+    double width = 0;  // the window's width
+    Rect frame;        // AppKit coordinates, settling included
+    Rect targetFrame;  // where it settles
+    bool isSettling = false;
+    bool visible = true;
+    bool suppressed = false;
+    bool fixed = false;
+    bool occluded = false;   // under the housing or the front application's menus
+    bool inMenuBar = false;  // visible and not suppressed: it has a slot
+    bool inTopBar = false;   // an item of a top-bar host, in that application's own bar
+    bool onScreen = false;   // what the window list says
+    unsigned behavior = 0;
+    std::optional<std::string> autosaveName;
+    std::optional<double> sortKey;
+    std::optional<std::string> identifier;
+    std::string title;
+    std::string description;
+    bool accessible = true;
+    bool menuOpen = false;
+    std::vector<std::string> menu;
+    nlohmann::json accessibility;
+    std::uint64_t creationOrder = 0;
+};
+
+/// A window-list entry, typed. Bounds are in event coordinates (top-left origin, y down).
+struct WindowInfo {
+    WindowNumber number = 0;
+    Pid ownerPid = 0;
+    std::string ownerName;
+    int layer = 0;
+    double alpha = 1;
+    Rect bounds;
+    bool onScreen = true;
+    std::string name;
+    bool desktopElement = false;
+    std::optional<ItemId> statusItem;  // the item this window shows
+};
+
+/// What a drop of a dragged status item did.
+struct DropOutcome {
+    bool moved = false;  // false: the item went back to its slot
+    std::size_t fromSlot = 0;
+    std::size_t toSlot = 0;
+    /// (key, value) written to the owner's application domain.
+    std::vector<std::pair<std::string, double>> writtenPositions;
+};
+
+/// A mouse-up or mouse-down reaching a status item.
+struct StatusItemClick {
+    bool rightButton = false;
+    bool mouseUp = true;
+    std::uint64_t modifierFlags = 0;
+};
+
+/// Ends a registration (observation, callback, handler) when destroyed or reset.
+class Registration {
+  public:
+    Registration() = default;
+    explicit Registration(std::function<void()> end) : end_(std::move(end)) {}
+    Registration(Registration&& o) noexcept : end_(std::move(o.end_)) { o.end_ = nullptr; }
+    Registration& operator=(Registration&& o) noexcept {
+        if (this != &o) {
+            reset();
+            end_ = std::move(o.end_);
+            o.end_ = nullptr;
+        }
+        return *this;
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    ~Registration() { reset(); }
+    void reset() {
+        if (end_) {
+            auto end = std::move(end_);
+            end_ = nullptr;
+            end();
+        }
+    }
+    bool isActive() const { return static_cast<bool>(end_); }
+
+  private:
+    std::function<void()> end_;
+};
+
+/// How the window-list call answers.
+enum class WindowListFault { none, fails, notAList };
+
+/// A request to open an application bundle, as the workspace received it.
+struct OpenApplicationRequest {
+    std::string path;
+    std::vector<std::string> arguments;
+    bool activates = true;
+};
+
+class Desktop : public std::enable_shared_from_this<Desktop> {
+  public:
+    struct Options {
+        /// Where preferred positions and visibility flags go; the system store when null.
+        std::shared_ptr<StatusItemPreferences> preferences;
+    };
+
+    /// Builds the world a scenario describes. Read the spacing and padding from the host domain
+    /// ("NSStatusItemSpacing", "NSStatusItemSelectionPadding") when set there.
+    static std::shared_ptr<Desktop> make(const Scenario& scenario, Options options = {});
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    /// The process's desktop, or null.
+    static std::shared_ptr<Desktop> current();
+    /// Makes `desktop` current; returns the one it replaces.
+    static std::shared_ptr<Desktop> install(std::shared_ptr<Desktop> desktop);
+
+    const std::string& scenarioName() const;
+    const nlohmann::json& systemState() const;
+    std::shared_ptr<StatusItemPreferences> preferences() const;
+
+    // ---- Screens --------------------------------------------------------------------------
+    /// In system order; the first is the primary.
+    std::vector<ScreenState> screens() const;
+    std::optional<ScreenState> screen(std::uint64_t uid) const;
+    std::optional<ScreenState> screenWithDisplay(std::uint32_t displayID) const;
+    /// The screen with the key window's focus (settable; the primary unless set).
+    std::optional<ScreenState> mainScreen() const;
+    /// The screen whose menu bar carries the status items.
+    std::optional<ScreenState> statusItemScreen() const;
+    /// The primary screen's top edge: the reference of the coordinate conversion (0 without
+    /// screens).
+    double primaryMaxY() const;
+    Point toEventPoint(Point appKit) const;
+    Point toAppKitPoint(Point event) const;
+    Rect toEventRect(const Rect& appKit) const;
+    Rect toAppKitRect(const Rect& event) const;
+
+    /// Adds a screen at `index` (the end when absent); false when its display is already there.
+    bool addScreen(const ScreenSpec& spec, std::optional<std::size_t> index = std::nullopt);
+    bool removeScreen(std::uint32_t displayID);
+    /// Moves or resizes a screen (its housing keeps its place relative to the left edge).
+    bool setScreenFrame(std::uint32_t displayID, const Rect& frame);
+    /// Replaces the whole arrangement.
+    void arrangeScreens(const std::vector<ScreenSpec>& screens);
+    void setMainScreen(std::optional<std::uint32_t> displayID);
+    bool setStatusItemScreen(std::uint32_t displayID);
+    /// Every screen change posts the screen-parameters notification
+    /// ("NSApplicationDidChangeScreenParametersNotification") to the loop's default centre, on the
+    /// loop, and calls the display-reconfiguration callbacks on a desktop thread: (display, begin)
+    /// for each display concerned, then (display, flags).
+    Registration addReconfigurationCallback(
+        std::function<void(std::uint32_t display, std::uint32_t flags)> callback);
+    /// Makes the next registration fail with this error (0: succeed).
+    void setReconfigurationRegistrationError(int error);
+    int reconfigurationRegistrationError() const;
+
+    // ---- Applications ----------------------------------------------------------------------
+    /// Running applications in system order (launch order), ours included.
+    std::vector<ProcessInfo> runningApplications() const;
+    /// A running application; none after it quit.
+    std::optional<ProcessInfo> process(Pid pid) const;
+    /// Any application this desktop knew, quit ones included (their handles read it).
+    std::optional<ProcessInfo> processRecord(Pid pid) const;
+    std::optional<Pid> pidOf(const std::string& applicationId) const;
+    Pid selfPid() const;
+    std::optional<Pid> frontmostPid() const;
+    /// Launches an application with these status items; posts the launch notification. Returns
+    /// its pid (a fresh one when the spec has none or a taken one).
+    Pid launch(const ApplicationSpec& spec, const std::vector<StatusItemSpec>& items = {});
+    /// The application quits at once (its items and windows go); posts the terminate
+    /// notification. False when it is not running.
+    bool quit(Pid pid);
+    /// The polite request: true when it was delivered; the application quits unless it refuses.
+    bool requestTerminate(Pid pid);
+    /// Brings an application to the front; posts the activation notification.
+    bool activate(Pid pid);
+    void setRefusesToQuit(Pid pid, bool refuses);
+    void setActivationPolicy(Pid pid, int policy);
+    /// The bundle at a path; none when there is none or it cannot be opened.
+    std::optional<BundleSpec> bundle(const std::string& path) const;
+    void addBundle(const BundleSpec& bundle);
+    /// The path of the application bundle with this identifier, when one is known.
+    std::optional<std::string> bundlePathFor(const std::string& bundleIdentifier) const;
+
+    // ---- Workspace ------------------------------------------------------------------------
+    /// The workspace's own notification centre. The desktop posts to it on the loop; the
+    /// application a notification concerns travels as its pid under
+    /// WorkspaceNotification::applicationKey.
+    NotificationCenter& workspaceNotificationCenter();
+    /// Posts a workspace notification by name (sleep, wake, space change, session, …), on the
+    /// loop; with an application, its pid goes under the application key.
+    void postWorkspaceNotification(const std::string& name, std::optional<Pid> application = {});
+    /// The same with any user info (a malformed one included).
+    void postWorkspaceNotification(const std::string& name, UserInfo userInfo);
+    /// Opening a URL: recorded; answers what was chosen for it (success unless set).
+    bool openURL(const std::string& url);
+    void setOpenURLResult(bool succeeds);
+    std::vector<std::string> openedURLs() const;
+    /// Opening an application bundle: recorded; launches it (or finds it running) unless a
+    /// failure was chosen or the bundle is unknown or cannot be opened.
+    Result<Pid> openApplication(const OpenApplicationRequest& request);
+    void setOpenApplicationFailure(std::optional<Error> failure);
+    std::vector<OpenApplicationRequest> openApplicationRequests() const;
+    /// The file viewer showing these items selected: recorded.
+    void revealInFileViewer(const std::vector<std::string>& paths);
+    std::vector<std::vector<std::string>> fileViewerSelections() const;
+    bool accessibilityDisplayShouldReduceTransparency() const;
+    void setAccessibilityDisplayShouldReduceTransparency(bool value);
+
+    // ---- Status items ----------------------------------------------------------------------
+    /// A new item of `owner` with a length; it takes its place next to the system items.
+    ItemId createStatusItem(Pid owner, double length);
+    /// Another application's item at run time, placed by its spec (position, or next to the
+    /// system items).
+    std::optional<ItemId> addStatusItem(const StatusItemSpec& spec);
+    void removeStatusItem(ItemId item);
+    std::optional<StatusItemInfo> statusItem(ItemId item) const;
+    /// Every item in packing order (right to left), items without a slot last.
+    std::vector<StatusItemInfo> statusItems() const;
+    std::vector<StatusItemInfo> statusItems(Pid owner) const;
+    std::optional<ItemId> findStatusItem(const std::string& identifier) const;
+
+    void setLength(ItemId item, double length);
+    /// The content width a variable-length item is as wide as (plus the selection padding).
+    void setContentWidth(ItemId item, double width);
+    void setBehavior(ItemId item, unsigned behavior);
+    /// Sets the autosave name and, as AppKit does, takes the stored position (application
+    /// domain, else host) and the stored visibility under it.
+    void setAutosaveName(ItemId item, const std::optional<std::string>& name);
+    /// Accessibility texts of an item (our own items' buttons keep them current).
+    void setItemTexts(ItemId item, const std::optional<std::string>& identifier,
+                      const std::string& title, const std::string& description);
+    /// Changes visibility; observations run synchronously in this thread on a real change.
+    void setVisible(ItemId item, bool visible);
+    /// Alternates the visibility `flips` times, `interval` apart, on the loop (as the system does
+    /// when it cannot decide).
+    void flapVisibility(ItemId item, int flips, Duration interval);
+    /// The system keeps the item off the menu bar: its window is parked at the origin, it leaves
+    /// its slot and "NSStatusItem Visible <name>" is written false. Undone with false.
+    void setSuppressed(ItemId item, bool suppressed);
+    Registration observeVisibility(ItemId item, std::function<void(bool visible)> observer);
+
+    /// Our own items: what a click on the item does (run on the loop).
+    Registration onClick(ItemId item, std::function<void(const StatusItemClick&)> handler);
+    /// A click reaching an item: our own items' handlers get it; another application's item
+    /// opens its menu (a second click closes it). False when the item is out of sight.
+    bool clickStatusItem(ItemId item, const StatusItemClick& click);
+    void closeMenus();
+
+    /// Moves the item to the slot whose centre is nearest the drop point (event coordinates) on
+    /// the status-item bar; with the point off that bar the item goes back. Writes the preferred
+    /// positions of the moved item and of its owner's autosaved items whose slot changed, and
+    /// lets every moved frame settle over the settle time.
+    DropOutcome dropStatusItem(ItemId item, Point eventPoint);
+    /// A drop lands this many slots off (a fault; negative is rightwards).
+    void setDropSlotOffset(int slots);
+    Duration settleTime() const;
+    void setSettleTime(Duration d);
+    double statusItemSpacing() const;
+    double selectionPadding() const;
+
+    /// The status item whose frame contains this point (event coordinates) and is in sight.
+    std::optional<ItemId> statusItemAt(Point eventPoint) const;
+
+    // ---- Windows ---------------------------------------------------------------------------
+    /// The window list front to back (layers descending, newest first within a layer).
+    std::vector<WindowInfo> windowList(bool onScreenOnly, bool excludeDesktopElements) const;
+    WindowNumber addWindow(Pid owner, const WindowSpec& spec);
+    void setWindowFrame(WindowNumber number, const Rect& appKitFrame);
+    void setWindowOnScreen(WindowNumber number, bool onScreen);
+    void removeWindow(WindowNumber number);
+    /// Faults of the window-list call.
+    void setWindowListFault(WindowListFault fault);
+    WindowListFault windowListFault() const;
+    /// Replaces one key of a window's dictionary (none removes it).
+    void setWindowInfoOverride(WindowNumber number, const std::string& key,
+                               std::optional<PropertyList> value);
+    std::map<std::string, std::optional<PropertyList>> windowInfoOverrides(
+        WindowNumber number) const;
+
+    // ---- Pointer ---------------------------------------------------------------------------
+    Point pointerLocation() const;  // AppKit coordinates
+    /// Moves the pointer; tracking areas of our own items' buttons see enter and exit (on the
+    /// loop).
+    void setPointerLocation(Point appKit);
+    Registration addTrackingArea(ItemId item, std::function<void()> entered,
+                                 std::function<void()> exited);
+
+    /// A readable line per status item, right to left: what `tovelin` logs at start.
+    std::vector<std::string> describeMenuBar() const;
+
+  private:
+    struct World;
+    Desktop();
+    void deliver(std::vector<std::function<void()>>& deliveries);
+    void collectWorkspace(const std::string& name, UserInfo userInfo,
+                          std::vector<std::function<void()>>& out);
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<World> world_;
+    std::shared_ptr<NotificationCenter> workspaceCenter_;
+};
+
+}  // namespace tovelin::platform::desktop

@@ -1,0 +1,77 @@
+#pragma once
+// The menu bar's layout contract, as pure functions of the items and the screen: where every status
+// item stands, which ones are hidden from view, and which slot a drop lands in. The world calls
+// them whenever it is read; tests call them directly.
+//
+// Packing runs from the right end of the status-item screen leftwards: the fixed system items
+// first (clock, Control Center), in their own order, then every other item ordered by its sort
+// key. A key is the stored preferred position P, in points leftwards from the screen's right edge:
+// 0 to 10 are ordinal seeds next to the system items, 10 < P < 9000 a pixel position, P ≥ 9000
+// sorts left of every pixel position; ties go by creation order, older first. An item without a
+// key (or with a negative or non-finite one) goes next to the system items, the newest right-most.
+// Each item's right edge is the running cursor, or screen.maxX − P when P is a pixel position that
+// lies further left (so a stored position reads back as the same right edge); the cursor then
+// moves past the item and the inter-item gap. A long item simply pushes the rest left of the
+// screen: nothing is clipped or wrapped.
+//
+// Occlusion: an item that overlaps the camera housing, or the front application's menus at the
+// left of the bar, is out of sight (it keeps its frame).
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/desktop/Geometry.h"
+
+namespace tovelin::platform::desktop {
+
+/// One item to place. `width` is its window width (its length, or its content plus padding).
+struct LayoutEntry {
+    std::uint64_t id = 0;
+    double width = 0;
+    bool fixed = false;               // a system item pinned at the right end
+    std::optional<double> key;        // the sort key (stored position), see the header comment
+    std::uint64_t creationOrder = 0;  // smaller is older
+};
+
+struct LayoutBar {
+    Rect screenFrame;             // the status-item screen, AppKit coordinates
+    double barHeight = 24;        // the menu bar band at the screen's top
+    double gap = 8;               // "NSStatusItemSpacing"
+    double rightInset = 0;        // space right of the right-most item
+    std::optional<Rect> housing;  // the camera housing's part of the band, when notched
+    double frontMenusMaxX = 0;    // where the front application's menus end (x)
+};
+
+struct PlacedItem {
+    std::uint64_t id = 0;
+    Rect frame;             // AppKit coordinates
+    bool occluded = false;  // under the housing or the front application's menus
+};
+
+/// Whether a key orders as a position at all (finite and not negative).
+bool isUsableKey(std::optional<double> key);
+/// Whether a key is a pixel position (10 < P < 9000).
+bool isPixelPosition(double key);
+
+/// Sorts the entries into packing order (right to left): fixed items first, in the order given,
+/// then the others by key as described above.
+std::vector<LayoutEntry> packingOrder(std::vector<LayoutEntry> entries);
+
+/// Places entries that are already in packing order. With `honourPixelPositions` false every item
+/// takes the running cursor (the tight packing the window server settles into after a drag).
+std::vector<PlacedItem> placeInOrder(const LayoutBar& bar, const std::vector<LayoutEntry>& ordered,
+                                     bool honourPixelPositions = true);
+
+/// packingOrder then placeInOrder.
+std::vector<PlacedItem> layOutMenuBar(const LayoutBar& bar, std::vector<LayoutEntry> entries);
+
+/// Whether a frame is out of sight on this bar (see the header comment).
+bool isOccluded(const LayoutBar& bar, const Rect& frame);
+
+/// The slot a drop at AppKit x lands in: the index of the slot whose centre is nearest; a drop
+/// under the camera housing lands in the nearest slot right of the housing (when there is one).
+/// Equal distances take the right-most slot. nullopt when there are no slots.
+std::optional<std::size_t> nearestSlot(const LayoutBar& bar, const std::vector<Rect>& slots,
+                                       double x);
+
+}  // namespace tovelin::platform::desktop

@@ -1,0 +1,140 @@
+#pragma once
+// A scenario: the description a simulated desktop starts from — screens, applications with their
+// status items and windows, bundles and their information dictionaries, the menu bar's order and
+// metrics, and the system state later facilities read (power sources, Wi-Fi, hot keys, Focus files,
+// the hardware model, keychain items; kept verbatim in `system` until their facilities take them).
+// docs/scenario.md describes the JSON form; `Scenario::defaultDesktop()` is the built-in one
+// `tovelin` starts on. Tests build theirs in code or from a few lines of JSON.
+//
+// Plain data; loading never throws: a malformed file is an error naming what was wrong.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/desktop/Geometry.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Result.h"
+
+namespace tovelin::platform::desktop {
+
+/// NSApplication activation policies as the platform numbers them.
+enum class ActivationPolicy : int { regular = 0, accessory = 1, prohibited = 2 };
+
+struct ScreenSpec {
+    std::uint32_t displayID = 1;
+    /// The value under "NSScreenNumber": the display number unless set; nullopt when the entry is
+    /// missing, or a value of another type.
+    std::optional<PropertyList> screenNumber;
+    bool screenNumberMissing = false;
+    Rect frame{0, 0, 1512, 982};  // AppKit coordinates
+    double backingScale = 2;
+    bool builtIn = false;
+    std::string name = "Display";
+    /// The camera housing as an x range relative to the screen's left edge (minX, width).
+    std::optional<std::pair<double, double>> cameraHousing;
+    /// Top safe-area inset; 32 on a screen with a housing unless set, else 0.
+    std::optional<double> safeAreaTop;
+    /// Menu bar band height; 37 with a housing, else 24, unless set.
+    std::optional<double> menuBarHeight;
+    /// Part of the frame the Dock takes at the bottom (visible frame).
+    double dockHeight = 0;
+};
+
+struct WindowSpec {
+    std::string title;
+    Rect frame{100, 100, 800, 600};  // AppKit coordinates
+    int layer = 0;
+    double alpha = 1;
+    bool onScreen = true;
+    bool fullScreen = false;
+    /// A window at a desktop-element layer (the desktop picture) is left out when the caller asks
+    /// to exclude desktop elements.
+    bool desktopElement = false;
+};
+
+/// A status item as the scenario places it in the menu bar.
+struct StatusItemSpec {
+    std::string owner;                      // the application's id (see ApplicationSpec::id)
+    std::optional<std::string> identifier;  // its Accessibility identifier, when it has one
+    std::string title;
+    std::string description;
+    double width = 24;   // window width in points
+    bool fixed = false;  // a system item pinned at the right end (clock, Control Center)
+    std::optional<std::string> autosaveName;
+    /// Stored preferred position; with an autosave name it is written to the owner's domain.
+    std::optional<double> position;
+    bool visible = true;
+    bool suppressed = false;  // the system keeps it off the menu bar (parked at the origin)
+    /// False for an icon that exists only as a window (the owner exposes no element for it).
+    bool accessible = true;
+    std::vector<std::string> menu;                            // the items of the menu a click opens
+    nlohmann::json accessibility = nlohmann::json::object();  // attributes for the AX facade
+};
+
+struct ApplicationSpec {
+    /// How the scenario refers to the application: its own "id", else its bundle identifier, else
+    /// its name.
+    std::string id;
+    std::optional<int> pid;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> name;
+    std::optional<std::string> bundlePath;
+    std::optional<std::string> executablePath;
+    int activationPolicy = static_cast<int>(ActivationPolicy::accessory);
+    std::optional<double> launchDate;  // seconds since 2001; the desktop's start when absent
+    bool refusesToQuit = false;
+    bool hasExtrasMenuBar = true;    // exposes "AXExtrasMenuBar"
+    bool topBarHost = false;         // draws its own full-width bar; items in "AXMenuBar"
+    std::vector<std::string> menus;  // titles of its menus when it is in front
+    std::vector<WindowSpec> windows;
+    std::vector<StatusItemSpec> barItems;  // a top-bar host's items, right to left in its bar
+    nlohmann::json accessibility = nlohmann::json::object();
+};
+
+struct BundleSpec {
+    std::string path;
+    std::optional<std::string> bundleIdentifier;
+    nlohmann::json infoDictionary = nlohmann::json::object();
+    bool opens = true;  // false: opening the bundle fails
+};
+
+struct Scenario {
+    std::string name = "scenario";
+    std::vector<ScreenSpec> screens;
+    std::optional<std::uint32_t> menuBarScreen;  // display carrying the status items
+    std::optional<std::uint32_t> mainScreen;
+    /// Our own process in the desktop (its bundle comes from the process context).
+    int selfPid = 4242;
+    std::string selfName = "Tovelin";
+    std::vector<ApplicationSpec> applications;
+    /// The menu bar, right to left: fixed items first in their order, then the rest.
+    std::vector<StatusItemSpec> menuBar;
+    std::vector<BundleSpec> bundles;
+    std::optional<std::string> frontApplication;  // an application id; ours when absent
+    double statusItemSpacing = 8;  // "NSStatusItemSpacing" unless the host domain sets one
+    double selectionPadding = 8;   // "NSStatusItemSelectionPadding" unless set
+    double rightInset = 0;
+    double settleTime = 0.04;
+    Point pointer{0, 0};  // AppKit coordinates
+    std::optional<std::string> desktopRoot;
+    /// Later system state, kept as written: "powerSources", "wifi", "hotKeys", "focus",
+    /// "hardwareModel", "keychain", "accessibility", "loginItem", …
+    nlohmann::json system = nlohmann::json::object();
+
+    static Result<Scenario> fromJson(const nlohmann::json& json);
+    static Result<Scenario> parse(std::string_view text);
+    /// Reads a scenario file through the file-system facade.
+    static Result<Scenario> load(const std::string& path);
+    nlohmann::json toJson() const;
+
+    /// A notched 1512 × 982 laptop screen at scale 2, the system items and fifteen third-party
+    /// icons of varied kinds.
+    static Scenario defaultDesktop();
+    /// One plain 1512 × 982 screen, Control Center's clock and control item, nothing else.
+    static Scenario minimal();
+};
+
+}  // namespace tovelin::platform::desktop

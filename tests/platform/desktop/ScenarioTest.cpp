@@ -1,0 +1,149 @@
+// Scenario files and the built-in desktops.
+#include <gtest/gtest.h>
+
+#include "platform/desktop/DesktopStart.h"
+#include "platform/foundation/FileSystem.h"
+#include "support/TestDesktop.h"
+
+namespace tovelin::platform::desktop {
+namespace {
+
+using test::TestDesktop;
+
+const std::string kScenarios = std::string(TOVELIN_TEST_DATA_DIR) + "/platform/desktop/scenarios";
+
+TEST(Scenario, DefaultDesktopMenuBar) {
+    TestDesktop d(Scenario::defaultDesktop());
+    auto screen = d.desktop().statusItemScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->frame, (Rect{0, 0, 1512, 982}));
+    EXPECT_EQ(screen->spec.backingScale, 2);
+    ASSERT_TRUE(screen->housing);
+
+    int thirdParty = 0, withoutIdentifier = 0, windowOnly = 0, topBar = 0, underHousing = 0;
+    std::map<std::string, int> statMon;
+    double lastRight = 1e9;
+    for (const auto& item : d.desktop().statusItems()) {
+        auto owner = d.desktop().process(item.owner);
+        ASSERT_TRUE(owner);
+        std::string bundle = owner->bundleIdentifier.value_or("");
+        if (item.inTopBar) {
+            ++topBar;
+            continue;
+        }
+        // Packed right to left without overlaps.
+        EXPECT_LE(item.frame.maxX(), lastRight);
+        lastRight = item.frame.minX();
+        if (bundle.rfind("com.example.", 0) == 0) {
+            ++thirdParty;
+            if (!item.identifier)
+                ++withoutIdentifier;
+            if (!item.accessible)
+                ++windowOnly;
+            if (bundle == "com.example.statmon")
+                ++statMon[item.title];
+        }
+        if (item.occluded && item.frame.intersects(*screen->housing))
+            ++underHousing;
+    }
+    EXPECT_GE(thirdParty, 14);
+    EXPECT_EQ(withoutIdentifier, 2);  // ClipKeep, and the window-only LegacyTray
+    EXPECT_EQ(windowOnly, 1);
+    EXPECT_EQ(statMon["StatMon"], 2);
+    EXPECT_EQ(topBar, 2);
+    EXPECT_GT(underHousing, 0);  // a crowded notched bar hides some icons under the housing
+
+    // The fixed system items stand right-most, the clock first.
+    auto items = d.desktop().statusItems();
+    EXPECT_EQ(items[0].identifier, "com.apple.menuextra.clock");
+    EXPECT_EQ(items[0].frame.maxX(), 1512);
+    EXPECT_EQ(items[1].identifier, "com.apple.menuextra.controlcenter");
+
+    auto lines = d.desktop().describeMenuBar();
+    ASSERT_EQ(lines.size(), items.size() + 1);
+    EXPECT_NE(lines[0].find("Built-in Retina Display"), std::string::npos);
+    EXPECT_NE(lines[1].find("Control Center [com.apple.menuextra.clock]"), std::string::npos);
+    bool sawHidden = false;
+    for (const auto& line : lines)
+        sawHidden |= line.find("out of sight") != std::string::npos;
+    EXPECT_TRUE(sawHidden);
+}
+
+TEST(Scenario, LoadsAFileWithItsSlotsForLaterState) {
+    auto scenario = Scenario::load(kScenarios + "/two-screens.json");
+    ASSERT_TRUE(scenario) << scenario.error().message;
+    EXPECT_EQ(scenario->screens.size(), 2u);
+    EXPECT_EQ(scenario->system["hardwareModel"], "Mac15,6");
+    TestDesktop d(*scenario, {.inMemoryPreferences = true});
+    // The items stand on the external screen's bar, with its metrics.
+    auto sync = d.info(d.item("sync.icon"));
+    EXPECT_EQ(sync.frame.maxY(), 982);                // that screen's top (-98 + 1080)
+    EXPECT_EQ(sync.frame.maxX(), 1512 + 1920 - 400);  // its stored position
+    EXPECT_EQ(d.desktop().statusItemSpacing(), 6);
+    // The stored position sits in the owner's domain, where the desktop read it back from.
+    EXPECT_EQ(d.desktop()
+                  .preferences()
+                  ->applicationValue("com.example.sync", "NSStatusItem Preferred Position SyncItem")
+                  ->numberValue(),
+              400);
+    EXPECT_EQ(d.desktop().systemState()["wifi"]["ssid"], "Home");
+}
+
+TEST(Scenario, RoundTripsThroughJson) {
+    Scenario original = Scenario::defaultDesktop();
+    auto again = Scenario::fromJson(original.toJson());
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(again->toJson(), original.toJson());
+}
+
+TEST(Scenario, MalformedFilesSayWhatIsWrong) {
+    struct Row {
+        const char* name;
+        const char* json;
+        const char* message;
+    } rows[] = {
+        {"not JSON", "{", "not valid JSON"},
+        {"not an object", "[1, 2]", "expected an object"},
+        {"frame of three numbers", R"({"screens": [{"frame": [0, 0, 10]}]})",
+         "scenario.screens[0].frame: expected [x, y, width, height]"},
+        {"zero-sized screen", R"({"screens": [{"frame": [0, 0, 0, 10]}]})", "width and a height"},
+        {"same display twice", R"({"screens": [{"displayID": 2}, {"displayID": 2}]})",
+         "display 2 twice"},
+        {"unknown owner", R"({"menuBar": [{"owner": "nobody"}]})", "no application \"nobody\""},
+        {"wrong type", R"({"applications": [{"id": "a", "pid": "12"}]})",
+         "scenario.applications[0].pid: expected an integer"},
+        {"same id twice", R"({"applications": [{"id": "a"}, {"id": "a"}]})", "id \"a\" twice"},
+        {"negative width",
+         R"({"applications": [{"id": "a"}], "menuBar": [{"owner": "a", "width": -3}]})",
+         "width: must be 0 to 20000"},
+        {"menu-bar screen that is not there", R"({"menuBarScreen": 9})", "no screen has display 9"},
+        {"bad policy", R"({"applications": [{"id": "a", "activationPolicy": "sometimes"}]})",
+         "expected regular, accessory or prohibited"},
+        {"negative spacing", R"({"menuBarMetrics": {"spacing": -1}})", "must not be negative"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto result = Scenario::parse(row.json);
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().message.find(row.message), std::string::npos)
+            << result.error().message;
+    }
+}
+
+TEST(Scenario, StartingTheDesktopForTheApplication) {
+    platform::TemporaryProcessContext context;
+    auto missing = startDesktop(context.root() + "/nowhere.json");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().message.find("nowhere.json"), std::string::npos);
+    EXPECT_FALSE(Desktop::current());
+
+    auto started = startDesktop(std::nullopt);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(Desktop::current(), *started);
+    EXPECT_EQ((*started)->scenarioName(), "default");
+    stopDesktop();
+    EXPECT_FALSE(Desktop::current());
+}
+
+}  // namespace
+}  // namespace tovelin::platform::desktop

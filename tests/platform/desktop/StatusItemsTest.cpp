@@ -1,0 +1,400 @@
+// Our own status items through the appkit facade, on the simulated menu bar.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/appkit/StatusBar.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/runtime/Threads.h"
+#include "support/TestDesktop.h"
+
+namespace tovelin::platform {
+namespace {
+
+using appkit::StatusBar;
+using appkit::StatusItem;
+using desktop::ItemId;
+using test::ScenarioBuilder;
+using test::TestDesktop;
+
+constexpr const char* kMainName = "Tovelin_Main_v7";
+constexpr const char* kSeparatorName = "Tovelin_Separator_v7";
+
+std::string positionKey(const std::string& name) {
+    return std::string("NSStatusItem Preferred Position ") + name;
+}
+
+std::optional<PropertyList> hostValue(const std::string& key) {
+    return Preferences::current()->copyValue(key, Preferences::kAnyApplication,
+                                             Preferences::Host::current);
+}
+
+Image symbol(double width) {
+    Image image(Bitmap::filled(2, 2, {0, 0, 0, 255}), ImageSize{width, width});
+    image.setAccessibilityDescription("Tovelin");
+    return image;
+}
+
+// The laptop with Control Center's two fixed items (clock 118 and control 30 wide, gap 8): the
+// first free slot's right edge is at 1348.
+constexpr double kFirstFreeRightEdge = 1348;
+
+struct OwnItems {
+    std::shared_ptr<StatusItem> main;
+    std::shared_ptr<StatusItem> separator;
+};
+
+// As the system makes them: positions seeded 0 and 1, then the items named.
+OwnItems makeOwnItems() {
+    UserDefaults defaults = UserDefaults::standard();
+    if (!defaults.object(positionKey(kMainName)))
+        (void)defaults.set(positionKey(kMainName), 0.0);
+    if (!defaults.object(positionKey(kSeparatorName)))
+        (void)defaults.set(positionKey(kSeparatorName), 1.0);
+    OwnItems items;
+    items.main = StatusBar::system().statusItem(StatusItem::variableLength);
+    items.main->button()->setImage(symbol(16));
+    items.main->setAutosaveName(kMainName);
+    items.separator = StatusBar::system().statusItem(20);
+    items.separator->setAutosaveName(kSeparatorName);
+    return items;
+}
+
+ScenarioBuilder laptopWithTwoApps() {
+    return ScenarioBuilder()
+        .laptop()
+        .app("com.example.sync")
+        .item("sync.status", 26)
+        .app("com.example.note")
+        .item("note.menu", 30);
+}
+
+TEST(StatusItems, PackNextToTheSystemItemsWithTheGap) {
+    TestDesktop d(laptopWithTwoApps());
+    OwnItems own = makeOwnItems();
+    Rect main = own.main->button()->window()->frame();
+    Rect separator = own.separator->button()->window()->frame();
+    // Variable length: the image (16) plus the selection padding (8).
+    EXPECT_EQ(main, (Rect{kFirstFreeRightEdge - 24, 982 - 37, 24, 37}));
+    EXPECT_EQ(separator.maxX(), main.minX() - 8);
+    EXPECT_EQ(separator.width(), 20);
+    // The other applications' icons follow, in their order, each one gap further left.
+    Rect sync = d.info(d.item("sync.status")).frame;
+    Rect note = d.info(d.item("note.menu")).frame;
+    EXPECT_EQ(sync.maxX(), separator.minX() - 8);
+    EXPECT_EQ(note.maxX(), sync.minX() - 8);
+    // A title widens a variable-length item at once.
+    own.main->button()->setTitle("ab");
+    EXPECT_EQ(own.main->button()->window()->frame().width(), 16 + 4 + 2 * 13 * 0.6 + 8);
+    EXPECT_EQ(own.main->button()->window()->screen()->displayID(), 1u);
+}
+
+TEST(StatusItems, LongSeparatorPushesItemsOffScreenAndBackInOrder) {
+    TestDesktop d(laptopWithTwoApps());
+    OwnItems own = makeOwnItems();
+    ItemId sync = d.item("sync.status"), note = d.item("note.menu");
+    Rect syncBefore = d.info(sync).frame, noteBefore = d.info(note).frame;
+
+    own.separator->setLength(10000);
+    Rect separator = own.separator->button()->window()->frame();
+    EXPECT_EQ(separator.width(), 10000);
+    EXPECT_LT(separator.minX(), 0);
+    for (ItemId id : {sync, note}) {
+        SCOPED_TRACE(id);
+        auto info = d.info(id);
+        EXPECT_LT(info.frame.maxX(), 0);  // past the screen's left edge
+        // The window list and Accessibility (event coordinates) agree.
+        bool listed = false;
+        for (const auto& w : d.desktop().windowList(false, true))
+            if (w.statusItem == id) {
+                listed = true;
+                EXPECT_EQ(w.bounds, d.desktop().toEventRect(info.frame));
+                EXPECT_LT(w.bounds.minX(), 0);
+            }
+        EXPECT_TRUE(listed);
+    }
+    EXPECT_EQ(own.main->button()->window()->frame().maxX(), kFirstFreeRightEdge);
+
+    own.separator->setLength(20);
+    EXPECT_EQ(d.info(sync).frame, syncBefore);
+    EXPECT_EQ(d.info(note).frame, noteBefore);
+}
+
+TEST(StatusItems, StoredPositionIsTheDistanceFromTheRightEdge) {
+    struct Row {
+        const char* name;
+        std::optional<PropertyList> application;
+        std::optional<PropertyList> host;
+        double rightEdge;
+    } rows[] = {
+        {"application value", PropertyList(600.0), std::nullopt, 912},
+        {"host value when the application has none", std::nullopt, PropertyList(640.0), 872},
+        {"the application value wins", PropertyList(600.0), PropertyList(640.0), 912},
+        {"a number stored as text", PropertyList(" 612.5\n"), std::nullopt, 899.5},
+        {"an integer", PropertyList(std::int64_t{500}), std::nullopt, 1012},
+        {"unreadable text counts as none", PropertyList("612px"), std::nullopt,
+         kFirstFreeRightEdge},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestDesktop d(ScenarioBuilder().laptop());
+        if (row.application)
+            (void)UserDefaults::standard().set(positionKey(kMainName), *row.application);
+        if (row.host)
+            (void)Preferences::current()->setValue(positionKey("Tovelin_main_v7_v6"), *row.host,
+                                                   Preferences::kAnyApplication,
+                                                   Preferences::Host::current);
+        auto item = StatusBar::system().statusItem(24);
+        item->setAutosaveName(kMainName);
+        EXPECT_EQ(item->button()->window()->frame().maxX(), row.rightEdge);
+    }
+}
+
+TEST(StatusItems, DropMovesTheItemWritesBothDomainsAndSettles) {
+    TestDesktop d(laptopWithTwoApps());
+    OwnItems own = makeOwnItems();
+    ItemId mainId = own.main->desktopItem();
+    Rect mainBefore = own.main->button()->window()->frame();
+    Rect syncSlot = d.info(d.item("sync.status")).frame;
+
+    // Dropped on the sync icon's slot: the main icon takes it, the separator and the sync icon
+    // move right by one slot.
+    auto outcome = d.desktop().dropStatusItem(mainId, d.desktop().toEventPoint(syncSlot.center()));
+    ASSERT_TRUE(outcome.moved);
+    EXPECT_EQ(outcome.fromSlot, 0u);
+    EXPECT_EQ(outcome.toSlot, 2u);
+
+    auto main = d.info(mainId);
+    // Packed again from the first free slot: separator (20), sync (26), then the main icon.
+    EXPECT_EQ(main.targetFrame.maxX(), mainBefore.maxX() - (20 + 8) - (26 + 8));
+    EXPECT_EQ(d.info(own.separator->desktopItem()).targetFrame.maxX(), mainBefore.maxX());
+
+    // Positions as AppKit writes them: P = screen.maxX - window.maxX, for the moved item and our
+    // other item whose slot changed, in our domain and the per-host domain.
+    double mainP = 1512 - main.targetFrame.maxX();
+    double separatorP = 1512 - mainBefore.maxX();
+    UserDefaults defaults = UserDefaults::standard();
+    EXPECT_EQ(defaults.doubleValue(positionKey(kMainName)), mainP);
+    EXPECT_EQ(defaults.doubleValue(positionKey(kSeparatorName)), separatorP);
+    EXPECT_EQ(hostValue(positionKey("Tovelin_main_v7_v6"))->numberValue(), mainP);
+    EXPECT_EQ(hostValue(positionKey("Tovelin_separator_v7_v6"))->numberValue(), separatorP);
+    EXPECT_EQ(outcome.writtenPositions.size(), 2u);
+    // Another application's icon is not ours to write.
+    EXPECT_TRUE(defaults.keys().size() == 2u);
+
+    // The frame slides linearly over the settle time (40 ms).
+    EXPECT_EQ(main.frame, mainBefore);
+    EXPECT_TRUE(main.isSettling);
+    d.runFor(0.02);
+    Rect halfway = own.main->button()->window()->frame();
+    EXPECT_DOUBLE_EQ(halfway.minX(), (mainBefore.minX() + main.targetFrame.minX()) / 2);
+    d.runFor(0.02);
+    EXPECT_EQ(own.main->button()->window()->frame(), main.targetFrame);
+    EXPECT_FALSE(d.info(mainId).isSettling);
+}
+
+TEST(StatusItems, DroppedPositionSurvivesRecreation) {
+    TestDesktop d(laptopWithTwoApps());
+    OwnItems own = makeOwnItems();
+    Rect noteSlot = d.info(d.item("note.menu")).frame;
+    ASSERT_TRUE(d.desktop()
+                    .dropStatusItem(own.separator->desktopItem(),
+                                    d.desktop().toEventPoint(noteSlot.center()))
+                    .moved);
+    d.runFor(0.1);
+    double rightEdge = own.separator->button()->window()->frame().maxX();
+    double stored = *UserDefaults::standard().doubleValue(positionKey(kSeparatorName));
+    EXPECT_EQ(rightEdge, 1512 - stored);
+
+    StatusBar::system().removeStatusItem(own.separator);
+    EXPECT_EQ(own.separator->button(), nullptr);
+    auto again = StatusBar::system().statusItem(20);
+    again->setAutosaveName(kSeparatorName);
+    EXPECT_EQ(again->button()->window()->frame().maxX(), rightEdge);
+    // Dropping the last reference takes the item out of the menu bar.
+    ItemId againId = again->desktopItem();
+    again.reset();
+    EXPECT_FALSE(d.desktop().statusItem(againId));
+}
+
+TEST(StatusItems, DropsThatDoNotMove) {
+    TestDesktop d(laptopWithTwoApps());
+    OwnItems own = makeOwnItems();
+    ItemId mainId = own.main->desktopItem();
+    Rect before = d.info(mainId).frame;
+    // Below the menu bar, and on the bar's bottom edge (outside by the mouse-in-rectangle rule).
+    for (Point appKit : {Point{1000, 500}, Point{1000, 945}}) {
+        auto outcome = d.desktop().dropStatusItem(mainId, d.desktop().toEventPoint(appKit));
+        EXPECT_FALSE(outcome.moved);
+        EXPECT_EQ(d.info(mainId).frame, before);
+    }
+    EXPECT_EQ(UserDefaults::standard().doubleValue(positionKey(kMainName)), 0.0);  // still the seed
+    // A fixed system item never moves.
+    ItemId clock = d.item("com.apple.menuextra.clock");
+    EXPECT_FALSE(d.desktop().dropStatusItem(clock, {900, 10}).moved);
+}
+
+TEST(StatusItems, DropUnderTheHousingLandsRightOfIt) {
+    // Items spread so that slots lie either side of the housing (662..850).
+    TestDesktop d(ScenarioBuilder()
+                      .laptop()
+                      .app("com.example.a")
+                      .item("a", 24)
+                      .position(400)
+                      .app("com.example.b")
+                      .item("b", 24)
+                      .position(1000));
+    ItemId a = d.item("a"), b = d.item("b");
+    ASSERT_LT(d.info(b).frame.maxX(), 662);
+    ASSERT_GT(d.info(a).frame.minX(), 850);
+    auto own = StatusBar::system().statusItem(20);
+    auto outcome = d.desktop().dropStatusItem(own->desktopItem(), {700, 10});
+    ASSERT_TRUE(outcome.moved);
+    d.runFor(0.1);
+    auto order = d.desktop().statusItems();
+    // Right of the housing: the new item now stands between "a" and the housing... left of "a".
+    std::vector<ItemId> ids;
+    for (const auto& i : order)
+        if (!i.fixed)
+            ids.push_back(i.id);
+    EXPECT_EQ(ids, (std::vector<ItemId>{a, own->desktopItem(), b}));
+}
+
+TEST(StatusItems, VisibilityKeyIsHonouredAtCreation) {
+    struct Row {
+        const char* name;
+        PropertyList value;
+        bool visible;
+    } rows[] = {
+        {"false", PropertyList(false), false},
+        {"text NO", PropertyList("NO"), false},
+        {"true", PropertyList(true), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestDesktop d(ScenarioBuilder().laptop());
+        (void)UserDefaults::standard().set(std::string("NSStatusItem Visible ") + kMainName,
+                                           row.value);
+        auto item = StatusBar::system().statusItem(24);
+        std::vector<bool> seen;
+        auto observation = item->observeVisible([&](bool v) { seen.push_back(v); });
+        item->setAutosaveName(kMainName);
+        EXPECT_EQ(item->isVisible(), row.visible);
+        EXPECT_EQ(item->button()->window()->isVisible(), row.visible);
+        EXPECT_EQ(seen, row.visible ? std::vector<bool>{} : std::vector<bool>{false});
+    }
+}
+
+TEST(StatusItems, SuppressionParksTheWindowAtTheOrigin) {
+    TestDesktop d(laptopWithTwoApps());
+    OwnItems own = makeOwnItems();
+    ItemId sync = d.item("sync.status");
+    Rect syncBefore = d.info(sync).frame;
+
+    d.desktop().setSuppressed(own.separator->desktopItem(), true);
+    Rect parked = own.separator->button()->window()->frame();
+    EXPECT_LE(std::abs(parked.minX()), 1);
+    EXPECT_LT(parked.minY(), 0);
+    EXPECT_LE(parked.maxY(), 1);
+    EXPECT_FALSE(own.separator->button()->window()->screen());
+    EXPECT_TRUE(own.separator->isVisible());  // the item still says it is visible
+    // It left its slot: the next icon moved right by the separator's width and a gap.
+    EXPECT_EQ(d.info(sync).frame.maxX(), syncBefore.maxX() + 28);
+    EXPECT_EQ(
+        UserDefaults::standard().boolean(std::string("NSStatusItem Visible ") + kSeparatorName),
+        false);
+    for (const auto& w : d.desktop().windowList(false, true)) {
+        if (w.statusItem == own.separator->desktopItem()) {
+            EXPECT_FALSE(w.onScreen);
+        }
+    }
+
+    d.desktop().setSuppressed(own.separator->desktopItem(), false);
+    EXPECT_EQ(d.info(sync).frame, syncBefore);
+}
+
+TEST(StatusItems, FlappingAndRemovalAsObserved) {
+    TestDesktop d(ScenarioBuilder().laptop());
+    auto item = StatusBar::system().statusItem(20);
+    std::vector<bool> seen;
+    auto observation = item->observeVisible([&](bool v) { seen.push_back(v); });
+    d.desktop().flapVisibility(item->desktopItem(), 4, seconds(0.5));
+    d.runFor(1.0);
+    EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+    d.runFor(1.0);
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false, true}));
+    // Our own writes report too; equal writes do not.
+    item->setVisible(true);
+    item->setVisible(false);
+    EXPECT_EQ(seen.size(), 5u);
+    // Removal ends the observation without a change.
+    StatusBar::system().removeStatusItem(item);
+    d.desktop().flapVisibility(item->desktopItem(), 2, seconds(0.1));
+    d.runFor(1.0);
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_FALSE(item->isVisible());
+}
+
+TEST(StatusItems, ObservationRunsInTheChangingThread) {
+    TestDesktop d(ScenarioBuilder().laptop());
+    auto item = StatusBar::system().statusItem(20);
+    std::atomic<bool> done{false};
+    std::thread::id observedOn, changedOn;
+    auto observation = item->observeVisible([&](bool) { observedOn = std::this_thread::get_id(); });
+    globalQueue().async([&] {
+        changedOn = std::this_thread::get_id();
+        d.desktop().setVisible(item->desktopItem(), false);
+        done = true;
+    });
+    ASSERT_TRUE(d.runUntil([&] { return done.load(); }));
+    EXPECT_EQ(observedOn, changedOn);
+    EXPECT_NE(observedOn, std::this_thread::get_id());
+}
+
+TEST(StatusItems, ClicksAndTrackingAreas) {
+    TestDesktop d(ScenarioBuilder().laptop());
+    auto item = StatusBar::system().statusItem(24);
+    auto button = item->button();
+    std::vector<appkit::EventType> actions;
+    button->setAction("statusItemClicked:", [&](appkit::StatusBarButton&) {
+        actions.push_back(appkit::Event::current()->type);
+    });
+    ItemId id = item->desktopItem();
+    // Left-mouse-up only, until the mask says otherwise.
+    EXPECT_TRUE(d.desktop().clickStatusItem(id, {true, true, 0}));
+    d.runUntilIdle();
+    EXPECT_TRUE(actions.empty());
+    button->sendActionOn(appkit::EventType::leftMouseUp | appkit::EventType::rightMouseUp);
+    EXPECT_EQ(button->sendActionMask(), 20u);
+    d.desktop().clickStatusItem(id, {true, true, 0});
+    d.desktop().clickStatusItem(id, {false, true, 0});
+    d.runUntilIdle();
+    EXPECT_EQ(actions, (std::vector<appkit::EventType>{appkit::EventType::rightMouseUp,
+                                                       appkit::EventType::leftMouseUp}));
+
+    int entered = 0, exited = 0;
+    auto area = button->addTrackingArea(
+        appkit::TrackingAreaOptions::mouseEnteredAndExited |
+            appkit::TrackingAreaOptions::activeAlways | appkit::TrackingAreaOptions::inVisibleRect,
+        {}, {{"role", "mainStatusItem"}},
+        [&](const appkit::TrackingArea& a) {
+            EXPECT_EQ(a.userInfo()["role"], "mainStatusItem");
+            ++entered;
+        },
+        [&](const appkit::TrackingArea&) { ++exited; });
+    EXPECT_EQ(area->options(), 641u);
+    d.desktop().setPointerLocation(button->window()->frame().center());
+    d.desktop().setPointerLocation({100, 100});
+    d.runUntilIdle();
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(exited, 1);
+    button->removeTrackingArea(area);
+    d.desktop().setPointerLocation(button->window()->frame().center());
+    d.runUntilIdle();
+    EXPECT_EQ(entered, 1);
+}
+
+}  // namespace
+}  // namespace tovelin::platform
