@@ -1,0 +1,419 @@
+#include "platform/desktop/InputWorld.h"
+
+#include "platform/desktop/AccessibilityWorld.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/MainLoop.h"
+#include "platform/runtime/Threads.h"
+
+namespace tovelin::platform::desktop {
+
+using events::Event;
+using events::EventTapLocation;
+using events::EventType;
+
+namespace {
+
+std::mutex gWorldsMutex;
+std::map<std::weak_ptr<Desktop>, std::shared_ptr<InputWorld>, std::owner_less<>> gWorlds;
+
+bool hasCommand(const Event& e) {
+    return (e.flags & events::flag::command) != 0;
+}
+
+bool movesPointer(EventType t) {
+    switch (t) {
+        case EventType::mouseMoved:
+        case EventType::leftMouseDown:
+        case EventType::leftMouseUp:
+        case EventType::leftMouseDragged:
+        case EventType::rightMouseDown:
+        case EventType::rightMouseUp:
+        case EventType::rightMouseDragged:
+        case EventType::otherMouseDown:
+        case EventType::otherMouseUp:
+        case EventType::otherMouseDragged:
+            return true;
+        default:
+            return false;
+    }
+}
+
+appkit::Event toAppKit(const Event& e, Point appKitLocation) {
+    appkit::Event a;
+    a.type = static_cast<appkit::EventType>(static_cast<int>(e.type));
+    a.modifierFlags =
+        static_cast<appkit::ModifierFlags>(static_cast<std::uint32_t>(e.flags & 0xffff0000u));
+    a.buttonNumber = static_cast<int>(e.button);
+    bool press = e.type == EventType::leftMouseDown || e.type == EventType::leftMouseUp ||
+                 e.type == EventType::rightMouseDown || e.type == EventType::rightMouseUp ||
+                 e.type == EventType::otherMouseDown || e.type == EventType::otherMouseUp;
+    a.clickCount = press ? 1 : 0;
+    // A global event carries its location in screen coordinates.
+    a.locationInWindow = appKitLocation;
+    a.keyCode = e.keyCode;
+    a.scrollingDeltaX = e.scrollDeltaX;
+    a.scrollingDeltaY = e.scrollDeltaY;
+    a.timestamp = e.timestamp;
+    return a;
+}
+
+// Delivery on the main loop, as the application's event handling runs there.
+void onLoop(std::function<void()> fn) {
+    if (MainLoop* loop = MainLoop::current()) {
+        loop->post(std::move(fn));
+    } else {
+        fn();
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<InputWorld> InputWorld::of(const std::shared_ptr<Desktop>& desktop) {
+    if (!desktop)
+        return nullptr;
+    std::lock_guard lock(gWorldsMutex);
+    std::erase_if(gWorlds, [](const auto& entry) { return entry.first.expired(); });
+    auto it = gWorlds.find(std::weak_ptr<Desktop>(desktop));
+    if (it != gWorlds.end())
+        return it->second;
+    auto world = std::make_shared<InputWorld>(desktop);
+    gWorlds.emplace(std::weak_ptr<Desktop>(desktop), world);
+    return world;
+}
+
+std::shared_ptr<InputWorld> InputWorld::current() {
+    return of(Desktop::current());
+}
+
+InputWorld::InputWorld(const std::shared_ptr<Desktop>& desktop) : desktop_(desktop) {}
+
+// ---- input ----------------------------------------------------------------------------------
+
+void InputWorld::post(EventTapLocation tap, const Event& event) {
+    std::optional<Duration> stall;
+    {
+        std::lock_guard lock(mutex_);
+        std::size_t index = ++posts_;
+        if (auto it = stalls_.find(index); it != stalls_.end()) {
+            stall = it->second;
+            stalls_.erase(it);
+        }
+    }
+    // The stall is waited out before the event exists for anyone, with no lock held.
+    if (stall)
+        blockingSleep(*stall);
+    apply(tap, event, true);
+}
+
+void InputWorld::userInput(const Event& event) {
+    apply(EventTapLocation::hid, event, false);
+}
+
+void InputWorld::apply(EventTapLocation tap, const Event& event, bool synthesized) {
+    auto desktop = desktop_.lock();
+    if (!desktop)
+        return;
+    Desktop& d = *desktop;
+    bool dragsIgnored = false;
+    {
+        std::lock_guard lock(mutex_);
+        log_.push_back({event, tap, synthesized, log_.size() + 1, now()});
+        dragsIgnored = synthesized && ignoredTaps_.count(tap) > 0;
+    }
+    if (movesPointer(event.type))
+        d.setPointerLocation(d.toAppKitPoint(event.location));
+    recognise(d, event, dragsIgnored);
+    dispatch(d, event);
+}
+
+// The window server's handling of presses on the menu bar: the Command-drag of status items and
+// clicks reaching their owners.
+void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
+    const Point p = e.location;
+    switch (e.type) {
+        case EventType::leftMouseDown:
+        case EventType::rightMouseDown: {
+            bool right = e.type == EventType::rightMouseDown;
+            auto id = d.statusItemAt(p);
+            if (!right && hasCommand(e)) {
+                if (dragsIgnored)
+                    return;
+                auto item = id ? d.statusItem(*id) : std::nullopt;
+                std::lock_guard lock(mutex_);
+                click_.reset();
+                drag_.reset();
+                if (item && item->inMenuBar && !item->fixed)
+                    drag_ = Drag{item->id, false};
+                return;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                drag_.reset();
+                click_.reset();
+                if (id)
+                    click_ = Click{*id, right};
+            }
+            if (!id) {
+                d.closeMenus();
+                return;
+            }
+            auto item = d.statusItem(*id);
+            if (item && item->owner == d.selfPid())
+                d.clickStatusItem(*id, StatusItemClick{right, false, e.flags});
+            return;
+        }
+        case EventType::leftMouseDragged: {
+            if (dragsIgnored || !hasCommand(e))
+                return;
+            std::lock_guard lock(mutex_);
+            if (drag_)
+                drag_->pickedUp = true;
+            return;
+        }
+        case EventType::leftMouseUp:
+        case EventType::rightMouseUp: {
+            bool right = e.type == EventType::rightMouseUp;
+            std::optional<Drag> drag;
+            std::optional<Click> click;
+            {
+                std::lock_guard lock(mutex_);
+                if (!right && drag_ && !dragsIgnored) {
+                    drag = drag_;
+                    drag_.reset();
+                }
+                if (click_ && click_->right == right) {
+                    click = click_;
+                    click_.reset();
+                }
+            }
+            if (drag) {
+                if (!drag->pickedUp)
+                    return;  // a Command-click
+                DragDrop drop{drag->item, p, hasCommand(e), {}};
+                if (drop.withCommand)
+                    drop.outcome = d.dropStatusItem(drag->item, p);
+                std::lock_guard lock(mutex_);
+                drops_.push_back(drop);
+                return;
+            }
+            if (click && d.statusItemAt(p) == click->item)
+                d.clickStatusItem(click->item, StatusItemClick{right, true, e.flags});
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+// Copies for the monitors: the application's own events to its sink, the rest to the global
+// monitors.
+void InputWorld::dispatch(Desktop& d, const Event& e) {
+    bool toSelf = false;
+    if (e.isKey() || e.type == EventType::flagsChanged) {
+        toSelf = d.frontmostPid() == d.selfPid();
+    } else {
+        Pid self = d.selfPid();
+        if (auto id = d.statusItemAt(e.location)) {
+            auto item = d.statusItem(*id);
+            toSelf = item && item->owner == self;
+        } else {
+            for (const auto& w : d.windowList(true, true)) {
+                if (w.statusItem || !w.bounds.contains(e.location))
+                    continue;
+                toSelf = w.ownerPid == self;
+                break;
+            }
+        }
+    }
+    appkit::Event copy = toAppKit(e, d.toAppKitPoint(e.location));
+    auto bit = appkit::maskOf(copy.type);
+    if (toSelf) {
+        std::function<void(const appkit::Event&)> sink;
+        {
+            std::lock_guard lock(mutex_);
+            sink = sink_;
+        }
+        // Without a sink of its own the application's local monitors see what comes its way.
+        if (sink) {
+            onLoop([sink, copy] { sink(copy); });
+        } else {
+            onLoop([copy] { (void)appkit::Event::runLocalMonitors(copy); });
+        }
+        return;
+    }
+    if (e.isKey()) {
+        auto ax = AccessibilityWorld::of(desktop_.lock());
+        if (!ax || !ax->isTrusted())
+            return;
+    }
+    std::vector<Monitor> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, m] : monitors_)
+            if (m.mask & bit)
+                targets.push_back(m);
+    }
+    if (targets.empty())
+        return;
+    onLoop([targets, copy] {
+        for (const auto& m : targets)
+            if (*m.active)
+                m.fn(copy);
+    });
+}
+
+// ---- creation -------------------------------------------------------------------------------
+
+bool InputWorld::admitsCreation(std::optional<EventType> type) {
+    std::lock_guard lock(mutex_);
+    if (failAllCreation_)
+        return false;
+    if (!type)
+        return true;
+    auto it = creationFaults_.find(*type);
+    if (it == creationFaults_.end())
+        return true;
+    if (it->second != SIZE_MAX && --it->second == 0)
+        creationFaults_.erase(it);
+    return false;
+}
+
+void InputWorld::failEventCreation(EventType type, std::size_t times) {
+    std::lock_guard lock(mutex_);
+    if (times == 0)
+        creationFaults_.erase(type);
+    else
+        creationFaults_[type] = times;
+}
+
+void InputWorld::failAllEventCreation(bool fail) {
+    std::lock_guard lock(mutex_);
+    failAllCreation_ = fail;
+}
+
+void InputWorld::clearCreationFaults() {
+    std::lock_guard lock(mutex_);
+    creationFaults_.clear();
+    failAllCreation_ = false;
+}
+
+// ---- post faults and records ----------------------------------------------------------------
+
+void InputWorld::stallPost(std::size_t nth, Duration duration) {
+    std::lock_guard lock(mutex_);
+    if (nth == 0)
+        return;
+    stalls_[posts_ + nth] = duration;
+}
+
+void InputWorld::ignoreDragsAt(EventTapLocation tap, bool ignore) {
+    std::lock_guard lock(mutex_);
+    if (ignore)
+        ignoredTaps_.insert(tap);
+    else
+        ignoredTaps_.erase(tap);
+}
+
+std::vector<PostedEvent> InputWorld::postedEvents() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+void InputWorld::clearPostedEvents() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+std::size_t InputWorld::postCount() const {
+    std::lock_guard lock(mutex_);
+    return posts_;
+}
+
+std::vector<DragDrop> InputWorld::drops() const {
+    std::lock_guard lock(mutex_);
+    return drops_;
+}
+
+// ---- cursor ---------------------------------------------------------------------------------
+
+void InputWorld::hideCursor() {
+    std::lock_guard lock(mutex_);
+    ++hideCalls_;
+    ++hideCount_;
+}
+
+void InputWorld::showCursor() {
+    std::lock_guard lock(mutex_);
+    ++showCalls_;
+    if (hideCount_ > 0)
+        --hideCount_;
+}
+
+int InputWorld::cursorHideCount() const {
+    std::lock_guard lock(mutex_);
+    return hideCount_;
+}
+
+std::size_t InputWorld::cursorHideCalls() const {
+    std::lock_guard lock(mutex_);
+    return hideCalls_;
+}
+
+std::size_t InputWorld::cursorShowCalls() const {
+    std::lock_guard lock(mutex_);
+    return showCalls_;
+}
+
+// ---- monitors -------------------------------------------------------------------------------
+
+std::optional<std::uint64_t> InputWorld::addGlobalMonitor(
+    appkit::EventMask mask, std::function<void(const appkit::Event&)> fn) {
+    std::lock_guard lock(mutex_);
+    if (failInstalls_ > 0) {
+        --failInstalls_;
+        return std::nullopt;
+    }
+    if (!fn)
+        return std::nullopt;
+    std::uint64_t id = nextMonitor_++;
+    monitors_[id] = Monitor{mask, std::move(fn), std::make_shared<std::atomic<bool>>(true)};
+    ++installs_;
+    return id;
+}
+
+void InputWorld::removeGlobalMonitor(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = monitors_.find(id);
+    if (it == monitors_.end())
+        return;
+    *it->second.active = false;
+    monitors_.erase(it);
+    ++removals_;
+}
+
+void InputWorld::failMonitorInstalls(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    failInstalls_ = count;
+}
+
+std::size_t InputWorld::monitorInstallCount() const {
+    std::lock_guard lock(mutex_);
+    return installs_;
+}
+
+std::size_t InputWorld::monitorRemovalCount() const {
+    std::lock_guard lock(mutex_);
+    return removals_;
+}
+
+std::size_t InputWorld::activeMonitorCount() const {
+    std::lock_guard lock(mutex_);
+    return monitors_.size();
+}
+
+void InputWorld::setApplicationEventSink(std::function<void(const appkit::Event&)> sink) {
+    std::lock_guard lock(mutex_);
+    sink_ = std::move(sink);
+}
+
+}  // namespace tovelin::platform::desktop

@@ -1,0 +1,160 @@
+#pragma once
+// The input side of the simulated desktop: what the window server does with mouse, scroll and key
+// events, synthesized (posted at a tap through platform/events) or a person's own (the display,
+// tests). The events facade goes through here; tests reach it as `InputWorld::of(desktop)`.
+//
+// An event takes effect at once, in the thread that posts it:
+// - mouse events move the pointer (the desktop's, so tracking areas see it);
+// - the Command-drag recogniser: a left mouse-down with Command inside a movable status item's
+//   current frame, then at least one Command-dragged event, picks the item up; the left mouse-up
+//   with Command drops it (Desktop::dropStatusItem: the slot whose centre is nearest on the
+//   status-item bar, the nearest slot right of the camera housing under it, back to its slot off
+//   the bar, frames settling over the settle time); an up without Command puts it back. A
+//   Command-click without a drag does nothing. Fixed items are never picked up;
+// - clicks: a down and an up on the same status item reach its owner (our own items' buttons get
+//   both, another application's item gets the click, which opens or closes its menu); a down
+//   elsewhere closes the open menus;
+// - monitors: events that go to this application (over its status items or windows, key events
+//   while it is in front) go to the application (its event sink, else its local monitors); all
+//   others to the global monitors (key events only while trusted); both on the main loop, in
+//   arrival order.
+// Faults: event creation failing (per type, a number of times), the Nth post stalling for a time
+// before it takes effect, drags ignored at one tap, monitor installs failing. Every post is
+// recorded. One mutex guards this state; it is never held while waiting, nor while the desktop
+// is called. Events posted from two threads at once take effect interleaved, as two posters'
+// streams would. Any thread.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/appkit/Event.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/events/Event.h"
+
+namespace tovelin::platform::desktop {
+
+/// One event as it reached the desktop.
+struct PostedEvent {
+    events::Event event;
+    events::EventTapLocation tap = events::EventTapLocation::hid;
+    bool synthesized = true;  // false: a person's own input
+    std::size_t index = 0;    // 1 for the first post
+    Instant at;               // when it took effect
+};
+
+/// One drop of the Command-drag recogniser.
+struct DragDrop {
+    ItemId item = 0;
+    Point eventPoint;
+    bool withCommand = true;  // false: released without Command, the item went back
+    DropOutcome outcome;
+};
+
+class InputWorld {
+  public:
+    /// The input state of a desktop, made on first use; null for a null desktop.
+    static std::shared_ptr<InputWorld> of(const std::shared_ptr<Desktop>& desktop);
+    static std::shared_ptr<InputWorld> current();
+
+    explicit InputWorld(const std::shared_ptr<Desktop>& desktop);
+    InputWorld(const InputWorld&) = delete;
+    InputWorld& operator=(const InputWorld&) = delete;
+
+    // ---- Input ---------------------------------------------------------------------------
+    /// A synthesized event posted at a tap (what events::post does).
+    void post(events::EventTapLocation tap, const events::Event& event);
+    /// A person's own input (the display, tests acting as the user): never stalled or ignored.
+    void userInput(const events::Event& event);
+
+    // ---- Creation ------------------------------------------------------------------------
+    /// Whether an event of this type can be made now; consumes one planned failure.
+    bool admitsCreation(std::optional<events::EventType> type);
+    /// The next `times` creations of this type fail.
+    void failEventCreation(events::EventType type, std::size_t times = SIZE_MAX);
+    /// Every creation (event sources included) fails while set.
+    void failAllEventCreation(bool fail);
+    void clearCreationFaults();
+
+    // ---- Post faults ---------------------------------------------------------------------
+    /// Post number `nth` from now (1: the next one) blocks its thread for `duration` before it
+    /// takes effect.
+    void stallPost(std::size_t nth, Duration duration);
+    /// Synthesized drags at this tap reach the pointer and the monitors but not the recogniser.
+    void ignoreDragsAt(events::EventTapLocation tap, bool ignore = true);
+
+    // ---- What happened -------------------------------------------------------------------
+    std::vector<PostedEvent> postedEvents() const;
+    void clearPostedEvents();
+    std::size_t postCount() const;
+    std::vector<DragDrop> drops() const;
+
+    // ---- Cursor --------------------------------------------------------------------------
+    void hideCursor();
+    void showCursor();
+    int cursorHideCount() const;
+    std::size_t cursorHideCalls() const;
+    std::size_t cursorShowCalls() const;
+
+    // ---- Monitors ------------------------------------------------------------------------
+    std::optional<std::uint64_t> addGlobalMonitor(appkit::EventMask mask,
+                                                  std::function<void(const appkit::Event&)> fn);
+    void removeGlobalMonitor(std::uint64_t id);
+    /// The next `count` installs fail.
+    void failMonitorInstalls(std::size_t count);
+    std::size_t monitorInstallCount() const;
+    std::size_t monitorRemovalCount() const;
+    std::size_t activeMonitorCount() const;
+    /// Where the events that go to this application are delivered (on the loop). Unset, they
+    /// go through the application's local monitors (appkit::Event::runLocalMonitors); a sink
+    /// installed by the application's own event handling replaces that.
+    void setApplicationEventSink(std::function<void(const appkit::Event&)> sink);
+
+  private:
+    struct Monitor {
+        appkit::EventMask mask = 0;
+        std::function<void(const appkit::Event&)> fn;
+        std::shared_ptr<std::atomic<bool>> active;
+    };
+    struct Drag {
+        ItemId item = 0;
+        bool pickedUp = false;
+    };
+    struct Click {
+        ItemId item = 0;
+        bool right = false;
+    };
+
+    void apply(events::EventTapLocation tap, const events::Event& event, bool synthesized);
+    void recognise(Desktop& d, const events::Event& event, bool dragsIgnored);
+    void dispatch(Desktop& d, const events::Event& event);
+
+    std::weak_ptr<Desktop> desktop_;
+    mutable std::mutex mutex_;
+    std::map<events::EventType, std::size_t> creationFaults_;
+    bool failAllCreation_ = false;
+    std::size_t posts_ = 0;
+    std::map<std::size_t, Duration> stalls_;
+    std::set<events::EventTapLocation> ignoredTaps_;
+    std::vector<PostedEvent> log_;
+    std::vector<DragDrop> drops_;
+    std::optional<Drag> drag_;
+    std::optional<Click> click_;
+    int hideCount_ = 0;
+    std::size_t hideCalls_ = 0;
+    std::size_t showCalls_ = 0;
+    std::map<std::uint64_t, Monitor> monitors_;
+    std::uint64_t nextMonitor_ = 1;
+    std::size_t failInstalls_ = 0;
+    std::size_t installs_ = 0;
+    std::size_t removals_ = 0;
+    std::function<void(const appkit::Event&)> sink_;
+};
+
+}  // namespace tovelin::platform::desktop
