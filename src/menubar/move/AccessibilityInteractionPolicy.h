@@ -1,0 +1,90 @@
+#pragma once
+// The pure geometry rules every synthesized drag of another application's icon rests on: mapping
+// a point onto the screens, turning a point into event coordinates, choosing a drag start clear
+// of the camera housing, deciding whether an icon's frame lies in a target lane, and the x at
+// which a dragged icon must be released to land in a lane.
+//
+// Conventions: screen frames are AppKit frames (origin bottom-left of the primary screen, y up);
+// icon frames read through Accessibility and event points use the other global convention (origin
+// top-left of the primary screen, y down). The rules that compare the two convert screen frames
+// with the platform's one conversion pair, so they hold on every screen, not only on the primary.
+//
+// No state. The forms without a `ScreenSnapshot` read the current screens at each call; the
+// others take the screens explicitly (tests, callers that already hold them). Any thread.
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/desktop/Geometry.h"
+
+namespace tovelin {
+
+/// What these rules need of one screen.
+struct ScreenGeometry {
+    platform::Rect frame;  // AppKit
+    double safeAreaTop = 0;
+    /// The part of the menu-bar band right of the camera housing (AppKit), when there is one.
+    std::optional<platform::Rect> auxiliaryTopRightArea;
+};
+
+/// The screens in system order (the first is the primary) and the main screen's frame.
+struct ScreenSnapshot {
+    std::vector<ScreenGeometry> screens;
+    std::optional<platform::Rect> mainScreenFrame;
+
+    /// The current screens of the platform.
+    static ScreenSnapshot current();
+    std::vector<platform::Rect> frames() const;
+    /// The primary screen's top edge, the reference of the coordinate conversion; without
+    /// screens the main screen's top, else 0.
+    double primaryMaxY() const;
+};
+
+class AccessibilityInteractionPolicy {
+  public:
+    AccessibilityInteractionPolicy() = delete;
+
+    enum class MoveTargetLane {
+        hidden,
+        hiddenFromAlwaysHidden,
+        alwaysHidden,
+        visible,
+        visibleFromAlwaysHidden
+    };
+
+    /// Maps a point onto the frames: a screen-local reading of the reference first, then the
+    /// point itself, then the nearest screen-local reading. Frames and point share one
+    /// convention; y is never changed.
+    static platform::Point resolveScreenPoint(const std::vector<platform::Rect>& frames,
+                                              const std::optional<platform::Rect>& reference,
+                                              platform::Point point, double tolerance);
+
+    /// Whether a point in the Accessibility convention lies on a screen (grown by 2 points).
+    static bool isPointOnScreen(platform::Point point,
+                                const std::optional<platform::Rect>& reference = std::nullopt);
+    static bool isPointOnScreen(platform::Point point, const ScreenSnapshot& screens,
+                                const std::optional<platform::Rect>& reference = std::nullopt);
+
+    /// A point given in either vertical convention, as an event point on the screens.
+    static platform::Point eventPoint(const std::optional<platform::Rect>& reference,
+                                      platform::Point point);
+    static platform::Point eventPoint(const std::optional<platform::Rect>& reference,
+                                      platform::Point point, const ScreenSnapshot& screens);
+
+    /// Where a drag into a visible lane starts: the icon's centre, or a point right of the camera
+    /// housing; none when no such point lies on the icon.
+    static std::optional<platform::Point> notchSafeDragSource(
+        const std::optional<platform::Rect>& reference, const std::vector<ScreenGeometry>& screens,
+        const platform::Rect& iconFrame);
+
+    static bool isFrameInLane(MoveTargetLane lane, std::optional<double> boundaryX,
+                              const platform::Rect& frame, double separatorX, double marginCap);
+
+    static double dropTargetX(MoveTargetLane lane, std::optional<double> boundaryX,
+                              double iconWidth, double separatorX);
+};
+
+/// The lane's case name, as logs print it.
+std::string_view moveTargetLaneName(AccessibilityInteractionPolicy::MoveTargetLane lane);
+
+}  // namespace tovelin

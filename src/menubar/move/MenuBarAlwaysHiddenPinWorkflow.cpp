@@ -1,0 +1,134 @@
+#include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "menubar/scan/IdentityText.h"
+#include "platform/foundation/Text.h"
+
+namespace tovelin {
+
+namespace {
+
+constexpr std::string_view kAxIdMarker = "::axid:";
+constexpr std::string_view kStatusItemMarker = "::statusItem:";
+
+std::optional<std::int64_t> parseDecimalInteger(std::string_view text) {
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    // Parse with the sign so that the most negative value stays in range.
+    std::string signedText = (negative ? "-" : "") + std::string(digits);
+    std::int64_t value = 0;
+    auto [end, error] =
+        std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
+    if (error != std::errc() || end != signedText.data() + signedText.size())
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<TovelinAlwaysHiddenPin> MenuBarAlwaysHiddenPinWorkflow::parsePinID(
+    std::string_view id) {
+    std::string text = trimmedIdentityText(id);
+    if (text.empty())
+        return std::nullopt;
+    if (text.starts_with("com.apple.menuextra."))
+        return TovelinAlwaysHiddenPin::menuExtra(text);
+    if (auto at = text.find(kAxIdMarker); at != std::string::npos) {
+        std::string bundle = text.substr(0, at);
+        std::string axId = text.substr(at + kAxIdMarker.size());
+        if (bundle.empty() || axId.empty())
+            return std::nullopt;
+        return TovelinAlwaysHiddenPin::axId(std::move(bundle), std::move(axId));
+    }
+    if (auto at = text.find(kStatusItemMarker); at != std::string::npos) {
+        std::string bundle = text.substr(0, at);
+        auto index =
+            parseDecimalInteger(std::string_view(text).substr(at + kStatusItemMarker.size()));
+        if (bundle.empty() || !index)
+            return std::nullopt;
+        return TovelinAlwaysHiddenPin::statusItem(std::move(bundle), *index);
+    }
+    return TovelinAlwaysHiddenPin::bundle(text);
+}
+
+bool MenuBarAlwaysHiddenPinWorkflow::isInvalidPinID(std::string_view id) {
+    for (char32_t c : platform::unicodeScalars(id)) {
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::string> MenuBarAlwaysHiddenPinWorkflow::storablePinID(std::string_view id) {
+    std::string text = trimmedIdentityText(id);
+    if (text.empty() || platform::graphemeCount(text) > kMaximumPinIDLength || isInvalidPinID(text))
+        return std::nullopt;
+    return text;
+}
+
+std::string MenuBarAlwaysHiddenPinWorkflow::pinID(std::string_view bundleID,
+                                                  const std::optional<std::string>& menuExtraId,
+                                                  std::optional<std::int64_t> statusItemIndex) {
+    return menuBarItemIdentity(bundleID, menuExtraId, statusItemIndex);
+}
+
+std::set<std::string> MenuBarAlwaysHiddenPinWorkflow::pinnedBundleIDs(
+    const std::vector<std::string>& pinIds) {
+    std::set<std::string> bundles;
+    for (const std::string& id : pinIds) {
+        auto pin = parsePinID(id);
+        if (!pin || pin->kind() == TovelinAlwaysHiddenPin::Kind::menuExtra)
+            continue;
+        bundles.insert(pin->bundleId());
+    }
+    return bundles;
+}
+
+std::optional<MenuBarItemPosition> MenuBarAlwaysHiddenPinWorkflow::liveItem(
+    const TovelinAlwaysHiddenPin& pin, const std::map<std::string, MenuBarItemPosition>& byIdentity,
+    const std::map<std::string, std::vector<MenuBarItemPosition>>& byBundle) {
+    if (pin.kind() != TovelinAlwaysHiddenPin::Kind::bundleId) {
+        if (auto it = byIdentity.find(pin.format()); it != byIdentity.end())
+            return it->second;
+        if (pin.kind() == TovelinAlwaysHiddenPin::Kind::menuExtra)
+            return std::nullopt;
+    }
+    if (auto it = byBundle.find(pin.bundleId()); it != byBundle.end() && it->second.size() == 1)
+        return it->second.front();
+    return std::nullopt;
+}
+
+std::map<std::string, MenuBarItemPosition> MenuBarAlwaysHiddenPinWorkflow::itemsByIdentity(
+    const std::vector<MenuBarItemPosition>& items) {
+    std::map<std::string, MenuBarItemPosition> map;
+    for (const auto& item : items)
+        map.insert_or_assign(item.app.uniqueId(), item);
+    return map;
+}
+
+std::map<std::string, std::vector<MenuBarItemPosition>>
+MenuBarAlwaysHiddenPinWorkflow::itemsByBundle(const std::vector<MenuBarItemPosition>& items) {
+    std::map<std::string, std::vector<MenuBarItemPosition>> map;
+    for (const auto& item : items)
+        map[item.app.bundleId].push_back(item);
+    return map;
+}
+
+bool MenuBarAlwaysHiddenPinWorkflow::isInsideAlwaysHidden(const MenuBarItemPosition& item,
+                                                          double boundaryX) {
+    const double width = item.app.width ? std::max(*item.app.width, 1.0) : 22.0;
+    const double center = item.x + width / 2;
+    const double margin = std::max(0.3 * width, 4.0);
+    return center < boundaryX - margin;
+}
+
+}  // namespace tovelin

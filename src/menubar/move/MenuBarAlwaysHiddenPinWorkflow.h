@@ -1,0 +1,65 @@
+#pragma once
+// The always-hidden pins: the stored list of pin ids in the settings (`alwaysHiddenPinnedItemIds`),
+// their text grammar, and the rules that match a pin against live icons. The workflow object is
+// created by the manager on first use and holds it without owning it; everything it remembers
+// lives in the settings record and in manager fields.
+//
+// This header holds the pure rules: parsing and validating pin ids, the bundle identifiers they
+// name, resolving a pin to a live icon and the inside test of the Always Hidden zone. They may be
+// called from any thread. The operations that change the stored list, enforce the pins and repair
+// the separator order run on the main thread and join them as the move engine grows.
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "menubar/scan/MenuBarItemPosition.h"
+#include "menubar/scan/TovelinAlwaysHiddenPin.h"
+
+namespace tovelin {
+
+class MenuBarManager;
+
+class MenuBarAlwaysHiddenPinWorkflow {
+  public:
+    /// Longest pin id that may be stored, in characters.
+    static constexpr std::size_t kMaximumPinIDLength = 500;
+
+    explicit MenuBarAlwaysHiddenPinWorkflow(MenuBarManager& manager) : manager(manager) {}
+
+    /// One stored pin id parsed; none when it is empty or malformed.
+    static std::optional<TovelinAlwaysHiddenPin> parsePinID(std::string_view id);
+    /// True when the text holds a control character (below U+0020, or U+007F).
+    static bool isInvalidPinID(std::string_view id);
+    /// The trimmed id when it may be stored: non-empty, at most 500 characters, no control
+    /// character; none otherwise.
+    static std::optional<std::string> storablePinID(std::string_view id);
+    /// The pin id of an icon from its identity parts (its identity string).
+    static std::string pinID(std::string_view bundleID,
+                             const std::optional<std::string>& menuExtraId,
+                             std::optional<std::int64_t> statusItemIndex);
+    /// The bundle identifiers the ids name; system menu extras and malformed ids name none.
+    static std::set<std::string> pinnedBundleIDs(const std::vector<std::string>& pinIds);
+
+    /// The live icon a pin stands for: its exact identity, else (for all but menu-extra pins)
+    /// the owner's only live icon. `byIdentity` keeps the later of two icons sharing one.
+    static std::optional<MenuBarItemPosition> liveItem(
+        const TovelinAlwaysHiddenPin& pin,
+        const std::map<std::string, MenuBarItemPosition>& byIdentity,
+        const std::map<std::string, std::vector<MenuBarItemPosition>>& byBundle);
+    /// Builds the two lookups `liveItem` takes from one scan, in scan order.
+    static std::map<std::string, MenuBarItemPosition> itemsByIdentity(
+        const std::vector<MenuBarItemPosition>& items);
+    static std::map<std::string, std::vector<MenuBarItemPosition>> itemsByBundle(
+        const std::vector<MenuBarItemPosition>& items);
+
+    /// Whether a live icon lies inside Always Hidden, left of the boundary by a margin of 30 %
+    /// of its width (at least 4 points).
+    static bool isInsideAlwaysHidden(const MenuBarItemPosition& item, double boundaryX);
+
+    MenuBarManager& manager;
+};
+
+}  // namespace tovelin

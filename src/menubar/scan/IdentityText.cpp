@@ -1,0 +1,43 @@
+#include "menubar/scan/IdentityText.h"
+
+#include "platform/foundation/Text.h"
+
+namespace tovelin {
+
+std::string trimmedIdentityText(std::string_view text) {
+    return platform::trimmed(text, platform::TrimSet::whitespaceAndNewlines);
+}
+
+std::string identitySlug(std::string_view text) {
+    std::string lower = platform::lowercased(text);
+    std::string slug;
+    bool pendingDash = false;
+    for (char c : lower) {
+        bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!keep) {
+            pendingDash = true;
+            continue;
+        }
+        if (pendingDash && !slug.empty())
+            slug.push_back('-');
+        pendingDash = false;
+        slug.push_back(c);
+    }
+    return slug;
+}
+
+std::optional<std::string> lastDotComponent(std::string_view identifier) {
+    std::size_t end = identifier.size();
+    while (end > 0) {
+        std::size_t dot = identifier.rfind('.', end - 1);
+        std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
+        if (start < end)
+            return std::string(identifier.substr(start, end - start));
+        if (dot == std::string_view::npos)
+            break;
+        end = dot;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tovelin

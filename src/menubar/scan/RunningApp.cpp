@@ -1,0 +1,224 @@
+#include "menubar/scan/RunningApp.h"
+
+#include <bit>
+#include <map>
+#include <mutex>
+
+#include "platform/appkit/RunningApplication.h"
+#include "platform/foundation/Text.h"
+
+namespace tovelin {
+
+namespace {
+
+constexpr std::string_view kMenuExtraPrefix = "com.apple.menuextra.";
+constexpr std::size_t kMetadataCacheCapacity = 128;
+
+struct MetadataCache {
+    std::mutex lock;
+    std::map<std::string, RunningApp::CachedMetadata> entries;
+    std::uint64_t accessCounter = 0;
+};
+
+// Process-wide on purpose: every scan of every owner shares one cache.
+MetadataCache gMetadataCache;
+
+MetadataCache& metadataCache() {
+    return gMetadataCache;
+}
+
+std::string metadataKey(const RunningApp::ApplicationFacts& application,
+                        const std::optional<std::string>& bundleId) {
+    if (bundleId && !bundleId->empty())
+        return *bundleId;
+    if (application.bundleIdentifier && !application.bundleIdentifier->empty())
+        return *application.bundleIdentifier;
+    return "pid:" + std::to_string(application.pid);
+}
+
+void hashCombine(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+std::size_t hashDouble(double value) {
+    if (value == 0)
+        value = 0;  // negative zero hashes as zero
+    return std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(value));
+}
+
+template <class T, class H>
+void hashOptional(std::size_t& seed, const std::optional<T>& value, H hashValue) {
+    hashCombine(seed, value ? 1 : 0);
+    if (value)
+        hashCombine(seed, hashValue(*value));
+}
+
+}  // namespace
+
+std::string menuBarItemIdentity(std::string_view bundleId,
+                                const std::optional<std::string>& menuExtraIdentifier,
+                                std::optional<std::int64_t> statusItemIndex) {
+    if (menuExtraIdentifier) {
+        if (menuExtraIdentifier->starts_with(kMenuExtraPrefix))
+            return *menuExtraIdentifier;
+        return std::string(bundleId) + "::axid:" + *menuExtraIdentifier;
+    }
+    if (statusItemIndex)
+        return std::string(bundleId) + "::statusItem:" + std::to_string(*statusItemIndex);
+    return std::string(bundleId);
+}
+
+std::string RunningApp::uniqueId() const {
+    return menuBarItemIdentity(bundleId, menuExtraIdentifier, statusItemIndex);
+}
+
+std::optional<double> RunningApp::centerX() const {
+    if (!xPosition)
+        return std::nullopt;
+    if (width && *width > 0)
+        return *xPosition + *width / 2;
+    return xPosition;
+}
+
+bool RunningApp::isUnmovableSystemItem() const {
+    if (menuExtraIdentifier && (*menuExtraIdentifier == "com.apple.menuextra.clock" ||
+                                *menuExtraIdentifier == "com.apple.menuextra.controlcenter"))
+        return true;
+    return bundleId == "com.apple.controlcenter" && (name == "Clock" || name == "Control Center");
+}
+
+bool RunningApp::operator==(const RunningApp& other) const {
+    return bundleId == other.bundleId && name == other.name && icon == other.icon &&
+           policy == other.policy && category == other.category && xPosition == other.xPosition &&
+           width == other.width && menuExtraIdentifier == other.menuExtraIdentifier &&
+           statusItemIndex == other.statusItemIndex;
+}
+
+RunningApp::Policy RunningApp::policyFromActivationPolicy(int value) {
+    switch (value) {
+        case 0:
+            return Policy::regular;
+        case 1:
+            return Policy::accessory;
+        case 2:
+            return Policy::prohibited;
+        default:
+            return Policy::unknown;
+    }
+}
+
+RunningApp::CachedMetadata RunningApp::cachedMetadata(const ApplicationFacts& application,
+                                                      const std::optional<std::string>& bundleId,
+                                                      const DeclaredCategoryReader& reader) {
+    MetadataCache& cache = metadataCache();
+    const std::string key = metadataKey(application, bundleId);
+    {
+        std::lock_guard guard(cache.lock);
+        ++cache.accessCounter;
+        if (auto it = cache.entries.find(key); it != cache.entries.end()) {
+            it->second.lastAccess = cache.accessCounter;
+            return it->second;
+        }
+    }
+
+    // Inference may read a bundle's information file: never under the lock.
+    std::string inferenceId = bundleId ? *bundleId : application.bundleIdentifier.value_or("");
+    CachedMetadata fresh;
+    fresh.name = application.localizedName.value_or("Unknown");
+    fresh.icon = application.icon;
+    std::string lowerName =
+        application.localizedName ? platform::lowercased(*application.localizedName) : "";
+    fresh.category = inferCategory(inferenceId, lowerName, application.bundleLocation, reader);
+
+    std::lock_guard guard(cache.lock);
+    ++cache.accessCounter;
+    if (auto it = cache.entries.find(key); it != cache.entries.end()) {
+        it->second.lastAccess = cache.accessCounter;
+        return it->second;
+    }
+    if (cache.entries.size() > kMetadataCacheCapacity - 1) {
+        auto oldest = cache.entries.begin();
+        for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
+            if (it->second.lastAccess < oldest->second.lastAccess)
+                oldest = it;
+        }
+        cache.entries.erase(oldest);
+    }
+    fresh.lastAccess = cache.accessCounter;
+    cache.entries.emplace(key, fresh);
+    return fresh;
+}
+
+void RunningApp::resetMetadataCache() {
+    MetadataCache& cache = metadataCache();
+    std::lock_guard guard(cache.lock);
+    cache.entries.clear();
+    cache.accessCounter = 0;
+}
+
+std::size_t RunningApp::metadataCacheCount() {
+    MetadataCache& cache = metadataCache();
+    std::lock_guard guard(cache.lock);
+    return cache.entries.size();
+}
+
+RunningApp RunningApp::fromApplication(const ApplicationFacts& application,
+                                       const std::string& bundleId, std::optional<double> xPosition,
+                                       std::optional<double> width,
+                                       std::optional<std::string> menuExtraIdentifier,
+                                       std::optional<std::int64_t> statusItemIndex) {
+    CachedMetadata metadata = cachedMetadata(application, bundleId);
+    RunningApp app;
+    app.bundleId = bundleId;
+    app.name = metadata.name;
+    app.icon = metadata.icon;
+    app.policy = policyFromActivationPolicy(application.activationPolicy);
+    app.category = metadata.category;
+    app.xPosition = xPosition;
+    app.width = width;
+    app.menuExtraIdentifier = std::move(menuExtraIdentifier);
+    app.statusItemIndex = statusItemIndex;
+    return app;
+}
+
+RunningApp::ApplicationFacts RunningApp::facts(
+    const platform::appkit::RunningApplication& application) {
+    ApplicationFacts f;
+    f.pid = application.processIdentifier();
+    f.bundleIdentifier = application.bundleIdentifier();
+    f.localizedName = application.localizedName();
+    f.icon = application.icon();
+    f.bundleLocation = application.bundleURL();
+    f.activationPolicy = application.activationPolicy();
+    return f;
+}
+
+RunningApp RunningApp::fromApplication(const platform::appkit::RunningApplication& application,
+                                       const std::string& bundleId, std::optional<double> xPosition,
+                                       std::optional<double> width,
+                                       std::optional<std::string> menuExtraIdentifier,
+                                       std::optional<std::int64_t> statusItemIndex) {
+    return fromApplication(facts(application), bundleId, xPosition, width,
+                           std::move(menuExtraIdentifier), statusItemIndex);
+}
+
+}  // namespace tovelin
+
+std::size_t std::hash<tovelin::RunningApp>::operator()(
+    const tovelin::RunningApp& app) const noexcept {
+    using tovelin::rawValue;
+    std::hash<std::string_view> text;
+    std::size_t seed = 0;
+    tovelin::hashCombine(seed, text(app.bundleId));
+    tovelin::hashCombine(seed, text(app.name));
+    tovelin::hashCombine(seed, std::hash<const void*>{}(app.icon.get()));
+    tovelin::hashCombine(seed, text(rawValue(app.policy)));
+    tovelin::hashCombine(seed, text(rawValue(app.category)));
+    tovelin::hashOptional(seed, app.xPosition, tovelin::hashDouble);
+    tovelin::hashOptional(seed, app.width, tovelin::hashDouble);
+    tovelin::hashOptional(seed, app.menuExtraIdentifier,
+                          [&](const std::string& s) { return text(s); });
+    tovelin::hashOptional(seed, app.statusItemIndex,
+                          [](std::int64_t i) { return std::hash<std::int64_t>{}(i); });
+    return seed;
+}
