@@ -1,5 +1,7 @@
 #include "settings/KeychainService.h"
 
+#include "platform/runtime/Registry.h"
+
 #include <mutex>
 
 #include "platform/foundation/ProcessContext.h"
@@ -10,9 +12,6 @@ namespace tovelin {
 namespace sys = platform::system;
 
 namespace {
-
-std::mutex sharedMutex;
-std::shared_ptr<KeychainService> sharedService;
 
 bool runsUnderTestHost() {
     auto context = platform::ProcessContext::current();
@@ -110,18 +109,11 @@ platform::Error KeychainError::error() const {
 }
 
 std::shared_ptr<KeychainService> KeychainService::shared() {
-    std::lock_guard lock(sharedMutex);
-    if (!sharedService) {
+    return platform::Registry::instance<KeychainService>([] {
         const auto& identifier = platform::ProcessContext::current()->mainBundle.bundleIdentifier;
-        sharedService =
-            std::make_shared<KeychainService>(identifier.empty() ? "com.tovelin.app" : identifier);
-    }
-    return sharedService;
-}
-
-void KeychainService::installShared(std::shared_ptr<KeychainService> service) {
-    std::lock_guard lock(sharedMutex);
-    sharedService = std::move(service);
+        return std::make_shared<KeychainService>(identifier.empty() ? "com.tovelin.app"
+                                                                    : identifier);
+    });
 }
 
 KeychainService::KeychainService(std::string serviceName,

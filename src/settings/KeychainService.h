@@ -45,8 +45,6 @@ class KeychainService : public KeychainServiceProtocol {
     /// The instance for the main bundle's identifier ("com.tovelin.app" when it has none), made on
     /// first use.
     static std::shared_ptr<KeychainService> shared();
-    /// Replaces the shared instance (a test's own, or none to make a fresh one on next use).
-    static void installShared(std::shared_ptr<KeychainService> service);
 
     /// The test-host flag and the fallback stores are read from the current process context and
     /// user defaults; the keychain is the current one unless given.

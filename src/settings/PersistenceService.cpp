@@ -1,5 +1,7 @@
 #include "settings/PersistenceService.h"
 
+#include "platform/runtime/Registry.h"
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -18,9 +20,6 @@ constexpr auto kFileDates = DateStyle::secondsSinceReferenceDate;
 // Distinct damaged files kept beside the settings file before the oldest copies are left alone
 // and newer damage is no longer copied.
 constexpr int kMaximumDamagedCopies = 20;
-
-std::mutex sharedMutex;
-std::shared_ptr<PersistenceService> sharedService;
 
 platform::Logger logger() {
     return platform::Logger{"com.tovelin.app", "PersistenceService"};
@@ -69,16 +68,8 @@ bool PersistenceError::matches(const platform::Error& error, Code code) {
 }
 
 std::shared_ptr<PersistenceService> PersistenceService::shared() {
-    std::lock_guard lock(sharedMutex);
-    if (!sharedService) {
-        sharedService = std::make_shared<PersistenceService>(KeychainService::shared());
-    }
-    return sharedService;
-}
-
-void PersistenceService::installShared(std::shared_ptr<PersistenceService> service) {
-    std::lock_guard lock(sharedMutex);
-    sharedService = std::move(service);
+    return platform::Registry::instance<PersistenceService>(
+        [] { return std::make_shared<PersistenceService>(KeychainService::shared()); });
 }
 
 PersistenceService::PersistenceService(std::shared_ptr<KeychainServiceProtocol> keychain,

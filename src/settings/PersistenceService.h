@@ -63,8 +63,6 @@ class PersistenceService : public PersistenceServiceProtocol {
 
     /// The process-wide instance: the shared keychain service, no override, standard defaults.
     static std::shared_ptr<PersistenceService> shared();
-    /// Replaces the shared instance (none: a fresh one on next use).
-    static void installShared(std::shared_ptr<PersistenceService> service);
 
     explicit PersistenceService(std::shared_ptr<KeychainServiceProtocol> keychain,
                                 std::optional<std::string> appSupportDirectoryOverride = {},

@@ -8,6 +8,7 @@
 #include "platform/foundation/LogStore.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/ProcessContext.h"
+#include "platform/runtime/Registry.h"
 #include "platform/system/Keychain.h"
 #include "settings/KeychainService.h"
 #include "settings/PersistenceService.h"
@@ -26,12 +27,10 @@ class SettingsTestEnvironment {
           previousKeychain_(platform::system::Keychain::install(keychain)),
           previousLogs_(platform::LogStore::install(logs)) {
         logs->setEchoesToStandardError(false);
-        KeychainService::installShared(nullptr);
-        PersistenceService::installShared(nullptr);
+        platform::Registry::reset();
     }
     ~SettingsTestEnvironment() {
-        KeychainService::installShared(nullptr);
-        PersistenceService::installShared(nullptr);
+        platform::Registry::reset();
         platform::LogStore::install(previousLogs_);
         platform::system::Keychain::install(previousKeychain_);
         platform::Preferences::install(previousPreferences_);

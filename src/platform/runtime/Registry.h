@@ -24,11 +24,14 @@ class Registry {
         // Created outside the lock: a factory may ask for the instances it depends on.
         std::shared_ptr<T> created = factory();
         std::lock_guard lock(mutex());
-        auto [it, inserted] = slots().try_emplace(std::type_index(typeid(T)), created);
-        return std::static_pointer_cast<T>(it->second);
+        auto& slot = slots()[std::type_index(typeid(T))];
+        if (!slot)  // another thread may have created it meanwhile: the first one stays
+            slot = created;
+        return std::static_pointer_cast<T>(slot);
     }
 
-    /// Puts `value` (a fake, or a specially made real one) in place of `T`'s instance.
+    /// Puts `value` (a fake, or a specially made real one) in place of `T`'s instance; with null,
+    /// the next `instance` call creates a fresh one.
     template <class T>
     static void install(std::shared_ptr<T> value) {
         std::shared_ptr<void> replaced;
