@@ -1,5 +1,7 @@
 #include "platform/desktop/AccessibilityWorld.h"
 
+#include "platform/desktop/MenuBarLayout.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,10 +41,6 @@ namespace {
 
 // Where the front application's menu titles stand, as the desktop measures them for occlusion:
 // a left margin, the Apple menu, then a fixed text metric per title.
-constexpr double kMenusLeftMargin = 12;
-constexpr double kAppleMenuWidth = 30;
-constexpr double kMenuTitleCharWidth = 7;
-constexpr double kMenuTitlePadding = 20;
 // An open status-item menu: one row per entry below the item.
 constexpr double kMenuWidth = 220;
 constexpr double kMenuRowHeight = 22;
@@ -122,24 +120,6 @@ std::vector<StatusItemInfo> ownedItems(const Desktop& d, Pid pid) {
         return a.creationOrder < b.creationOrder;
     });
     return items;
-}
-
-/// AppKit frames of the Apple menu and an application's menu titles on a screen.
-std::vector<Rect> menuTitleFrames(const ScreenState& screen,
-                                  const std::vector<std::string>& menus) {
-    std::vector<Rect> frames;
-    if (menus.empty())
-        return frames;
-    Rect band = screen.menuBarFrame();
-    double x = screen.frame.minX() + kMenusLeftMargin;
-    frames.push_back({x, band.minY(), kAppleMenuWidth, band.height()});
-    x += kAppleMenuWidth;
-    for (const auto& title : menus) {
-        double w = kMenuTitleCharWidth * static_cast<double>(title.size()) + kMenuTitlePadding;
-        frames.push_back({x, band.minY(), w, band.height()});
-        x += w;
-    }
-    return frames;
 }
 
 Value text(const std::string& s, bool attributed) {
@@ -350,7 +330,8 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(const Elem
                     Value(el.index() == 0 ? std::string("Apple") : proc->menus[el.index() - 1]));
             out.set(attr::enabled, Value(true));
             if (screen) {
-                Rect f = d.toEventRect(menuTitleFrames(*screen, proc->menus)[el.index()]);
+                Rect f =
+                    d.toEventRect(menuTitleFrames(screen->menuBarFrame(), proc->menus)[el.index()]);
                 out.set(attr::position, Value(f.origin));
                 out.set(attr::size, Value(f.size));
             }
@@ -456,7 +437,8 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(const Elem
             out.set(attr::title, Value(w->name));
             out.set(attr::position, Value(w->bounds.origin));
             out.set(attr::size, Value(w->bounds.size));
-            out.set(attr::fullScreen, Value(fs != snap.fullScreen.end() && fs->second));
+            out.set(attr::fullScreen,
+                    Value(fs != snap.fullScreen.end() ? fs->second : w->fullScreen));
             out.set(attr::minimized, Value(false));
             out.set(attr::focused, Value(isFocused));
             out.set(attr::main, Value(isFocused));
@@ -972,7 +954,7 @@ std::optional<Element> AccessibilityWorld::hitTest(Point p) const {
         auto proc = d.process(*front);
         if (!proc)
             return std::nullopt;
-        auto frames = menuTitleFrames(screen, proc->menus);
+        auto frames = menuTitleFrames(screen.menuBarFrame(), proc->menus);
         for (std::uint32_t k = 0; k < frames.size(); ++k)
             if (d.toEventRect(frames[k]).contains(p))
                 return Element(Kind::menuBarMenu, *front, 0, k);

@@ -20,11 +20,6 @@ namespace {
 constexpr int kTopBarLayer = kStatusWindowLayer;
 constexpr double kTopBarHeight = 28;
 constexpr double kTopBarItemGap = 6;
-// Front-application menus: where they start, the Apple menu, and a fixed text metric per title.
-constexpr double kMenusLeftMargin = 12;
-constexpr double kAppleMenuWidth = 30;
-constexpr double kMenuTitleCharWidth = 7;
-constexpr double kMenuTitlePadding = 20;
 
 struct Motion {
     Rect from;
@@ -203,10 +198,7 @@ struct Desktop::World {
         auto it = processes.find(*front);
         if (it == processes.end() || it->second.info.menus.empty())
             return s.frame.minX();
-        double x = s.frame.minX() + kMenusLeftMargin + kAppleMenuWidth;
-        for (const auto& title : it->second.info.menus)
-            x += kMenuTitleCharWidth * static_cast<double>(title.size()) + kMenuTitlePadding;
-        return x;
+        return menuTitleFrames(s.menuBarFrame(), it->second.info.menus).back().maxX();
     }
 
     LayoutBar bar() const {
@@ -1604,6 +1596,7 @@ std::vector<WindowInfo> Desktop::windowList(bool onScreenOnly, bool excludeDeskt
         win.onScreen = e.spec.onScreen;
         win.name = e.spec.title;
         win.desktopElement = e.spec.desktopElement || e.spec.layer == kDesktopWindowLayer;
+        win.fullScreen = e.spec.fullScreen;
         out.push_back(win);
     }
     std::erase_if(out, [&](const WindowInfo& win) {

@@ -174,6 +174,7 @@ struct WindowInfo {
     bool onScreen = true;
     std::string name;
     bool desktopElement = false;
+    bool fullScreen = false;
     std::optional<ItemId> statusItem;  // the item this window shows
 };
 

@@ -83,7 +83,8 @@ std::optional<std::size_t> nearestSlot(const LayoutBar& bar, const std::vector<R
     double bestDistance = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < slots.size(); ++i) {
         double centre = slots[i].midX();
-        if (underHousing && centre < bar.housing->maxX())
+        // A slot that reaches under the housing would leave the dropped icon out of sight.
+        if (underHousing && slots[i].minX() < bar.housing->maxX())
             continue;
         double distance = std::abs(centre - x);
         // Slots run right to left, so the first of two equal distances is the right-most.
@@ -98,6 +99,25 @@ std::optional<std::size_t> nearestSlot(const LayoutBar& bar, const std::vector<R
         return nearestSlot(plain, slots, x);
     }
     return best;
+}
+
+std::vector<Rect> menuTitleFrames(const Rect& band, const std::vector<std::string>& menus) {
+    constexpr double kMenusLeftMargin = 12;
+    constexpr double kAppleMenuWidth = 30;
+    constexpr double kMenuTitleCharWidth = 7;
+    constexpr double kMenuTitlePadding = 20;
+    std::vector<Rect> frames;
+    if (menus.empty())
+        return frames;
+    double x = band.minX() + kMenusLeftMargin;
+    frames.push_back({x, band.minY(), kAppleMenuWidth, band.height()});
+    x += kAppleMenuWidth;
+    for (const auto& title : menus) {
+        double w = kMenuTitleCharWidth * static_cast<double>(title.size()) + kMenuTitlePadding;
+        frames.push_back({x, band.minY(), w, band.height()});
+        x += w;
+    }
+    return frames;
 }
 
 }  // namespace tovelin::platform::desktop

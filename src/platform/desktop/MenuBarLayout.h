@@ -18,6 +18,7 @@
 // left of the bar, is out of sight (it keeps its frame).
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/Geometry.h"
@@ -73,5 +74,10 @@ bool isOccluded(const LayoutBar& bar, const Rect& frame);
 /// Equal distances take the right-most slot. nullopt when there are no slots.
 std::optional<std::size_t> nearestSlot(const LayoutBar& bar, const std::vector<Rect>& slots,
                                        double x);
+
+/// AppKit frames of the Apple menu and the front application's menu titles, left to right from
+/// the band's left edge, with a fixed text metric per title; none when the application has no
+/// menus. The menus' right end is where they start hiding status items.
+std::vector<Rect> menuTitleFrames(const Rect& band, const std::vector<std::string>& menus);
 
 }  // namespace tovelin::platform::desktop

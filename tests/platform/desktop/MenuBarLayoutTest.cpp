@@ -148,6 +148,8 @@ TEST(MenuBarLayout, NearestSlot) {
         EXPECT_EQ(nearestSlot(bar, slots, row.x), row.slot);
     }
     EXPECT_FALSE(nearestSlot(bar, {}, 500));
+    // A slot whose centre is right of the housing but which reaches under it is passed over.
+    EXPECT_EQ(nearestSlot(bar, {{988, 945, 24, 37}, {844, 945, 24, 37}}, 700), 0u);
     // With no slot right of the housing, the nearest one anywhere.
     EXPECT_EQ(nearestSlot(bar, {{588, 945, 24, 37}}, 700), 0u);
 }

@@ -196,10 +196,10 @@ TEST_F(InputTest, CommandDragMovesItemsAsTheWindowServerDoes) {
     const std::vector<std::string> start = order();
     ASSERT_EQ(start.front(), "i0");
     auto housing = *d.desktop().statusItemScreen()->housing;
-    // The slot nearest the housing whose centre is right of it, where a drop under it lands.
+    // The slot nearest the housing that lies wholly right of it, where a drop under it lands.
     std::size_t firstRightOfHousing = 0;
     for (std::size_t k = 0; k < start.size(); ++k)
-        if (d.info(d.item(start[k])).frame.midX() >= housing.maxX())
+        if (d.info(d.item(start[k])).frame.minX() >= housing.maxX())
             firstRightOfHousing = k;
     ASSERT_LT(firstRightOfHousing, 23u);
     ASSERT_LT(frame("i23").maxX(), housing.minX());  // the left-most icon is left of the housing
