@@ -1,0 +1,47 @@
+#pragma once
+// The layout pass: deterministic sizes and frames for a rendered tree, so tests can check
+// geometry, a window can be sized to its content, and the display and snapshots draw from the
+// same frames.
+//
+// The model is the declarative framework's: a parent proposes a size (each axis may be
+// unspecified, meaning "your ideal size", or infinite), the child answers with the size it takes,
+// and the parent places it. Stacks share their space among children from the least flexible to
+// the most (higher layout priority first), with their spacing (8 when none is given); spacers take
+// what is left; frames fix, clamp or expand; `fixedSize` asks for the ideal size; scroll views
+// offer unlimited room along their axis. Modifiers are layers around the node's own content, in
+// the order they were written.
+//
+// Text metrics are fixed so results never depend on a font engine: each character (Unicode scalar)
+// advances 0.6 × the font size, a line is 1.2 × the font size high, and text wraps at spaces.
+// Standard controls have fixed sizes (see Layout.cpp). Frames use the view layer's coordinates:
+// origin at the top-left of the root, y down.
+#include <optional>
+#include <string>
+
+#include "platform/ui/Node.h"
+
+namespace tovelin::platform::ui {
+
+struct Proposal {
+    std::optional<double> width, height;
+    bool operator==(const Proposal&) const = default;
+};
+
+namespace textmetrics {
+double characterWidth(const Font& font);
+double lineHeight(const Font& font);
+std::size_t characterCount(const std::string& text);
+/// The size of a text: on one line when no width is proposed (or it fits), else wrapped at
+/// spaces into lines no wider than `width`, at most `lineLimit` lines.
+Size measure(const std::string& text, const Font& font, std::optional<double> width,
+             std::optional<int> lineLimit);
+}  // namespace textmetrics
+
+/// Lays out the tree: every node gets its rect and content rect. The root takes the size it
+/// answers to `proposal` and stands at the origin; presentations (sheets, popovers, alerts,
+/// menus) get their ideal sizes and stand where they are shown. Returns the root's size.
+Size layoutTree(Node& root, std::optional<Size> proposal);
+/// The size a node answers to a proposal (its ideal size for an unspecified one).
+Size measureNode(const Node& node, Proposal proposal);
+
+}  // namespace tovelin::platform::ui

@@ -1,0 +1,720 @@
+#include "platform/ui/Node.h"
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/ui/Environment.h"
+
+namespace tovelin::platform::ui {
+
+namespace {
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+template <class M>
+Node& add(Node& n, M m) {
+    n.modifiers.emplace_back(std::move(m));
+    return n;
+}
+}  // namespace
+
+const char* nodeKindName(NodeKind kind) {
+    switch (kind) {
+        case NodeKind::empty:
+            return "Empty";
+        case NodeKind::group:
+            return "Group";
+        case NodeKind::component:
+            return "Component";
+        case NodeKind::text:
+            return "Text";
+        case NodeKind::image:
+            return "Image";
+        case NodeKind::symbol:
+            return "Symbol";
+        case NodeKind::button:
+            return "Button";
+        case NodeKind::toggle:
+            return "Toggle";
+        case NodeKind::picker:
+            return "Picker";
+        case NodeKind::slider:
+            return "Slider";
+        case NodeKind::stepper:
+            return "Stepper";
+        case NodeKind::textField:
+            return "TextField";
+        case NodeKind::textEditor:
+            return "TextEditor";
+        case NodeKind::vstack:
+            return "VStack";
+        case NodeKind::hstack:
+            return "HStack";
+        case NodeKind::zstack:
+            return "ZStack";
+        case NodeKind::grid:
+            return "Grid";
+        case NodeKind::scroll:
+            return "ScrollView";
+        case NodeKind::section:
+            return "Section";
+        case NodeKind::divider:
+            return "Divider";
+        case NodeKind::spacer:
+            return "Spacer";
+        case NodeKind::progress:
+            return "ProgressView";
+        case NodeKind::menu:
+            return "Menu";
+        case NodeKind::shape:
+            return "Shape";
+        case NodeKind::fill:
+            return "Fill";
+        case NodeKind::geometryReader:
+            return "GeometryReader";
+        case NodeKind::label:
+            return "Label";
+        case NodeKind::colorPicker:
+            return "ColorPicker";
+        case NodeKind::link:
+            return "Link";
+        case NodeKind::contextMenu:
+            return "ContextMenu";
+        case NodeKind::sheet:
+            return "Sheet";
+        case NodeKind::popover:
+            return "Popover";
+        case NodeKind::alert:
+            return "Alert";
+    }
+    return "Node";
+}
+
+std::string describeAttribute(const AttributeValue& v) {
+    if (auto* b = std::get_if<bool>(&v))
+        return *b ? "true" : "false";
+    if (auto* d = std::get_if<double>(&v)) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", *d);
+        return buf;
+    }
+    return "\"" + std::get<std::string>(v) + "\"";
+}
+
+// MARK: - Modifiers
+
+Node& Node::padding(double all) & {
+    return add(*this, mod::Padding{EdgeInsets::all(all)});
+}
+Node& Node::padding(Edges edges, double amount) & {
+    EdgeInsets e;
+    if (contains(edges, Edges::top))
+        e.top = amount;
+    if (contains(edges, Edges::leading))
+        e.leading = amount;
+    if (contains(edges, Edges::bottom))
+        e.bottom = amount;
+    if (contains(edges, Edges::trailing))
+        e.trailing = amount;
+    return add(*this, mod::Padding{e});
+}
+Node& Node::padding(EdgeInsets insets) & {
+    return add(*this, mod::Padding{insets});
+}
+Node& Node::frame(std::optional<double> w, std::optional<double> h, Alignment a) & {
+    mod::Frame f;
+    f.width = w;
+    f.height = h;
+    f.alignment = a;
+    return add(*this, f);
+}
+Node& Node::frame(mod::Frame f) & {
+    return add(*this, std::move(f));
+}
+Node& Node::width(double w) & {
+    return frame(w, std::nullopt);
+}
+Node& Node::height(double h) & {
+    return frame(std::nullopt, h);
+}
+Node& Node::maxWidthInfinity(Alignment a) & {
+    mod::Frame f;
+    f.maxWidth = kInfinity;
+    f.alignment = a;
+    return add(*this, f);
+}
+Node& Node::maxHeightInfinity(Alignment a) & {
+    mod::Frame f;
+    f.maxHeight = kInfinity;
+    f.alignment = a;
+    return add(*this, f);
+}
+Node& Node::fixedSize(bool h, bool v) & {
+    return add(*this, mod::FixedSize{h, v});
+}
+Node& Node::offset(double x, double y) & {
+    return add(*this, mod::Offset{x, y});
+}
+Node& Node::background(Node content, Alignment a) & {
+    return add(*this, mod::Background{std::make_shared<Node>(std::move(content)), a});
+}
+Node& Node::background(Paint paint) & {
+    return background(Fill(std::move(paint)));
+}
+Node& Node::background(Paint paint, Shape shape) & {
+    return background(ShapeView(std::move(shape)).fill(std::move(paint)));
+}
+Node& Node::overlay(Node content, Alignment a) & {
+    return add(*this, mod::Overlay{std::make_shared<Node>(std::move(content)), a});
+}
+Node& Node::aspectRatio(std::optional<double> ratio, bool fill) & {
+    return add(*this, mod::AspectRatio{ratio, fill});
+}
+Node& Node::layoutPriority(double v) & {
+    return add(*this, mod::LayoutPriority{v});
+}
+Node& Node::ignoresSafeArea(Edges e) & {
+    return add(*this, mod::IgnoresSafeArea{e});
+}
+Node& Node::spacing(double v) & {
+    stackSpacing = v;
+    return *this;
+}
+Node& Node::alignment(Alignment a) & {
+    stackAlignment = a;
+    return *this;
+}
+
+Node& Node::font(Font f) & {
+    return add(*this, mod::FontMod{std::move(f)});
+}
+Node& Node::foreground(Paint p) & {
+    return add(*this, mod::Foreground{std::move(p)});
+}
+Node& Node::tint(Paint p) & {
+    return add(*this, mod::Tint{std::move(p)});
+}
+Node& Node::opacity(double v) & {
+    return add(*this, mod::Opacity{v});
+}
+Node& Node::shadow(Color c, double radius, double x, double y) & {
+    return add(*this, mod::Shadow{std::move(c), radius, x, y});
+}
+Node& Node::clipShape(Shape s) & {
+    return add(*this, mod::ClipShape{std::move(s)});
+}
+Node& Node::cornerRadius(double r) & {
+    return clipShape(Shape::roundedRectangle(r));
+}
+Node& Node::fill(Paint p) & {
+    return add(*this, mod::FillMod{std::move(p)});
+}
+Node& Node::stroke(Paint p, double w) & {
+    return add(*this, mod::Stroke{std::move(p), w});
+}
+Node& Node::lineLimit(std::optional<int> lines) & {
+    return add(*this, mod::LineLimit{lines});
+}
+Node& Node::truncationMode(TruncationMode m) & {
+    return add(*this, mod::Truncation{m});
+}
+Node& Node::multilineTextAlignment(TextAlignment a) & {
+    return add(*this, mod::MultilineTextAlignment{a});
+}
+Node& Node::scaleEffect(double x, double y) & {
+    return add(*this, mod::ScaleEffect{x, y});
+}
+Node& Node::renderingMode(bool t) & {
+    return add(*this, mod::RenderingMode{t});
+}
+Node& Node::resizable() & {
+    return add(*this, mod::Resizable{});
+}
+Node& Node::controlSize(ControlSize s) & {
+    return add(*this, mod::ControlSizeMod{s});
+}
+Node& Node::buttonStyle(ButtonStyle s) & {
+    return add(*this, mod::ButtonStyleMod{std::move(s)});
+}
+Node& Node::toggleStyle(ToggleStyle s) & {
+    return add(*this, mod::ToggleStyleMod{std::move(s)});
+}
+Node& Node::labelsHidden() & {
+    return add(*this,
+               mod::EnvironmentMod{[](Environment& e) { e.labelsHidden = true; }, "labelsHidden"});
+}
+Node& Node::style(std::string category, std::string name) & {
+    return add(*this, mod::Style{std::move(category), std::move(name)});
+}
+Node& Node::attribute(std::string key, AttributeValue value) & {
+    return add(*this, mod::Attribute{std::move(key), std::move(value)});
+}
+
+Node& Node::disabled(bool d) & {
+    return add(*this, mod::Disabled{d});
+}
+Node& Node::hidden() & {
+    return add(*this, mod::Hidden{});
+}
+Node& Node::help(std::string t) & {
+    return add(*this, mod::Help{std::move(t)});
+}
+Node& Node::accessibilityLabel(std::string l) & {
+    mod::Accessibility a;
+    a.label = std::move(l);
+    return add(*this, std::move(a));
+}
+Node& Node::accessibilityValue(std::string v) & {
+    mod::Accessibility a;
+    a.value = std::move(v);
+    return add(*this, std::move(a));
+}
+Node& Node::accessibilityHint(std::string h) & {
+    mod::Accessibility a;
+    a.hint = std::move(h);
+    return add(*this, std::move(a));
+}
+Node& Node::accessibilityHidden(bool hidden) & {
+    mod::Accessibility a;
+    a.hidden = hidden;
+    return add(*this, std::move(a));
+}
+Node& Node::accessibilityTrait(std::string trait) & {
+    mod::Accessibility a;
+    a.traits.push_back(std::move(trait));
+    return add(*this, std::move(a));
+}
+Node& Node::accessibilityIgnoresChildren() & {
+    mod::Accessibility a;
+    a.ignoresChildren = true;
+    return add(*this, std::move(a));
+}
+Node& Node::testId(std::string identifier) & {
+    mod::Accessibility a;
+    a.identifier = std::move(identifier);
+    return add(*this, std::move(a));
+}
+Node& Node::id(std::string v) & {
+    return add(*this, mod::Id{std::move(v)});
+}
+Node& Node::tag(std::string v) & {
+    return add(*this, mod::Tag{std::move(v)});
+}
+Node& Node::role(ButtonRole r) & {
+    buttonRole = r;
+    return *this;
+}
+Node& Node::keyboardShortcut(Shortcut s) & {
+    return add(*this, mod::KeyboardShortcut{std::move(s)});
+}
+Node& Node::keyboardShortcut(std::string c, KeyModifiers m) & {
+    return keyboardShortcut(Shortcut{KeyEquivalent::character(std::move(c)), m});
+}
+Node& Node::onTap(std::function<void()> a, int count) & {
+    return add(*this, mod::OnTap{count, std::move(a)});
+}
+Node& Node::onHover(std::function<void(bool)> a) & {
+    return add(*this, mod::OnHover{std::move(a)});
+}
+Node& Node::onAppear(std::function<void()> a) & {
+    return add(*this, mod::OnAppear{std::move(a)});
+}
+Node& Node::onDisappear(std::function<void()> a) & {
+    return add(*this, mod::OnDisappear{std::move(a)});
+}
+Node& Node::onKeyPress(std::function<KeyPressResult(const KeyPress&)> a) & {
+    mod::OnKeyPress k;
+    k.action = std::move(a);
+    return add(*this, std::move(k));
+}
+Node& Node::onKeyPress(std::vector<KeyEquivalent> keys, std::vector<KeyPhase> phases,
+                       std::function<KeyPressResult(const KeyPress&)> a) & {
+    return add(*this, mod::OnKeyPress{std::move(keys), std::move(phases), std::move(a)});
+}
+Node& Node::onExitCommand(std::function<void()> a) & {
+    return add(*this, mod::OnExitCommand{std::move(a)});
+}
+Node& Node::onSubmit(std::function<void()> a) & {
+    return add(*this, mod::OnSubmit{std::move(a)});
+}
+Node& Node::focused(Binding<bool> b) & {
+    return add(*this, mod::Focused{std::move(b)});
+}
+Node& Node::draggable(std::function<std::vector<std::string>()> payload) & {
+    return add(*this, mod::Draggable{std::move(payload)});
+}
+Node& Node::draggable(std::string payload) & {
+    return draggable([payload] { return std::vector<std::string>{payload}; });
+}
+Node& Node::dropDestination(std::function<bool(const std::vector<std::string>&, Point)> a,
+                            std::function<void(bool)> isTargeted) & {
+    return add(*this, mod::DropDestination{std::move(a), std::move(isTargeted)});
+}
+Node& Node::contextMenu(std::vector<Node> items) & {
+    return add(*this, mod::ContextMenu{std::make_shared<std::vector<Node>>(std::move(items))});
+}
+Node& Node::sheet(Binding<bool> isPresented, std::function<Node()> content,
+                  std::function<void()> onDismiss) & {
+    mod::Sheet s;
+    s.isPresented = std::move(isPresented);
+    s.content = std::move(content);
+    s.onDismiss = std::move(onDismiss);
+    return add(*this, std::move(s));
+}
+Node& Node::popover(Binding<bool> isPresented, Edge arrowEdge, std::function<Node()> content) & {
+    return add(*this, mod::Popover{std::move(isPresented), arrowEdge, std::move(content)});
+}
+Node& Node::alert(std::string title, Binding<bool> isPresented,
+                  std::function<std::vector<Node>()> actions, std::string message) & {
+    return add(*this, mod::Alert{std::move(title), std::move(isPresented), std::move(actions),
+                                 std::move(message)});
+}
+Node& Node::transition(Transition t) & {
+    return add(*this, mod::TransitionMod{std::move(t)});
+}
+Node& Node::environment(std::function<void(Environment&)> apply, std::string description) & {
+    return add(*this, mod::EnvironmentMod{std::move(apply), std::move(description)});
+}
+Node& Node::colorScheme(ColorScheme scheme) & {
+    return environment([scheme](Environment& e) { e.colorScheme = scheme; },
+                       std::string("colorScheme=") + colorSchemeName(scheme));
+}
+Node& Node::environmentValue(std::string key, std::any value) & {
+    std::string description = key;
+    return environment(
+        [key = std::move(key), value = std::move(value)](Environment& e) { e.values[key] = value; },
+        std::move(description));
+}
+Node& Node::contentShape(Shape s) & {
+    return add(*this, mod::ContentShape{std::move(s)});
+}
+
+// MARK: - Reading
+
+std::optional<std::string> Node::tooltip() const {
+    if (auto* h = modifier<mod::Help>())
+        return h->text;
+    return std::nullopt;
+}
+std::optional<std::string> Node::accessibilityLabelText() const {
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+        if (auto* a = std::get_if<mod::Accessibility>(&*it); a && a->label)
+            return a->label;
+    }
+    return std::nullopt;
+}
+std::optional<std::string> Node::accessibilityValueText() const {
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+        if (auto* a = std::get_if<mod::Accessibility>(&*it); a && a->value)
+            return a->value;
+    }
+    return std::nullopt;
+}
+std::optional<std::string> Node::testIdentifier() const {
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+        if (auto* a = std::get_if<mod::Accessibility>(&*it); a && a->identifier) {
+            return a->identifier;
+        }
+    }
+    return std::nullopt;
+}
+std::optional<std::string> Node::explicitId() const {
+    if (auto* i = modifier<mod::Id>())
+        return i->value;
+    return std::nullopt;
+}
+std::optional<AttributeValue> Node::attributeValue(const std::string& key) const {
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+        if (auto* a = std::get_if<mod::Attribute>(&*it); a && a->key == key)
+            return a->value;
+    }
+    return std::nullopt;
+}
+std::string Node::textContent() const {
+    if (!text.empty())
+        return text;
+    std::string out;
+    for (const Node& c : children) {
+        std::string t = c.textContent();
+        if (t.empty())
+            continue;
+        if (!out.empty())
+            out += ' ';
+        out += t;
+    }
+    return out;
+}
+bool Node::isDisabledHere() const {
+    for (auto& m : modifiers) {
+        if (auto* d = std::get_if<mod::Disabled>(&m); d && d->disabled)
+            return true;
+    }
+    return false;
+}
+
+// MARK: - Building
+
+Node Empty() {
+    return Node(NodeKind::empty);
+}
+
+Node Text(std::string text) {
+    Node n(NodeKind::text);
+    n.text = std::move(text);
+    return n;
+}
+
+Node MarkdownText(std::string markdown) {
+    Node n(NodeKind::text);
+    std::string plain;
+    for (std::size_t i = 0; i < markdown.size();) {
+        if (markdown.compare(i, 2, "**") == 0) {
+            i += 2;
+            continue;
+        }
+        if (markdown[i] == '[') {
+            auto close = markdown.find("](", i);
+            auto end = close == std::string::npos ? close : markdown.find(')', close);
+            if (close != std::string::npos && end != std::string::npos) {
+                std::string title = markdown.substr(i + 1, close - i - 1);
+                std::string address = markdown.substr(close + 2, end - close - 2);
+                plain += title;
+                n.items.push_back(Link(title, address));
+                i = end + 1;
+                continue;
+            }
+        }
+        plain += markdown[i++];
+    }
+    n.text = std::move(plain);
+    n.detail = std::move(markdown);
+    return n;
+}
+
+Node Symbol(std::string name) {
+    Node n(NodeKind::symbol);
+    n.symbol = std::move(name);
+    return n;
+}
+
+Node ImageView(std::string name, Size size) {
+    Node n(NodeKind::image);
+    n.imageName = std::move(name);
+    n.imageSize = size;
+    return n;
+}
+
+Node ImageView(std::shared_ptr<const platform::Image> image) {
+    Node n(NodeKind::image);
+    if (image) {
+        n.imageSize = {image->size().width, image->size().height};
+        if (image->symbolName())
+            n.imageName = *image->symbolName();
+    }
+    n.image = std::move(image);
+    return n;
+}
+
+Node Button(std::string title, std::function<void()> action) {
+    Node n(NodeKind::button);
+    n.text = title;
+    n.children.push_back(Text(std::move(title)));
+    n.action = std::move(action);
+    return n;
+}
+Node Button(Node label, std::function<void()> action) {
+    Node n(NodeKind::button);
+    n.text = label.textContent();
+    n.children.push_back(std::move(label));
+    n.action = std::move(action);
+    return n;
+}
+Node Button(std::string title, std::string symbol, std::function<void()> action) {
+    return Button(Label(std::move(title), std::move(symbol)), std::move(action));
+}
+
+Node Toggle(std::string title, Binding<bool> isOn) {
+    Node n(NodeKind::toggle);
+    n.text = title;
+    if (!title.empty())
+        n.children.push_back(Text(std::move(title)));
+    n.boolBinding = std::move(isOn);
+    return n;
+}
+Node Toggle(Node label, Binding<bool> isOn) {
+    Node n(NodeKind::toggle);
+    n.text = label.textContent();
+    n.children.push_back(std::move(label));
+    n.boolBinding = std::move(isOn);
+    return n;
+}
+
+Node Slider(Binding<double> value, double lower, double upper, double step) {
+    Node n(NodeKind::slider);
+    n.numberBinding = std::move(value);
+    n.lower = lower;
+    n.upper = upper;
+    n.step = step;
+    return n;
+}
+
+Node Stepper(std::string title, Binding<double> value, double lower, double upper, double step) {
+    Node n(NodeKind::stepper);
+    n.text = title;
+    if (!title.empty())
+        n.children.push_back(Text(std::move(title)));
+    n.numberBinding = std::move(value);
+    n.lower = lower;
+    n.upper = upper;
+    n.step = step;
+    return n;
+}
+
+Node TextField(std::string title, Binding<std::string> text, std::string prompt) {
+    Node n(NodeKind::textField);
+    n.detail = prompt.empty() ? title : std::move(prompt);
+    n.text = std::move(title);
+    n.stringBinding = std::move(text);
+    return n;
+}
+Node SecureField(std::string title, Binding<std::string> text) {
+    return TextField(std::move(title), std::move(text)).attribute("secure", true);
+}
+Node TextEditor(Binding<std::string> text) {
+    Node n(NodeKind::textEditor);
+    n.stringBinding = std::move(text);
+    return n;
+}
+Node ColorPicker(std::string title, Binding<Color> color) {
+    Node n(NodeKind::colorPicker);
+    n.text = title;
+    if (!title.empty())
+        n.children.push_back(Text(std::move(title)));
+    n.colorBinding = std::move(color);
+    return n;
+}
+Node Link(std::string title, std::string address) {
+    Node n(NodeKind::link);
+    n.text = title;
+    n.children.push_back(Text(std::move(title)));
+    n.detail = std::move(address);
+    return n;
+}
+Node Label(std::string title, std::string symbol) {
+    Node n(NodeKind::label);
+    n.text = title;
+    n.symbol = symbol;
+    n.children.push_back(Symbol(std::move(symbol)));
+    n.children.push_back(Text(std::move(title)));
+    n.stackSpacing = 6;
+    return n;
+}
+Node ProgressView(std::optional<double> fraction, std::string title) {
+    Node n(NodeKind::progress);
+    n.progressValue = fraction;
+    n.text = std::move(title);
+    return n;
+}
+Node Divider() {
+    return Node(NodeKind::divider);
+}
+Node Spacer(std::optional<double> minLength) {
+    Node n(NodeKind::spacer);
+    n.stackSpacing = minLength;
+    return n;
+}
+Node ShapeView(Shape shape) {
+    Node n(NodeKind::shape);
+    n.shape = std::move(shape);
+    return n;
+}
+Node Rectangle() {
+    return ShapeView(Shape::rectangle());
+}
+Node RoundedRectangle(double radius, bool continuous) {
+    return ShapeView(Shape::roundedRectangle(radius, continuous));
+}
+Node Capsule(bool continuous) {
+    return ShapeView(Shape::capsule(continuous));
+}
+Node Circle() {
+    return ShapeView(Shape::circle());
+}
+Node Fill(Paint paint) {
+    Node n(NodeKind::fill);
+    n.paint = std::move(paint);
+    return n;
+}
+Node GeometryReader(std::function<Node(Size)> content) {
+    Node n(NodeKind::geometryReader);
+    n.geometryBody = std::move(content);
+    return n;
+}
+Node Picker(std::string title, std::vector<PickerOption> options) {
+    Node n(NodeKind::picker);
+    n.text = std::move(title);
+    n.options = std::move(options);
+    return n;
+}
+Node Menu(std::string title, std::vector<Node> items) {
+    Node n(NodeKind::menu);
+    n.text = title;
+    n.children.push_back(Text(std::move(title)));
+    n.items = std::move(items);
+    return n;
+}
+Node Menu(Node label, std::vector<Node> items) {
+    Node n(NodeKind::menu);
+    n.text = label.textContent();
+    n.children.push_back(std::move(label));
+    n.items = std::move(items);
+    return n;
+}
+Node ScrollView(Node content, Axis axis, bool showsIndicators) {
+    Node n(NodeKind::scroll);
+    n.children.push_back(std::move(content));
+    n.axis = axis;
+    n.showsIndicators = showsIndicators;
+    return n;
+}
+Node LazyVGrid(std::vector<GridColumn> columns, std::vector<Node> cells, double rowSpacing) {
+    Node n(NodeKind::grid);
+    n.columns = std::move(columns);
+    n.children = std::move(cells);
+    n.stackSpacing = rowSpacing;
+    return n;
+}
+Node Component(std::string typeName, std::function<Node(Scope&)> body) {
+    Node n(NodeKind::component);
+    n.typeName = std::move(typeName);
+    n.body = std::move(body);
+    return n;
+}
+
+namespace detail {
+void appendChild(std::vector<Node>& out, std::vector<Node>&& group) {
+    Node g(NodeKind::group);
+    g.children = std::move(group);
+    out.push_back(std::move(g));
+}
+void appendChild(std::vector<Node>& out, const std::vector<Node>& group) {
+    Node g(NodeKind::group);
+    g.children = group;
+    out.push_back(std::move(g));
+}
+std::string demangle(const char* name) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string full = (status == 0 && d) ? d : name;
+    std::free(d);
+    // Keep the last component of the qualified name, without template arguments.
+    auto lt = full.find('<');
+    std::string head = lt == std::string::npos ? full : full.substr(0, lt);
+    auto colon = head.rfind("::");
+    return colon == std::string::npos ? head : head.substr(colon + 2);
+}
+}  // namespace detail
+
+}  // namespace tovelin::platform::ui

@@ -1,0 +1,857 @@
+#pragma once
+// The view tree. A view is described by a `Node`: its kind (text, button, stack, …), what the kind
+// needs (a title, a binding, an action, children) and an ordered list of modifiers, applied inside
+// out exactly as they were written: `Text("a").padding(4).background(…)` pads the text, then puts
+// the background behind the padded text. Nodes are plain values, built afresh on every render by
+// the views' bodies; the host (Host.h) expands them, gives each its identity and frame, and keeps
+// the result as the retained tree that the inspector, the layout pass and the display read.
+//
+// How a view is written:
+//
+//     struct Greeting {
+//         std::string name;
+//         Node body(Scope& s) const {
+//             auto shown = s.state("shown", false);
+//             return VStack(Text("Hello " + name).font(Font::system(20, Font::Weight::semibold)),
+//                           Button("Toggle", [shown] { shown.set(!*shown); }),
+//                           when(*shown, Text("Shown")))
+//                 .spacing(8)
+//                 .padding(24);
+//         }
+//     };
+//     Node root = view(Greeting{"Ada"});
+//
+// Identity: a node's identity is its parent's identity plus its own segment: its explicit id
+// (`.id(x)`, ForEach's key) or its kind (a component's type name) and its index among its
+// siblings. Keep positions stable by writing conditional content with `when(...)` (an empty node
+// holds the place) rather than by leaving elements out of a child list.
+//
+// Main thread only, like everything of the view layer.
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/foundation/Image.h"
+#include "platform/runtime/Task.h"
+#include "platform/ui/Binding.h"
+#include "platform/ui/Types.h"
+
+namespace tovelin::platform::ui {
+
+class Scope;
+struct Node;
+struct Environment;
+
+enum class NodeKind {
+    empty,
+    group,
+    component,
+    text,
+    image,
+    symbol,
+    button,
+    toggle,
+    picker,
+    slider,
+    stepper,
+    textField,
+    textEditor,
+    vstack,
+    hstack,
+    zstack,
+    grid,
+    scroll,
+    section,
+    divider,
+    spacer,
+    progress,
+    menu,
+    shape,
+    fill,
+    geometryReader,
+    label,
+    colorPicker,
+    link,
+    // Presentations, shown in `Node::presented` while they are open.
+    contextMenu,
+    sheet,
+    popover,
+    alert,
+};
+const char* nodeKindName(NodeKind kind);
+
+/// A value of a free-form attribute: the styles and parameters of the shared library's controls
+/// that tests read back (`.attribute("buttonStyle.prominent", true)`).
+using AttributeValue = std::variant<bool, double, std::string>;
+std::string describeAttribute(const AttributeValue& v);
+
+/// What a custom button style is given to draw its body.
+struct ButtonConfiguration {
+    bool isPressed = false;
+    bool isEnabled = true;
+    ButtonRole buttonRole = ButtonRole::none;
+};
+/// A button style: a name the inspector shows, and optionally a body wrapping the label. Without
+/// a body the label is drawn as it is (plus the style's standard insets, see Layout.h).
+struct ButtonStyle {
+    std::string name = "automatic";
+    std::function<Node(Node label, const ButtonConfiguration&)> makeBody;
+    std::map<std::string, AttributeValue> parameters;
+
+    static ButtonStyle automatic() { return {"automatic", {}, {}}; }
+    static ButtonStyle plain() { return {"plain", {}, {}}; }
+    static ButtonStyle borderless() { return {"borderless", {}, {}}; }
+    static ButtonStyle bordered() { return {"bordered", {}, {}}; }
+    static ButtonStyle borderedProminent() { return {"borderedProminent", {}, {}}; }
+    static ButtonStyle link() { return {"link", {}, {}}; }
+};
+
+/// What a custom toggle style is given.
+struct ToggleConfiguration {
+    bool isOn = false;
+    bool isEnabled = true;
+    std::function<void()> toggle;  // flips the binding
+};
+struct ToggleStyle {
+    std::string name = "automatic";
+    std::function<Node(Node label, const ToggleConfiguration&)> makeBody;
+
+    static ToggleStyle automatic() { return {"automatic", {}}; }
+    static ToggleStyle checkbox() { return {"checkbox", {}}; }
+    static ToggleStyle switchStyle() { return {"switch", {}}; }
+    static ToggleStyle button() { return {"button", {}}; }
+};
+
+/// One choice of a picker: its title (the text the inspector picks by), an optional richer label
+/// and the actions that read and make the choice.
+struct PickerOption {
+    std::string title;
+    std::function<bool()> isSelected;
+    std::function<void()> select;
+    std::optional<std::string> symbol;
+    bool enabled = true;
+};
+
+/// A fixed-width column of a lazy grid.
+struct GridColumn {
+    double width = 0;
+    double spacing = 8;  // space after this column
+};
+
+/// Cancels a view-bound task; made by the task modifier from the runtime's task handle.
+using TaskCanceller = std::function<void()>;
+
+namespace mod {
+
+// Layout: the layout pass applies these in order around the node's own content.
+struct Padding {
+    EdgeInsets insets;
+};
+struct Frame {
+    std::optional<double> width{}, height{};  // fixed
+    std::optional<double> minWidth{}, idealWidth{}, maxWidth{};
+    std::optional<double> minHeight{}, idealHeight{}, maxHeight{};
+    Alignment alignment{};
+    bool isFlexible() const {
+        return minWidth || idealWidth || maxWidth || minHeight || idealHeight || maxHeight;
+    }
+};
+struct FixedSize {
+    bool horizontal = true, vertical = true;
+};
+struct Offset {
+    double x = 0, y = 0;
+};
+struct Background {
+    std::shared_ptr<Node> content;  // a view, or a paint shown as a fill
+    Alignment alignment;
+};
+struct Overlay {
+    std::shared_ptr<Node> content;
+    Alignment alignment;
+};
+struct AspectRatio {
+    std::optional<double> ratio;  // width / height; none: the content's own
+    bool fill = false;            // fill the proposal (else fit inside it)
+};
+struct LayoutPriority {
+    double value = 0;
+};
+struct IgnoresSafeArea {
+    Edges edges = Edges::all;
+};
+
+// Look.
+struct FontMod {
+    Font font;
+};
+struct Foreground {
+    Paint paint;
+};
+struct Tint {
+    Paint paint;
+};
+struct Opacity {
+    double value = 1;
+};
+struct Shadow {
+    Color color = Color::black().opacity(0.33);
+    double radius = 0, x = 0, y = 0;
+};
+struct ClipShape {
+    Shape shape;
+};
+struct FillMod {
+    Paint paint;
+};
+struct Stroke {
+    Paint paint;
+    double lineWidth = 1;
+};
+struct LineLimit {
+    std::optional<int> lines;
+};
+struct Truncation {
+    TruncationMode mode = TruncationMode::tail;
+};
+struct MultilineTextAlignment {
+    TextAlignment alignment = TextAlignment::leading;
+};
+struct ScaleEffect {
+    double x = 1, y = 1;
+};
+struct RenderingMode {
+    bool isTemplate = true;  // drawn in the foreground colour
+};
+struct Resizable {};
+struct ControlSizeMod {
+    ControlSize size = ControlSize::regular;
+};
+struct ButtonStyleMod {
+    ButtonStyle style;
+};
+struct ToggleStyleMod {
+    ToggleStyle style;
+};
+/// Named styles of pickers, text fields, progress views, lists, labels ("pickerStyle" →
+/// "segmented").
+struct Style {
+    std::string category, name;
+};
+struct Attribute {
+    std::string key;
+    AttributeValue value;
+};
+
+// Behaviour.
+struct Disabled {
+    bool disabled = true;
+};
+struct Hidden {};
+struct Help {
+    std::string text;  // the tooltip
+};
+struct Accessibility {
+    std::optional<std::string> label, value, hint, identifier;
+    std::optional<bool> hidden;
+    std::vector<std::string> traits;  // "button", "selected", "header", …
+    bool ignoresChildren = false;
+};
+struct Id {
+    std::string value;
+};
+struct Tag {
+    std::string value;
+};
+struct KeyboardShortcut {
+    Shortcut shortcut;
+};
+struct OnTap {
+    int count = 1;
+    std::function<void()> action;
+};
+struct OnHover {
+    std::function<void(bool)> action;
+};
+struct OnAppear {
+    std::function<void()> action;
+};
+struct OnDisappear {
+    std::function<void()> action;
+};
+struct OnChange {
+    std::any value;
+    std::function<bool(const std::any&, const std::any&)> equal;
+    std::function<void(const std::any& oldValue, const std::any& newValue)> action;
+    bool initial = false;  // also run for the first value
+};
+struct TaskMod {
+    std::function<TaskCanceller()> start;
+    std::any id;  // a change of id cancels the running task and starts a new one
+    std::function<bool(const std::any&, const std::any&)> equal;
+};
+struct OnKeyPress {
+    std::vector<KeyEquivalent> keys;  // empty: every key
+    std::vector<KeyPhase> phases = {KeyPhase::down};
+    std::function<KeyPressResult(const KeyPress&)> action;
+};
+struct OnExitCommand {
+    std::function<void()> action;
+};
+struct OnSubmit {
+    std::function<void()> action;
+};
+struct Focused {
+    Binding<bool> isFocused;
+};
+struct Draggable {
+    std::function<std::vector<std::string>()> payload;  // plain-text items
+};
+struct DropDestination {
+    std::function<bool(const std::vector<std::string>& items, Point location)> action;
+    std::function<void(bool)> isTargeted;
+};
+struct ContextMenu {
+    std::shared_ptr<std::vector<Node>> items;
+};
+struct Sheet {
+    Binding<bool> isPresented;
+    std::function<Node()> content;
+    std::function<std::string()> contentId;  // item sheets: a new item is a new sheet
+    std::function<void()> onDismiss;
+};
+struct Popover {
+    Binding<bool> isPresented;
+    Edge arrowEdge = Edge::top;
+    std::function<Node()> content;
+};
+struct Alert {
+    std::string title;
+    Binding<bool> isPresented;
+    std::function<std::vector<Node>()> actions;  // buttons and text fields
+    std::string message;
+};
+struct AnimationMod {
+    std::optional<Animation> animation;
+    std::string value;  // the watched value, as text
+};
+struct TransitionMod {
+    Transition transition;
+};
+struct EnvironmentMod {
+    std::function<void(Environment&)> apply;
+    std::string description;
+};
+struct ContentShape {
+    Shape shape;
+};
+
+using Modifier = std::variant<
+    Padding, Frame, FixedSize, Offset, Background, Overlay, AspectRatio, LayoutPriority,
+    IgnoresSafeArea, FontMod, Foreground, Tint, Opacity, Shadow, ClipShape, FillMod, Stroke,
+    LineLimit, Truncation, MultilineTextAlignment, ScaleEffect, RenderingMode, Resizable,
+    ControlSizeMod, ButtonStyleMod, ToggleStyleMod, Style, Attribute, Disabled, Hidden, Help,
+    Accessibility, Id, Tag, KeyboardShortcut, OnTap, OnHover, OnAppear, OnDisappear, OnChange,
+    TaskMod, OnKeyPress, OnExitCommand, OnSubmit, Focused, Draggable, DropDestination, ContextMenu,
+    Sheet, Popover, Alert, AnimationMod, TransitionMod, EnvironmentMod, ContentShape>;
+
+}  // namespace mod
+
+/// What the host resolved for a node from its ancestors while rendering.
+struct Resolved {
+    Font font;
+    std::optional<Paint> foreground;
+    std::optional<Paint> tint;
+    bool isEnabled = true;
+    bool isHidden = false;  // `.hidden()` on the node or an ancestor
+    ColorScheme colorScheme = ColorScheme::light;
+    ControlSize controlSize = ControlSize::regular;
+    std::string buttonStyle = "automatic";
+    std::string toggleStyle = "automatic";
+    std::map<std::string, std::string> styles;
+    std::optional<int> lineLimit;
+    bool labelsHidden = false;
+    std::string style(const std::string& category) const {
+        auto it = styles.find(category);
+        return it == styles.end() ? std::string("automatic") : it->second;
+    }
+};
+
+// The modifiers, written once: each is an lvalue method and an rvalue one that moves the node on.
+#define TOVELIN_UI_MODIFIER(name, params, args) \
+    Node& name params&;                         \
+    Node&& name params&& {                      \
+        return std::move(this->name args);      \
+    }
+
+struct Node {
+    NodeKind kind = NodeKind::empty;
+    std::string typeName;  // a component's type, a button's or toggle's style name
+    std::string text;      // text, title or label
+    std::string detail;    // placeholder, alert message, link address
+    std::string symbol;    // a system symbol's name
+    std::string imageName;
+    Size imageSize;
+    std::shared_ptr<const platform::Image> image;
+    bool symbolMissing = false;  // set while rendering: the registry does not know the name
+    std::vector<Node> children;
+    std::vector<Node> items;  // menu and picker entries: not laid out, shown when open
+    std::vector<mod::Modifier> modifiers;
+
+    std::function<void()> action;  // buttons, menu items, links
+    ButtonRole buttonRole = ButtonRole::none;
+    Binding<bool> boolBinding;           // toggles
+    Binding<std::string> stringBinding;  // text fields and editors
+    Binding<double> numberBinding;       // sliders and steppers
+    Binding<Color> colorBinding;         // colour pickers
+    double lower = 0, upper = 1, step = 0;
+    std::vector<PickerOption> options;
+    std::optional<double> stackSpacing;  // stacks; grid rows; a spacer's minimum length
+    Alignment stackAlignment;
+    std::vector<GridColumn> columns;
+    Axis axis = Axis::vertical;  // scroll views, dividers (set by the parent stack)
+    bool showsIndicators = true;
+    Shape shape;
+    Paint paint;
+    std::optional<double> progressValue;  // none: indeterminate
+    std::function<Node(Scope&)> body;
+    std::function<Node(Size)> geometryBody;
+    bool styledBody = false;  // a custom button or toggle style drew the child
+
+    // Filled by the host while rendering.
+    std::string identity;  // structural path plus explicit ids
+    Rect rect;             // with every modifier, in the root's coordinates (y down)
+    Rect contentRect;      // the node's own content, inside its paddings and frames
+    Point scrollOffset;    // scroll views: the content offset
+    Resolved resolved;
+    std::vector<Node> presented;  // open presentations: sheets, popovers, alerts, menus
+
+    Node() = default;
+    explicit Node(NodeKind k) : kind(k) {}
+
+    // Layout.
+    TOVELIN_UI_MODIFIER(padding, (double all = 8), (all))
+    TOVELIN_UI_MODIFIER(padding, (Edges edges, double amount), (edges, amount))
+    TOVELIN_UI_MODIFIER(padding, (EdgeInsets insets), (insets))
+    TOVELIN_UI_MODIFIER(frame,
+                        (std::optional<double> width, std::optional<double> height,
+                         Alignment alignment = {}),
+                        (width, height, alignment))
+    TOVELIN_UI_MODIFIER(frame, (mod::Frame frame), (std::move(frame)))
+    TOVELIN_UI_MODIFIER(width, (double w), (w))
+    TOVELIN_UI_MODIFIER(height, (double h), (h))
+    TOVELIN_UI_MODIFIER(maxWidthInfinity, (Alignment alignment = {}), (alignment))
+    TOVELIN_UI_MODIFIER(maxHeightInfinity, (Alignment alignment = {}), (alignment))
+    TOVELIN_UI_MODIFIER(fixedSize, (bool horizontal = true, bool vertical = true),
+                        (horizontal, vertical))
+    TOVELIN_UI_MODIFIER(offset, (double x, double y), (x, y))
+    TOVELIN_UI_MODIFIER(background, (Node content, Alignment alignment = {}),
+                        (std::move(content), alignment))
+    TOVELIN_UI_MODIFIER(background, (Paint paint), (std::move(paint)))
+    TOVELIN_UI_MODIFIER(background, (Paint paint, Shape shape), (std::move(paint), shape))
+    TOVELIN_UI_MODIFIER(overlay, (Node content, Alignment alignment = {}),
+                        (std::move(content), alignment))
+    TOVELIN_UI_MODIFIER(aspectRatio, (std::optional<double> ratio, bool fill = false),
+                        (ratio, fill))
+    TOVELIN_UI_MODIFIER(layoutPriority, (double value), (value))
+    TOVELIN_UI_MODIFIER(ignoresSafeArea, (Edges edges = Edges::all), (edges))
+    /// A stack's spacing between its children (a grid's between its rows).
+    TOVELIN_UI_MODIFIER(spacing, (double value), (value))
+    /// A stack's alignment of its children (leading, centre, trailing; top, bottom).
+    TOVELIN_UI_MODIFIER(alignment, (Alignment value), (value))
+
+    // Look.
+    TOVELIN_UI_MODIFIER(font, (Font f), (std::move(f)))
+    TOVELIN_UI_MODIFIER(foreground, (Paint p), (std::move(p)))
+    TOVELIN_UI_MODIFIER(tint, (Paint p), (std::move(p)))
+    TOVELIN_UI_MODIFIER(opacity, (double value), (value))
+    TOVELIN_UI_MODIFIER(shadow, (Color color, double radius, double x = 0, double y = 0),
+                        (std::move(color), radius, x, y))
+    TOVELIN_UI_MODIFIER(clipShape, (Shape s), (std::move(s)))
+    TOVELIN_UI_MODIFIER(cornerRadius, (double radius), (radius))
+    TOVELIN_UI_MODIFIER(fill, (Paint p), (std::move(p)))
+    TOVELIN_UI_MODIFIER(stroke, (Paint p, double lineWidth = 1), (std::move(p), lineWidth))
+    TOVELIN_UI_MODIFIER(lineLimit, (std::optional<int> lines), (lines))
+    TOVELIN_UI_MODIFIER(truncationMode, (TruncationMode mode), (mode))
+    TOVELIN_UI_MODIFIER(multilineTextAlignment, (TextAlignment a), (a))
+    TOVELIN_UI_MODIFIER(scaleEffect, (double x, double y), (x, y))
+    TOVELIN_UI_MODIFIER(renderingMode, (bool isTemplate), (isTemplate))
+    TOVELIN_UI_MODIFIER(resizable, (), ())
+    TOVELIN_UI_MODIFIER(controlSize, (ControlSize size), (size))
+    TOVELIN_UI_MODIFIER(buttonStyle, (ButtonStyle style), (std::move(style)))
+    TOVELIN_UI_MODIFIER(toggleStyle, (ToggleStyle style), (std::move(style)))
+    TOVELIN_UI_MODIFIER(labelsHidden, (), ())
+    TOVELIN_UI_MODIFIER(style, (std::string category, std::string name),
+                        (std::move(category), std::move(name)))
+    TOVELIN_UI_MODIFIER(attribute, (std::string key, AttributeValue value),
+                        (std::move(key), std::move(value)))
+
+    // Behaviour.
+    TOVELIN_UI_MODIFIER(disabled, (bool disabled = true), (disabled))
+    TOVELIN_UI_MODIFIER(hidden, (), ())
+    TOVELIN_UI_MODIFIER(help, (std::string tooltip), (std::move(tooltip)))
+    TOVELIN_UI_MODIFIER(accessibilityLabel, (std::string label), (std::move(label)))
+    TOVELIN_UI_MODIFIER(accessibilityValue, (std::string value), (std::move(value)))
+    TOVELIN_UI_MODIFIER(accessibilityHint, (std::string hint), (std::move(hint)))
+    TOVELIN_UI_MODIFIER(accessibilityHidden, (bool hidden = true), (hidden))
+    TOVELIN_UI_MODIFIER(accessibilityTrait, (std::string trait), (std::move(trait)))
+    TOVELIN_UI_MODIFIER(accessibilityIgnoresChildren, (), ())
+    /// The test identifier (the accessibility identifier).
+    TOVELIN_UI_MODIFIER(testId, (std::string identifier), (std::move(identifier)))
+    /// An explicit identity: a different id is a different view, with fresh state.
+    TOVELIN_UI_MODIFIER(id, (std::string value), (std::move(value)))
+    TOVELIN_UI_MODIFIER(tag, (std::string value), (std::move(value)))
+    TOVELIN_UI_MODIFIER(role, (ButtonRole r), (r))
+    TOVELIN_UI_MODIFIER(keyboardShortcut, (Shortcut shortcut), (std::move(shortcut)))
+    TOVELIN_UI_MODIFIER(keyboardShortcut,
+                        (std::string character, KeyModifiers modifiers = KeyModifiers::command),
+                        (std::move(character), modifiers))
+    TOVELIN_UI_MODIFIER(onTap, (std::function<void()> action, int count = 1),
+                        (std::move(action), count))
+    TOVELIN_UI_MODIFIER(onHover, (std::function<void(bool)> action), (std::move(action)))
+    TOVELIN_UI_MODIFIER(onAppear, (std::function<void()> action), (std::move(action)))
+    TOVELIN_UI_MODIFIER(onDisappear, (std::function<void()> action), (std::move(action)))
+    TOVELIN_UI_MODIFIER(onKeyPress, (std::function<KeyPressResult(const KeyPress&)> action),
+                        (std::move(action)))
+    TOVELIN_UI_MODIFIER(onKeyPress,
+                        (std::vector<KeyEquivalent> keys, std::vector<KeyPhase> phases,
+                         std::function<KeyPressResult(const KeyPress&)> action),
+                        (std::move(keys), std::move(phases), std::move(action)))
+    TOVELIN_UI_MODIFIER(onExitCommand, (std::function<void()> action), (std::move(action)))
+    TOVELIN_UI_MODIFIER(onSubmit, (std::function<void()> action), (std::move(action)))
+    TOVELIN_UI_MODIFIER(focused, (Binding<bool> isFocused), (std::move(isFocused)))
+    /// A drag source carrying plain-text items; `onStart` runs when a drag begins.
+    TOVELIN_UI_MODIFIER(draggable, (std::function<std::vector<std::string>()> payload),
+                        (std::move(payload)))
+    TOVELIN_UI_MODIFIER(draggable, (std::string payload), (std::move(payload)))
+    TOVELIN_UI_MODIFIER(dropDestination,
+                        (std::function<bool(const std::vector<std::string>&, Point)> action,
+                         std::function<void(bool)> isTargeted = {}),
+                        (std::move(action), std::move(isTargeted)))
+    TOVELIN_UI_MODIFIER(contextMenu, (std::vector<Node> items), (std::move(items)))
+    TOVELIN_UI_MODIFIER(sheet,
+                        (Binding<bool> isPresented, std::function<Node()> content,
+                         std::function<void()> onDismiss = {}),
+                        (std::move(isPresented), std::move(content), std::move(onDismiss)))
+    TOVELIN_UI_MODIFIER(popover,
+                        (Binding<bool> isPresented, Edge arrowEdge, std::function<Node()> content),
+                        (std::move(isPresented), arrowEdge, std::move(content)))
+    TOVELIN_UI_MODIFIER(alert,
+                        (std::string title, Binding<bool> isPresented,
+                         std::function<std::vector<Node>()> actions, std::string message = {}),
+                        (std::move(title), std::move(isPresented), std::move(actions),
+                         std::move(message)))
+    TOVELIN_UI_MODIFIER(transition, (Transition t), (std::move(t)))
+    TOVELIN_UI_MODIFIER(environment,
+                        (std::function<void(Environment&)> apply, std::string description = {}),
+                        (std::move(apply), std::move(description)))
+    TOVELIN_UI_MODIFIER(colorScheme, (ColorScheme scheme), (scheme))
+    TOVELIN_UI_MODIFIER(environmentValue, (std::string key, std::any value),
+                        (std::move(key), std::move(value)))
+    TOVELIN_UI_MODIFIER(contentShape, (Shape s), (std::move(s)))
+
+    /// Runs `action(old, new)` (or `action(new)`) after a render in which `value` differs from
+    /// the last render's; never for the first value (unless `initial`).
+    template <class T, class F>
+    Node& onChange(T value, F action, bool initial = false) & {
+        mod::OnChange m;
+        m.value = std::move(value);
+        m.equal = [](const std::any& a, const std::any& b) {
+            return std::any_cast<const T&>(a) == std::any_cast<const T&>(b);
+        };
+        m.action = [action = std::move(action)](const std::any& o, const std::any& n) {
+            if constexpr (std::is_invocable_v<const F&, const T&, const T&>) {
+                action(std::any_cast<const T&>(o), std::any_cast<const T&>(n));
+            } else {
+                (void)o;
+                action(std::any_cast<const T&>(n));
+            }
+        };
+        m.initial = initial;
+        modifiers.emplace_back(std::move(m));
+        return *this;
+    }
+    template <class T, class F>
+    Node&& onChange(T value, F action, bool initial = false) && {
+        return std::move(this->onChange(std::move(value), std::move(action), initial));
+    }
+
+    /// A view-bound task: `fn(args...)` is spawned when the node appears (a coroutine returning
+    /// Async<void>, as for spawn) and cancelled when its identity goes.
+    template <class F, class... Args>
+    Node& task(F fn, Args... args) & {
+        mod::TaskMod m;
+        m.start = [fn = std::move(fn), args...]() -> TaskCanceller {
+            auto t = spawn(fn, args...);
+            return [t] { t.cancel(); };
+        };
+        modifiers.emplace_back(std::move(m));
+        return *this;
+    }
+    template <class F, class... Args>
+    Node&& task(F fn, Args... args) && {
+        return std::move(this->task(std::move(fn), std::move(args)...));
+    }
+    /// A view-bound task restarted whenever `id` changes (the old one is cancelled first).
+    template <class T, class F, class... Args>
+    Node& taskWithId(T id, F fn, Args... args) & {
+        task(std::move(fn), std::move(args)...);
+        auto& m = std::get<mod::TaskMod>(modifiers.back());
+        m.id = std::move(id);
+        m.equal = [](const std::any& a, const std::any& b) {
+            return std::any_cast<const T&>(a) == std::any_cast<const T&>(b);
+        };
+        return *this;
+    }
+    template <class T, class F, class... Args>
+    Node&& taskWithId(T id, F fn, Args... args) && {
+        return std::move(this->taskWithId(std::move(id), std::move(fn), std::move(args)...));
+    }
+
+    /// Records an animation of changes of `value` (the layer does not animate; tests read it).
+    template <class T>
+    Node& animation(std::optional<Animation> a, const T& value) & {
+        modifiers.emplace_back(mod::AnimationMod{a, describeValue(value)});
+        return *this;
+    }
+    template <class T>
+    Node&& animation(std::optional<Animation> a, const T& value) && {
+        return std::move(this->animation(a, value));
+    }
+
+    /// A sheet bound to an optional item (a binding or a view state of `std::optional<T>`): shown
+    /// while the item holds a value and built from it; another item (by `idOf`, giving a text) is
+    /// another sheet with fresh state. Dismissing clears the item.
+    template <class Item, class IdFn, class ContentFn>
+    Node& sheetItem(const Item& itemSource, IdFn idOf, ContentFn content) & {
+        auto item = asBinding(itemSource);
+        mod::Sheet m;
+        m.isPresented = item.isPresent();
+        m.content = [item, content] {
+            auto v = item.get();
+            return v ? Node(content(*v)) : Node();
+        };
+        m.contentId = [item, idOf] {
+            auto v = item.get();
+            return v ? std::string(idOf(*v)) : std::string();
+        };
+        modifiers.emplace_back(std::move(m));
+        return *this;
+    }
+    template <class Item, class IdFn, class ContentFn>
+    Node&& sheetItem(const Item& itemSource, IdFn idOf, ContentFn content) && {
+        return std::move(this->sheetItem(itemSource, std::move(idOf), std::move(content)));
+    }
+
+    // Reading modifiers.
+
+    /// The outermost modifier of type M, or null.
+    template <class M>
+    const M* modifier() const {
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+            if (auto* m = std::get_if<M>(&*it))
+                return m;
+        }
+        return nullptr;
+    }
+    template <class M>
+    std::vector<const M*> allModifiers() const {
+        std::vector<const M*> out;
+        for (auto& m : modifiers) {
+            if (auto* p = std::get_if<M>(&m))
+                out.push_back(p);
+        }
+        return out;
+    }
+    /// The tooltip, accessibility label, identifier and explicit id, when set.
+    std::optional<std::string> tooltip() const;
+    std::optional<std::string> accessibilityLabelText() const;
+    std::optional<std::string> accessibilityValueText() const;
+    std::optional<std::string> testIdentifier() const;
+    std::optional<std::string> explicitId() const;
+    std::optional<AttributeValue> attributeValue(const std::string& key) const;
+    /// The node's own text, else the texts of its descendants joined by a space (a button's
+    /// label, a row's content).
+    std::string textContent() const;
+    bool isHiddenHere() const { return modifier<mod::Hidden>() != nullptr; }
+    bool isDisabledHere() const;
+
+    template <class T>
+    static std::string describeValue(const T& v) {
+        if constexpr (std::is_same_v<T, std::string>) {
+            return v;
+        } else if constexpr (std::is_same_v<T, bool>) {
+            return v ? "true" : "false";
+        } else if constexpr (std::is_arithmetic_v<T>) {
+            return std::to_string(v);
+        } else {
+            return "value";
+        }
+    }
+};
+
+#undef TOVELIN_UI_MODIFIER
+
+// MARK: - Building nodes
+
+/// Nothing: holds a place in a child list.
+Node Empty();
+Node Text(std::string text);
+/// Text with inline Markdown: **bold** is kept as text, [title](address) becomes a link the
+/// inspector can open (its address in `detail`).
+Node MarkdownText(std::string markdown);
+/// A system symbol by name ("trash", "gearshape"); an unknown name draws nothing.
+Node Symbol(std::string name);
+/// An image of the application's assets or a file, with its natural size.
+Node ImageView(std::string name, Size size = {});
+/// An image the application holds (a custom icon, an application's icon).
+Node ImageView(std::shared_ptr<const platform::Image> image);
+Node Button(std::string title, std::function<void()> action);
+Node Button(Node label, std::function<void()> action);
+/// A button whose label is a symbol and a title (a `Label`).
+Node Button(std::string title, std::string symbol, std::function<void()> action);
+Node Toggle(std::string title, Binding<bool> isOn);
+Node Toggle(Node label, Binding<bool> isOn);
+Node Slider(Binding<double> value, double lower, double upper, double step = 0);
+Node Stepper(std::string title, Binding<double> value, double lower, double upper, double step = 1);
+Node TextField(std::string title, Binding<std::string> text, std::string prompt = {});
+Node SecureField(std::string title, Binding<std::string> text);
+Node TextEditor(Binding<std::string> text);
+Node ColorPicker(std::string title, Binding<Color> color);
+Node Link(std::string title, std::string address);
+Node Label(std::string title, std::string symbol);
+Node ProgressView(std::optional<double> fraction = std::nullopt, std::string title = {});
+Node Divider();
+Node Spacer(std::optional<double> minLength = std::nullopt);
+Node ShapeView(Shape shape);
+Node Rectangle();
+Node RoundedRectangle(double radius, bool continuous = false);
+Node Capsule(bool continuous = false);
+Node Circle();
+/// A view that fills the space it is offered with a paint (a colour as a view).
+Node Fill(Paint paint);
+/// A view built from the size it is given (laid out once more when that size changes).
+Node GeometryReader(std::function<Node(Size)> content);
+
+/// A picker over any equatable value: one option per (value, title). `selection` is a binding
+/// or a view state: `Picker<DividerStyle>("Divider", style, {{DividerStyle::slash, "/  Slash"}})`.
+template <class T, class B>
+Node Picker(std::string title, const B& selectionSource,
+            std::vector<std::pair<T, std::string>> choices) {
+    Binding<T> selection = asBinding(selectionSource);
+    Node n(NodeKind::picker);
+    n.text = std::move(title);
+    for (auto& [value, optionTitle] : choices) {
+        PickerOption o;
+        o.title = optionTitle;
+        o.isSelected = [selection, value] { return selection.get() == value; };
+        o.select = [selection, value] { selection.set(value); };
+        n.options.push_back(std::move(o));
+    }
+    return n;
+}
+/// A picker with prepared options (rich labels, disabled entries).
+Node Picker(std::string title, std::vector<PickerOption> options);
+
+/// A pull-down menu: a label that opens its items (buttons, dividers, nested menus).
+Node Menu(std::string title, std::vector<Node> items);
+Node Menu(Node label, std::vector<Node> items);
+
+namespace detail {
+inline void appendChild(std::vector<Node>& out, Node&& n) {
+    out.push_back(std::move(n));
+}
+inline void appendChild(std::vector<Node>& out, const Node& n) {
+    out.push_back(n);
+}
+void appendChild(std::vector<Node>& out, std::vector<Node>&& group);
+void appendChild(std::vector<Node>& out, const std::vector<Node>& group);
+template <class... C>
+std::vector<Node> children(C&&... c) {
+    std::vector<Node> out;
+    out.reserve(sizeof...(C));
+    (appendChild(out, std::forward<C>(c)), ...);
+    return out;
+}
+std::string demangle(const char* name);
+}  // namespace detail
+
+/// Stacks take nodes and lists of nodes (a list becomes one group, so it keeps its place).
+template <class... C>
+Node VStack(C&&... c) {
+    Node n(NodeKind::vstack);
+    n.children = detail::children(std::forward<C>(c)...);
+    return n;
+}
+template <class... C>
+Node HStack(C&&... c) {
+    Node n(NodeKind::hstack);
+    n.children = detail::children(std::forward<C>(c)...);
+    return n;
+}
+template <class... C>
+Node ZStack(C&&... c) {
+    Node n(NodeKind::zstack);
+    n.children = detail::children(std::forward<C>(c)...);
+    return n;
+}
+template <class... C>
+Node Group(C&&... c) {
+    Node n(NodeKind::group);
+    n.children = detail::children(std::forward<C>(c)...);
+    return n;
+}
+/// A titled section: a header text over its content.
+template <class... C>
+Node Section(std::string header, C&&... c) {
+    Node n(NodeKind::section);
+    n.text = header;
+    n.children = detail::children(Text(std::move(header)), std::forward<C>(c)...);
+    return n;
+}
+Node ScrollView(Node content, Axis axis = Axis::vertical, bool showsIndicators = true);
+/// A lazily built vertical grid of fixed-width columns.
+Node LazyVGrid(std::vector<GridColumn> columns, std::vector<Node> cells, double rowSpacing = 8);
+
+/// One node per element, identified by `idOf(element)`.
+template <class Range, class IdFn, class RowFn>
+Node ForEach(const Range& elements, IdFn idOf, RowFn row) {
+    Node n(NodeKind::group);
+    for (const auto& e : elements)
+        n.children.push_back(std::move(row(e).id(idOf(e))));
+    return n;
+}
+/// `node` when `condition` holds, else an empty node in its place.
+inline Node when(bool condition, Node node) {
+    return condition ? std::move(node) : Empty();
+}
+template <class F>
+requires std::is_invocable_r_v<Node, F> Node when(bool condition, F&& make) {
+    return condition ? std::forward<F>(make)() : Empty();
+}
+/// One of two nodes; each branch keeps its own identity.
+inline Node either(bool condition, Node whenTrue, Node whenFalse) {
+    return condition ? std::move(whenTrue).id("$true") : std::move(whenFalse).id("$false");
+}
+
+/// A component: a value with `Node body(Scope&) const`, given its own identity and state.
+template <class V>
+Node view(V v) {
+    Node n(NodeKind::component);
+    static const std::string name = detail::demangle(typeid(V).name());
+    n.typeName = name;
+    n.body = [v = std::move(v)](Scope& s) { return v.body(s); };
+    return n;
+}
+/// A component written as a function.
+Node Component(std::string typeName, std::function<Node(Scope&)> body);
+
+}  // namespace tovelin::platform::ui

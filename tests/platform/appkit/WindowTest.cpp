@@ -1,0 +1,200 @@
+// Windows and panels on the simulated desktop: the window-list entry, the screen, content sizes,
+// key and main status, closing, and a hosted root view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/appkit/Application.h"
+#include "platform/appkit/Panel.h"
+#include "platform/appkit/Window.h"
+#include "platform/ui/HostingView.h"
+#include "support/TestDesktop.h"
+
+namespace tovelin::platform::appkit {
+namespace {
+
+using tovelin::test::TestDesktop;
+
+struct RecordingDelegate : WindowDelegate {
+    std::vector<std::string> events;
+    bool allowClose = true;
+    bool windowShouldClose(Window&) override {
+        events.push_back("shouldClose");
+        return allowClose;
+    }
+    void windowWillClose(Window&) override { events.push_back("willClose"); }
+    void windowDidBecomeKey(Window&) override { events.push_back("becameKey"); }
+    void windowDidResignKey(Window&) override { events.push_back("resignedKey"); }
+};
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Application::resetShared(); }
+    void TearDown() override { Application::resetShared(); }
+
+    std::optional<desktop::WindowInfo> entry(desktop::WindowNumber n) {
+        for (auto& w : d.desktop().windowList(false, true)) {
+            if (w.number == n)
+                return w;
+        }
+        return std::nullopt;
+    }
+
+    TestDesktop d;
+};
+
+TEST_F(WindowTest, WindowIsInTheWindowListAndOnItsScreen) {
+    auto w = Window::make({100, 200, 720, 600}, WindowStyle::titled | WindowStyle::closable);
+    w->setTitle("Tovelin Settings");
+    w->setLevel(WindowLevel::floating);
+    EXPECT_EQ(w->frame(), (Rect{100, 200, 720, 600 + Window::titleBarHeight}));
+    w->makeKeyAndOrderFront();
+    ASSERT_TRUE(w->isVisible());
+    auto e = entry(w->windowNumber());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ownerPid, d.desktop().selfPid());
+    EXPECT_EQ(e->layer, WindowLevel::floating);
+    EXPECT_TRUE(e->onScreen);
+    // The list gives bounds in event coordinates: the top edge measured from the primary's top.
+    double top = d.desktop().primaryMaxY();
+    EXPECT_EQ(e->bounds, (Rect{100, top - (200 + 628), 720, 628}));
+    ASSERT_TRUE(w->screen());
+    EXPECT_EQ(w->screen()->frame(), Screen::screens().front().frame());
+
+    w->orderOut();
+    EXPECT_FALSE(entry(w->windowNumber())->onScreen);
+    w->setFrameOrigin({-5000, -5000});
+    EXPECT_FALSE(w->screen());
+}
+
+TEST_F(WindowTest, ContentSizeStaysWithinItsBoundsAndKeepsTheTopLeftCorner) {
+    auto w = Window::make({0, 0, 720, 600}, WindowStyle::titled | WindowStyle::resizable);
+    w->setContentMinSize({640, 400});
+    w->setContentMaxSize({1200, 900});
+    w->setFrameOrigin({50, 100});
+    double top = w->frame().maxY();
+    struct Case {
+        Size asked, got;
+    };
+    for (Case c : {Case{{800, 500}, {800, 500}}, Case{{100, 100}, {640, 400}},
+                   Case{{5000, 5000}, {1200, 900}}}) {
+        SCOPED_TRACE(c.asked.width);
+        w->setContentSize(c.asked);
+        EXPECT_EQ(w->contentSize(), c.got);
+        EXPECT_DOUBLE_EQ(w->frame().maxY(), top);
+        EXPECT_DOUBLE_EQ(w->frame().minX(), 50);
+    }
+    EXPECT_EQ(w->minSize(), (Size{640, 400 + Window::titleBarHeight}));
+    w->setStyleMask(w->styleMask() | WindowStyle::fullSizeContentView);
+    EXPECT_EQ(w->contentSize(), w->frame().size);
+
+    w->center();
+    Rect visible = Screen::main()->visibleFrame();
+    EXPECT_DOUBLE_EQ(w->frame().midX(), visible.midX());
+    EXPECT_DOUBLE_EQ(w->frame().minY() - visible.minY(), 2 * (visible.maxY() - w->frame().maxY()));
+}
+
+TEST_F(WindowTest, KeyStatusMovesBetweenWindowsAndPanels) {
+    auto delegateA = std::make_shared<RecordingDelegate>();
+    auto a = Window::make({0, 0, 300, 200}, WindowStyle::titled);
+    a->setDelegate(delegateA);
+    a->makeKeyAndOrderFront();
+    EXPECT_TRUE(a->isKeyWindow());
+    EXPECT_TRUE(a->isMainWindow());
+
+    // A borderless panel cannot become key; one that says it can does.
+    auto strip = Panel::make({0, 0, 300, 40}, WindowStyle::borderless);
+    strip->makeKeyAndOrderFront();
+    EXPECT_TRUE(a->isKeyWindow());
+    auto keyable = Panel::make({0, 0, 300, 40}, WindowStyle::borderless);
+    keyable->setCanBecomeKey(true);
+    keyable->makeKeyAndOrderFront();
+    EXPECT_TRUE(keyable->isKeyWindow());
+    EXPECT_TRUE(a->isMainWindow());  // a panel never becomes main
+    EXPECT_EQ(delegateA->events, (std::vector<std::string>{"becameKey", "resignedKey"}));
+    EXPECT_TRUE(keyable->hidesOnDeactivate());
+    EXPECT_FALSE(keyable->isReleasedWhenClosed());
+}
+
+TEST_F(WindowTest, ClosingTellsTheDelegateAndReleasesOnlyWhenAsked) {
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto kept = Window::make({0, 0, 300, 200}, WindowStyle::titled | WindowStyle::closable);
+    kept->setReleasedWhenClosed(false);
+    kept->setDelegate(delegate);
+    kept->makeKeyAndOrderFront();
+    auto number = kept->windowNumber();
+
+    delegate->allowClose = false;
+    kept->performClose();
+    EXPECT_TRUE(kept->isVisible());
+    delegate->allowClose = true;
+    kept->performClose();
+    EXPECT_FALSE(kept->isVisible());
+    EXPECT_FALSE(kept->isReleased());
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"becameKey", "shouldClose", "shouldClose",
+                                                          "willClose", "resignedKey"}));
+    kept->makeKeyAndOrderFront();  // a kept window comes back as it was
+    EXPECT_TRUE(entry(number)->onScreen);
+
+    auto released = Window::make({0, 0, 300, 200}, WindowStyle::titled | WindowStyle::closable);
+    released->orderFront();
+    auto releasedNumber = released->windowNumber();
+    released->close();
+    EXPECT_TRUE(released->isReleased());
+    EXPECT_FALSE(entry(releasedNumber));
+    auto windows = Application::shared()->windows();
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), released), 0);
+
+    // orderOut only hides: the delegate hears nothing.
+    delegate->events.clear();
+    kept->orderOut();
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"resignedKey"}));
+}
+
+TEST_F(WindowTest, HostedViewSizesTheWindowAndClosesIt) {
+    int closes = 0;
+    auto controller =
+        std::make_shared<ui::HostingController>(ui::Component("Notice", [](ui::Scope& s) {
+            using namespace ui;
+            return VStack(Text("Menu bar icons are managed by the system now."),
+                          Text(s.environment().colorScheme == ColorScheme::dark ? "dark" : "light"),
+                          Button("Quit Tovelin", s.dismiss()))
+                .alignment(Alignment::leading())
+                .padding(24)
+                .frame(500, std::nullopt, Alignment::leading());
+        }));
+    struct CloseCounter : WindowDelegate {
+        int* closes;
+        explicit CloseCounter(int* c) : closes(c) {}
+        void windowWillClose(Window&) override { ++*closes; }
+    };
+    auto delegate = std::make_shared<CloseCounter>(&closes);
+    auto w = Window::make({0, 0, 100, 100}, WindowStyle::titled | WindowStyle::closable);
+    w->setReleasedWhenClosed(false);
+    w->setDelegate(delegate);
+    w->setAppearance(AppearanceName::darkAqua);
+    w->setContentViewController(controller);
+    EXPECT_EQ(controller->sizingOptions(), ui::SizingOptions::standardBounds);
+    controller->setSizingOptions(0);
+    EXPECT_TRUE(controller->respondsTo("setSizingOptions:"));
+
+    Size fitting = controller->view()->fittingSize();
+    EXPECT_DOUBLE_EQ(fitting.width, 500);
+    w->setContentSize(fitting);
+    w->center();
+    w->makeKeyAndOrderFront();
+    EXPECT_NEAR(w->contentSize().height, fitting.height, 1e-9);
+
+    auto ui = ui::inspect(*w);
+    ASSERT_TRUE(ui);
+    EXPECT_TRUE(ui->find("dark"));
+    EXPECT_NEAR(ui->root().frame().size.height, fitting.height, 1e-9);
+    auto quit = ui->find("Quit Tovelin").press();
+    EXPECT_TRUE(quit.has_value());
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(w->isVisible());
+}
+
+}  // namespace
+}  // namespace tovelin::platform::appkit

@@ -1,0 +1,144 @@
+// The layout pass: fixed text metrics (0.6 em per character, 1.2 em lines; the body font is 13
+// points, so a character is 7.8 wide and a line 15.6 high), stacks, spacers, frames, paddings,
+// grids, scroll views and fitting sizes.
+#include <gtest/gtest.h>
+
+#include "ViewTestSupport.h"
+#include "platform/ui/Layout.h"
+
+namespace tovelin::platform::ui::test {
+namespace {
+
+class LayoutTest : public ViewTest {};
+
+void expectRect(const Rect& actual, const Rect& expected) {
+    EXPECT_NEAR(actual.origin.x, expected.origin.x, 1e-9);
+    EXPECT_NEAR(actual.origin.y, expected.origin.y, 1e-9);
+    EXPECT_NEAR(actual.size.width, expected.size.width, 1e-9);
+    EXPECT_NEAR(actual.size.height, expected.size.height, 1e-9);
+}
+
+TEST_F(LayoutTest, FramesFollowTheLayoutRules) {
+    struct Case {
+        const char* name;
+        Node root;
+        Query node;
+        Rect frame;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"padded stack centres its children",
+                     VStack(Text("Hello"), Text("Hi")).padding(10),
+                     by::text("Hi"),
+                     {10 + (39 - 15.6) / 2, 10 + 15.6 + 8, 15.6, 15.6}});
+    cases.push_back({"a spacer takes what the texts leave",
+                     HStack(Text("A"), Spacer(), Text("B")).frame(300, std::nullopt),
+                     by::text("B"),
+                     {300 - 7.8, 0, 7.8, 15.6}});
+    cases.push_back({"the spacer itself",
+                     HStack(Text("A"), Spacer(), Text("B")).frame(300, std::nullopt),
+                     by::kind(NodeKind::spacer),
+                     {15.8, 7.8, 300 - 2 * 7.8 - 16, 0}});
+    cases.push_back({"a frame without a maximum width expands to the proposal",
+                     VStack(Text("ab").maxWidthInfinity(Alignment::leading()).testId("t"))
+                         .frame(200, std::nullopt),
+                     by::id("t"),
+                     {0, 0, 200, 15.6}});
+    cases.push_back({"one line truncates at the frame",
+                     Text("abcdefgh").lineLimit(1).frame(20, std::nullopt).testId("t"),
+                     by::text("abcdefgh"),
+                     {0, 0, 20, 15.6}});
+    cases.push_back({"text wraps at spaces",
+                     VStack(Text("aa bb cc")).frame(40, std::nullopt),
+                     by::text("aa bb cc"),
+                     {0.5, 0, 39, 31.2}});
+    cases.push_back(
+        {"minimum frame keeps its width",
+         HStack(Text("x").frame(mod::Frame{.minWidth = 148, .minHeight = 28}).testId("t")),
+         by::id("t"),
+         {0, 0, 148, 28}});
+    cases.push_back({"grid cells stand in their columns",
+                     LazyVGrid({{40, 8}, {40, 8}}, {Text("a"), Text("b"), Text("c")}, 8)
+                         .alignment(Alignment::leading()),
+                     by::text("c"),
+                     {0, 15.6 + 8, 7.8, 15.6}});
+    cases.push_back({"a background covers the padded content",
+                     Text("ab").padding(4).background(Color::black()),
+                     by::kind(NodeKind::fill),
+                     {0, 0, 15.6 + 8, 15.6 + 8}});
+    cases.push_back({"layout priority wins the space first",
+                     HStack(Text("aaaaaaaaaa").lineLimit(1), Text("bbbbbbbbbb").layoutPriority(1))
+                         .frame(100, std::nullopt),
+                     by::text("bbbbbbbbbb"),
+                     {100 - 78, 0, 78, 15.6}});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(std::move(c.root));
+        auto n = ui().find(c.node);
+        ASSERT_TRUE(n);
+        expectRect(n.frame(), c.frame);
+        host->teardown();
+    }
+}
+
+TEST_F(LayoutTest, FittingSizeOfAWindowSizedToItsContent) {
+    // A notice page: fixed 500 wide, its height following the content.
+    show(VStack(Text("Title").font(Font::system(20, Font::Weight::semibold)), Text("Body line"),
+                Button("Quit", [] {}))
+             .spacing(14)
+             .alignment(Alignment::leading())
+             .padding(24)
+             .frame(500, std::nullopt, Alignment::leading()));
+    Size fitting = host->fittingSize();
+    EXPECT_DOUBLE_EQ(fitting.width, 500);
+    // 24 + 24 (title) + 14 + 15.6 + 14 + 21.6 (button: line + 6) + 24
+    EXPECT_NEAR(fitting.height, 24 + 24 + 14 + 15.6 + 14 + 21.6 + 24, 1e-9);
+
+    // Offered a bigger window, the content stands in the middle of it.
+    host->setProposedSize(Size{700, 520});
+    ui().flush();
+    Rect root = ui().root().frame();
+    EXPECT_NEAR(root.origin.x, 100, 1e-9);
+    EXPECT_NEAR(root.origin.y, (520 - fitting.height) / 2, 1e-9);
+    EXPECT_DOUBLE_EQ(ui().find("Title").frame().origin.x, 124);
+}
+
+TEST_F(LayoutTest, ScrollToBringsARowIntoView) {
+    struct List {
+        Node body(Scope& s) const {
+            std::vector<int> rows(30);
+            for (int i = 0; i < 30; ++i)
+                rows[i] = i;
+            auto proxy = s.scrollProxy();
+            return VStack(
+                ScrollView(VStack(ForEach(
+                                      rows, [](int i) { return std::to_string(i); },
+                                      [](int i) { return Text("row " + std::to_string(i)); }))
+                               .spacing(0))
+                    .frame(std::nullopt, 100),
+                Button("Go", [proxy] { proxy.scrollTo("20", UnitPoint::top()); }));
+        }
+    };
+    show(view(List{}));
+    Rect viewport = ui().find(by::kind(NodeKind::scroll)).frame();
+    EXPECT_DOUBLE_EQ(viewport.height(), 100);
+    EXPECT_GT(ui().find("row 20").frame().minY(), viewport.maxY());
+    EXPECT_OK(ui().find("Go").press());
+    ui().flush();
+    EXPECT_NEAR(ui().find("row 20").frame().minY(), viewport.minY(), 1e-9);
+    EXPECT_NEAR(ui().find(by::kind(NodeKind::scroll)).node().scrollOffset.y, 20 * 15.6, 1e-9);
+}
+
+TEST(TextMetrics, MeasuresWithFixedMetrics) {
+    Font body = Font::body();
+    EXPECT_EQ(textmetrics::characterCount("Wi‑Fi"), 5u);
+    EXPECT_DOUBLE_EQ(textmetrics::measure("Hello", body, std::nullopt, {}).width, 39);
+    EXPECT_DOUBLE_EQ(textmetrics::measure("a\nbb", body, std::nullopt, {}).height, 31.2);
+    EXPECT_DOUBLE_EQ(textmetrics::measure("", body, std::nullopt, {}).height, 15.6);
+    Size twoLines = textmetrics::measure("aa bb cc", body, 40, 2);
+    EXPECT_DOUBLE_EQ(twoLines.height, 31.2);
+    Size clipped = textmetrics::measure("aa bb cc dd ee", body, 40, 2);
+    EXPECT_DOUBLE_EQ(clipped.height, 31.2);
+}
+
+}  // namespace
+}  // namespace tovelin::platform::ui::test
