@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/appkit/Application.h"
 #include "platform/appkit/Event.h"
 #include "platform/desktop/StatusItemPreferences.h"
+#include "platform/runtime/Registry.h"
 
 namespace tovelin::test {
 
@@ -158,6 +160,12 @@ TestDesktop::TestDesktop(Scenario scenario, Options options)
         auto d = Desktop::current();
         return d ? d->pointerLocation() : Point{};
     });
+    // Each test starts with fresh single instances and a fresh application object, whose modal
+    // sessions fail the test (rather than abort it) when nobody answers them.
+    Registry::reset();
+    appkit::Application::resetShared();
+    appkit::Application::shared()->modals().setFailureReporter(
+        [](const std::string& message) { ADD_FAILURE() << message; });
 }
 
 std::unique_ptr<TestDesktop> TestDesktop::fromJson(std::string_view json, Options options) {
@@ -167,9 +175,12 @@ std::unique_ptr<TestDesktop> TestDesktop::fromJson(std::string_view json, Option
 }
 
 TestDesktop::~TestDesktop() {
+    appkit::Application::resetShared();
     Desktop::install(previousDesktop_);
     desktop_.reset();
     loop_.reset();
+    // After the loop, so that tasks holding instances were destroyed first.
+    Registry::reset();
     Preferences::install(previousPreferences_);
 }
 
