@@ -168,14 +168,18 @@ void Window::ensureServerWindow() {
     auto d = desktop::Desktop::current();
     if (!d)
         return;
+    serverNumber_ = d->addWindow(d->selfPid(), serverSpec());
+    serverDesktop_ = d;
+}
+
+desktop::WindowSpec Window::serverSpec() const {
     desktop::WindowSpec spec;
     spec.title = title_;
     spec.frame = frame_;
     spec.layer = level_;
     spec.alpha = alpha_;
     spec.onScreen = visible_;
-    serverNumber_ = d->addWindow(d->selfPid(), spec);
-    serverDesktop_ = d;
+    return spec;
 }
 
 void Window::syncServerWindow() {
@@ -186,8 +190,7 @@ void Window::syncServerWindow() {
     auto d = serverDesktop_.lock();
     if (!d)
         return;
-    d->setWindowFrame(*serverNumber_, frame_);
-    d->setWindowOnScreen(*serverNumber_, visible_);
+    d->updateWindow(*serverNumber_, serverSpec());
 }
 
 desktop::WindowNumber Window::windowNumber() {

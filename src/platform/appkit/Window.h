@@ -164,7 +164,10 @@ class Window : public std::enable_shared_from_this<Window> {
     // MARK: Look and behaviour
 
     const std::string& title() const { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); }
+    void setTitle(std::string title) {
+        title_ = std::move(title);
+        syncServerWindow();
+    }
     TitleVisibility titleVisibility() const { return titleVisibility_; }
     void setTitleVisibility(TitleVisibility v) { titleVisibility_ = v; }
     bool titlebarAppearsTransparent() const { return titlebarTransparent_; }
@@ -176,7 +179,10 @@ class Window : public std::enable_shared_from_this<Window> {
     void setStyleMask(std::uint64_t mask);
     BackingStore backingType() const { return backing_; }
     int level() const { return level_; }
-    void setLevel(int level) { level_ = level; }
+    void setLevel(int level) {
+        level_ = level;
+        syncServerWindow();
+    }
     std::uint64_t collectionBehavior() const { return collectionBehavior_; }
     void setCollectionBehavior(std::uint64_t b) { collectionBehavior_ = b; }
     ToolbarStyle toolbarStyle() const { return toolbarStyle_; }
@@ -188,7 +194,10 @@ class Window : public std::enable_shared_from_this<Window> {
     bool hasShadow() const { return hasShadow_; }
     void setHasShadow(bool v) { hasShadow_ = v; }
     double alphaValue() const { return alpha_; }
-    void setAlphaValue(double a) { alpha_ = a; }
+    void setAlphaValue(double a) {
+        alpha_ = a;
+        syncServerWindow();
+    }
     std::optional<ui::Color> backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<ui::Color> c) { backgroundColor_ = std::move(c); }
     bool ignoresMouseEvents() const { return ignoresMouse_; }
@@ -297,6 +306,7 @@ class Window : public std::enable_shared_from_this<Window> {
   private:
     void ensureServerWindow();
     void syncServerWindow();
+    desktop::WindowSpec serverSpec() const;
     void contentSizeChanged();
     std::uint64_t styleMask_;
     BackingStore backing_;

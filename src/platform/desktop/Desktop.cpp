@@ -1629,6 +1629,12 @@ void Desktop::setWindowOnScreen(WindowNumber number, bool onScreen) {
         it->second.spec.onScreen = onScreen;
 }
 
+void Desktop::updateWindow(WindowNumber number, const WindowSpec& spec) {
+    std::lock_guard lock(mutex_);
+    if (auto it = world_->windows.find(number); it != world_->windows.end())
+        it->second.spec = spec;
+}
+
 void Desktop::removeWindow(WindowNumber number) {
     std::lock_guard lock(mutex_);
     world_->windows.erase(number);

@@ -407,6 +407,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     WindowNumber addWindow(Pid owner, const WindowSpec& spec);
     void setWindowFrame(WindowNumber number, const Rect& appKitFrame);
     void setWindowOnScreen(WindowNumber number, bool onScreen);
+    /// Replaces what the window list shows of a window: its title, frame, layer, alpha and
+    /// on-screen flag.
+    void updateWindow(WindowNumber number, const WindowSpec& spec);
     void removeWindow(WindowNumber number);
     /// Faults of the window-list call.
     void setWindowListFault(WindowListFault fault);

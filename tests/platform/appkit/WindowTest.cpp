@@ -62,6 +62,15 @@ TEST_F(WindowTest, WindowIsInTheWindowListAndOnItsScreen) {
     ASSERT_TRUE(w->screen());
     EXPECT_EQ(w->screen()->frame(), Screen::screens().front().frame());
 
+    // Changes after the window is shown reach its entry too.
+    w->setTitle("Tovelin");
+    w->setLevel(WindowLevel::normal);
+    w->setAlphaValue(0.5);
+    e = entry(w->windowNumber());
+    EXPECT_EQ(e->name, "Tovelin");
+    EXPECT_EQ(e->layer, WindowLevel::normal);
+    EXPECT_EQ(e->alpha, 0.5);
+
     w->orderOut();
     EXPECT_FALSE(entry(w->windowNumber())->onScreen);
     w->setFrameOrigin({-5000, -5000});
