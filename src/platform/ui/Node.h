@@ -749,11 +749,11 @@ Node Picker(std::string title, const B& selectionSource,
     Binding<T> selection = asBinding(selectionSource);
     Node n(NodeKind::picker);
     n.text = std::move(title);
-    for (auto& [value, optionTitle] : choices) {
+    for (auto& choice : choices) {
         PickerOption o;
-        o.title = optionTitle;
-        o.isSelected = [selection, value] { return selection.get() == value; };
-        o.select = [selection, value] { selection.set(value); };
+        o.title = choice.second;
+        o.isSelected = [selection, value = choice.first] { return selection.get() == value; };
+        o.select = [selection, value = choice.first] { selection.set(value); };
         n.options.push_back(std::move(o));
     }
     return n;
