@@ -351,7 +351,10 @@ void Host::renderPass() {
             }
         });
         if (scrollRequest_) {
-            auto [target, anchor] = *scrollRequest_;
+            // Plain locals: the search lambda below captures the target (clang 14 cannot capture
+            // structured bindings).
+            const std::string target = scrollRequest_->first;
+            const std::optional<UnitPoint> anchor = scrollRequest_->second;
             scrollRequest_.reset();
             std::vector<const Node*> chain;
             std::function<bool(const Node&)> findTarget = [&](const Node& n) {
