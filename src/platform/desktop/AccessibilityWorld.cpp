@@ -1,11 +1,11 @@
 #include "platform/desktop/AccessibilityWorld.h"
 
-#include "platform/desktop/MenuBarLayout.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "platform/ax/Accessibility.h"
+#include "platform/desktop/MenuBarLayout.h"
+#include "platform/desktop/PerDesktop.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Threads.h"
 
@@ -152,8 +152,7 @@ std::vector<WindowInfo> applicationWindows(const Desktop& d, Pid pid) {
     return out;
 }
 
-std::mutex gWorldsMutex;
-std::map<std::weak_ptr<Desktop>, std::shared_ptr<AccessibilityWorld>, std::owner_less<>> gWorlds;
+PerDesktop<AccessibilityWorld> gWorlds;
 
 }  // namespace
 
@@ -481,16 +480,7 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::resolve(const Ele
 
 std::shared_ptr<AccessibilityWorld> AccessibilityWorld::of(
     const std::shared_ptr<Desktop>& desktop) {
-    if (!desktop)
-        return nullptr;
-    std::lock_guard lock(gWorldsMutex);
-    std::erase_if(gWorlds, [](const auto& entry) { return entry.first.expired(); });
-    auto it = gWorlds.find(std::weak_ptr<Desktop>(desktop));
-    if (it != gWorlds.end())
-        return it->second;
-    auto world = std::make_shared<AccessibilityWorld>(desktop);
-    gWorlds.emplace(std::weak_ptr<Desktop>(desktop), world);
-    return world;
+    return gWorlds.of(desktop);
 }
 
 std::shared_ptr<AccessibilityWorld> AccessibilityWorld::current() {

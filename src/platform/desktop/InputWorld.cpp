@@ -1,6 +1,7 @@
 #include "platform/desktop/InputWorld.h"
 
 #include "platform/desktop/AccessibilityWorld.h"
+#include "platform/desktop/PerDesktop.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Threads.h"
@@ -13,8 +14,7 @@ using events::EventType;
 
 namespace {
 
-std::mutex gWorldsMutex;
-std::map<std::weak_ptr<Desktop>, std::shared_ptr<InputWorld>, std::owner_less<>> gWorlds;
+PerDesktop<InputWorld> gWorlds;
 
 bool hasCommand(const Event& e) {
     return (e.flags & events::flag::command) != 0;
@@ -69,16 +69,7 @@ void onLoop(std::function<void()> fn) {
 }  // namespace
 
 std::shared_ptr<InputWorld> InputWorld::of(const std::shared_ptr<Desktop>& desktop) {
-    if (!desktop)
-        return nullptr;
-    std::lock_guard lock(gWorldsMutex);
-    std::erase_if(gWorlds, [](const auto& entry) { return entry.first.expired(); });
-    auto it = gWorlds.find(std::weak_ptr<Desktop>(desktop));
-    if (it != gWorlds.end())
-        return it->second;
-    auto world = std::make_shared<InputWorld>(desktop);
-    gWorlds.emplace(std::weak_ptr<Desktop>(desktop), world);
-    return world;
+    return gWorlds.of(desktop);
 }
 
 std::shared_ptr<InputWorld> InputWorld::current() {
