@@ -1,12 +1,77 @@
 #include "menubar/scan/AccessibilityMenuBarScanningService.h"
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "menubar/scan/AccessibilityMenuExtraService.h"
 #include "menubar/scan/IdentityText.h"
+#include "platform/appkit/Bundle.h"
+#include "platform/appkit/Screen.h"
 #include "platform/foundation/Text.h"
+#include "platform/runtime/Task.h"
+#include "platform/system/WindowList.h"
+#include "platform/system/Workspace.h"
 
 namespace tovelin {
+
+using Scanning = AccessibilityMenuBarScanningService;
+using platform::PropertyList;
+using platform::Rect;
+using platform::appkit::Bundle;
+using platform::appkit::RunningApplication;
+
+namespace {
+
+/// The agents of one outside application that draw a whole bar of their own.
+constexpr std::string_view kKnownTopBarHostBundles[] = {
+    "com.obdev.LittleSnitchUIAgent",        "at.obdev.littlesnitch",
+    "at.obdev.littlesnitch.agent",          "at.obdev.littlesnitch.daemon",
+    "at.obdev.littlesnitch.networkmonitor",
+};
+
+std::optional<std::string> nonEmpty(const std::optional<std::string>& text) {
+    if (text && !text->empty())
+        return text;
+    return std::nullopt;
+}
+
+std::optional<std::string> bundleIdentifierAt(const std::string& pathOrURL) {
+    if (auto bundle = Bundle::open(pathOrURL))
+        return nonEmpty(bundle->bundleIdentifier());
+    return std::nullopt;
+}
+
+/// A bounds value: any number; anything else counts as missing.
+std::optional<double> boundsNumber(const PropertyList* bounds, std::string_view key) {
+    if (!bounds)
+        return std::nullopt;
+    const PropertyList* value = bounds->find(key);
+    if (!value || !value->isNumber())
+        return std::nullopt;
+    return value->numberValue();
+}
+
+std::optional<Rect> windowBounds(const PropertyList& window) {
+    const PropertyList* bounds = window.find(platform::system::WindowKey::bounds);
+    auto x = boundsNumber(bounds, "X");
+    auto y = boundsNumber(bounds, "Y");
+    auto width = boundsNumber(bounds, "Width");
+    auto height = boundsNumber(bounds, "Height");
+    if (!x || !y || !width || !height)
+        return std::nullopt;
+    return Rect{*x, *y, *width, *height};
+}
+
+std::optional<std::int64_t> integerValue(const PropertyList& window, const char* key) {
+    const PropertyList* value = window.find(key);
+    if (!value)
+        return std::nullopt;
+    return value->asInt();
+}
+
+}  // namespace
 
 bool AccessibilityMenuBarScanningService::looksLikeBundleIdentifier(std::string_view text) {
     std::string trimmed = trimmedIdentityText(text);
@@ -92,6 +157,211 @@ AccessibilityMenuBarScanningService::ItemIdentity AccessibilityMenuBarScanningSe
         result.menuExtraIdentifier = axIdentifier;
     }
     return result;
+}
+
+std::optional<std::string> Scanning::ownerBundleIdentifier(const RunningApplication& application) {
+    if (auto identifier = nonEmpty(application.bundleIdentifier()))
+        return identifier;
+    if (auto url = application.bundleURL())
+        if (auto identifier = bundleIdentifierAt(*url))
+            return identifier;
+    auto executable = application.executableURL();
+    if (!executable)
+        return std::nullopt;
+    std::filesystem::path folder =
+        std::filesystem::path(platform::appkit::pathFromFileURL(*executable)).parent_path();
+    while (!folder.empty() && folder != folder.root_path()) {
+        if (folder.extension() == ".app")
+            if (auto identifier = bundleIdentifierAt(folder.string()))
+                return identifier;
+        folder = folder.parent_path();
+    }
+    return std::nullopt;
+}
+
+RunningApp Scanning::entry(const RunningApplication& application, const std::string& bundleId,
+                           std::optional<double> xPosition, std::optional<double> width,
+                           std::optional<std::string> menuExtraIdentifier,
+                           std::optional<std::int64_t> statusItemIndex) {
+    return RunningApp::fromApplication(application, bundleId, xPosition, width,
+                                       std::move(menuExtraIdentifier), statusItemIndex);
+}
+
+std::vector<RunningApplication> Scanning::candidateApps() {
+    const RunningApplication self = RunningApplication::current();
+    const std::optional<std::string> ownBundle = Bundle::main().bundleIdentifier();
+    std::vector<RunningApplication> candidates;
+    for (auto& application : platform::system::Workspace::shared().runningApplications()) {
+        if (application.processIdentifier() == self.processIdentifier())
+            continue;
+        if (ownBundle && application.bundleIdentifier() == ownBundle)
+            continue;
+        candidates.push_back(std::move(application));
+    }
+    return candidates;
+}
+
+std::vector<RunningApplication> Scanning::candidateApps(const std::vector<RunningApp>& owners) {
+    const int selfPid = RunningApplication::current().processIdentifier();
+    std::set<int> taken;
+    std::map<std::string, std::optional<RunningApplication>> firstOfBundle;
+    std::vector<RunningApplication> candidates;
+    for (const RunningApp& owner : owners) {
+        auto [it, inserted] = firstOfBundle.try_emplace(owner.bundleId);
+        if (inserted) {
+            auto running = RunningApplication::runningApplications(owner.bundleId);
+            if (!running.empty())
+                it->second = running.front();
+        }
+        if (!it->second)
+            continue;
+        const int pid = it->second->processIdentifier();
+        if (pid == selfPid || !taken.insert(pid).second)
+            continue;
+        candidates.push_back(*it->second);
+    }
+    return candidates;
+}
+
+std::optional<PropertyList> Scanning::readWindowList() {
+    auto list =
+        platform::system::copyWindowInfo(platform::system::WindowListOption::excludeDesktopElements,
+                                         platform::system::kNullWindowID);
+    if (!list)
+        return std::nullopt;
+    const PropertyList::Array* windows = list->ifArray();
+    if (!windows)
+        return std::nullopt;
+    for (const PropertyList& window : *windows)
+        if (!window.ifDictionary())
+            return std::nullopt;
+    return list;
+}
+
+std::vector<Scanning::WindowBackedStatusItem> Scanning::windowBackedStatusItems(
+    const std::optional<PropertyList>& windowList, const std::set<int>& ownerPIDs) {
+    if (ownerPIDs.empty() || platform::isCancelled() || !windowList || !windowList->ifArray())
+        return {};
+    std::map<int, std::vector<Rect>> framesByOwner;
+    for (const PropertyList& window : *windowList->ifArray()) {
+        if (platform::isCancelled())
+            return {};
+        auto owner = integerValue(window, platform::system::WindowKey::ownerPID);
+        if (!owner || !ownerPIDs.contains(static_cast<int>(*owner)))
+            continue;
+        auto layer = integerValue(window, platform::system::WindowKey::layer);
+        if (!layer || (*layer != 24 && *layer != 25))
+            continue;
+        if (const PropertyList* alpha = window.find(platform::system::WindowKey::alpha))
+            if (auto value = alpha->numberValue(); value && !(*value > 0))
+                continue;
+        auto bounds = windowBounds(window);
+        if (!bounds)
+            continue;
+        const double width = bounds->width();
+        const double height = bounds->height();
+        if (!(width > 0 && width <= 500 && height > 0 && height <= 60))
+            continue;
+        framesByOwner[static_cast<int>(*owner)].push_back(*bounds);
+    }
+    std::vector<WindowBackedStatusItem> items;
+    for (auto& [pid, frames] : framesByOwner) {
+        std::stable_sort(frames.begin(), frames.end(), [](const Rect& a, const Rect& b) {
+            if (a.midX() != b.midX())
+                return a.midX() < b.midX();
+            return a.width() < b.width();
+        });
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            std::optional<std::int64_t> index;
+            if (frames.size() >= 2)
+                index = static_cast<std::int64_t>(i);
+            items.push_back({pid, frames[i], index});
+        }
+    }
+    return items;
+}
+
+std::set<int> Scanning::topBarHostPIDs(const std::optional<PropertyList>& windowList,
+                                       const std::set<int>& candidatePIDs, double minimumWidth) {
+    std::set<int> hosts;
+    if (candidatePIDs.empty() || !windowList || !windowList->ifArray())
+        return hosts;
+    for (const PropertyList& window : *windowList->ifArray()) {
+        if (platform::isCancelled())
+            return {};
+        auto owner = integerValue(window, platform::system::WindowKey::ownerPID);
+        if (!owner || !candidatePIDs.contains(static_cast<int>(*owner)))
+            continue;
+        const PropertyList* bounds = window.find(platform::system::WindowKey::bounds);
+        auto y = boundsNumber(bounds, "Y");
+        auto width = boundsNumber(bounds, "Width");
+        auto height = boundsNumber(bounds, "Height");
+        if (y && width && height && *y <= 1 && *height >= 20 && *height <= 40 &&
+            *width >= minimumWidth)
+            hosts.insert(static_cast<int>(*owner));
+    }
+    return hosts;
+}
+
+std::set<int> Scanning::topBarHostCandidatePIDs(const std::set<int>& pids) {
+    if (pids.empty())
+        return {};
+    auto windowList = readWindowList();
+    if (!windowList)
+        return {};
+    double widest = 0;
+    for (const auto& screen : platform::appkit::Screen::screens())
+        widest = std::max(widest, screen.frame().width());
+    return topBarHostPIDs(windowList, pids, 0.7 * widest);
+}
+
+std::map<int, Rect> Scanning::rightmostWindowFrames(
+    const std::vector<WindowBackedStatusItem>& items) {
+    std::map<int, Rect> rightmost;
+    for (const auto& item : items) {
+        auto [it, inserted] = rightmost.try_emplace(item.pid, item.frame);
+        if (!inserted && item.frame.midX() > it->second.midX())
+            it->second = item.frame;
+    }
+    return rightmost;
+}
+
+bool Scanning::isKnownTopBarHostBundle(std::string_view bundleIdentifier) {
+    for (std::string_view known : kKnownTopBarHostBundles) {
+        if (bundleIdentifier == known)
+            return true;
+        if (bundleIdentifier.size() > known.size() && bundleIdentifier.starts_with(known) &&
+            bundleIdentifier[known.size()] == '.')
+            return true;
+    }
+    return false;
+}
+
+Scanning::SystemWideParameters Scanning::systemWideParameters() {
+    double total = 0;
+    for (const auto& screen : platform::appkit::Screen::screens())
+        total += screen.frame().width();
+    return {total >= 3200 ? 8.0 : 6.0, 15.0};
+}
+
+void Scanning::mergeSystemWideItem(
+    const MenuBarItemPosition& item,
+    std::map<std::string, MenuBarItemPosition>& positionsByIdentity) {
+    const std::string key = item.app.uniqueId();
+    if (positionsByIdentity.contains(key))
+        return;
+    if (!item.app.menuExtraIdentifier) {
+        for (const auto& [identity, stored] : positionsByIdentity)
+            if (stored.app.bundleId == item.app.bundleId)
+                return;
+        positionsByIdentity.emplace(key, item);
+        return;
+    }
+    std::erase_if(positionsByIdentity, [&](const auto& entry) {
+        return entry.second.app.bundleId == item.app.bundleId &&
+               !entry.second.app.menuExtraIdentifier;
+    });
+    positionsByIdentity.emplace(key, item);
 }
 
 }  // namespace tovelin

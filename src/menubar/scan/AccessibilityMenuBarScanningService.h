@@ -1,17 +1,33 @@
 #pragma once
 // The scanning service: the object on which owner discovery, the item scans and their fallbacks
-// are operations, made per call over the shared `AccessibilityService` (it holds the service
-// without owning it, and all state it reads and writes lives there).
+// are operations. It is made per call over the shared `AccessibilityService` (it holds the service
+// without owning it; all state it reads and writes lives there), so nothing that outlives a call
+// may hold it.
 //
-// This header holds the identity rules every scanner shares: the bundle identifier hidden in an
-// Accessibility identifier, the bundle-identifier shape test, the usable identifiers of one
-// application's status items, and the menu-extra identifier and index of a scanned item. They
-// are pure and callable from any thread; the scans themselves run on the main loop.
+// Threads: the scans run on the main loop, inside the calling task, and honour its cancellation;
+// their per-application Accessibility reads run as one background child per application, all
+// started at once, collected by a task group on the main loop. The pure identity and window-list
+// rules below are callable from any thread.
+//
+// Order of evidence in an item scan: each candidate's own "AXExtrasMenuBar" children; then the
+// top-bar host "AXMenuBar" fallback and the window server's compact status-item windows for the
+// processes that yielded none; in a full scan only, system-wide hit tests for the owners still
+// missing; last the expansion of Control Center and SystemUIServer, in every scan. A later stage
+// replaces an earlier position of the same identity, except system-wide hits, which only fill gaps.
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "menubar/scan/MenuBarItemPosition.h"
+#include "menubar/scan/RunningApp.h"
+#include "platform/appkit/RunningApplication.h"
+#include "platform/desktop/Geometry.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/runtime/Task.h"
 
 namespace tovelin {
 
@@ -19,6 +35,8 @@ class AccessibilityService;
 
 class AccessibilityMenuBarScanningService {
   public:
+    using RunningApplication = platform::appkit::RunningApplication;
+
     /// One child of one application's "AXExtrasMenuBar", as read.
     struct ScannedStatusItem {
         int pid = 0;
@@ -37,9 +55,30 @@ class AccessibilityMenuBarScanningService {
         std::optional<std::int64_t> statusItemIndex;
     };
 
+    /// One compact window that stands for a status item.
+    struct WindowBackedStatusItem {
+        int pid = 0;
+        /// The window's bounds as the window list gives them (top-left origin, y down).
+        platform::Rect frame;
+        /// Its place among its owner's compact windows from the left; absent for a single one.
+        std::optional<std::int64_t> fallbackIndex;
+
+        bool operator==(const WindowBackedStatusItem&) const = default;
+    };
+
+    /// The step and line offset of the system-wide hit-test scan.
+    struct SystemWideParameters {
+        double step = 6;
+        double lineYOffset = 15;
+    };
+
+    static constexpr std::string_view kControlCenterBundle = "com.apple.controlcenter";
+    static constexpr std::string_view kSystemUIServerBundle = "com.apple.systemuiserver";
+
     explicit AccessibilityMenuBarScanningService(AccessibilityService& service)
         : accessibilityService(service) {}
 
+    // ---- Identity ------------------------------------------------------------------------
     /// Trimmed, non-empty, no space, a ".", and only A-Z, a-z, 0-9, ".", "_" and "-".
     static bool looksLikeBundleIdentifier(std::string_view text);
 
@@ -49,6 +88,19 @@ class AccessibilityMenuBarScanningService {
     static std::optional<std::string> bundleIdentifier(
         const std::optional<std::string>& accessibilityIdentifier);
 
+    /// The one rule by which every scanner names a process's owner: its bundle identifier, else
+    /// that of the bundle at its bundle location, else that of the nearest enclosing ".app"
+    /// folder of its executable; none otherwise (the scanners then ignore the process).
+    static std::optional<std::string> ownerBundleIdentifier(const RunningApplication& application);
+
+    /// The entry a scanner builds for an owner: name, icon and category from the metadata cache,
+    /// the policy from the activation policy, the rest as given.
+    static RunningApp entry(const RunningApplication& application, const std::string& bundleId,
+                            std::optional<double> xPosition = std::nullopt,
+                            std::optional<double> width = std::nullopt,
+                            std::optional<std::string> menuExtraIdentifier = std::nullopt,
+                            std::optional<std::int64_t> statusItemIndex = std::nullopt);
+
     /// The identifiers of one application's status items as the scan keeps them: trimmed, an
     /// empty one dropped, and all dropped when two of at least two children share one.
     static std::vector<std::optional<std::string>> usableIdentifiers(
@@ -57,6 +109,64 @@ class AccessibilityMenuBarScanningService {
     /// The identity of a scanned item of `ownerBundleId`, measured `width` wide.
     static ItemIdentity identity(const ScannedStatusItem& item, std::string_view ownerBundleId,
                                  double width);
+
+    // ---- Candidates ----------------------------------------------------------------------
+    /// Every running application in workspace order except our own process and any process of
+    /// our own bundle identifier.
+    static std::vector<RunningApplication> candidateApps();
+    /// One application per owner at most: the first running one of its bundle identifier, not
+    /// ours, and not already taken by an earlier owner.
+    static std::vector<RunningApplication> candidateApps(const std::vector<RunningApp>& owners);
+
+    // ---- Owner discovery -----------------------------------------------------------------
+    /// Every menu-bar owner (whole applications and the system hosts' menu extras), sorted by
+    /// name; answered from the owner cache while it is valid, else stored there with the start
+    /// date. Empty without trust or when cancelled (nothing stored then).
+    platform::Async<std::vector<RunningApp>> listMenuBarOwners();
+
+    // ---- Item scans ----------------------------------------------------------------------
+    /// Full scan of every candidate with the system-wide fallback; cached for 5 s.
+    platform::Async<std::vector<MenuBarItemPosition>> listMenuBarItemsWithPositions();
+    /// Scan of the owners' applications without the system-wide fallback; stored, never read
+    /// from the cache.
+    platform::Async<std::vector<MenuBarItemPosition>> listKnownMenuBarItemsWithPositions(
+        std::vector<RunningApp> owners);
+    /// Like the known-owner scan, but stores nothing.
+    platform::Async<std::vector<MenuBarItemPosition>> scopedMenuBarItemsWithPositions(
+        std::vector<RunningApp> owners);
+    /// The shared scan; ordered by x.
+    platform::Async<std::vector<MenuBarItemPosition>> scanCandidateApps(
+        std::vector<RunningApplication> candidates, bool systemWideFallback);
+
+    /// One application's status items, in child order; any thread. Empty when its extras menu
+    /// bar is missing, unreadable or has more than 128 children, or when cancelled.
+    static std::vector<ScannedStatusItem> scanExtrasMenuBar(const RunningApplication& application);
+
+    // ---- Window-server evidence ----------------------------------------------------------
+    /// The window list without desktop elements; none when the call fails or is not a list.
+    static std::optional<platform::PropertyList> readWindowList();
+    /// The compact windows (layer 24 or 25, visible, 0 < width <= 500, 0 < height <= 60) of the
+    /// owners, by ascending pid and then left to right by midpoint (narrower first on ties).
+    static std::vector<WindowBackedStatusItem> windowBackedStatusItems(
+        const std::optional<platform::PropertyList>& windowList, const std::set<int>& ownerPIDs);
+    /// The processes among `pids` that own a window along the top edge, 20 to 40 points high and
+    /// at least 70 % as wide as the widest screen. Reads the window list itself.
+    static std::set<int> topBarHostCandidatePIDs(const std::set<int>& pids);
+    static std::set<int> topBarHostPIDs(const std::optional<platform::PropertyList>& windowList,
+                                        const std::set<int>& candidatePIDs, double minimumWidth);
+    /// Per process, the frame with the greatest midpoint (the first of equal ones).
+    static std::map<int, platform::Rect> rightmostWindowFrames(
+        const std::vector<WindowBackedStatusItem>& items);
+    /// One of the known top-bar host bundles, or a bundle below one of them (after a ".").
+    static bool isKnownTopBarHostBundle(std::string_view bundleIdentifier);
+    /// Step 8 points when the screens are 3200 points wide together or more, else 6; offset 15.
+    static SystemWideParameters systemWideParameters();
+    /// Adds a system-wide hit: never over a stored identity; a hit without a menu-extra
+    /// identifier only for a bundle not yet present; one with an identifier first drops the
+    /// bundle's coarse entries.
+    static void mergeSystemWideItem(
+        const MenuBarItemPosition& item,
+        std::map<std::string, MenuBarItemPosition>& positionsByIdentity);
 
     AccessibilityService& accessibilityService;
 };

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <cmath>
-#include <mutex>
 
 #include "browse/BoundedChildren.h"
 #include "menubar/move/AccessibilityInteractionPolicy.h"
@@ -11,6 +10,7 @@
 #include "platform/ax/Accessibility.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Registry.h"
 #include "platform/runtime/Threads.h"
 
 namespace tovelin {
@@ -23,9 +23,6 @@ namespace {
 const platform::Logger kServiceLog{"com.tovelin.app", "AccessibilityService"};
 const platform::Logger kExtraLog{"com.tovelin.app", "AccessibilityMenuExtraService"};
 const platform::Logger kFrameLog{"com.tovelin.app", "AccessibilityMenuExtraFrameResolver"};
-
-std::mutex gSharedLock;
-std::shared_ptr<AccessibilityService> gShared;
 
 /// The owner's status-item elements, or why there are none.
 struct ExtrasChildren {
@@ -90,19 +87,7 @@ AccessibilityService::~AccessibilityService() {
 }
 
 std::shared_ptr<AccessibilityService> AccessibilityService::shared() {
-    std::lock_guard guard(gSharedLock);
-    if (!gShared)
-        gShared = std::make_shared<AccessibilityService>();
-    return gShared;
-}
-
-void AccessibilityService::installShared(std::shared_ptr<AccessibilityService> service) {
-    std::shared_ptr<AccessibilityService> previous;
-    {
-        std::lock_guard guard(gSharedLock);
-        previous = std::exchange(gShared, std::move(service));
-    }
-    // The previous instance goes outside the lock: its teardown finishes streams.
+    return platform::Registry::instance<AccessibilityService>([] { return make(); });
 }
 
 double AccessibilityService::warmupDelay(CacheWarmupReason reason) {

@@ -3,14 +3,18 @@
 // with the Accessibility interface. It holds whether the process is trusted (`isGranted`), the
 // owner and item caches with their in-flight refresh tasks and warm-up state, the applications
 // that show icons without a usable extras menu bar, the counters of the known-owner refresh and
-// the automatic-move budget of the move engine. Scans, cache operations and the permission
-// tracking are operations on it; the per-call scanning and cache-store objects keep their state
-// here.
+// the automatic-move budget of the move engine. Scans (AccessibilityMenuBarScanningService) and
+// cache operations (AccessibilityMenuBarCacheStore) are carried out by per-call objects that keep
+// their state here; the service offers them to its callers.
 //
 // Main thread: every member except the move gate (which brings its own lock). The frame lookups
 // block the calling thread on Accessibility messages (and, for the on-screen poll, on the sleeps
-// between attempts). One instance, `AccessibilityService::shared()`, created on first use; a test
-// may install its own. Nothing here is persisted.
+// between attempts). One instance, `AccessibilityService::shared()`, made on first use through the
+// registry by `make()`, which also starts the permission tracking: a monitor of the system's trust
+// notification (re-checked 0.25 s after each) and, when untrusted at creation, a poll every 0.5 s
+// for 10 s and every 2 s after that, until trusted or after 300 s. Both tasks hold the service
+// weakly. A service made by its constructor alone tracks nothing (tests of the lookups). Every
+// scan, refresh and warm-up asks for the trust itself when it starts. Nothing here is persisted.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,6 +28,7 @@
 #include "menubar/scan/RunningApp.h"
 #include "platform/desktop/Geometry.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Stream.h"
 #include "platform/runtime/Task.h"
@@ -32,7 +37,8 @@
 
 namespace tovelin {
 
-class AccessibilityService : public platform::ObservableObject {
+class AccessibilityService : public platform::ObservableObject,
+                             public std::enable_shared_from_this<AccessibilityService> {
   public:
     using MenuBarItemPosition = tovelin::MenuBarItemPosition;
 
@@ -71,17 +77,56 @@ class AccessibilityService : public platform::ObservableObject {
     /// The date of a cache that was never filled or was invalidated.
     static constexpr platform::Date kDistantPast{-63114076800.0};
 
+    /// The URL of the Accessibility privacy pane of System Settings.
+    static constexpr const char* accessibilitySettingsURL =
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+
     AccessibilityService();
     ~AccessibilityService() override;
 
-    /// The one instance, created on first use.
+    /// A service with its permission tracking started (needs a main loop).
+    static std::shared_ptr<AccessibilityService> make();
+    /// The one instance, made by `make()` on first use (tests install theirs in the registry).
     static std::shared_ptr<AccessibilityService> shared();
-    /// Replaces the instance (tests); null forgets it, so the next use creates a fresh one.
-    static void installShared(std::shared_ptr<AccessibilityService> service);
+
+    /// A reference that keeps the service alive for the length of a call: shared ownership
+    /// when it has an owner, else a non-owning one (a service on the stack outlives its calls).
+    std::shared_ptr<AccessibilityService> retained();
 
     /// Warm-up delay in seconds, and the priority by which deferred reasons are merged.
     static double warmupDelay(CacheWarmupReason reason);
     static int warmupPriority(CacheWarmupReason reason);
+
+    // ---- Permission ----------------------------------------------------------------------
+    /// A stream of trust changes (unbounded buffer); with `includeCurrent` the current value
+    /// comes first. It leaves `streamContinuations` when its consumer stops or it finishes.
+    platform::Stream<bool> permissionChanges(bool includeCurrent);
+    /// Whether the process is trusted now; with `prompt` the system's prompt may appear. Only
+    /// ever turns `isGranted` to true.
+    bool requestAccessibility(bool prompt);
+    /// Whether the Accessibility privacy pane could be opened.
+    bool openAccessibilitySettings();
+
+    // ---- Caches, refreshes and warm-up (AccessibilityMenuBarCacheStore) ----------------------
+    platform::Async<std::vector<RunningApp>> refreshMenuBarOwners();
+    platform::Async<std::vector<MenuBarItemPosition>> refreshMenuBarItems();
+    platform::Async<std::vector<MenuBarItemPosition>> refreshKnownOwnerPositions();
+    /// The warm-up task holds the service weakly: a service without shared ownership skips it.
+    void warmUpMenuBarCache(CacheWarmupReason reason);
+    /// Every begin is followed by exactly one end.
+    void beginCacheWarmupSuppression();
+    void endCacheWarmupSuppression(bool runDeferred);
+    void invalidateMenuBarItemCaches(std::optional<CacheWarmupReason> warmUpReason = std::nullopt);
+    void invalidateMenuBarItemPositionCache();
+    void preserveFreshPositionCacheAfterManualMove();
+
+    // ---- Scans (AccessibilityMenuBarScanningService) ------------------------------------------
+    platform::Async<std::vector<RunningApp>> listMenuBarOwners();
+    platform::Async<std::vector<MenuBarItemPosition>> listMenuBarItemsWithPositions();
+    platform::Async<std::vector<MenuBarItemPosition>> listKnownMenuBarItemsWithPositions(
+        std::vector<RunningApp> owners);
+    platform::Async<std::vector<MenuBarItemPosition>> scopedMenuBarItemsWithPositions(
+        std::vector<RunningApp> owners);
 
     // ---- Lookups of one icon -----------------------------------------------------------------
     /// The frame (Accessibility coordinates) of the owner's status item that the identity parts
@@ -129,6 +174,20 @@ class AccessibilityService : public platform::ObservableObject {
     std::optional<CacheWarmupReason> deferredMenuBarCacheWarmupReason;
     std::set<std::string> bundlesWithoutExtrasMenuBar;
     KnownOwnerRefreshDiagnostics knownOwnerRefreshDiagnostics;
+    /// Which warm-up `menuBarCacheWarmupTask` holds: a warm-up that ends clears the handle only
+    /// while it still holds that warm-up, so a newer one stays cancellable.
+    std::uint64_t menuBarCacheWarmupGeneration = 0;
+
+  private:
+    void startPermissionTracking();
+    /// Sets `isGranted` and tells every open stream.
+    void publishTrust(bool trusted);
+    static platform::Async<void> monitorPermission(
+        std::weak_ptr<AccessibilityService> weak,
+        platform::Stream<platform::Notification> notifications);
+    static platform::Async<void> pollPermission(std::weak_ptr<AccessibilityService> weak);
+    static platform::Async<void> forgetStream(std::weak_ptr<AccessibilityService> weak,
+                                              platform::Uuid id);
 };
 
 template <>

@@ -1,0 +1,419 @@
+// The per-application status-item scan and its fallbacks, ending in one position per identity.
+#include <algorithm>
+
+#include "browse/BoundedChildren.h"
+#include "menubar/scan/AccessibilityMenuBarScanningService.h"
+#include "menubar/scan/AccessibilityMenuExtraService.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/AccessibilitySystemWideMenuBarScanner.h"
+#include "menubar/scan/IdentityText.h"
+#include "platform/ax/Accessibility.h"
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/TaskGroup.h"
+
+namespace tovelin {
+
+namespace ax = platform::ax;
+using Scanning = AccessibilityMenuBarScanningService;
+using platform::Async;
+using platform::isCancelled;
+using platform::appkit::RunningApplication;
+using Positions = std::vector<MenuBarItemPosition>;
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "AccessibilityMenuBarScanningService"};
+
+/// What one application's child task brings back.
+struct ExtrasScan {
+    int pid = 0;
+    std::vector<Scanning::ScannedStatusItem> items;
+    /// The application did not answer within the messaging time-out.
+    bool unanswered = false;
+};
+
+std::optional<std::string> trimmedText(const ax::Element& element, const char* attribute) {
+    auto value = element.copyAttributeValue(attribute);
+    if (!value)
+        return std::nullopt;
+    auto text = value->asString();
+    if (!text)
+        return std::nullopt;
+    return trimmedIdentityText(*text);
+}
+
+ExtrasScan scanExtras(const RunningApplication& application) {
+    ExtrasScan result;
+    const int pid = application.processIdentifier();
+    result.pid = pid;
+    if (isCancelled())
+        return result;
+    auto value = ax::Element::application(pid).copyAttributeValue(ax::attribute::extrasMenuBar);
+    if (!value) {
+        result.unanswered = value.error() == ax::AXError::cannotComplete;
+        return result;
+    }
+    auto extras = value->asElement();
+    if (!extras || extras->isNull())
+        return result;
+    BoundedChildrenResult children =
+        boundedChildren(*extras, AccessibilityMenuExtraService::kChildrenLimit);
+    if (children.truncated) {
+        kLog.error(
+            "Skipping PID %{public}d AXExtrasMenuBar scan because child enumeration was "
+            "incomplete",
+            pid);
+        return result;
+    }
+    if (children.children.empty())
+        return result;
+
+    std::vector<std::optional<std::string>> rawIdentifiers;
+    for (const ax::Element& child : children.children) {
+        if (isCancelled())
+            return {pid, {}, false};
+        rawIdentifiers.push_back(trimmedText(child, ax::attribute::identifier));
+    }
+    const auto identifiers = Scanning::usableIdentifiers(rawIdentifiers);
+
+    for (std::size_t i = 0; i < children.children.size(); ++i) {
+        if (isCancelled())
+            return {pid, {}, false};
+        const ax::Element& child = children.children[i];
+        Scanning::ScannedStatusItem item;
+        item.pid = pid;
+        item.rawTitle = trimmedText(child, ax::attribute::title);
+        item.rawDescription = trimmedText(child, ax::attribute::description);
+        if (auto position = child.copyAttributeValue(ax::attribute::position))
+            if (auto point = position->asPoint())
+                item.x = point->x;
+        if (auto size = child.copyAttributeValue(ax::attribute::size))
+            if (auto extent = size->asSize())
+                item.width = extent->width;
+        item.axIdentifier = identifiers[i];
+        if (!item.axIdentifier)
+            item.itemIndex = static_cast<std::int64_t>(i);
+        result.items.push_back(std::move(item));
+    }
+    return result;
+}
+
+/// Per process, looked up once per scan: the running application and its owner bundle.
+class Owners {
+  public:
+    struct Owner {
+        RunningApplication application;
+        std::optional<std::string> bundle;
+    };
+    const Owner* find(int pid) {
+        auto [it, inserted] = owners_.try_emplace(pid);
+        if (inserted)
+            if (auto application = RunningApplication::withProcessIdentifier(pid))
+                it->second.emplace(
+                    Owner{*application, Scanning::ownerBundleIdentifier(*application)});
+        return it->second ? &*it->second : nullptr;
+    }
+
+  private:
+    std::map<int, std::optional<Owner>> owners_;
+};
+
+/// The running process of a system host: the one met by an earlier stage, else the first one.
+std::optional<int> hostProcess(std::optional<int> remembered, std::string_view bundle) {
+    if (remembered)
+        return remembered;
+    auto running = RunningApplication::runningApplications(std::string(bundle));
+    if (running.empty())
+        return std::nullopt;
+    return running.front().processIdentifier();
+}
+
+void store(std::map<std::string, MenuBarItemPosition>& positions, MenuBarItemPosition position) {
+    std::string key = position.app.uniqueId();
+    positions.insert_or_assign(std::move(key), std::move(position));
+}
+
+}  // namespace
+
+std::vector<Scanning::ScannedStatusItem> Scanning::scanExtrasMenuBar(
+    const RunningApplication& application) {
+    return scanExtras(application).items;
+}
+
+Async<Positions> Scanning::listMenuBarItemsWithPositions() {
+    AccessibilityService& service = accessibilityService;
+    if (!ax::isProcessTrusted()) {
+        kLog.error("listMenuBarItemsWithPositions: Not trusted for Accessibility");
+        co_return Positions{};
+    }
+    if (isCancelled())
+        co_return Positions{};
+    const platform::Date start = platform::wallNow();
+    if (start.timeIntervalSince(service.menuBarItemCacheTime) <
+            service.menuBarItemCacheValiditySeconds &&
+        !service.menuBarItemCache.empty()) {
+        kLog.debug("Returning cached menu bar items (%ld items)",
+                   static_cast<long>(service.menuBarItemCache.size()));
+        co_return service.menuBarItemCache;
+    }
+    Positions positions = co_await scanCandidateApps(candidateApps(), true);
+    if (isCancelled())
+        co_return Positions{};
+    service.menuBarItemCache = positions;
+    service.menuBarItemCacheTime = start;
+    co_return positions;
+}
+
+Async<Positions> Scanning::listKnownMenuBarItemsWithPositions(std::vector<RunningApp> owners) {
+    AccessibilityService& service = accessibilityService;
+    if (!ax::isProcessTrusted()) {
+        kLog.error("listKnownMenuBarItemsWithPositions: Not trusted for Accessibility");
+        co_return Positions{};
+    }
+    if (isCancelled())
+        co_return Positions{};
+    const platform::Date start = platform::wallNow();
+    Positions positions = co_await scanCandidateApps(candidateApps(owners), false);
+    if (isCancelled())
+        co_return Positions{};
+    service.menuBarItemCache = positions;
+    service.menuBarItemCacheTime = start;
+    co_return positions;
+}
+
+Async<Positions> Scanning::scopedMenuBarItemsWithPositions(std::vector<RunningApp> owners) {
+    if (!ax::isProcessTrusted()) {
+        kLog.error("scopedMenuBarItemsWithPositions: Not trusted for Accessibility");
+        co_return Positions{};
+    }
+    if (isCancelled())
+        co_return Positions{};
+    Positions positions = co_await scanCandidateApps(candidateApps(owners), false);
+    co_return positions;
+}
+
+Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> candidates,
+                                             bool systemWideFallback) {
+    AccessibilityService& service = accessibilityService;
+    if (candidates.empty()) {
+        kLog.debug("No candidate apps available for menu bar item scan");
+        co_return Positions{};
+    }
+    if (isCancelled())
+        co_return Positions{};
+    kLog.debug(
+        "Scanning %ld candidate apps for menu bar positions "
+        "(systemWideFallback=%{bool,public}d)",
+        static_cast<long>(candidates.size()), systemWideFallback);
+
+    // 1. Every candidate's own extras menu bar, in parallel; lists joined in finishing order.
+    std::vector<ScannedStatusItem> scanned;
+    std::set<int> unanswered;
+    {
+        platform::TaskGroup<ExtrasScan> group;
+        for (const RunningApplication& candidate : candidates)
+            group.addBackground([candidate] { return scanExtras(candidate); });
+        bool cancelled = false;
+        for (;;) {
+            std::optional<ExtrasScan> result = co_await group.next();
+            if (!result)
+                break;
+            if (isCancelled()) {
+                cancelled = true;
+                group.cancelAll();
+                co_await group.waitAll();
+                break;
+            }
+            if (result->unanswered)
+                unanswered.insert(result->pid);
+            scanned.insert(scanned.end(), result->items.begin(), result->items.end());
+        }
+        if (cancelled)
+            co_return Positions{};
+    }
+    if (isCancelled())
+        co_return Positions{};
+
+    // 2. Who answered, who was asked, who is known to draw its icons as windows.
+    Owners owners;
+    std::set<int> scannedOwners;
+    for (const auto& item : scanned)
+        scannedOwners.insert(item.pid);
+    std::set<int> candidatePIDs;
+    std::set<int> knownWindowBacked;
+    for (const auto& candidate : candidates) {
+        const int pid = candidate.processIdentifier();
+        candidatePIDs.insert(pid);
+        if (auto bundle = ownerBundleIdentifier(candidate);
+            bundle && service.bundlesWithoutExtrasMenuBar.contains(*bundle))
+            knownWindowBacked.insert(pid);
+    }
+
+    // 3. Window-server evidence.
+    const std::vector<WindowBackedStatusItem> windowItems =
+        windowBackedStatusItems(readWindowList(), candidatePIDs);
+    const std::set<int> topBarHosts = topBarHostCandidatePIDs(candidatePIDs);
+
+    // 4. System-wide hit tests for the owners still missing (full scans only). A process that
+    // just failed to answer is neither looked for nor hit-tested over its windows: every hit
+    // there would cost another messaging time-out for nothing.
+    Positions systemWideItems;
+    if (systemWideFallback) {
+        std::set<int> toFind = knownWindowBacked;
+        std::vector<platform::Rect> unansweredFrames;
+        for (const auto& item : windowItems) {
+            toFind.insert(item.pid);
+            if (unanswered.contains(item.pid))
+                unansweredFrames.push_back(item.frame);
+        }
+        toFind.insert(topBarHosts.begin(), topBarHosts.end());
+        for (int pid : scannedOwners)
+            toFind.erase(pid);
+        for (int pid : unanswered)
+            toFind.erase(pid);
+        if (!toFind.empty()) {
+            const SystemWideParameters parameters = systemWideParameters();
+            systemWideItems = AccessibilitySystemWideMenuBarScanner::scanMenuBarItems(
+                toFind, parameters.step, parameters.lineYOffset, unansweredFrames);
+        }
+    }
+    if (isCancelled())
+        co_return Positions{};
+    kLog.debug("Scanned candidate apps in parallel, found %ld menu bar items",
+               static_cast<long>(scanned.size()));
+
+    // 5. Accessibility items, merged by identity.
+    std::map<std::string, MenuBarItemPosition> positionsByIdentity;
+    std::optional<int> controlCenter;
+    std::optional<int> systemUIServer;
+    const auto rememberHost = [&](std::string_view bundle, int pid) {
+        if (bundle == kControlCenterBundle) {
+            controlCenter = pid;
+            return true;
+        }
+        if (bundle == kSystemUIServerBundle) {
+            systemUIServer = pid;
+            return true;
+        }
+        return false;
+    };
+    for (const ScannedStatusItem& item : scanned) {
+        if (isCancelled())
+            co_return Positions{};
+        const Owners::Owner* owner = owners.find(item.pid);
+        if (!owner)
+            continue;
+        std::optional<std::string> bundle = owner->bundle;
+        if (!bundle)
+            bundle = bundleIdentifier(item.axIdentifier);
+        if (!bundle || rememberHost(*bundle, item.pid))
+            continue;
+        ItemIdentity id = identity(item, *bundle, item.width);
+        RunningApp app = entry(owner->application, *bundle, item.x, item.width,
+                               id.menuExtraIdentifier, id.statusItemIndex);
+        const std::string key = app.uniqueId();
+        auto stored = positionsByIdentity.find(key);
+        if (stored == positionsByIdentity.end()) {
+            positionsByIdentity.emplace(key,
+                                        MenuBarItemPosition{std::move(app), item.x, item.width});
+            continue;
+        }
+        const double x = std::min(stored->second.x, item.x);
+        const double width = std::max(stored->second.width, item.width);
+        ItemIdentity merged = identity(item, *bundle, width);
+        stored->second = {entry(owner->application, *bundle, x, width, merged.menuExtraIdentifier,
+                                merged.statusItemIndex),
+                          x, width};
+    }
+
+    // 6. Top-bar hosts that gave no items of their own: their "AXMenuBar".
+    for (int pid : topBarHosts) {
+        if (scannedOwners.contains(pid))
+            continue;
+        if (isCancelled())
+            co_return Positions{};
+        const Owners::Owner* owner = owners.find(pid);
+        if (!owner || !owner->bundle || rememberHost(*owner->bundle, pid))
+            continue;
+        auto items =
+            AccessibilityMenuExtraService::enumerateMenuExtraItems(pid, *owner->bundle, true);
+        kLog.debug(
+            "Top-bar host AXMenuBar fallback bundle=%{public}s pid=%{public}d "
+            "items=%{public}ld",
+            *owner->bundle, pid, static_cast<long>(items.size()));
+        if (items.empty()) {
+            if (isKnownTopBarHostBundle(*owner->bundle))
+                service.bundlesWithoutExtrasMenuBar.insert(*owner->bundle);
+            continue;
+        }
+        for (auto& item : items)
+            store(positionsByIdentity, std::move(item));
+    }
+
+    // 7. Compact windows of the owners that gave no Accessibility items.
+    for (const WindowBackedStatusItem& window : windowItems) {
+        if (scannedOwners.contains(window.pid))
+            continue;
+        if (isCancelled())
+            co_return Positions{};
+        const Owners::Owner* owner = owners.find(window.pid);
+        if (!owner || !owner->bundle || rememberHost(*owner->bundle, window.pid))
+            continue;
+        service.bundlesWithoutExtrasMenuBar.insert(*owner->bundle);
+        const double x = window.frame.minX();
+        const double width = window.frame.width();
+        store(positionsByIdentity, {entry(owner->application, *owner->bundle, x, width,
+                                          std::nullopt, window.fallbackIndex),
+                                    x, width});
+    }
+
+    // 8. System-wide hits fill gaps only.
+    for (const MenuBarItemPosition& item : systemWideItems) {
+        if (isCancelled())
+            co_return Positions{};
+        mergeSystemWideItem(item, positionsByIdentity);
+    }
+
+    // 9. Control Center, then SystemUIServer, into their menu extras, in every scan.
+    struct Host {
+        std::optional<int> pid;
+        std::string_view bundle;
+        const char* message;
+    };
+    const Host hosts[] = {
+        {hostProcess(controlCenter, kControlCenterBundle), kControlCenterBundle,
+         "Expanded Control Center into %ld individual items"},
+        {hostProcess(systemUIServer, kSystemUIServerBundle), kSystemUIServerBundle,
+         "Expanded SystemUIServer into %ld individual items"},
+    };
+    for (const Host& host : hosts) {
+        if (isCancelled())
+            co_return Positions{};
+        if (!host.pid)
+            continue;
+        auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(
+            *host.pid, std::string(host.bundle), false);
+        kLog.debug(host.message, static_cast<long>(items.size()));
+        for (auto& item : items)
+            store(positionsByIdentity, std::move(item));
+    }
+
+    // 10. Left to right.
+    Positions result;
+    result.reserve(positionsByIdentity.size());
+    for (auto& [key, position] : positionsByIdentity)
+        result.push_back(std::move(position));
+    std::stable_sort(
+        result.begin(), result.end(),
+        [](const MenuBarItemPosition& a, const MenuBarItemPosition& b) { return a.x < b.x; });
+    if (isCancelled())
+        co_return Positions{};
+    const auto hidden = std::count_if(result.begin(), result.end(),
+                                      [](const MenuBarItemPosition& p) { return p.x < 0; });
+    kLog.debug("Found %ld apps with menu bar items (%ld hidden)", static_cast<long>(result.size()),
+               static_cast<long>(hidden));
+    co_return result;
+}
+
+}  // namespace tovelin

@@ -1,0 +1,329 @@
+// The separator's and the main icon's edges: live, cached or estimated.
+#include "menubar/scan/MenuBarGeometryResolver.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/MenuBarManager.h"
+#include "menubar/statusitems/StatusItemScreenResolver.h"
+#include "platform/appkit/Screen.h"
+#include "platform/foundation/Logger.h"
+
+namespace tovelin {
+
+using platform::Rect;
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "MenuBarGeometryResolver"};
+
+bool finite(std::optional<double> value) {
+    return value && std::isfinite(*value);
+}
+
+std::string frameText(const Rect& frame) {
+    return fmt::format("({}, {}, {}, {})", frame.minX(), frame.minY(), frame.width(),
+                       frame.height());
+}
+
+}  // namespace
+
+std::vector<Rect> MenuBarGeometryResolver::referenceScreenFrames() {
+    std::vector<Rect> frames;
+    if (auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
+                                                                       manager.separatorItem()))
+        frames.push_back(screen->frame());
+    for (const auto& screen : platform::appkit::Screen::screens()) {
+        const Rect frame = screen.frame();
+        if (std::find(frames.begin(), frames.end(), frame) == frames.end())
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+MenuBarGeometryResolver::Observed MenuBarGeometryResolver::observe(
+    const std::shared_ptr<platform::appkit::StatusItem>& item) {
+    Observed observed;
+    if (!item)
+        return observed;
+    auto button = item->button();
+    if (!button)
+        return observed;
+    auto window = button->window();
+    if (!window)
+        return observed;
+    observed.hasWindow = true;
+    observed.frame = window->frame();
+    std::optional<Rect> preferred;
+    if (auto screen = window->screen())
+        preferred = screen->frame();
+    auto screenFrame =
+        MenuBarManager::screenFrameContaining(preferred, referenceScreenFrames(), observed.frame);
+    observed.plausible = MenuBarManager::isPlausibleStatusItemFrame(observed.frame, screenFrame);
+    return observed;
+}
+
+std::optional<Rect> MenuBarGeometryResolver::liveSeparatorFrame() {
+    auto separator = manager.separatorItem();
+    if (!separator || separator->length() > kBlockingLength)
+        return std::nullopt;
+    Observed observed = observe(separator);
+    if (!observed.plausible)
+        return std::nullopt;
+    return observed.frame;
+}
+
+std::optional<double> MenuBarGeometryResolver::getSeparatorOriginX(bool allowEstimatedFallback) {
+    auto separator = manager.separatorItem();
+    if (!separator)
+        return cache->separatorX();
+    if (const double length = separator->length(); length > kBlockingLength) {
+        if (auto cached = cache->separatorX()) {
+            kLog.debug("getSeparatorOriginX: blocking mode (length=%f), using cached %f", length,
+                       *cached);
+            return cached;
+        }
+        if (allowEstimatedFallback) {
+            if (auto left = getMainStatusItemLeftEdgeX(); finite(left)) {
+                kLog.error(
+                    "getSeparatorOriginX: blocking mode with empty cache, using estimated %f",
+                    *left - kEstimateOffset);
+                return *left - kEstimateOffset;
+            }
+        }
+        kLog.debug("getSeparatorOriginX: blocking mode (length=%f), using cached %f", length, -1.0);
+        return std::nullopt;
+    }
+    Observed observed = observe(separator);
+    if (!observed.hasWindow)
+        return cache->separatorX();
+    if (observed.plausible) {
+        cache->setSeparatorX(observed.frame.minX());
+        cache->setSeparatorRightEdgeX(observed.frame.maxX());
+        return observed.frame.minX();
+    }
+    if (auto cached = cache->separatorX())
+        return cached;
+    if (allowEstimatedFallback) {
+        if (auto left = getMainStatusItemLeftEdgeX(); finite(left)) {
+            kLog.error(
+                "getSeparatorOriginX: stale/off-screen frame with empty cache, using estimated %f",
+                *left - kEstimateOffset);
+            return *left - kEstimateOffset;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> MenuBarGeometryResolver::cachedSeparatorRightEdgeX(
+    bool allowEstimatedFallback) {
+    std::optional<double> right = cache->separatorRightEdgeX();
+    std::optional<double> origin = cache->separatorX();
+    if (!finite(origin))
+        origin.reset();
+    if (origin) {
+        if (!(right && *right > *origin && *right <= *origin + kWidthWindow))
+            right = *origin + kDefaultSeparatorWidth;
+    } else if (!right && allowEstimatedFallback) {
+        if (auto left = getMainStatusItemLeftEdgeX(); finite(left))
+            right = (*left - kEstimateOffset) + kDefaultSeparatorWidth;
+    }
+    if (right) {
+        if (auto left = getMainStatusItemLeftEdgeX(); finite(left) && *right >= *left)
+            right = *left - kMainIconClearance;
+        if (origin && *right <= *origin)
+            right = *origin + kMinimumWidth;
+    }
+    if (!finite(right))
+        return std::nullopt;
+    return right;
+}
+
+std::optional<double> MenuBarGeometryResolver::getSeparatorRightEdgeX(bool allowEstimatedFallback) {
+    auto separator = manager.separatorItem();
+    if (!separator) {
+        kLog.error("getSeparatorRightEdgeX: separatorItem is nil");
+        return cachedSeparatorRightEdgeX(allowEstimatedFallback);
+    }
+    if (const double length = separator->length(); length > kBlockingLength) {
+        if (auto cached = cachedSeparatorRightEdgeX(allowEstimatedFallback); finite(cached)) {
+            kLog.debug("getSeparatorRightEdgeX: blocking mode (length=%f), using cached %f", length,
+                       *cached);
+            return cached;
+        }
+        kLog.debug(
+            "getSeparatorRightEdgeX: blocking mode (length=%f), no cached right edge "
+            "available",
+            length);
+        return std::nullopt;
+    }
+    Observed observed = observe(separator);
+    if (!observed.hasWindow) {
+        kLog.error("getSeparatorRightEdgeX: button or window is nil");
+        return cachedSeparatorRightEdgeX(allowEstimatedFallback);
+    }
+    const Rect frame = observed.frame;
+    kLog.debug("getSeparatorRightEdgeX: window.frame = %s", frameText(frame));
+    if (frame.width() <= 0) {
+        kLog.error("getSeparatorRightEdgeX: frame.width is 0");
+        return cachedSeparatorRightEdgeX(allowEstimatedFallback);
+    }
+    if (!observed.plausible) {
+        const bool log = !cache->hasLoggedStaleSeparatorRightEdgeFallback;
+        cache->hasLoggedStaleSeparatorRightEdgeFallback = true;
+        if (auto cached = cachedSeparatorRightEdgeX(allowEstimatedFallback)) {
+            if (log)
+                kLog.error("getSeparatorRightEdgeX: stale frame (w=%f, x=%f), using cached %f",
+                           frame.width(), frame.minX(), *cached);
+            return cached;
+        }
+        if (allowEstimatedFallback) {
+            if (auto left = getMainStatusItemLeftEdgeX(); finite(left)) {
+                const double estimate = (*left - kEstimateOffset) + kDefaultSeparatorWidth;
+                if (log)
+                    kLog.error(
+                        "getSeparatorRightEdgeX: stale frame with empty cache, using "
+                        "estimated %f",
+                        estimate);
+                return estimate;
+            }
+        }
+        if (log)
+            kLog.error("getSeparatorRightEdgeX: stale frame and no fallback available");
+        return std::nullopt;
+    }
+    cache->hasLoggedStaleSeparatorRightEdgeFallback = false;
+    const double origin = frame.minX();
+    cache->setSeparatorX(origin);
+    double right = origin + frame.width();
+    const std::optional<double> left = getMainStatusItemLeftEdgeX();
+    if (std::isfinite(origin) && !(right > origin && right <= origin + kWidthWindow))
+        right = origin + kDefaultSeparatorWidth;
+    if (finite(left) && right >= *left)
+        right = *left - kMainIconClearance;
+    if (std::isfinite(origin) && right <= origin)
+        right = origin + kMinimumWidth;
+    if (!std::isfinite(right))
+        right = origin + frame.width();
+    cache->setSeparatorRightEdgeX(right);
+    kLog.debug("getSeparatorRightEdgeX: returning %f", right);
+    return right;
+}
+
+std::optional<double> MenuBarGeometryResolver::getMainStatusItemLeftEdgeX() {
+    Observed observed = observe(manager.mainStatusItem());
+    if (observed.hasWindow) {
+        const Rect frame = observed.frame;
+        kLog.debug("getMainStatusItemLeftEdgeX: window.frame = %s", frameText(frame));
+        if (observed.plausible) {
+            cache->hasLoggedStaleMainStatusItemFallback = false;
+            cache->setMainStatusItemX(frame.minX());
+            return frame.minX();
+        }
+        const bool log = !cache->hasLoggedStaleMainStatusItemFallback;
+        cache->hasLoggedStaleMainStatusItemFallback = true;
+        if (auto cached = cache->mainStatusItemX()) {
+            if (log)
+                kLog.error("getMainStatusItemLeftEdgeX: stale frame (w=%f, x=%f), using cached %f",
+                           frame.width(), frame.minX(), *cached);
+            return cached;
+        }
+        if (auto fallback = mainStatusItemFallbackFromSeparator()) {
+            if (log)
+                kLog.error(
+                    "getMainStatusItemLeftEdgeX: stale frame (w=%f, x=%f), using separator "
+                    "fallback %f",
+                    frame.width(), frame.minX(), *fallback);
+            return fallback;
+        }
+        if (log)
+            kLog.error("getMainStatusItemLeftEdgeX: stale frame and no fallback available");
+        return std::nullopt;
+    }
+    if (auto cached = cache->mainStatusItemX()) {
+        kLog.error("getMainStatusItemLeftEdgeX: mainStatusItem or window is nil, using cached %f",
+                   *cached);
+        return cached;
+    }
+    if (auto fallback = mainStatusItemFallbackFromSeparator()) {
+        kLog.error(
+            "getMainStatusItemLeftEdgeX: mainStatusItem or window is nil, using separator "
+            "fallback %f",
+            *fallback);
+        return fallback;
+    }
+    kLog.error("getMainStatusItemLeftEdgeX: mainStatusItem or window is nil");
+    return std::nullopt;
+}
+
+std::optional<double> MenuBarGeometryResolver::mainStatusItemFallbackFromSeparator() {
+    auto separator = manager.separatorItem();
+    if (!separator || separator->length() > kBlockingLength)
+        return std::nullopt;
+    if (auto frame = liveSeparatorFrame()) {
+        cache->setSeparatorX(frame->minX());
+        double right = MenuBarManager::separatorRightEdge(frame->maxX(), frame->minX())
+                           .value_or(frame->maxX());
+        cache->setSeparatorRightEdgeX(right);
+        return right;
+    }
+    return MenuBarManager::separatorRightEdge(cache->separatorRightEdgeX(), cache->separatorX());
+}
+
+MenuBarAnchorSource MenuBarGeometryResolver::separatorAnchorSource() {
+    auto separator = manager.separatorItem();
+    if (separator && separator->length() <= kBlockingLength) {
+        if (auto frame = liveSeparatorFrame()) {
+            cache->setSeparatorX(frame->minX());
+            cache->setSeparatorRightEdgeX(frame->maxX());
+            return MenuBarAnchorSource::live;
+        }
+    }
+    if (cache->separatorX())
+        return MenuBarAnchorSource::cached;
+    if (finite(getMainStatusItemLeftEdgeX()))
+        return MenuBarAnchorSource::estimated;
+    return MenuBarAnchorSource::missing;
+}
+
+MenuBarAnchorSource MenuBarGeometryResolver::mainStatusItemAnchorSource() {
+    Observed observed = observe(manager.mainStatusItem());
+    if (observed.plausible) {
+        cache->setMainStatusItemX(observed.frame.minX());
+        return MenuBarAnchorSource::live;
+    }
+    if (cache->mainStatusItemX())
+        return MenuBarAnchorSource::cached;
+    if (mainStatusItemFallbackFromSeparator())
+        return MenuBarAnchorSource::estimated;
+    return MenuBarAnchorSource::missing;
+}
+
+platform::Async<void> MenuBarGeometryResolver::warmSeparatorCache(int maxAttempts) {
+    for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
+        bool warmed = false;
+        if (auto frame = liveSeparatorFrame()) {
+            cache->setSeparatorX(frame->minX());
+            cache->setSeparatorRightEdgeX(frame->maxX());
+            (void)getAlwaysHiddenSeparatorOriginX();
+            warmed = true;
+        } else {
+            (void)getAlwaysHiddenSeparatorOriginX();
+            auto origin = cache->separatorX();
+            auto right = cache->separatorRightEdgeX();
+            warmed = origin && right && *origin < *right;
+        }
+        if (warmed) {
+            if (attempt >= 2)
+                kLog.info("Warmed separator cache after %ld attempts", static_cast<long>(attempt));
+            co_return;
+        }
+        bool paused = co_await platform::sleep(platform::seconds(kWarmupPause));
+        (void)paused;
+    }
+    kLog.debug("Unable to warm separator cache before hide (will use runtime fallbacks)");
+}
+
+}  // namespace tovelin
