@@ -304,7 +304,7 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     Pid selfPid() const;
     std::optional<Pid> frontmostPid() const;
     /// Launches an application with these status items; posts the launch notification. Returns
-    /// its pid (a fresh one when the spec has none or a taken one).
+    /// its pid (a fresh one when the description has none or a taken one).
     Pid launch(const ApplicationSpec& spec, const std::vector<StatusItemSpec>& items = {});
     /// The application quits at once (its items and windows go); posts the terminate
     /// notification. False when it is not running.
@@ -349,7 +349,7 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     // ---- Status items ----------------------------------------------------------------------
     /// A new item of `owner` with a length; it takes its place next to the system items.
     ItemId createStatusItem(Pid owner, double length);
-    /// Another application's item at run time, placed by its spec (position, or next to the
+    /// Another application's item at run time, placed by its description (position, or next to the
     /// system items).
     std::optional<ItemId> addStatusItem(const StatusItemSpec& spec);
     void removeStatusItem(ItemId item);
