@@ -1,0 +1,82 @@
+#include "uikit/settings/VellLanguageSettingsRow.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/Text.h"
+#include "platform/system/Workspace.h"
+#include "uikit/VellButtons.h"
+#include "uikit/VellColors.h"
+#include "uikit/VellHelp.h"
+#include "uikit/settings/CompactRows.h"
+
+namespace tovelin {
+
+using namespace platform::ui;
+
+std::string vellLocalizedString(const std::string& key, const std::string& englishDefault) {
+    // The library ships its English texts only; other tables would be looked up here by key.
+    (void)key;
+    return englishDefault;
+}
+
+const VellLanguageSettingsRow::Labels& VellLanguageSettingsRow::Labels::standard() {
+    static const Labels labels{
+        vellLocalizedString("vellui.language.section_title", "Language"),
+        vellLocalizedString("vellui.language.current_language_label", "App Language"),
+        vellLocalizedString("vellui.language.change_button_title", "Change"),
+        vellLocalizedString("vellui.language.helper_text",
+                            "Change the app language in System Settings. Restart the app if macOS "
+                            "has not refreshed the UI yet."),
+        vellLocalizedString("vellui.language.single_language_helper_text",
+                            "Add more app localizations to enable per-app language switching in "
+                            "System Settings.")};
+    return labels;
+}
+
+bool VellLanguageSettingsRow::isMultilingual() const {
+    return VellAppLanguageSupport::normalizedLanguageCodes(bundle.localizations).size() >= 2;
+}
+
+std::string VellLanguageSettingsRow::currentLanguageName() const {
+    std::string code = VellAppLanguageSupport::currentLanguageCode(bundle).value_or(
+        bundle.developmentLocalization.value_or("en"));
+    code = VellAppLanguageSupport::primaryLanguageCode(code);
+    std::string identifier = code;
+    std::replace(identifier.begin(), identifier.end(), '_', '-');
+    auto name = platform::localizedLocaleName(identifier);
+    if (!name)
+        name = platform::localizedLanguageName(code);
+    return platform::capitalized(name.value_or(code));
+}
+
+Node VellLanguageSettingsRow::body(Scope&) const {
+    bool multilingual = isMultilingual();
+    std::function<void()> change = openLanguageSettings;
+    if (!change) {
+        change = [] {
+            if (const auto& address = VellAppLanguageSupport::languageSettingsURL())
+                (void)platform::system::Workspace::shared().open(*address);
+        };
+    }
+    Node name = Text(currentLanguageName())
+                    .lineLimit(1)
+                    .font(VellTypography::bodySemibold())
+                    .foreground(VellTypography::primaryOnDark());
+    Node button =
+        multilingual ? Button(labels.changeButtonTitle, change).buttonStyle(VellActionButtonStyle())
+                     : Empty();
+    // The horizontal arrangement; the view layer has no "first that fits" container yet.
+    Node trailing =
+        HStack(std::move(name), std::move(button)).spacing(8).alignment(Alignment::center());
+    Node row = view(CompactRow{labels.currentLanguageLabel, "character.book.closed", Color::white(),
+                               std::move(trailing)});
+    Node help =
+        view(VellInlineHelp{multilingual ? labels.helperText : labels.singleLanguageHelperText});
+    return view(CompactSection{labels.sectionTitle,
+                               "globe",
+                               Color::rgb(97 / 255.0, 217 / 255.0, 143 / 255.0),
+                               {std::move(row), view(CompactDivider{}), std::move(help)}});
+}
+
+}  // namespace tovelin
