@@ -4,6 +4,7 @@
 
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Event.h"
+#include "platform/desktop/DesktopStart.h"
 #include "platform/desktop/StatusItemPreferences.h"
 #include "platform/runtime/Registry.h"
 
@@ -155,11 +156,9 @@ TestDesktop::TestDesktop(Scenario scenario, Options options)
     if (options.inMemoryPreferences)
         desktopOptions.preferences = std::make_shared<InMemoryStatusItemPreferences>();
     desktop_ = Desktop::make(scenario, desktopOptions);
-    previousDesktop_ = Desktop::install(desktop_);
-    appkit::setMouseLocationSource([] {
-        auto d = Desktop::current();
-        return d ? d->pointerLocation() : Point{};
-    });
+    previousDesktop_ = Desktop::current();
+    auto installed = makeCurrent(desktop_, scenario);
+    EXPECT_TRUE(installed.has_value()) << (installed ? "" : installed.error().message);
     // Each test starts with fresh single instances and a fresh application object, whose modal
     // sessions fail the test (rather than abort it) when nobody answers them.
     Registry::reset();

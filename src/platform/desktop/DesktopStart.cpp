@@ -2,6 +2,8 @@
 
 #include "platform/appkit/Event.h"
 #include "platform/foundation/ProcessContext.h"
+#include "platform/system/Keychain.h"
+#include "platform/system/LoginItem.h"
 
 namespace tovelin::platform::desktop {
 
@@ -21,12 +23,32 @@ Result<std::shared_ptr<Desktop>> startDesktop(const std::optional<std::string>& 
         ProcessContext::install(context);
     }
     auto desktop = Desktop::make(*scenario);
+    if (auto installed = makeCurrent(desktop, *scenario); !installed) {
+        stopDesktop();
+        return fail(installed.error());
+    }
+    return desktop;
+}
+
+Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario& scenario) {
     Desktop::install(desktop);
     appkit::setMouseLocationSource([] {
         auto d = Desktop::current();
         return d ? d->pointerLocation() : Point{};
     });
-    return desktop;
+    auto keychain = std::make_shared<system::Keychain>();
+    auto loginItem = std::make_shared<system::LoginItem>();
+    system::Keychain::install(keychain);
+    system::LoginItem::install(loginItem);
+    if (auto items = scenario.system.find("keychain"); items != scenario.system.end()) {
+        if (auto loaded = keychain->preloadFromJson(*items); !loaded)
+            return fail(makeError("Scenario", 1, "system.keychain: " + loaded.error().message));
+    }
+    if (auto item = scenario.system.find("loginItem"); item != scenario.system.end()) {
+        if (auto loaded = loginItem->loadFromJson(*item); !loaded)
+            return fail(makeError("Scenario", 1, "system.loginItem: " + loaded.error().message));
+    }
+    return {};
 }
 
 void stopDesktop() {

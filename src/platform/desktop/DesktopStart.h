@@ -19,6 +19,12 @@ Result<Scenario> loadScenario(const std::optional<std::string>& path);
 /// process context's. A broken file is an error that names what was wrong; nothing is started.
 Result<std::shared_ptr<Desktop>> startDesktop(const std::optional<std::string>& scenarioPath);
 
+/// Makes `desktop` current with fresh system stores filled from its scenario's system state (the
+/// keychain's items, the login item's status), so nothing carries over from an earlier desktop,
+/// and points the pointer readers at it. A malformed entry is an error that names it; the
+/// desktop is current all the same.
+Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario& scenario);
+
 /// Makes no desktop current any more.
 void stopDesktop();
 

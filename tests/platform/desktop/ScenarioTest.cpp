@@ -3,6 +3,8 @@
 
 #include "platform/desktop/DesktopStart.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/system/Keychain.h"
+#include "platform/system/LoginItem.h"
 #include "support/TestDesktop.h"
 
 namespace tovelin::platform::desktop {
@@ -142,6 +144,29 @@ TEST(Scenario, StartingTheDesktopForTheApplication) {
     EXPECT_EQ(Desktop::current(), *started);
     EXPECT_EQ((*started)->scenarioName(), "default");
     stopDesktop();
+    EXPECT_FALSE(Desktop::current());
+}
+
+TEST(Scenario, SystemStateFillsFreshKeychainAndLoginItem) {
+    using system::Keychain;
+    using system::LoginItem;
+    Keychain::current()->preload({"left", "over", {1}});
+    {
+        auto d = TestDesktop::fromJson(R"({"system": {
+            "keychain": {"items": [{"service": "com.tovelin.app", "account": "a", "string": "1"}]},
+            "loginItem": {"status": "enabled"}}})");
+        EXPECT_EQ(Keychain::current()->items().size(), 1u);  // nothing from before this desktop
+        auto read = Keychain::current()->copyMatching({"com.tovelin.app", "a"});
+        EXPECT_EQ(read.data, (system::KeychainData{'1'}));
+        EXPECT_EQ(LoginItem::current()->status(), system::LoginItemStatus::enabled);
+    }
+    platform::TemporaryProcessContext context;
+    const std::string path = context.root() + "/bad-keychain.json";
+    ASSERT_TRUE(FileSystem::current()->writeFile(
+        path, R"({"system": {"keychain": {"items": [{"service": 3}]}}})"));
+    auto started = startDesktop(path);
+    ASSERT_FALSE(started);
+    EXPECT_NE(started.error().message.find("system.keychain"), std::string::npos);
     EXPECT_FALSE(Desktop::current());
 }
 
