@@ -714,57 +714,77 @@ AXError AccessibilityWorld::pass(Pid pid, AxMessage kind, std::optional<double> 
     return AXError::success;
 }
 
-ax::AXResult<Value> AccessibilityWorld::copyAttributeValue(const Element& element,
-                                                           std::string_view attribute) {
+ax::AXResult<AccessibilityWorld::Derived> AccessibilityWorld::serve(const Element& element,
+                                                                    AxMessage message) {
     if (element.isNull())
         return fail(AXError::illegalArgument);
-    if (auto e = pass(element.ownerPid(), AxMessage::attributeValue, element.messagingTimeout());
+    if (auto e = pass(element.ownerPid(), message, element.messagingTimeout());
         e != AXError::success)
         return fail(e);
     auto r = resolve(element);
     if (!r)
         return fail(AXError::invalidUIElement);
-    if (attribute == attr::children) {
-        std::lock_guard lock(mutex_);
-        if (auto it = childrenFaults_.find(element); it != childrenFaults_.end())
-            if (it->second.readError)
-                return fail(*it->second.readError);
-    }
-    const AxAnswer* a = r->find(attribute);
-    if (!a)
+    return std::move(*r);
+}
+
+std::optional<ChildrenFault> AccessibilityWorld::childrenFault(const Element& element,
+                                                               std::string_view attribute) const {
+    if (attribute != attr::children)
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    auto it = childrenFaults_.find(element);
+    if (it == childrenFaults_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+namespace {
+
+ax::AXResult<Value> answerOf(const AxAnswer* answer) {
+    if (!answer)
         return fail(AXError::attributeUnsupported);
-    if (const AXError* e = std::get_if<AXError>(a))
+    if (const AXError* e = std::get_if<AXError>(answer))
         return fail(*e);
-    return std::get<Value>(*a);
+    return std::get<Value>(*answer);
+}
+
+/// An array attribute's elements; a value of another type is an illegal argument.
+ax::AXResult<Value::Array> listOf(const AxAnswer* answer) {
+    auto value = answerOf(answer);
+    if (!value)
+        return fail(value.error());
+    const Value::Array* list = value->asArray();
+    if (!list)
+        return fail(AXError::illegalArgument);
+    return *list;
+}
+
+}  // namespace
+
+ax::AXResult<Value> AccessibilityWorld::copyAttributeValue(const Element& element,
+                                                           std::string_view attribute) {
+    auto r = serve(element, AxMessage::attributeValue);
+    if (!r)
+        return fail(r.error());
+    if (auto fault = childrenFault(element, attribute); fault && fault->readError)
+        return fail(*fault->readError);
+    return answerOf(r->find(attribute));
 }
 
 ax::AXResult<std::size_t> AccessibilityWorld::attributeValueCount(const Element& element,
                                                                   std::string_view attribute) {
-    if (element.isNull())
-        return fail(AXError::illegalArgument);
-    if (auto e = pass(element.ownerPid(), AxMessage::valueCount, element.messagingTimeout());
-        e != AXError::success)
-        return fail(e);
-    auto r = resolve(element);
+    auto r = serve(element, AxMessage::valueCount);
     if (!r)
-        return fail(AXError::invalidUIElement);
-    if (attribute == attr::children) {
-        std::lock_guard lock(mutex_);
-        if (auto it = childrenFaults_.find(element); it != childrenFaults_.end()) {
-            if (it->second.countError)
-                return fail(*it->second.countError);
-            if (it->second.announcedCount)
-                return *it->second.announcedCount;
-        }
+        return fail(r.error());
+    if (auto fault = childrenFault(element, attribute)) {
+        if (fault->countError)
+            return fail(*fault->countError);
+        if (fault->announcedCount)
+            return *fault->announcedCount;
     }
-    const AxAnswer* a = r->find(attribute);
-    if (!a)
-        return fail(AXError::attributeUnsupported);
-    if (const AXError* e = std::get_if<AXError>(a))
-        return fail(*e);
-    const Value::Array* list = std::get<Value>(*a).asArray();
+    auto list = listOf(r->find(attribute));
     if (!list)
-        return fail(AXError::illegalArgument);
+        return fail(list.error());
     return list->size();
 }
 
@@ -772,45 +792,27 @@ ax::AXResult<std::vector<Value>> AccessibilityWorld::copyAttributeValues(const E
                                                                          std::string_view attribute,
                                                                          std::size_t index,
                                                                          std::size_t maxValues) {
-    if (element.isNull())
-        return fail(AXError::illegalArgument);
-    if (auto e = pass(element.ownerPid(), AxMessage::attributeValues, element.messagingTimeout());
-        e != AXError::success)
-        return fail(e);
-    auto r = resolve(element);
+    auto r = serve(element, AxMessage::attributeValues);
     if (!r)
-        return fail(AXError::invalidUIElement);
-    if (attribute == attr::children) {
-        std::lock_guard lock(mutex_);
-        if (auto it = childrenFaults_.find(element); it != childrenFaults_.end())
-            if (it->second.readError)
-                return fail(*it->second.readError);
-    }
-    const AxAnswer* a = r->find(attribute);
-    if (!a)
-        return fail(AXError::attributeUnsupported);
-    if (const AXError* e = std::get_if<AXError>(a))
-        return fail(*e);
-    const Value::Array* list = std::get<Value>(*a).asArray();
+        return fail(r.error());
+    if (auto fault = childrenFault(element, attribute); fault && fault->readError)
+        return fail(*fault->readError);
+    auto list = listOf(r->find(attribute));
     if (!list)
-        return fail(AXError::illegalArgument);
-    if (index >= list->size())
+        return fail(list.error());
+    const Value::Array& values = *list;
+    if (index >= values.size())
         return std::vector<Value>{};
-    std::size_t n = std::min(maxValues, list->size() - index);
-    auto first = list->begin() + static_cast<std::ptrdiff_t>(index);
+    std::size_t n = std::min(maxValues, values.size() - index);
+    auto first = values.begin() + static_cast<std::ptrdiff_t>(index);
     return std::vector<Value>(first, first + static_cast<std::ptrdiff_t>(n));
 }
 
 ax::AXResult<std::vector<std::string>> AccessibilityWorld::copyAttributeNames(
     const Element& element) {
-    if (element.isNull())
-        return fail(AXError::illegalArgument);
-    if (auto e = pass(element.ownerPid(), AxMessage::attributeNames, element.messagingTimeout());
-        e != AXError::success)
-        return fail(e);
-    auto r = resolve(element);
+    auto r = serve(element, AxMessage::attributeNames);
     if (!r)
-        return fail(AXError::invalidUIElement);
+        return fail(r.error());
     std::vector<std::string> names;
     for (const auto& [n, a] : r->attributes)
         names.push_back(n);
@@ -818,14 +820,9 @@ ax::AXResult<std::vector<std::string>> AccessibilityWorld::copyAttributeNames(
 }
 
 ax::AXResult<std::vector<std::string>> AccessibilityWorld::copyActionNames(const Element& element) {
-    if (element.isNull())
-        return fail(AXError::illegalArgument);
-    if (auto e = pass(element.ownerPid(), AxMessage::actionNames, element.messagingTimeout());
-        e != AXError::success)
-        return fail(e);
-    auto r = resolve(element);
+    auto r = serve(element, AxMessage::actionNames);
     if (!r)
-        return fail(AXError::invalidUIElement);
+        return fail(r.error());
     return r->actions;
 }
 

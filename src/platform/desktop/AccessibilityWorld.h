@@ -188,6 +188,11 @@ class AccessibilityWorld {
     ax::AXError pass(Pid pid, AxMessage kind, std::optional<double> timeout);
     std::optional<Derived> derive(const ax::Element& element) const;
     std::optional<Derived> resolve(const ax::Element& element) const;
+    /// One message to `element`: its cost, then whether the element still exists.
+    ax::AXResult<Derived> serve(const ax::Element& element, AxMessage message);
+    /// The children fault a test set on `element`, for reads of "AXChildren".
+    std::optional<ChildrenFault> childrenFault(const ax::Element& element,
+                                               std::string_view attribute) const;
     std::optional<ax::Element> hitTest(Point eventPoint) const;
     ax::AXError react(const ax::Element& element, std::string_view action);
 
