@@ -188,6 +188,28 @@ struct Desktop::World {
         }
         return std::max(0.0, e.contentWidth) + padding;
     }
+    /// A new item of `owner` as a scenario describes it; its sort key and autosave name are the
+    /// caller's, since a scenario's items and those added at run time read them differently.
+    ItemEntry newItem(const StatusItemSpec& spec, Pid owner, ItemPlace place) {
+        ItemEntry e;
+        e.id = nextItem++;
+        e.owner = owner;
+        e.place = place;
+        e.windowNumber = place == ItemPlace::menuBar ? nextWindow++ : 0;
+        e.creationOrder = nextCreation++;
+        e.length = spec.width;
+        e.fixed = spec.fixed;
+        e.visible = spec.visible;
+        e.suppressed = spec.suppressed;
+        e.accessible = spec.accessible;
+        e.identifier = spec.identifier;
+        e.title = spec.title;
+        e.description = spec.description;
+        e.menu = spec.menu;
+        e.accessibility = spec.accessibility;
+        return e;
+    }
+
     bool inMenuBar(const ItemEntry& e) const {
         return e.place == ItemPlace::menuBar && e.visible && !e.suppressed;
     }
@@ -472,22 +494,7 @@ std::shared_ptr<Desktop> Desktop::make(const Scenario& scenario, Options options
     double cursor = screenMaxX - w.rightInset;
     std::vector<std::pair<StatusItemSpec, ItemId>> withNames;
     auto addItem = [&](const StatusItemSpec& spec, Pid owner, ItemPlace place) {
-        ItemEntry e;
-        e.id = w.nextItem++;
-        e.owner = owner;
-        e.place = place;
-        e.windowNumber = place == ItemPlace::menuBar ? w.nextWindow++ : 0;
-        e.creationOrder = w.nextCreation++;
-        e.length = spec.width;
-        e.fixed = spec.fixed;
-        e.visible = spec.visible;
-        e.suppressed = spec.suppressed;
-        e.accessible = spec.accessible;
-        e.identifier = spec.identifier;
-        e.title = spec.title;
-        e.description = spec.description;
-        e.menu = spec.menu;
-        e.accessibility = spec.accessibility;
+        ItemEntry e = w.newItem(spec, owner, place);
         e.autosaveName = spec.autosaveName;
         if (place == ItemPlace::menuBar) {
             bool shown = spec.visible && !spec.suppressed;
@@ -1164,22 +1171,8 @@ std::optional<ItemId> Desktop::addStatusItem(const StatusItemSpec& spec) {
                 owner = pid;
         if (!owner)
             return std::nullopt;
-        ItemEntry e;
-        e.id = w.nextItem++;
-        e.owner = *owner;
-        e.windowNumber = w.nextWindow++;
-        e.creationOrder = w.nextCreation++;
-        e.length = spec.width;
-        e.fixed = spec.fixed;
+        ItemEntry e = w.newItem(spec, *owner, ItemPlace::menuBar);
         e.key = spec.position;
-        e.visible = spec.visible;
-        e.suppressed = spec.suppressed;
-        e.accessible = spec.accessible;
-        e.identifier = spec.identifier;
-        e.title = spec.title;
-        e.description = spec.description;
-        e.menu = spec.menu;
-        e.accessibility = spec.accessibility;
         id = e.id;
         w.items[e.id] = std::move(e);
     }
