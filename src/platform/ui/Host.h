@@ -18,6 +18,7 @@
 //
 // Main thread only. The host is shared-owned: actions and tasks keep weak references to it.
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -199,6 +200,10 @@ class Host : public std::enable_shared_from_this<Host> {
     void cancelTasks(Record& r);
 
     Result<void> check(const Node* n, const std::string& identity) const;
+    /// The nearest control of one of `kinds` at or above `identity`, checked as input would find
+    /// it; `notOne` completes the refusal when there is none ("is not a toggle").
+    Result<const Node*> control(const std::string& identity, std::initializer_list<NodeKind> kinds,
+                                const std::string& notOne) const;
     const Node* actionableFrom(const std::string& identity) const;
     const Node* blockingPresentation() const;
     Result<void> runAction(appkit::Event event, const std::function<void()>& action);

@@ -234,16 +234,30 @@ const Node* nearest(const std::vector<const Node*>& chain, NodeKind kind) {
 }
 }  // namespace
 
-Result<void> Host::toggle(const std::string& identity) {
-    const Node* t = nearest(path(identity), NodeKind::toggle);
-    if (!t) {
-        if (!node(identity))
-            return check(nullptr, identity);
-        return fail(
-            refusal(InputRefusal::notActionable, describe(*node(identity)) + " is not a toggle"));
+Result<const Node*> Host::control(const std::string& identity,
+                                  std::initializer_list<NodeKind> kinds,
+                                  const std::string& notOne) const {
+    auto chain = path(identity);
+    const Node* found = nullptr;
+    for (NodeKind kind : kinds) {
+        if ((found = nearest(chain, kind)))
+            break;
     }
-    if (auto r = check(t, identity); !r)
-        return r;
+    if (!found) {
+        if (!node(identity))
+            return fail(check(nullptr, identity).error());
+        return fail(refusal(InputRefusal::notActionable, describe(*node(identity)) + " " + notOne));
+    }
+    if (auto r = check(found, identity); !r)
+        return fail(r.error());
+    return found;
+}
+
+Result<void> Host::toggle(const std::string& identity) {
+    auto found = control(identity, {NodeKind::toggle}, "is not a toggle");
+    if (!found)
+        return fail(found.error());
+    const Node* t = *found;
     auto up = appkit::Event::mouse(appkit::EventType::leftMouseUp, t->contentRect.center());
     if (auto r = deliverMouse(up); !r)
         return r;
@@ -252,15 +266,10 @@ Result<void> Host::toggle(const std::string& identity) {
 }
 
 Result<void> Host::pick(const std::string& identity, const std::string& title) {
-    const Node* p = nearest(path(identity), NodeKind::picker);
-    if (!p) {
-        if (!node(identity))
-            return check(nullptr, identity);
-        return fail(
-            refusal(InputRefusal::notActionable, describe(*node(identity)) + " is not a picker"));
-    }
-    if (auto r = check(p, identity); !r)
-        return r;
+    auto found = control(identity, {NodeKind::picker}, "is not a picker");
+    if (!found)
+        return fail(found.error());
+    const Node* p = *found;
     std::string titles;
     for (auto& o : p->options) {
         if (o.title == title) {
@@ -284,18 +293,10 @@ Result<void> Host::pick(const std::string& identity, const std::string& title) {
 }
 
 Result<void> Host::setValue(const std::string& identity, double value) {
-    auto chain = path(identity);
-    const Node* s = nearest(chain, NodeKind::slider);
-    if (!s)
-        s = nearest(chain, NodeKind::stepper);
-    if (!s) {
-        if (!node(identity))
-            return check(nullptr, identity);
-        return fail(refusal(InputRefusal::notActionable,
-                            describe(*node(identity)) + " has no value to set"));
-    }
-    if (auto r = check(s, identity); !r)
-        return r;
+    auto found = control(identity, {NodeKind::slider, NodeKind::stepper}, "has no value to set");
+    if (!found)
+        return fail(found.error());
+    const Node* s = *found;
     double v = std::clamp(value, s->lower, s->upper);
     if (s->step > 0)
         v = std::clamp(s->lower + std::round((v - s->lower) / s->step) * s->step, s->lower,
@@ -308,15 +309,10 @@ Result<void> Host::setValue(const std::string& identity, double value) {
 }
 
 Result<void> Host::step(const std::string& identity, int direction) {
-    const Node* s = nearest(path(identity), NodeKind::stepper);
-    if (!s) {
-        if (!node(identity))
-            return check(nullptr, identity);
-        return fail(
-            refusal(InputRefusal::notActionable, describe(*node(identity)) + " is not a stepper"));
-    }
-    if (auto r = check(s, identity); !r)
-        return r;
+    auto found = control(identity, {NodeKind::stepper}, "is not a stepper");
+    if (!found)
+        return fail(found.error());
+    const Node* s = *found;
     double step = s->step > 0 ? s->step : 1;
     double v = std::clamp(s->numberBinding.get() + direction * step, s->lower, s->upper);
     Binding<double> b = s->numberBinding;
@@ -327,15 +323,10 @@ Result<void> Host::step(const std::string& identity, int direction) {
 }
 
 Result<void> Host::setColor(const std::string& identity, Color color) {
-    const Node* c = nearest(path(identity), NodeKind::colorPicker);
-    if (!c) {
-        if (!node(identity))
-            return check(nullptr, identity);
-        return fail(refusal(InputRefusal::notActionable,
-                            describe(*node(identity)) + " is not a colour picker"));
-    }
-    if (auto r = check(c, identity); !r)
-        return r;
+    auto found = control(identity, {NodeKind::colorPicker}, "is not a colour picker");
+    if (!found)
+        return fail(found.error());
+    const Node* c = *found;
     Binding<Color> b = c->colorBinding;
     return runAction(appkit::Event::mouse(appkit::EventType::leftMouseUp, c->contentRect.center()),
                      [b, color] { b.set(color); });
