@@ -29,9 +29,17 @@ const platform::Logger kLog{"com.tovelin.app", "AccessibilityMenuBarScanningServ
 struct ExtrasScan {
     int pid = 0;
     std::vector<Scanning::ScannedStatusItem> items;
-    /// The application did not answer within the messaging time-out.
+    /// The application did not answer within the messaging time-out: its read failed only after
+    /// waiting the whole time-out out. An error that comes back sooner is an ordinary failure.
     bool unanswered = false;
 };
+
+/// Whether a failed read took the messaging time-out (nobody sets another one on these elements).
+/// A millisecond is allowed for the rounding of clock readings.
+bool tookTheTimeOut(ax::AXError error, platform::Instant start) {
+    const double waited = std::chrono::duration<double>(platform::now() - start).count();
+    return error == ax::AXError::cannotComplete && waited >= ax::kDefaultMessagingTimeout - 0.001;
+}
 
 std::optional<std::string> trimmedText(const ax::Element& element, const char* attribute) {
     auto value = element.copyAttributeValue(attribute);
@@ -49,9 +57,10 @@ ExtrasScan scanExtras(const RunningApplication& application) {
     result.pid = pid;
     if (isCancelled())
         return result;
+    const platform::Instant start = platform::now();
     auto value = ax::Element::application(pid).copyAttributeValue(ax::attribute::extrasMenuBar);
     if (!value) {
-        result.unanswered = value.error() == ax::AXError::cannotComplete;
+        result.unanswered = tookTheTimeOut(value.error(), start);
         return result;
     }
     auto extras = value->asElement();
@@ -256,8 +265,9 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
     const std::set<int> topBarHosts = topBarHostCandidatePIDs(candidatePIDs);
 
     // 4. System-wide hit tests for the owners still missing (full scans only). A process that
-    // just failed to answer is neither looked for nor hit-tested over its windows: every hit
-    // there would cost another messaging time-out for nothing.
+    // just let its read wait out the whole time-out is neither looked for nor hit-tested over its
+    // windows: every hit there would cost another time-out for nothing. One whose read failed
+    // sooner stays among the owners to find.
     Positions systemWideItems;
     if (systemWideFallback) {
         std::set<int> toFind = knownWindowBacked;

@@ -191,6 +191,50 @@ TEST_F(ItemScanTest, OverlongChildListGivesNoAccessibilityItems) {
               2u);
 }
 
+TEST_F(ItemScanTest, OnlyARealTimeOutKeepsAnOwnerFromTheHitTests) {
+    // An owner whose own extras menu bar fails: only when that read waited out the messaging
+    // time-out is the owner left out of the hit tests (its windows then stand in); an error that
+    // comes back before it is an ordinary failure, and the hit tests still find the precise items.
+    const Pid alpha = desktop.pid("com.vendor.alpha");
+    struct Row {
+        const char* name;
+        std::optional<double> latency;  // seconds per message
+        bool hung;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const std::vector<std::string> precise = {"com.vendor.alpha::axid:alpha.left",
+                                              "com.vendor.alpha::axid:alpha.right"};
+    const std::vector<std::string> windows = {"com.vendor.alpha::statusItem:0",
+                                              "com.vendor.alpha::statusItem:1"};
+    const Row rows[] = {
+        {"cannot complete at once", std::nullopt, false, precise, windows},
+        {"cannot complete after a second", 1.0, false, precise, windows},
+        {"no answer within the time-out", std::nullopt, true, windows, precise},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        world->clearFaults();
+        world->setLatency(alpha, seconds(row.latency.value_or(0)));
+        world->setResponding(alpha, !row.hung);
+        if (!row.hung)
+            world->setAttribute(ax::Element::application(alpha), "AXExtrasMenuBar",
+                                ax::AXError::cannotComplete);
+        service->menuBarItemCacheTime = AccessibilityService::kDistantPast;
+        world->resetMessageCounts();
+        const Positions result = full();
+        for (const auto& identity : row.present)
+            EXPECT_NE(test::find(result, identity), nullptr) << identity;
+        for (const auto& identity : row.absent)
+            EXPECT_EQ(test::find(result, identity), nullptr) << identity;
+        EXPECT_EQ(test::find(result, "com.vendor.alpha"), nullptr);
+        if (row.hung)
+            EXPECT_EQ(world->messageCount(alpha), 1u);
+        else
+            EXPECT_GT(world->messageCount(alpha, AxMessage::hitTest), 0u);
+    }
+}
+
 TEST_F(ItemScanTest, UntrustedScansAnswerNothing) {
     world->setTrusted(false);
     EXPECT_TRUE(full().empty());
