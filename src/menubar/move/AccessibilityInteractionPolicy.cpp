@@ -170,12 +170,20 @@ std::optional<Point> AccessibilityInteractionPolicy::notchSafeDragSource(
         return center;
     const Rect& aux = *screen->auxiliaryTopRightArea;
 
+    // The top band: the icon's centre or top edge at most `threshold` below the screen's top.
+    // The frame is read in both vertical conventions. Read as an Accessibility frame it lies on
+    // this screen (that is how the screen was found); read as an AppKit frame it is first
+    // converted, and that reading counts only where it puts the icon's centre on this screen.
     const double threshold = std::max(screen->safeAreaTop + 24, 72.0);
-    const double eventTop = platform::toEventRect(screen->frame, top).minY();
-    const bool inTopBand = iconFrame.midY() - eventTop <= threshold ||
-                           iconFrame.minY() - eventTop <= threshold ||
-                           iconFrame.midY() >= screen->frame.maxY() - threshold ||
-                           iconFrame.maxY() >= screen->frame.maxY() - threshold;
+    const Rect eventScreen = platform::toEventRect(screen->frame, top);
+    const auto inTopBandOf = [&](const Rect& eventFrame) {
+        return eventFrame.midY() - eventScreen.minY() <= threshold ||
+               eventFrame.minY() - eventScreen.minY() <= threshold;
+    };
+    const Rect readAsAppKit = platform::toEventRect(iconFrame, top);
+    const bool inTopBand =
+        inTopBandOf(iconFrame) ||
+        (grown(eventScreen, 2).contains(readAsAppKit.center()) && inTopBandOf(readAsAppKit));
     if (!inTopBand)
         return center;
 

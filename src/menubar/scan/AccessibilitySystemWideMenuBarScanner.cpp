@@ -74,9 +74,11 @@ std::vector<MenuBarItemPosition> AccessibilitySystemWideMenuBarScanner::scanMenu
     for (const platform::Rect& frame : frames) {
         if (platform::isCancelled())
             return {};
-        // The line lies `lineYOffset` below this screen's top, in event coordinates.
-        const platform::Point line =
-            platform::toEventPoint({frame.minX(), frame.maxY() - lineYOffset}, primaryTop);
+        // The line lies `lineYOffset` below this screen's top. The hit tests take it in event
+        // coordinates; the hits record it in AppKit terms, as the screen frames it comes from, so
+        // that of two screens one above the other the lower line orders first.
+        const platform::Point appKitLine{frame.minX(), frame.maxY() - lineYOffset};
+        const platform::Point line = platform::toEventPoint(appKitLine, primaryTop);
         const double first = std::floor(frame.minX());
         const double last = std::floor(frame.maxX() - 1);
         for (double column = first; column <= last; column += wholeStep) {
@@ -116,7 +118,7 @@ std::vector<MenuBarItemPosition> AccessibilitySystemWideMenuBarScanner::scanMenu
             hit.pid = *pid;
             hit.bundleID = bundleID;
             hit.appName = application.localizedName().value_or(bundleID);
-            hit.lineY = line.y;
+            hit.lineY = appKitLine.y;
             hit.x = column;
             hit.role = role;
             hit.subrole = subrole;

@@ -10,7 +10,9 @@
 //
 // Each screen's line is taken `lineYOffset` points below the top of that screen's menu bar and
 // converted to event coordinates through the platform's conversion pair, so every screen's menu
-// bar is sampled, not only the primary's.
+// bar is sampled, not only the primary's. Hits and runs record the line in AppKit coordinates:
+// runs are ordered by line, then x, and where one identity was seen on several lines the first
+// wins, so of two screens stacked one above the other the lower one's sample is kept.
 #include <optional>
 #include <set>
 #include <string>
@@ -30,7 +32,7 @@ class AccessibilitySystemWideMenuBarScanner {
         int pid = 0;
         std::string bundleID;
         std::string appName;
-        /// The sampled line, in event coordinates.
+        /// The sampled line, in AppKit coordinates (the hit test was made at its event form).
         double lineY = 0;
         /// The sampled column (a whole number).
         double x = 0;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "menubar/scan/MenuBarGeometryCache.h"
+#include "platform/appkit/Screen.h"
 #include "platform/appkit/StatusItem.h"
 #include "platform/desktop/Geometry.h"
 #include "platform/runtime/Task.h"
@@ -95,6 +96,13 @@ class MenuBarGeometryResolver {
     /// the camera housing, else seeded from its stored preferred position.
     std::optional<double> inboundAlwaysHiddenBoundaryX(bool allowFallback);
     platform::Async<void> warmAlwaysHiddenSeparatorCache(int maxAttempts);
+
+    /// Whether an always-hidden boundary (a global x) still needs the notch-safe repair: the
+    /// screen has a camera housing whose right-side area starts right of the screen's own left
+    /// edge, and the boundary lies at most 132 points right of that start. The start is judged
+    /// from the screen's left edge, so the rule holds on a screen left of the primary too.
+    static bool needsNotchSafeRepair(const std::optional<platform::appkit::Screen>& screen,
+                                     double boundaryX);
 
     MenuBarStatusItemSource& manager;
     std::shared_ptr<MenuBarGeometryCache> cache;

@@ -117,18 +117,27 @@ std::optional<double> MenuBarGeometryResolver::liveAlwaysHiddenSeparatorBoundary
     return right;
 }
 
+bool MenuBarGeometryResolver::needsNotchSafeRepair(
+    const std::optional<platform::appkit::Screen>& screen, double boundaryX) {
+    if (!screen)
+        return false;
+    const std::optional<Rect> rightOfHousing = screen->auxiliaryTopRightArea();
+    if (!rightOfHousing)
+        return false;
+    // The area comes in global coordinates; whether it starts inside the screen is a question
+    // about its distance from the screen's own left edge.
+    const double start = rightOfHousing->minX();
+    const double fromLeftEdge = start - screen->frame().minX();
+    return std::isfinite(fromLeftEdge) && fromLeftEdge > 0 && std::isfinite(boundaryX) &&
+           boundaryX <= start + kNotchMargin;
+}
+
 std::optional<double> MenuBarGeometryResolver::inboundAlwaysHiddenBoundaryX(bool allowFallback) {
     auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
                                                                    manager.separatorItem());
     // 1. The live boundary, unless the separator still needs moving away from the housing.
     if (auto live = liveAlwaysHiddenSeparatorBoundaryX(allowFallback)) {
-        std::optional<Rect> rightOfHousing;
-        if (screen)
-            rightOfHousing = screen->auxiliaryTopRightArea();
-        const bool needsRepair = rightOfHousing && rightOfHousing->minX() > 0 &&
-                                 std::isfinite(rightOfHousing->minX()) && std::isfinite(*live) &&
-                                 *live <= rightOfHousing->minX() + kNotchMargin;
-        if (!needsRepair)
+        if (!needsNotchSafeRepair(screen, *live))
             return live;
         kLog.error(
             "Rejecting live AH separator boundary %{public}f for inbound move because it "

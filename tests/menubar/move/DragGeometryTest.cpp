@@ -121,6 +121,35 @@ TEST(DragGeometryTest, NotchSafeDragSource) {
     EXPECT_EQ(upper->x, 848);
 }
 
+TEST(DragGeometryTest, NotchSafeDragSourceOnScreensBelowAndLeftOfThePrimary) {
+    // Icons in Accessibility terms on a notched screen below a plain primary (its menu bar at
+    // event y 900 to 937), and on one left of it and 500 points lower (its bar at 418 to 455).
+    // Only icons in the top band of their own screen are moved clear of the housing.
+    const Rect primary{0, 0, 1440, 900};
+    const std::vector<ScreenGeometry> below = {{primary, 0, std::nullopt},
+                                               {{0, -982, 1512, 982}, 32, Rect{838, -37, 674, 37}}};
+    const std::vector<ScreenGeometry> left = {
+        {primary, 0, std::nullopt}, {{-1512, -500, 1512, 982}, 32, Rect{-674, 445, 674, 37}}};
+    struct Row {
+        const char* name;
+        const std::vector<ScreenGeometry>& screens;
+        Rect icon;
+        std::optional<Point> expected;
+    };
+    const Row rows[] = {
+        {"below: on the bar next to the housing", below, {830, 906, 22, 24}, Point{848, 918}},
+        {"below: on the bar under the housing", below, {800, 906, 46, 24}, std::nullopt},
+        {"below: far below the bar", below, {800, 1300, 46, 24}, Point{823, 1312}},
+        {"left: on the bar next to the housing", left, {-682, 424, 22, 24}, Point{-664, 436}},
+        {"left: on the bar under the housing", left, {-712, 424, 46, 24}, std::nullopt},
+        {"left: below the bar", left, {-700, 700, 46, 24}, Point{-677, 712}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Policy::notchSafeDragSource(std::nullopt, row.screens, row.icon), row.expected);
+    }
+}
+
 TEST(DragGeometryTest, FrameInLane) {
     auto frameAt = [](double mid) { return Rect{mid - 5, 0, 10, 22}; };
     struct Case {

@@ -31,10 +31,11 @@ struct Items : MenuBarStatusItemSource {
     StatusItemScreenResolver& statusItemScreenResolver() const override { return screens; }
 };
 
-/// An own item `length` wide whose right edge stands `rightEdge` points from the left of a
-/// 1512-point screen (its stored position says so).
-std::shared_ptr<StatusItem> place(const std::string& name, double length, double rightEdge) {
-    StatusBarController::setPreferredPosition(1512 - rightEdge, name);
+/// An own item `length` wide whose right edge stands at global x `rightEdge` on a screen whose
+/// right edge is at `screenMaxX` (its stored position says so).
+std::shared_ptr<StatusItem> place(const std::string& name, double length, double rightEdge,
+                                  double screenMaxX = 1512) {
+    StatusBarController::setPreferredPosition(screenMaxX - rightEdge, name);
     auto item = appkit::StatusBar::system().statusItem(length);
     item->setAutosaveName(name);
     return item;
@@ -43,9 +44,9 @@ std::shared_ptr<StatusItem> place(const std::string& name, double length, double
 class GeometryResolverTest : public ::testing::Test {
   protected:
     explicit GeometryResolverTest(
-        const test::ScenarioBuilder& builder =
-            test::ScenarioBuilder().screen(Rect{0, 0, 1512, 982}).systemItems())
-        : desktop(builder),
+        Scenario scenario =
+            test::ScenarioBuilder().screen(Rect{0, 0, 1512, 982}).systemItems().build())
+        : desktop(std::move(scenario)),
           cache(std::make_shared<MenuBarGeometryCache>()),
           resolver(items, cache) {}
 
@@ -297,9 +298,11 @@ TEST_F(GeometryResolverTest, InboundBoundaryIsSeededFromTheStoredPosition) {
 class NotchedResolverTest : public GeometryResolverTest {
   protected:
     NotchedResolverTest()
-        : GeometryResolverTest(
-              test::ScenarioBuilder().screen(Rect{0, 0, 1512, 982}).notch(712, 188).systemItems()) {
-    }
+        : GeometryResolverTest(test::ScenarioBuilder()
+                                   .screen(Rect{0, 0, 1512, 982})
+                                   .notch(712, 188)
+                                   .systemItems()
+                                   .build()) {}
 };
 
 TEST_F(NotchedResolverTest, LiveBoundaryNextToTheHousingIsRefusedForInboundMoves) {
@@ -314,6 +317,42 @@ TEST_F(NotchedResolverTest, LiveBoundaryNextToTheHousingIsRefusedForInboundMoves
     EXPECT_EQ(resolver.liveAlwaysHiddenSeparatorBoundaryX(false), 1000);
     EXPECT_EQ(resolver.inboundAlwaysHiddenBoundaryX(true), 1040);
     EXPECT_EQ(logs.count(kResolver, "Rejecting live AH separator boundary 1000"), 1u);
+}
+
+// The status items on a notched built-in screen left of a plain primary: the area right of its
+// housing starts at global x -612, 900 points from the screen's own left edge.
+class NotchedLeftOfPrimaryResolverTest : public GeometryResolverTest {
+  protected:
+    static Scenario leftOfPrimary() {
+        Scenario s = test::ScenarioBuilder()
+                         .screen(Rect{0, 0, 1440, 900})
+                         .screen(Rect{-1512, 0, 1512, 982})
+                         .builtIn()
+                         .notch(712, 188)
+                         .systemItems()
+                         .build();
+        s.menuBarScreen = 2;
+        return s;
+    }
+    NotchedLeftOfPrimaryResolverTest() : GeometryResolverTest(leftOfPrimary()) {}
+};
+
+TEST_F(NotchedLeftOfPrimaryResolverTest, LiveBoundaryNextToTheHousingIsRefusedThereToo) {
+    items.main = place(StatusBarController::mainAutosaveName(), 24, -312, 0);
+    items.separator = place(StatusBarController::separatorAutosaveName(), 20, -412, 0);
+    items.alwaysHidden =
+        place(StatusBarController::alwaysHiddenSeparatorAutosaveName(), 20, -512, 0);
+    auto screen = items.screens.resolveScreen(items.main, items.separator);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->auxiliaryTopRightArea()->minX(), -612);
+    EXPECT_TRUE(MenuBarGeometryResolver::needsNotchSafeRepair(screen, -480));
+    EXPECT_FALSE(MenuBarGeometryResolver::needsNotchSafeRepair(screen, -479));
+
+    StatusBarController::setPreferredPosition(
+        472, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    EXPECT_EQ(resolver.liveAlwaysHiddenSeparatorBoundaryX(false), -512);
+    EXPECT_EQ(resolver.inboundAlwaysHiddenBoundaryX(true), -472);
+    EXPECT_EQ(logs.count(kResolver, "Rejecting live AH separator boundary -512"), 1u);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(SystemWideMergeTest, SegmentsBecomePositions) {
           segment("com.vendor.a", 200, 206, std::nullopt, std::nullopt)},
          6,
          {}},
-        {"one identity on two screens: the first merged wins",
+        {"one identity on two lines: the lower one wins",
          {segment("com.vendor.a", 100, 106, "a.item", "A", -200),
           segment("com.vendor.a", 40, 46, "a.item", "A", 15)},
          6,
@@ -198,6 +198,37 @@ TEST_F(SystemWideScanTest, SkipsColumnsOverWindowsOfAnUnansweringProcess) {
     const auto result = Scanner::scanMenuBarItems({probe}, 6, 15, {other});
     EXPECT_EQ(result.size(), 1u);
     EXPECT_EQ(world->messageCount(AxMessage::hitTest), 252u - 5u);  // 30 points: 5 columns
+}
+
+// One item seen on two screens stacked one above the other: the status items stand on a screen
+// below the primary, and a window of their owner on the primary's menu-bar line answers as the
+// same item. Of the two samples the one on the lower screen is kept, as the lines compare in the
+// screens' own (AppKit) terms.
+TEST(SystemWideStackedScreensTest, TheLowerScreensSampleOfOneItemIsKept) {
+    Scenario s = test::ScenarioBuilder()
+                     .screen(Rect{0, 0, 1512, 982})
+                     .screen(Rect{0, -1080, 1920, 1080})
+                     .systemItems()
+                     .app("com.vendor.probe", "Probe")
+                     .item("probe.main", 26)
+                     .window(Rect{300, 958, 26, 24}, 30, "Echo")
+                     .build();
+    s.menuBarScreen = 2;
+    test::TestDesktop desktop(std::move(s), {.inMemoryPreferences = true});
+    auto world = AccessibilityWorld::of(desktop.desktopPointer());
+    const Pid probe = desktop.pid("com.vendor.probe");
+    const ax::Element echo(ax::Element::Kind::menuBar, probe);
+    world->setAttribute(echo, "AXRole", ax::Value(std::string("AXMenuBarItem")));
+    world->setAttribute(echo, "AXSubrole", ax::Value(std::string("AXMenuExtra")));
+    world->setAttribute(echo, "AXIdentifier", ax::Value(std::string("probe.main")));
+
+    const Rect item = desktop.info(desktop.item("probe.main")).frame;
+    ASSERT_LE(item.maxY(), 0);  // on the lower screen's bar
+    const auto result = Scanner::scanMenuBarItems({probe}, 6, 15);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].app.uniqueId(), "com.vendor.probe::axid:probe.main");
+    EXPECT_GE(result[0].x, item.minX());
+    EXPECT_LT(result[0].x, item.minX() + 6);
 }
 
 }  // namespace
