@@ -120,25 +120,40 @@ bool PersistenceService::keepDamagedSettingsFile(const std::string& bytes) {
             continue;
         }
         if (auto written = fs->writeFile(path, bytes); !written) {
-            logger().error("Could not keep the undecodable settings file: %{public}s",
+            logger().error("Could not keep the settings file that failed to load: %{public}s",
                            written.error().description());
             return false;
         }
-        logger().error("Kept the undecodable settings file as %{public}s", path);
+        logger().error("Kept the settings file that failed to load as %{public}s", path);
         return true;
     }
-    logger().error("Too many undecodable settings files kept; not keeping another");
+    logger().error("Too many settings files that failed to load kept; not keeping another");
     return true;
+}
+
+void PersistenceService::removeAbandonedTemporaryFiles() {
+    auto fs = files();
+    const std::string base = appSupportDirectory();
+    // Not `profilesDirectory()`: a missing profiles folder is listed as missing, not created.
+    for (const std::string& folder : {base, base + "/" + std::string(kProfilesFolderName)}) {
+        auto removed = fs->removeAbandonedTemporaryFiles(folder);
+        if (removed && !removed->empty()) {
+            logger().info("Removed %ld temporary files of interrupted writes in %{public}s",
+                          static_cast<long>(removed->size()), folder);
+        }
+    }
 }
 
 platform::Result<TovelinSettings> PersistenceService::loadSettings() {
     auto fs = files();
     const std::string path = settingsFilePath();
+    removeAbandonedTemporaryFiles();
 
     auto attributes = fs->attributesOfItem(path);
     if (!attributes && attributes.error().code == ENOENT) {
         // A first launch: defaults, with the authentication flag an earlier version kept in the
         // keychain. Nothing is written, and the keychain item stays until a file holds the value.
+        unkeptSettingsFile_.reset();
         TovelinSettings settings;
         auto stored = keychain_->readBool(std::string(kRequireAuthKeychainAccount));
         if (stored && stored->has_value()) {
@@ -149,17 +164,25 @@ platform::Result<TovelinSettings> PersistenceService::loadSettings() {
 
     auto bytes = fs->readFile(path);
     if (!bytes) {
+        // The file may hold the user's record; until it is read or kept, no save replaces it.
+        unkeptSettingsFile_ = UnkeptFile{};
+        logger().error(
+            "Could not read the settings file; it is not replaced until it can be read: %{public}s",
+            bytes.error().description());
         return platform::fail(bytes.error());
     }
     auto parsed = parseJson(*bytes);
     auto decoded = parsed ? TovelinSettings::fromJson(*parsed, kFileDates)
                           : platform::Result<TovelinSettings>(platform::fail(parsed.error()));
     if (!decoded) {
-        if (!keepDamagedSettingsFile(*bytes)) {
-            pendingDamagedCopy_ = *bytes;
+        if (keepDamagedSettingsFile(*bytes)) {
+            unkeptSettingsFile_.reset();
+        } else {
+            unkeptSettingsFile_ = UnkeptFile{*bytes};
         }
         return platform::fail(decoded.error());
     }
+    unkeptSettingsFile_.reset();
     TovelinSettings settings = std::move(*decoded);
     const Json& object = *parsed;
     bool writeBack = false;
@@ -180,6 +203,14 @@ platform::Result<TovelinSettings> PersistenceService::loadSettings() {
             settings.requireAuthToShowHiddenIcons = **stored;
             movedKeychainValue = true;
             writeBack = true;
+        }
+    } else if (object["requireAuthToShowHiddenIcons"].is_boolean()) {
+        // The file holds the value: a keychain item still there is what an earlier move left
+        // when its delete failed. The file wins; the delete is finished now (a failure waits for
+        // the next load).
+        auto stored = keychain_->readBool(std::string(kRequireAuthKeychainAccount));
+        if (stored && stored->has_value()) {
+            (void)keychain_->deleteValue(std::string(kRequireAuthKeychainAccount));
         }
     }
     bool dwellMigrationPending = false;
@@ -209,15 +240,35 @@ platform::Result<TovelinSettings> PersistenceService::loadSettings() {
     return settings;
 }
 
-platform::Result<void> PersistenceService::writeSettings(const TovelinSettings& settings) {
-    if (pendingDamagedCopy_) {
-        // The undecodable file is still the one on disk: keep its bytes before replacing it.
-        if (!keepDamagedSettingsFile(*pendingDamagedCopy_)) {
-            return platform::fail(platform::makeError(
-                "PersistenceService", 1,
-                "The undecodable settings file could not be kept; it was not replaced."));
+platform::Result<void> PersistenceService::keepUnkeptSettingsFile() {
+    if (!unkeptSettingsFile_) {
+        return {};
+    }
+    std::optional<std::string> bytes = unkeptSettingsFile_->bytes;
+    if (!bytes) {
+        // The last load could not read the file: read it now, so that it can be kept.
+        auto read = files()->readFile(settingsFilePath());
+        if (!read && read.error().code != ENOENT) {
+            return platform::fail(
+                platform::makeError("PersistenceService", 2,
+                                    "The settings file could not be read; it was not replaced. (" +
+                                        read.error().description() + ")"));
         }
-        pendingDamagedCopy_.reset();
+        bytes = read ? std::optional<std::string>(std::move(*read)) : std::nullopt;
+    }
+    // A file that is gone meanwhile holds nothing to keep.
+    if (bytes && !keepDamagedSettingsFile(*bytes)) {
+        return platform::fail(platform::makeError(
+            "PersistenceService", 1,
+            "The settings file that could not be loaded could not be kept; it was not replaced."));
+    }
+    unkeptSettingsFile_.reset();
+    return {};
+}
+
+platform::Result<void> PersistenceService::writeSettings(const TovelinSettings& settings) {
+    if (auto kept = keepUnkeptSettingsFile(); !kept) {
+        return kept;
     }
     return files()->writeFile(settingsFilePath(), encode(settings.toJson(kFileDates)));
 }

@@ -9,11 +9,17 @@
 // files that predate them, the authentication flag kept in the keychain, the old reveal dwell).
 // What they change is written back; a failed write-back is logged and the migrated record is still
 // returned, with the keychain item and the migration flag left as they were, so the next load or
-// save completes the move. A settings file that cannot be decoded is copied once beside itself
-// ("settings.json.damaged") before anything may overwrite it.
+// save completes the move. A keychain item whose value the file already holds (a move whose delete
+// failed) is deleted by the next load.
 //
-// Main thread; synchronous; no state beyond its configuration (and a pending copy of a damaged
-// file that could not be made yet).
+// The user's record is never silently replaced: after a load that failed for any reason but a
+// missing file (an unreadable or undecodable file), no save replaces the file before it is kept
+// once beside itself ("settings.json.damaged", then ".damaged.2" …); when it still cannot be read,
+// saves are refused until a load succeeds. Each load also removes the temporary files that atomic
+// writes of processes no longer running left in the base and profiles folders.
+//
+// Main thread; synchronous; no state beyond its configuration and the settings file that the last
+// load could not use and that is not kept yet.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -100,15 +106,26 @@ class PersistenceService : public PersistenceServiceProtocol {
   private:
     platform::Result<void> writeSettings(const TovelinSettings& settings);
     platform::Result<void> writeProfile(const TovelinProfile& profile);
-    /// Keeps the bytes of an undecodable settings file beside it; true when they are kept.
+    /// Keeps the bytes of a settings file that could not be loaded beside it; true when they are
+    /// kept.
     bool keepDamagedSettingsFile(const std::string& bytes);
+    /// Before a save replaces a settings file the last load could not use: keeps it beside
+    /// itself (reading it first when the load could not); fails when that cannot be done.
+    platform::Result<void> keepUnkeptSettingsFile();
+    /// Removes what interrupted atomic writes of dead processes left in the base and profiles
+    /// folders.
+    void removeAbandonedTemporaryFiles();
+
+    /// A settings file that the last load could not use and that is not kept yet: its bytes when
+    /// they were read but could not be decoded, none when the file could not be read.
+    struct UnkeptFile {
+        std::optional<std::string> bytes;
+    };
 
     std::shared_ptr<KeychainServiceProtocol> keychain_;
     std::optional<std::string> appSupportDirectoryOverride_;
     platform::UserDefaults userDefaults_;
-    /// The bytes of an undecodable file that could not be copied yet; the next save copies them
-    /// first.
-    std::optional<std::string> pendingDamagedCopy_;
+    std::optional<UnkeptFile> unkeptSettingsFile_;
 };
 
 }  // namespace tovelin

@@ -154,10 +154,14 @@ TEST_F(PersistenceServiceTest, LoadTimeMigrations) {
             EXPECT_TRUE(written->contains("hasCompletedHealthWizard"));
             EXPECT_TRUE(written->contains("scriptTriggerInterval"));
         }
-        // The keychain item is gone exactly when its value moved into the file.
+        // The keychain item is gone once the file holds the value: moved in now, or already
+        // there (a move whose delete did not complete). A null in the file moved nothing.
         const bool moved = c.keychainFlag && c.requireAuth;
+        const Json original = parseJson(c.file).value_or(Json());
+        const bool fileHeldFlag = original.contains("requireAuthToShowHiddenIcons") &&
+                                  original["requireAuthToShowHiddenIcons"].is_boolean();
         EXPECT_EQ(fresh.keychain->item(kService, kAuthAccount).has_value(),
-                  c.keychainFlag.has_value() && !moved);
+                  c.keychainFlag.has_value() && !moved && !fileHeldFlag);
         EXPECT_EQ(platform::UserDefaults::standard().boolean(kDwellFlag), true);
 
         fresh.files->clearCallLog();
@@ -206,6 +210,119 @@ TEST_F(PersistenceServiceTest, FailedWriteBackKeepsTheFileTheKeychainItemAndTheF
     EXPECT_FALSE(keychainHoldsAuthFlag());
     EXPECT_EQ(dwellFlag(), true);
     EXPECT_EQ(settingsFile()["requireAuthToShowHiddenIcons"], true);
+}
+
+TEST_F(PersistenceServiceTest, AnInterruptedKeychainMoveIsFinishedByTheNextLoad) {
+    writeSettingsFile(R"({"hasCompletedOnboarding": true, "hasCompletedHealthWizard": true})");
+    storeAuthFlagInKeychain(true);
+    env.keychain->injectFault({platform::system::KeychainOperation::remove, std::nullopt,
+                               platform::system::errSecMissingEntitlement});
+    auto moved = service->loadSettings();
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(moved->requireAuthToShowHiddenIcons);
+    EXPECT_EQ(settingsFile()["requireAuthToShowHiddenIcons"], true);
+    EXPECT_TRUE(keychainHoldsAuthFlag());  // the delete failed
+
+    // The user turns it off meanwhile; the file wins and the stale item goes.
+    TovelinSettings changed = *moved;
+    changed.requireAuthToShowHiddenIcons = false;
+    ASSERT_TRUE(service->saveSettings(changed));
+    env.keychain->clearFaults();
+    env.files->clearCallLog();
+    auto loaded = service->loadSettings();
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded->requireAuthToShowHiddenIcons);
+    EXPECT_FALSE(keychainHoldsAuthFlag());
+    EXPECT_EQ(writesOf(settingsPath()), 0u);
+}
+
+TEST_F(PersistenceServiceTest, AFailedReadKeepsSavesFromReplacingTheFile) {
+    const std::string original = R"({"autoRehide": false, "hasCompletedOnboarding": true,
+                                     "hasCompletedHealthWizard": true})";
+    struct Row {
+        const char* name;
+        FileOperation operation;
+        int code;
+        int times;  // negative: until cleared
+    };
+    const Row rows[] = {
+        {"the read fails with EIO until cleared", FileOperation::read, EIO, -1},
+        {"the read fails with EACCES until cleared", FileOperation::read, EACCES, -1},
+        {"the read fails once", FileOperation::read, EIO, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        tovelin::testing::SettingsTestEnvironment fresh;
+        PersistenceService local(std::make_shared<KeychainService>(kService),
+                                 fresh.supportDirectory());
+        const std::string path = local.settingsFilePath();
+        const std::string copy = path + ".damaged";
+        ASSERT_TRUE(fresh.files->writeFile(path, original));
+        fresh.files->injectFault({path, row.operation, row.code, row.times});
+        const auto loaded = local.loadSettings();
+        ASSERT_FALSE(loaded);
+        EXPECT_NE(loaded.error().code, ENOENT);
+
+        const auto saved = local.saveSettings(TovelinSettings{});
+        if (row.times < 0) {
+            // Nothing may replace what could not be read while it still cannot be read.
+            EXPECT_FALSE(saved);
+            fresh.files->clearFaults();
+            EXPECT_EQ(*fresh.files->readFile(path), original);
+            EXPECT_FALSE(fresh.files->fileExists(copy));
+            // A load that succeeds lifts the refusal, with no copy needed.
+            ASSERT_TRUE(local.loadSettings());
+            ASSERT_TRUE(local.saveSettings(TovelinSettings{}));
+            EXPECT_FALSE(fresh.files->fileExists(copy));
+        } else {
+            // Readable again by the save: the file is kept beside itself before it is replaced.
+            ASSERT_TRUE(saved) << saved.error().message;
+            EXPECT_EQ(*fresh.files->readFile(copy), original);
+        }
+        EXPECT_EQ(*local.loadSettings(), TovelinSettings{});
+    }
+}
+
+TEST_F(PersistenceServiceTest, LoadingClearsTemporaryFilesOfInterruptedWrites) {
+    // No process can have this identifier (above the kernel's limit); ours and pid 1 run.
+    const std::string gone = "99999999";
+    const std::string ours = std::to_string(env.context().processIdentifier);
+    const std::string base = env.supportDirectory();
+    const std::string profiles = base + "/profiles";
+    ASSERT_TRUE(env.files->createDirectory(profiles));
+    const std::string profileName = "." + platform::Uuid::random().uuidString() + ".json";
+    struct Row {
+        std::string path;
+        bool removed;
+    };
+    const std::vector<Row> rows = {
+        {base + "/.settings.json.tovelin-" + gone + "-3", true},
+        {base + "/.custom_icon.png.tovelin-" + gone + "-0", true},
+        {profiles + "/" + profileName + ".tovelin-" + gone + "-12", true},
+        {base + "/.settings.json.tovelin-" + ours + "-7", false},  // a write of ours
+        {base + "/.settings.json.tovelin-1-2", false},             // a running process
+        {base + "/settings.json.tovelin-" + gone + "-3", false},   // not a temporary name
+        {base + "/.settings.json.tovelin-" + gone, false},
+        {base + "/.settings.json.tovelin-" + gone + "-x", false},
+        {profiles + "/" + profileName + ".tovelin-" + gone + "-13", false},  // cannot be removed
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(env.files->writeFile(row.path, "{\"autoRehide\""));
+    }
+    ASSERT_TRUE(env.files->createDirectory(base + "/.folder.tovelin-" + gone + "-1"));
+    env.files->injectFault(rows.back().path, FileOperation::remove, EIO);
+
+    ASSERT_TRUE(service->loadSettings());  // no settings file: the sweep still runs
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(env.files->fileExists(row.path), !row.removed);
+    }
+    EXPECT_TRUE(env.files->isDirectory(base + "/.folder.tovelin-" + gone + "-1"));
+
+    env.files->clearFaults();
+    writeSettingsFile(R"({"hasCompletedOnboarding": true, "hasCompletedHealthWizard": true})");
+    ASSERT_TRUE(service->loadSettings());
+    EXPECT_FALSE(env.files->fileExists(rows.back().path));
 }
 
 TEST_F(PersistenceServiceTest, UndecodableFileIsKeptBesideItselfOnce) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,11 +75,14 @@ int writeAll(int descriptor, std::string_view bytes) {
     return 0;
 }
 
+// What marks an atomic write's temporary file: ".<name>" + marker + "<pid>-<n>".
+constexpr std::string_view kTemporaryMarker = ".tovelin-";
+
 // A fresh name next to the target, so the final rename stays on one device.
 int createTemporaryNextTo(const std::string& path, unsigned permissions, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = parentOf(path) + "/." + lastComponent(path) + ".tovelin-" +
+        tempPath = parentOf(path) + "/." + lastComponent(path) + std::string(kTemporaryMarker) +
                    std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
         int descriptor = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                 static_cast<mode_t>(permissions));
@@ -88,6 +92,37 @@ int createTemporaryNextTo(const std::string& path, unsigned permissions, std::st
     }
     errno = EEXIST;
     return -1;
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process that wrote a temporary file of an atomic write, read from its name; none for any
+// other name.
+std::optional<pid_t> temporaryFileWriter(std::string_view name) {
+    if (name.size() < 2 || name.front() != '.')
+        return std::nullopt;
+    const auto marker = name.rfind(kTemporaryMarker);
+    if (marker == std::string_view::npos || marker < 2)
+        return std::nullopt;
+    const std::string_view tail = name.substr(marker + kTemporaryMarker.size());
+    const auto dash = tail.find('-');
+    if (dash == std::string_view::npos || !allDigits(tail.substr(0, dash)) ||
+        !allDigits(tail.substr(dash + 1)) || dash > 9)
+        return std::nullopt;
+    const long pid = std::stol(std::string(tail.substr(0, dash)));
+    if (pid <= 0)
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+bool isProcessRunning(pid_t pid) {
+    if (pid == getpid())
+        return true;
+    // EPERM: it runs, under another user.
+    return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
@@ -515,6 +550,30 @@ Result<std::string> FileSystem::trashItem(const std::string& path) {
         return fail(moved.error());
     }
     return destination;
+}
+
+Result<std::vector<std::string>> FileSystem::removeAbandonedTemporaryFiles(
+    const std::string& folder) {
+    auto names = contentsOfDirectory(folder);
+    if (!names) {
+        return fail(names.error());
+    }
+    std::vector<std::string> removed;
+    for (const auto& name : *names) {
+        const auto writer = temporaryFileWriter(name);
+        if (!writer || isProcessRunning(*writer)) {
+            continue;
+        }
+        const std::string path = folder + "/" + name;
+        auto attributes = attributesOfItem(path);
+        if (!attributes || attributes->type != FileType::regular) {
+            continue;
+        }
+        if (removeItem(path)) {
+            removed.push_back(path);
+        }
+    }
+    return removed;
 }
 
 Result<FileAttributes> FileSystem::attributesOfItem(const std::string& path) {

@@ -60,7 +60,9 @@ struct FileAttributes {
 
 struct WriteOptions {
     /// Write a temporary file in the same folder, flush, fsync and rename it over the target, so
-    /// a failure at any step leaves the previous file as it was.
+    /// a failure at any step leaves the previous file as it was. The temporary file is named
+    /// ".<name>.tovelin-<pid>-<n>" beside the target; a process killed half-way leaves it behind
+    /// (see `removeAbandonedTemporaryFiles`).
     bool atomically = true;
     /// Permissions of a newly created file (before the umask); an existing file's atomic
     /// replacement takes these too.
@@ -129,6 +131,12 @@ class FileSystem : public std::enable_shared_from_this<FileSystem> {
     /// Moves the item into the trash folder of the current process context, under a name not
     /// taken yet; answers its path in the trash.
     Result<std::string> trashItem(const std::string& path);
+
+    /// Removes the temporary files that interrupted atomic writes left in `folder` (regular files
+    /// named ".<name>.tovelin-<pid>-<n>") whose writing process no longer runs; those of this
+    /// process and of running ones stay. Answers the paths removed; fails only when the folder
+    /// cannot be listed. A file that cannot be removed is left for the next time.
+    Result<std::vector<std::string>> removeAbandonedTemporaryFiles(const std::string& folder);
 
     /// lstat: the item itself, a symbolic link not followed.
     Result<FileAttributes> attributesOfItem(const std::string& path);
