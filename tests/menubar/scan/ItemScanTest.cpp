@@ -279,6 +279,86 @@ TEST_F(ItemScanTest, CancelledScanStoresNothing) {
     EXPECT_EQ(service->menuBarItemCacheTime, AccessibilityService::kDistantPast);
 }
 
+// Every stage meeting an identity an earlier stage stored: the later stage's position replaces
+// it, except a system-wide hit, which keeps what is stored. Identities that begin with
+// "com.apple.menuextra." are the same whichever owner shows them, and a second process of one
+// bundle numbers its windows as the first numbers its children.
+class StagePrecedenceTest : public ItemScanTest {
+  protected:
+    static Scenario collisions() {
+        Scenario s = test::ScenarioBuilder()
+                         .screen(Rect{0, 0, 1512, 982})
+                         .systemItems()
+                         .app("com.apple.systemuiserver", "SystemUIServer")
+                         .item("com.apple.menuextra.clock", 40)
+                         .app("com.vendor.mimic", "Mimic")
+                         .item("com.apple.menuextra.controlcenter", 22)
+                         .item("com.apple.menuextra.bar", 24)
+                         .item("com.apple.menuextra.keep", 26)
+                         .app("com.vendor.topbar", "TopBar")
+                         .app("com.vendor.twin", "Twin")
+                         .item(std::nullopt, 20)
+                         .app("com.vendor.twin.second", "Twin Two")
+                         .item(std::nullopt, 28)
+                         .windowOnly()
+                         .item(std::nullopt, 30)
+                         .windowOnly()
+                         .app("com.vendor.probe", "Probe")
+                         .item("com.apple.menuextra.keep", 32)
+                         .build();
+        test::makeTopBarHost(s, "com.vendor.topbar", {{"com.apple.menuextra.bar", 44}});
+        auto& second = test::application(s, "com.vendor.twin.second");
+        second.bundleIdentifier = "com.vendor.twin";
+        second.hasExtrasMenuBar = false;
+        for (auto& item : s.menuBar)
+            if (item.owner == "com.vendor.probe")
+                item.accessibility = {{"hitTestOnly", true}};
+        return s;
+    }
+    StagePrecedenceTest() : ItemScanTest(collisions()) {}
+
+    /// The item of this application (scenario id) in its creation order.
+    ItemId itemOf(const std::string& application, std::size_t index = 0) {
+        auto items = desktop.desktop().statusItems(desktop.pid(application));
+        std::sort(items.begin(), items.end(),
+                  [](const auto& a, const auto& b) { return a.creationOrder < b.creationOrder; });
+        EXPECT_LT(index, items.size()) << application;
+        return index < items.size() ? items[index].id : 0;
+    }
+};
+
+TEST_F(StagePrecedenceTest, ALaterStageReplacesAnEarlierPositionButAHitKeepsIt) {
+    struct Row {
+        const char* name;
+        std::string identity;
+        std::string owner;  // whose item's frame the position must be
+        std::size_t index;
+    };
+    const Row rows[] = {
+        {"top-bar host over Accessibility", "com.apple.menuextra.bar", "com.vendor.topbar", 0},
+        // Windows are numbered from the left: the one listed second.
+        {"window over Accessibility", "com.vendor.twin::statusItem:0", "com.vendor.twin.second", 1},
+        {"Control Center over Accessibility", "com.apple.menuextra.controlcenter",
+         "com.apple.controlcenter", 1},
+        {"SystemUIServer over Control Center", "com.apple.menuextra.clock",
+         "com.apple.systemuiserver", 0},
+        {"a hit keeps the Accessibility position", "com.apple.menuextra.keep", "com.vendor.mimic",
+         2},
+    };
+    const Positions result = full();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const MenuBarItemPosition* got = test::find(result, row.identity);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ((Seen{got->app.uniqueId(), got->x, got->width}),
+                  frameOf(row.identity, itemOf(row.owner, row.index)));
+    }
+    // The second twin's other window has no rival; the hit's owner keeps its coarse entry.
+    EXPECT_NE(test::find(result, "com.vendor.twin::statusItem:1"), nullptr);
+    EXPECT_NE(test::find(result, "com.vendor.probe"), nullptr);
+    EXPECT_GT(world->messageCount(desktop.pid("com.vendor.probe"), AxMessage::hitTest), 0u);
+}
+
 // Status items on a taller second screen: its menu bar lies above the primary's top in event
 // coordinates, where a line 15 points below y = 0 would miss it.
 class SecondScreenScanTest : public ItemScanTest {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "menubar/scan/AccessibilityService.h"
+#include "platform/desktop/AccessibilityWorld.h"
 #include "platform/foundation/LogStore.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Threads.h"
 #include "support/TestDesktop.h"
 
 namespace tovelin {
@@ -55,6 +57,35 @@ TEST_F(OnScreenFrameTest, StillIconIsTakenAfterOneWait) {
     EXPECT_EQ(poll("trio.b", 0.03, 10), eventFrame("trio.b"));
     EXPECT_NEAR((now() - start).count(), 0.08, 1e-6);
     EXPECT_EQ(count("getMenuBarIconFrameOnScreen"), 0u);
+}
+
+TEST_F(OnScreenFrameTest, AnIconHoldsStillWhenItMovedLessThanTwoPoints) {
+    // Between the two reads of one attempt the icon's reported x moves by `shift`.
+    auto world = AccessibilityWorld::of(desktop.desktopPointer());
+    const ax::Element element(ax::Element::Kind::statusItem, desktop.pid("com.example.trio"),
+                              desktop.item("trio.b"));
+    const Rect still = eventFrame("trio.b");
+    struct Row {
+        double shift;
+        bool accepted;
+    };
+    const Row rows[] = {{1.9, true}, {-1.9, true}, {2.0, false}, {-2.0, false}, {0, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shift);
+        logs->clear();
+        world->setAttribute(element, "AXPosition", ax::Value(still.origin));
+        const Point moved{still.origin.x + row.shift, still.origin.y};
+        globalQueue().after(seconds(0.04), [world, element, moved] {
+            world->setAttribute(element, "AXPosition", ax::Value(moved));
+        });
+        const auto frame = poll("trio.b", 0.03, 1);
+        EXPECT_EQ(frame.has_value(), row.accepted);
+        if (frame) {
+            EXPECT_EQ(frame->origin, moved);  // the second reading
+        }
+        EXPECT_EQ(count("getMenuBarIconFrameOnScreen: position unstable (attempt 1)"),
+                  row.accepted ? 0u : 1u);
+    }
 }
 
 TEST_F(OnScreenFrameTest, SettlingIconIsTakenOnceItStops) {
