@@ -72,7 +72,9 @@ class AccessibilityInteractionPolicy {
                                       platform::Point point, const ScreenSnapshot& screens);
 
     /// Where a drag into a visible lane starts: the icon's centre, or a point right of the camera
-    /// housing; none when no such point lies on the icon.
+    /// housing; none when no such point lies on the icon. Only an icon in the top band of its
+    /// screen is moved clear of the housing; the band is judged with the frame read in both
+    /// vertical conventions, the AppKit reading only where it puts the icon on that screen.
     static std::optional<platform::Point> notchSafeDragSource(
         const std::optional<platform::Rect>& reference, const std::vector<ScreenGeometry>& screens,
         const platform::Rect& iconFrame);

@@ -14,6 +14,9 @@
 // processes that yielded none; in a full scan only, system-wide hit tests for the owners still
 // missing; last the expansion of Control Center and SystemUIServer, in every scan. A later stage
 // replaces an earlier position of the same identity, except system-wide hits, which only fill gaps.
+// A process whose extras-menu-bar read waited out the whole messaging time-out is left out of the
+// hit tests, and no column over its windows is hit-tested (each would wait it out again); its
+// windows stand in for its icons. A read that failed sooner is an ordinary failure.
 #include <cstdint>
 #include <map>
 #include <optional>
