@@ -14,8 +14,9 @@
 //
 // The user's record is never silently replaced: after a load that failed for any reason but a
 // missing file (an unreadable or undecodable file), no save replaces the file before it is kept
-// once beside itself ("settings.json.damaged", then ".damaged.2" …); when it still cannot be read,
-// saves are refused until a load succeeds. Each load also removes the temporary files that atomic
+// once beside itself ("settings.json.damaged", then ".damaged.2" … up to 20 distinct copies, past
+// which a save replaces it with an error line); when it still cannot be read, saves are refused
+// until a load succeeds. Each load also removes the temporary files that atomic
 // writes of processes no longer running left in the base and profiles folders.
 //
 // Main thread; synchronous; no state beyond its configuration and the settings file that the last

@@ -241,14 +241,13 @@ TEST_F(PersistenceServiceTest, AFailedReadKeepsSavesFromReplacingTheFile) {
                                      "hasCompletedHealthWizard": true})";
     struct Row {
         const char* name;
-        FileOperation operation;
-        int code;
+        int code;   // of every read of the file
         int times;  // negative: until cleared
     };
     const Row rows[] = {
-        {"the read fails with EIO until cleared", FileOperation::read, EIO, -1},
-        {"the read fails with EACCES until cleared", FileOperation::read, EACCES, -1},
-        {"the read fails once", FileOperation::read, EIO, 1},
+        {"EIO until cleared", EIO, -1},
+        {"EACCES until cleared", EACCES, -1},
+        {"EIO once", EIO, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -258,7 +257,7 @@ TEST_F(PersistenceServiceTest, AFailedReadKeepsSavesFromReplacingTheFile) {
         const std::string path = local.settingsFilePath();
         const std::string copy = path + ".damaged";
         ASSERT_TRUE(fresh.files->writeFile(path, original));
-        fresh.files->injectFault({path, row.operation, row.code, row.times});
+        fresh.files->injectFault({path, FileOperation::read, row.code, row.times});
         const auto loaded = local.loadSettings();
         ASSERT_FALSE(loaded);
         EXPECT_NE(loaded.error().code, ENOENT);

@@ -102,25 +102,31 @@ bool allDigits(std::string_view text) {
 // The process that wrote a temporary file of an atomic write, read from its name; none for any
 // other name.
 std::optional<pid_t> temporaryFileWriter(std::string_view name) {
-    if (name.size() < 2 || name.front() != '.')
+    if (name.size() < 2 || name.front() != '.') {
         return std::nullopt;
+    }
     const auto marker = name.rfind(kTemporaryMarker);
-    if (marker == std::string_view::npos || marker < 2)
+    if (marker == std::string_view::npos || marker < 2) {
         return std::nullopt;
+    }
     const std::string_view tail = name.substr(marker + kTemporaryMarker.size());
     const auto dash = tail.find('-');
-    if (dash == std::string_view::npos || !allDigits(tail.substr(0, dash)) ||
-        !allDigits(tail.substr(dash + 1)) || dash > 9)
+    // At most nine digits: every pid, and no overflow.
+    if (dash == std::string_view::npos || dash > 9 || !allDigits(tail.substr(0, dash)) ||
+        !allDigits(tail.substr(dash + 1))) {
         return std::nullopt;
+    }
     const long pid = std::stol(std::string(tail.substr(0, dash)));
-    if (pid <= 0)
+    if (pid <= 0) {
         return std::nullopt;
+    }
     return static_cast<pid_t>(pid);
 }
 
 bool isProcessRunning(pid_t pid) {
-    if (pid == getpid())
+    if (pid == getpid()) {
         return true;
+    }
     // EPERM: it runs, under another user.
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
