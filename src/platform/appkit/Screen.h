@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/desktop/Desktop.h"
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::appkit {
 

@@ -23,8 +23,8 @@
 #include "platform/appkit/Event.h"
 #include "platform/appkit/Screen.h"
 #include "platform/desktop/Desktop.h"
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/Image.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::appkit {
 

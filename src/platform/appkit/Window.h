@@ -22,7 +22,7 @@
 #include "platform/appkit/Event.h"
 #include "platform/appkit/Screen.h"
 #include "platform/desktop/Desktop.h"
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 #include "platform/ui/Types.h"
 
 namespace tovelin::platform::appkit {

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "platform/ax/AXError.h"
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/Result.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::ax {
 

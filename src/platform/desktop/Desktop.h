@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/Geometry.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/desktop/StatusItemPreferences.h"
 #include "platform/foundation/Image.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Result.h"
+#include "platform/geometry/Geometry.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Time.h"
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Result.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::desktop {
 

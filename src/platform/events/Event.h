@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 #include "platform/runtime/Time.h"
 
 namespace tovelin::platform::events {
