@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ax/Accessibility.h"
+#include "platform/ax/Attributes.h"
 #include "platform/desktop/MenuBarLayout.h"
 #include "platform/desktop/PerDesktop.h"
 #include "platform/runtime/NotificationCenter.h"

@@ -47,6 +47,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ax/Attributes.h"
 #include "platform/ax/Element.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/runtime/Time.h"

@@ -4,6 +4,22 @@
 // framework-shaped doors onto it; tests also drive it directly (launch an application, resize a
 // screen, suppress an item, drop a dragged item on a point).
 //
+// The layers, from the bottom up; each includes only those below it:
+// 1. Plain values: platform/geometry (points, rectangles, the coordinate conversion),
+//    events/EventTypes.h (Quartz event values), ax/Element.h, ax/AXError.h and ax/Attributes.h
+//    (Accessibility elements, values, codes and names), system/WorkspaceNotifications.h. They
+//    include no facade and nothing of the world.
+// 2. The world, this folder: the Desktop (screens, the menu bar and its status items, processes
+//    and windows, the status items' preferences), its Accessibility side (AccessibilityWorld),
+//    its input side (InputWorld), the scenario it starts from. It includes only layer 1, the
+//    foundation and the runtime, and never calls a facade.
+// 3. The facades (appkit, ax, events, system): each stands for one framework; their sources call
+//    into the world, their headers include nothing of it and name none of its types in their
+//    public interface (handles hold a forward-declared world privately).
+// 4. Start (platform/start): builds a world from a scenario, makes it current and connects it to
+//    the facades (the application's event queue, the system stores). Only src/main and the
+//    tests' fixtures start a desktop; the system's code reaches the platform through layer 3.
+//
 // It behaves as the other processes of a real machine, never as main-loop work:
 // - Changes take effect when they are made, in the calling thread, and are stamped with the
 //   runtime clock. Frames are evaluated when read: an item moved by a drop slides linearly to its
@@ -34,6 +50,7 @@
 #include "platform/geometry/Geometry.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Time.h"
+#include "platform/system/WorkspaceNotifications.h"
 
 namespace tovelin::platform::desktop {
 
@@ -88,29 +105,8 @@ struct ScreenState {
     }
 };
 
-/// The workspace's notification names.
-namespace WorkspaceNotification {
-inline constexpr const char* didLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
-inline constexpr const char* didTerminateApplication =
-    "NSWorkspaceDidTerminateApplicationNotification";
-inline constexpr const char* didActivateApplication =
-    "NSWorkspaceDidActivateApplicationNotification";
-inline constexpr const char* didDeactivateApplication =
-    "NSWorkspaceDidDeactivateApplicationNotification";
-inline constexpr const char* willSleep = "NSWorkspaceWillSleepNotification";
-inline constexpr const char* didWake = "NSWorkspaceDidWakeNotification";
-inline constexpr const char* screensDidSleep = "NSWorkspaceScreensDidSleepNotification";
-inline constexpr const char* screensDidWake = "NSWorkspaceScreensDidWakeNotification";
-inline constexpr const char* activeSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
-inline constexpr const char* sessionDidBecomeActive =
-    "NSWorkspaceSessionDidBecomeActiveNotification";
-inline constexpr const char* sessionDidResignActive =
-    "NSWorkspaceSessionDidResignActiveNotification";
-inline constexpr const char* accessibilityDisplayOptionsDidChange =
-    "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification";
-/// The user-info key of the application a notification concerns.
-inline constexpr const char* applicationKey = "NSWorkspaceApplicationKey";
-}  // namespace WorkspaceNotification
+/// The workspace's notification names (the facade's, which the world posts).
+namespace WorkspaceNotification = system::WorkspaceNotification;
 
 struct ProcessInfo {
     Pid pid = 0;
@@ -219,6 +215,12 @@ class Registration {
         }
     }
     bool isActive() const { return static_cast<bool>(end_); }
+    /// Hands the end over to a token of the caller's (a facade's); this one then ends nothing.
+    std::function<void()> release() {
+        auto end = std::move(end_);
+        end_ = nullptr;
+        return end;
+    }
 
   private:
     std::function<void()> end_;

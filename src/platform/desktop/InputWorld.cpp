@@ -38,25 +38,6 @@ bool movesPointer(EventType t) {
     }
 }
 
-appkit::Event toAppKit(const Event& e, Point appKitLocation) {
-    appkit::Event a;
-    a.type = static_cast<appkit::EventType>(static_cast<int>(e.type));
-    a.modifierFlags =
-        static_cast<appkit::ModifierFlags>(static_cast<std::uint32_t>(e.flags & 0xffff0000u));
-    a.buttonNumber = static_cast<int>(e.button);
-    bool press = e.type == EventType::leftMouseDown || e.type == EventType::leftMouseUp ||
-                 e.type == EventType::rightMouseDown || e.type == EventType::rightMouseUp ||
-                 e.type == EventType::otherMouseDown || e.type == EventType::otherMouseUp;
-    a.clickCount = press ? 1 : 0;
-    // A global event carries its location in screen coordinates.
-    a.locationInWindow = appKitLocation;
-    a.keyCode = e.keyCode;
-    a.scrollingDeltaX = e.scrollDeltaX;
-    a.scrollingDeltaY = e.scrollDeltaY;
-    a.timestamp = e.timestamp;
-    return a;
-}
-
 // Delivery on the main loop, as the application's event handling runs there.
 void onLoop(std::function<void()> fn) {
     if (MainLoop* loop = MainLoop::current()) {
@@ -216,20 +197,16 @@ void InputWorld::dispatch(Desktop& d, const Event& e) {
             }
         }
     }
-    appkit::Event copy = toAppKit(e, d.toAppKitPoint(e.location));
-    auto bit = appkit::maskOf(copy.type);
+    DeliveredEvent copy{e, d.toAppKitPoint(e.location)};
+    EventTypeMask bit = EventTypeMask{1} << static_cast<int>(e.type);
     if (toSelf) {
-        std::function<void(const appkit::Event&)> sink;
+        std::function<void(const DeliveredEvent&)> sink;
         {
             std::lock_guard lock(mutex_);
             sink = sink_;
         }
-        // Without a sink of its own the application's local monitors see what comes its way.
-        if (sink) {
+        if (sink)
             onLoop([sink, copy] { sink(copy); });
-        } else {
-            onLoop([copy] { (void)appkit::Event::runLocalMonitors(copy); });
-        }
         return;
     }
     if (e.isKey()) {
@@ -358,7 +335,7 @@ std::size_t InputWorld::cursorShowCalls() const {
 // ---- monitors -------------------------------------------------------------------------------
 
 std::optional<std::uint64_t> InputWorld::addGlobalMonitor(
-    appkit::EventMask mask, std::function<void(const appkit::Event&)> fn) {
+    EventTypeMask mask, std::function<void(const DeliveredEvent&)> fn) {
     std::lock_guard lock(mutex_);
     if (failInstalls_ > 0) {
         --failInstalls_;
@@ -402,7 +379,7 @@ std::size_t InputWorld::activeMonitorCount() const {
     return monitors_.size();
 }
 
-void InputWorld::setApplicationEventSink(std::function<void(const appkit::Event&)> sink) {
+void InputWorld::setApplicationEventSink(std::function<void(const DeliveredEvent&)> sink) {
     std::lock_guard lock(mutex_);
     sink_ = std::move(sink);
 }

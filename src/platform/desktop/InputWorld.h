@@ -15,9 +15,11 @@
 //   both, another application's item gets the click, which opens or closes its menu); a down
 //   elsewhere closes the open menus;
 // - monitors: events that go to this application (over its status items or windows, key events
-//   while it is in front) go to the application (its event sink, else its local monitors); all
-//   others to the global monitors (key events only while trusted); both on the main loop, in
-//   arrival order.
+//   while it is in front) go to the application's event sink; all others to the global monitors
+//   (key events only while trusted); both on the main loop, in arrival order. The world hands on
+//   the Quartz event with its AppKit location; the facades make AppKit events of it (the global
+//   monitors through platform/events, the application's sink, its local monitors, through
+//   platform/start).
 // Faults: event creation failing (per type, a number of times), the Nth post stalling for a time
 // before it takes effect, drags ignored at one tap, monitor installs failing. Every post is
 // recorded. One mutex guards this state; it is never held while waiting, nor while the desktop
@@ -34,9 +36,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/appkit/Event.h"
 #include "platform/desktop/Desktop.h"
-#include "platform/events/Event.h"
+#include "platform/events/EventTypes.h"
 
 namespace tovelin::platform::desktop {
 
@@ -48,6 +49,17 @@ struct PostedEvent {
     std::size_t index = 0;    // 1 for the first post
     Instant at;               // when it took effect
 };
+
+/// An event as the window server hands it on to a monitor or to the application it goes to: the
+/// event itself (event coordinates) and its location in AppKit coordinates.
+struct DeliveredEvent {
+    events::Event event;
+    Point appKitLocation;
+};
+
+/// The event types a monitor sees: bit (1 << type number). Quartz and AppKit number the mouse,
+/// key and scroll types alike, so an AppKit event mask reads the same.
+using EventTypeMask = std::uint64_t;
 
 /// One drop of the Command-drag recogniser.
 struct DragDrop {
@@ -103,23 +115,22 @@ class InputWorld {
     std::size_t cursorShowCalls() const;
 
     // ---- Monitors ------------------------------------------------------------------------
-    std::optional<std::uint64_t> addGlobalMonitor(appkit::EventMask mask,
-                                                  std::function<void(const appkit::Event&)> fn);
+    std::optional<std::uint64_t> addGlobalMonitor(EventTypeMask mask,
+                                                  std::function<void(const DeliveredEvent&)> fn);
     void removeGlobalMonitor(std::uint64_t id);
     /// The next `count` installs fail.
     void failMonitorInstalls(std::size_t count);
     std::size_t monitorInstallCount() const;
     std::size_t monitorRemovalCount() const;
     std::size_t activeMonitorCount() const;
-    /// Where the events that go to this application are delivered (on the loop). Unset, they
-    /// go through the application's local monitors (appkit::Event::runLocalMonitors); a sink
-    /// installed by the application's own event handling replaces that.
-    void setApplicationEventSink(std::function<void(const appkit::Event&)> sink);
+    /// Where the events that go to this application are delivered (on the loop): its event
+    /// queue. Unset, they are dropped.
+    void setApplicationEventSink(std::function<void(const DeliveredEvent&)> sink);
 
   private:
     struct Monitor {
-        appkit::EventMask mask = 0;
-        std::function<void(const appkit::Event&)> fn;
+        EventTypeMask mask = 0;
+        std::function<void(const DeliveredEvent&)> fn;
         std::shared_ptr<std::atomic<bool>> active;
     };
     struct Drag {
@@ -154,7 +165,7 @@ class InputWorld {
     std::size_t failInstalls_ = 0;
     std::size_t installs_ = 0;
     std::size_t removals_ = 0;
-    std::function<void(const appkit::Event&)> sink_;
+    std::function<void(const DeliveredEvent&)> sink_;
 };
 
 }  // namespace tovelin::platform::desktop

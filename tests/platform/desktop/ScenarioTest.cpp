@@ -1,8 +1,8 @@
 // Scenario files and the built-in desktops.
 #include <gtest/gtest.h>
 
-#include "platform/desktop/DesktopStart.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/start/DesktopStart.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/LoginItem.h"
 #include "support/TestDesktop.h"
@@ -10,6 +10,8 @@
 namespace tovelin::platform::desktop {
 namespace {
 
+using start::startDesktop;
+using start::stopDesktop;
 using test::TestDesktop;
 
 const std::string kScenarios = std::string(TOVELIN_TEST_DATA_DIR) + "/platform/desktop/scenarios";

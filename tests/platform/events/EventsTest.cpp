@@ -439,8 +439,8 @@ TEST(Clicks, AnItemUnderTheHousingGetsNoClick) {
 
 TEST_F(ClickTest, GlobalMonitorsSeeOtherApplicationsInputOnTheLoop) {
     std::vector<appkit::Event> seen;
-    std::vector<appkit::Event> ours;
-    input->setApplicationEventSink([&](const appkit::Event& e) { ours.push_back(e); });
+    std::vector<events::Event> ours;
+    input->setApplicationEventSink([&](const DeliveredEvent& e) { ours.push_back(e.event); });
     input->failMonitorInstalls(1);
     auto mask = appkit::maskOf(appkit::EventType::leftMouseDown) |
                 appkit::maskOf(appkit::EventType::leftMouseUp) |

@@ -1,11 +1,16 @@
-#include "platform/desktop/DesktopStart.h"
+#include "platform/start/DesktopStart.h"
 
 #include "platform/appkit/Event.h"
+#include "platform/desktop/InputWorld.h"
+#include "platform/events/GlobalMonitor.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/LoginItem.h"
 
-namespace tovelin::platform::desktop {
+namespace tovelin::platform::start {
+
+using desktop::Desktop;
+using desktop::Scenario;
 
 Result<Scenario> loadScenario(const std::optional<std::string>& path) {
     if (!path)
@@ -36,6 +41,12 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
         auto d = Desktop::current();
         return d ? d->pointerLocation() : Point{};
     });
+    // What the window server sends to this application goes through its local monitors first.
+    desktop::InputWorld::of(desktop)->setApplicationEventSink(
+        [](const desktop::DeliveredEvent& delivered) {
+            (void)appkit::Event::runLocalMonitors(
+                events::appKitEvent(delivered.event, delivered.appKitLocation));
+        });
     auto keychain = std::make_shared<system::Keychain>();
     auto loginItem = std::make_shared<system::LoginItem>();
     system::Keychain::install(keychain);
@@ -55,4 +66,4 @@ void stopDesktop() {
     Desktop::install(nullptr);
 }
 
-}  // namespace tovelin::platform::desktop
+}  // namespace tovelin::platform::start
