@@ -27,6 +27,14 @@ void StatusItem::setLength(double length) {
         d->setLength(item_, length);
 }
 
+std::optional<std::string> StatusItem::autosaveName() const {
+    if (!removed_)
+        if (auto d = desktop_.lock())
+            if (auto info = d->statusItem(item_))
+                return info->autosaveName;
+    return autosaveName_;
+}
+
 void StatusItem::setAutosaveName(std::optional<std::string> name) {
     autosaveName_ = std::move(name);
     if (removed_)

@@ -3,11 +3,13 @@
 //
 // `length` takes effect at once (variable length makes the window as wide as the button's content
 // plus the selection padding; a 10000-point separator pushes every item left of it off the
-// screen). Setting `autosaveName` makes the status bar take the position and the visibility stored
-// under that name, as AppKit does. `isVisible` is settable and observable; the observation runs
-// synchronously in the thread that changed it — the system may change it from its side — and ends
-// with the item's removal without reporting a change. `behavior` carries the removal flags.
-// Main-thread state except the observation's delivery and the reads that go to the desktop.
+// screen), over the settle time as every layout change. An item starts with AppKit's default
+// autosave name; setting `autosaveName` makes the status bar take the position and the visibility
+// stored under that name, as AppKit does, and hiding or showing it writes the visibility there.
+// `isVisible` is settable and observable; the observation runs synchronously in the thread that
+// changed it — the system may change it from its side — and ends with the item's removal without
+// reporting a change. `behavior` carries the removal flags. Main-thread state except the
+// observation's delivery and the reads that go to the desktop.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,7 +37,9 @@ class StatusItem : public std::enable_shared_from_this<StatusItem> {
 
     double length() const;
     void setLength(double length);
-    const std::optional<std::string>& autosaveName() const { return autosaveName_; }
+    /// The name its position and visibility are saved under: the one set, else AppKit's default
+    /// for its application and order ("Item-0", "Item-1", …).
+    std::optional<std::string> autosaveName() const;
     void setAutosaveName(std::optional<std::string> name);
     unsigned behavior() const { return behavior_; }
     void setBehavior(unsigned behavior);

@@ -136,19 +136,10 @@ Value elements(const std::vector<Element>& list) {
     return Value(std::move(a));
 }
 
-std::optional<WindowInfo> findWindow(const Desktop& d, WindowNumber number) {
-    for (const auto& w : d.windowList(false, false))
-        if (w.number == number && !w.statusItem)
-            return w;
-    return std::nullopt;
-}
-
 /// The owner's windows that "AXWindows" lists, front to back.
 std::vector<WindowInfo> applicationWindows(const Desktop& d, Pid pid) {
-    std::vector<WindowInfo> out;
-    for (const auto& w : d.windowList(false, true))
-        if (w.ownerPid == pid && !w.statusItem && w.layer < kMenuBarLayer)
-            out.push_back(w);
+    auto out = d.applicationWindows(pid);
+    std::erase_if(out, [](const WindowInfo& w) { return w.layer >= kMenuBarLayer; });
     return out;
 }
 
@@ -218,9 +209,27 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(const Elem
     const bool appSignals = jsonBool(proc->accessibility, "signals", true);
     auto screen = d.statusItemScreen();
     Rect band = screen ? d.toEventRect(screen->menuBarFrame()) : Rect{};
-    auto items = ownedItems(d, pid);
+    // Only what the message asks is read: the owner's items for its bars, one item for an item's
+    // attributes, the owner's windows for its window attributes.
+    const bool wantsItems = el.kind() == Kind::application || el.kind() == Kind::extrasMenuBar ||
+                            el.kind() == Kind::menuBar;
+    const bool wantsOne = el.kind() == Kind::statusItem || el.kind() == Kind::statusItemChild ||
+                          el.kind() == Kind::menu || el.kind() == Kind::menuItem;
+    std::vector<StatusItemInfo> items;
+    if (wantsItems) {
+        items = ownedItems(d, pid);
+    } else if (wantsOne) {
+        if (auto one = d.statusItem(el.id()); one && one->owner == pid && hasElement(*one))
+            items.push_back(std::move(*one));
+    }
     bool extras = std::any_of(items.begin(), items.end(),
                               [&](const StatusItemInfo& i) { return listedInExtras(*proc, i); });
+    std::optional<std::vector<WindowInfo>> windowsRead;
+    auto windows = [&]() -> const std::vector<WindowInfo>& {
+        if (!windowsRead)
+            windowsRead = applicationWindows(d, pid);
+        return *windowsRead;
+    };
 
     auto openMenuOf = [&]() -> std::optional<Element> {
         for (const auto& i : items)
@@ -229,13 +238,12 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(const Elem
         return std::nullopt;
     };
     auto focusedWindow = [&]() -> std::optional<Element> {
-        auto windows = applicationWindows(d, pid);
         if (snap.focused)
-            for (const auto& w : windows)
+            for (const auto& w : windows())
                 if (w.number == *snap.focused)
                     return Element(Kind::window, pid, w.number);
-        if (proc->isActive && !windows.empty())
-            return Element(Kind::window, pid, windows.front().number);
+        if (proc->isActive && !windows().empty())
+            return Element(Kind::window, pid, windows().front().number);
         return std::nullopt;
     };
     auto itemById = [&](std::uint64_t id) -> const StatusItemInfo* {
@@ -266,11 +274,11 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(const Elem
                 out.set(attr::extrasMenuBar, Value(Element(Kind::extrasMenuBar, pid)));
             else
                 out.set(attr::extrasMenuBar, AXError::noValue);
-            std::vector<Element> windows;
-            for (const auto& w : applicationWindows(d, pid))
-                windows.emplace_back(Kind::window, pid, w.number);
+            std::vector<Element> windowElements;
+            for (const auto& w : windows())
+                windowElements.emplace_back(Kind::window, pid, w.number);
             std::vector<Element> children{Element(Kind::menuBar, pid)};
-            children.insert(children.end(), windows.begin(), windows.end());
+            children.insert(children.end(), windowElements.begin(), windowElements.end());
             out.set(attr::children, elements(children));
             if (!appSignals) {
                 out.set(attr::windows, AXError::failure);
@@ -278,7 +286,7 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(const Elem
                 out.set(attr::shownMenuUIElement, AXError::failure);
                 break;
             }
-            out.set(attr::windows, elements(windows));
+            out.set(attr::windows, elements(windowElements));
             if (auto f = focusedWindow()) {
                 out.set(attr::focusedWindow, Value(*f));
                 out.set(attr::mainWindow, Value(*f));
@@ -425,7 +433,7 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(const Elem
             break;
         }
         case Kind::window: {
-            auto w = findWindow(d, static_cast<WindowNumber>(el.id()));
+            auto w = d.window(static_cast<WindowNumber>(el.id()));
             if (!w || w->ownerPid != pid)
                 return std::nullopt;
             auto fs = snap.fullScreen.find(w->number);
@@ -866,7 +874,10 @@ AXError AccessibilityWorld::react(const Element& element, std::string_view actio
             if (!item)
                 return AXError::invalidUIElement;
             std::string reaction = jsonString(item->accessibility, "reaction").value_or("menu");
-            if (reaction == "nothing")
+            // The owner takes the press and answers it, but nothing it shows can appear for an
+            // item whose window is off every screen, under the camera housing or the front
+            // application's menus: no menu opens, no window comes up.
+            if (reaction == "nothing" || !item->onScreen)
                 return AXError::success;
             if (reaction == "window") {
                 auto proc = d.process(item->owner);
@@ -885,11 +896,11 @@ AXError AccessibilityWorld::react(const Element& element, std::string_view actio
                 return AXError::success;
             }
             // A menu: showing one that is open leaves it open; a press toggles it, as a click
-            // does. An item out of sight cannot be pressed.
+            // does.
             if (action == ax::action::showMenu && item->menuOpen)
                 return AXError::success;
-            bool reached = d.clickStatusItem(item->id, StatusItemClick{false, true, 0});
-            return reached ? AXError::success : AXError::cannotComplete;
+            (void)d.clickStatusItem(item->id, StatusItemClick{false, true, 0});
+            return AXError::success;
         }
         case Kind::menuItem: {
             if (action == ax::action::press) {
@@ -920,6 +931,9 @@ std::optional<Element> AccessibilityWorld::hitTest(Point p) const {
     if (!desktop)
         return std::nullopt;
     const Desktop& d = *desktop;
+    // Nothing is shown off every screen.
+    if (d.clampToScreens(p) != p)
+        return std::nullopt;
     if (auto id = d.statusItemAt(p)) {
         if (auto item = d.statusItem(*id)) {
             if (hasElement(*item))
@@ -927,10 +941,10 @@ std::optional<Element> AccessibilityWorld::hitTest(Point p) const {
             return Element::application(item->owner);
         }
     }
-    auto windows = d.windowList(true, true);
+    auto windows = d.applicationWindows(std::nullopt, true, true);
     // A top-bar host's own bar stands over the menu bar.
     for (const auto& w : windows)
-        if (!w.statusItem && w.layer >= kMenuBarLayer && w.bounds.contains(p))
+        if (w.layer >= kMenuBarLayer && w.bounds.contains(p))
             return Element(Kind::menuBar, w.ownerPid);
     for (const auto& screen : d.screens()) {
         if (!d.toEventRect(screen.menuBarFrame()).contains(p))
@@ -948,7 +962,7 @@ std::optional<Element> AccessibilityWorld::hitTest(Point p) const {
         return Element(Kind::menuBar, *front);
     }
     for (const auto& w : windows)
-        if (!w.statusItem && w.bounds.contains(p))
+        if (w.bounds.contains(p))
             return Element(Kind::window, w.ownerPid, w.number);
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/desktop/World.h"
+#include "platform/foundation/Preferences.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainLoop.h"
@@ -47,12 +48,19 @@ std::shared_ptr<Desktop> Desktop::make(const Scenario& scenario, Options options
     if (auto v = storedNumber(w.prefs->hostValue("NSStatusItemSelectionPadding")); v && *v >= 0)
         w.padding = *v;
     w.rightInset = scenario.rightInset;
-    w.settle = Duration(std::max(0.0, scenario.settleTime));
-    w.pointer = scenario.pointer;
-    for (const auto& s : scenario.screens)
-        w.screens.push_back(deriveScreen(s, w.nextScreenUid++));
+    w.settleTime = Duration(std::max(0.0, scenario.settleTime));
+    w.spansDisplays = readSpansDisplays(scenario.spansDisplays);
+    for (const auto& s : scenario.screens) {
+        ScreenState screen;
+        screen.uid = w.nextScreenUid++;
+        screen.spec = s;
+        w.screens.push_back(screen);
+    }
+    w.rederiveScreens();
+    w.pointer = platform::toAppKitPoint(
+        w.clampToScreens(platform::toEventPoint(scenario.pointer, w.primaryTop())), w.primaryTop());
     w.mainDisplay = scenario.mainScreen;
-    w.menuBarDisplay = scenario.menuBarScreen;
+    w.activeDisplay = scenario.menuBarScreen ? scenario.menuBarScreen : scenario.mainScreen;
     for (const auto& b : scenario.bundles)
         w.bundles[b.path] = b;
 
@@ -142,7 +150,7 @@ std::shared_ptr<Desktop> Desktop::make(const Scenario& scenario, Options options
     const ScreenState* screen = w.statusScreen();
     double screenMaxX = screen ? screen->frame.maxX() : 0;
     double cursor = screenMaxX - w.rightInset;
-    std::vector<std::pair<StatusItemSpec, ItemId>> withNames;
+    std::vector<ItemId> menuBarItems;
     auto addItem = [&](const StatusItemSpec& spec, Pid owner, ItemPlace place) {
         ItemEntry e = w.newItem(spec, owner, place);
         e.autosaveName = spec.autosaveName;
@@ -155,9 +163,8 @@ std::shared_ptr<Desktop> Desktop::make(const Scenario& scenario, Options options
             }
             if (shown)
                 cursor -= spec.width + w.spacing;
+            menuBarItems.push_back(e.id);
         }
-        if (spec.autosaveName)
-            withNames.emplace_back(spec, e.id);
         w.items[e.id] = std::move(e);
     };
     for (const auto& spec : scenario.menuBar) {
@@ -179,22 +186,40 @@ std::shared_ptr<Desktop> Desktop::make(const Scenario& scenario, Options options
         WindowEntry e{w.nextWindow++, pid, bar};
         w.windows[e.number] = e;
     }
-    // Items with an autosave name keep their position in their owner's domain, as AppKit would
-    // have stored it; writing it there now lets the desktop read it back as at any creation.
+    // Every item keeps its position in its owner's domain under its autosave name (the default
+    // one without a name of its own), as AppKit would have stored it when the bar was arranged
+    // so. What a domain already holds (an earlier run's) wins: it is read back as at any creation.
     auto prefs = w.prefs;
-    for (const auto& [spec, id] : withNames) {
-        const auto& owner = w.processes[w.items[id].owner].info;
-        if (spec.position && owner.bundleIdentifier)
-            prefs->setApplicationValue(*owner.bundleIdentifier,
-                                       kPreferredPositionPrefix + *spec.autosaveName,
-                                       PropertyList(*spec.position));
+    for (ItemId id : menuBarItems) {
+        const ItemEntry& e = w.items.at(id);
+        auto bundle = w.bundleOf(e.owner);
+        std::string key = kPreferredPositionPrefix + e.autosaveName.value_or(e.defaultName);
+        if (bundle && e.key && !prefs->applicationValue(*bundle, key))
+            prefs->setApplicationValue(*bundle, key, PropertyList(*e.key));
     }
-    for (const auto& [spec, id] : withNames)
-        d->setAutosaveName(id, spec.autosaveName);
+    for (ItemId id : menuBarItems)
+        d->takeStoredValues(id);
+    // The desktop starts settled.
+    for (auto& [id, e] : w.items)
+        e.motion.reset();
     return d;
 }
 
 // ---- small accessors ------------------------------------------------------------------------
+
+bool readSpansDisplays(std::optional<bool> fromScenario) {
+    constexpr std::string_view kKey = "spans-displays", kDomain = "com.apple.spaces";
+    auto store = Preferences::current();
+    if (fromScenario) {
+        (void)store->setValue(kKey, PropertyList(*fromScenario), kDomain, Preferences::Host::any);
+        return *fromScenario;
+    }
+    for (auto host : {Preferences::Host::current, Preferences::Host::any})
+        if (auto v = store->copyValue(kKey, kDomain, host))
+            if (auto b = v->asBoolAllowingText())
+                return *b;
+    return false;
+}
 
 void Desktop::deliver(std::vector<std::function<void()>>& deliveries) {
     for (auto& fn : deliveries)
@@ -240,13 +265,14 @@ void Desktop::setPointerLocation(Point appKit) {
         Instant at = now();
         std::lock_guard lock(mutex_);
         World& w = *world_;
-        w.pointer = appKit;
-        auto placed = w.placedById();
+        w.pointer = platform::toAppKitPoint(
+            w.clampToScreens(platform::toEventPoint(appKit, w.primaryTop())), w.primaryTop());
+        const BarLayout& l = w.layout();
         for (auto& [id, e] : w.items) {
             if (e.tracking.empty())
                 continue;
-            auto info = w.info(e, placed, {}, at);
-            bool inside = info.inMenuBar && !info.occluded && mouseInRect(appKit, info.frame);
+            auto info = w.info(e, l, at);
+            bool inside = w.inSight(info) && mouseInRect(w.pointer, info.frame);
             for (auto& area : e.tracking) {
                 if (area.inside == inside)
                     continue;
@@ -269,8 +295,8 @@ Registration Desktop::addTrackingArea(ItemId item, std::function<void()> entered
     if (it == w.items.end())
         return {};
     std::uint64_t id = w.nextRegistration++;
-    auto info = w.info(it->second, w.placedById(), {}, at);
-    bool inside = info.inMenuBar && !info.occluded && mouseInRect(w.pointer, info.frame);
+    auto info = w.info(it->second, w.layout(), at);
+    bool inside = w.inSight(info) && mouseInRect(w.pointer, info.frame);
     it->second.tracking.push_back({id, std::move(entered), std::move(exited), inside});
     std::weak_ptr<Desktop> weak = weak_from_this();
     return Registration([weak, item, id] {
@@ -308,7 +334,7 @@ std::vector<std::string> Desktop::describeMenuBar() const {
             where = "not visible";
         } else if (info.suppressed) {
             where = "suppressed by the system";
-        } else if (info.frame.maxX() <= screen->frame.minX()) {
+        } else if (!w.onSomeScreen(info.frame)) {
             where = "off screen";
         } else if (info.occluded && screen->housing && info.frame.intersects(*screen->housing)) {
             where = "out of sight under the camera housing";
@@ -322,7 +348,7 @@ std::vector<std::string> Desktop::describeMenuBar() const {
             notes.push_back("fixed");
         if (!info.accessible)
             notes.push_back("window only");
-        if (info.autosaveName)
+        if (info.autosaveName && !info.hasDefaultAutosaveName)
             notes.push_back("autosave " + *info.autosaveName);
         std::string noteText;
         for (const auto& n : notes)

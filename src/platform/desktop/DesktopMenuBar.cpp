@@ -1,3 +1,7 @@
+// The menu bar: status items, where they settle and how they get there, their visibility, clicks
+// reaching them, and the drag and drop that reorders them.
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "platform/desktop/World.h"
@@ -6,19 +10,253 @@
 
 namespace tovelin::platform::desktop {
 
-// ---- status items ---------------------------------------------------------------------------
+// ---- the layout (lock held) -----------------------------------------------------------------
+
+double Desktop::World::itemWidth(const ItemEntry& e) const {
+    if (e.length >= 0)
+        return e.length;
+    if (e.length == kSquareLength) {
+        const ScreenState* s = statusScreen();
+        return s ? s->menuBarHeight - 2 : 22;
+    }
+    return std::max(0.0, e.contentWidth) + padding;
+}
+
+ItemEntry Desktop::World::newEntry(Pid owner, ItemPlace place) {
+    ItemEntry e;
+    e.id = nextItem++;
+    e.owner = owner;
+    e.place = place;
+    e.creationOrder = nextCreation++;
+    if (place == ItemPlace::menuBar) {
+        e.windowNumber = nextWindow++;
+        e.defaultName = fmt::format("Item-{}", itemsMade[owner]++);
+    }
+    return e;
+}
+
+ItemEntry Desktop::World::newItem(const StatusItemSpec& spec, Pid owner, ItemPlace place) {
+    ItemEntry e = newEntry(owner, place);
+    e.length = spec.width;
+    e.fixed = spec.fixed;
+    e.visible = spec.visible;
+    e.suppressed = spec.suppressed;
+    e.accessible = spec.accessible;
+    e.behavior = spec.removable ? StatusItemBehavior::removalAllowed : 0;
+    e.identifier = spec.identifier;
+    e.title = spec.title;
+    e.description = spec.description;
+    e.menu = spec.menu;
+    e.accessibility = spec.accessibility;
+    return e;
+}
+
+namespace {
+
+double frontMenusMaxX(const Desktop::World& w, const ScreenState& s) {
+    if (!w.front)
+        return s.frame.minX();
+    auto it = w.processes.find(*w.front);
+    if (it == w.processes.end() || it->second.info.menus.empty())
+        return s.frame.minX();
+    return menuTitleFrames(s.menuBarFrame(), it->second.info.menus).back().maxX();
+}
+
+}  // namespace
+
+const BarLayout& Desktop::World::layout() const {
+    if (cachedLayout)
+        return *cachedLayout;
+    ++layoutPasses;
+    auto l = std::make_shared<BarLayout>();
+    l->bar.gap = spacing;
+    l->bar.rightInset = rightInset;
+    const ScreenState* s = statusScreen();
+    if (s) {
+        l->screenUid = s->uid;
+        l->bar.screenFrame = s->frame;
+        l->bar.barHeight = s->menuBarHeight;
+        l->bar.housing = s->housing;
+        l->bar.frontMenusMaxX = frontMenusMaxX(*this, *s);
+    }
+    std::vector<LayoutEntry> entries;
+    std::map<Pid, double> topBarCursor;
+    for (const auto& [id, e] : items) {
+        if (inMenuBar(e))
+            entries.push_back({id, itemWidth(e), e.fixed, e.key, e.creationOrder});
+        // A top-bar host's items stand right to left in its own bar.
+        if (e.place == ItemPlace::topBar && s) {
+            double& x =
+                topBarCursor.try_emplace(e.owner, s->frame.maxX() - kTopBarItemGap).first->second;
+            double width = itemWidth(e);
+            l->topBar[id] = Rect{x - width, s->frame.maxY() - kTopBarHeight, width, kTopBarHeight};
+            x -= width + kTopBarItemGap;
+        }
+    }
+    l->placed = layOutMenuBar(l->bar, std::move(entries));
+    for (std::size_t i = 0; i < l->placed.size(); ++i)
+        l->index[l->placed[i].id] = i;
+    cachedLayout = std::move(l);
+    return *cachedLayout;
+}
+
+Rect Desktop::World::shownFrame(const ItemEntry& e, const Rect& target, Instant at,
+                                bool* settling) const {
+    if (drag && drag->item == e.id)
+        return Rect{pointer.x + drag->offset.x, pointer.y + drag->offset.y, target.width(),
+                    target.height()};
+    if (e.motion) {
+        double elapsed = (at - e.motion->start).count();
+        double total = e.motion->duration.count();
+        // The clock's rounding must not leave a frame a hair short of its slot at the end.
+        if (total > 0 && elapsed < total - 1e-9) {
+            double t = std::clamp(elapsed / total, 0.0, 1.0);
+            const Rect& f = e.motion->from;
+            if (settling)
+                *settling = true;
+            return Rect{lerp(f.origin.x, target.origin.x, t), lerp(f.origin.y, target.origin.y, t),
+                        lerp(f.size.width, target.size.width, t),
+                        lerp(f.size.height, target.size.height, t)};
+        }
+    }
+    return target;
+}
+
+StatusItemInfo Desktop::World::info(const ItemEntry& e, const BarLayout& l, Instant at) const {
+    StatusItemInfo i;
+    i.id = e.id;
+    i.owner = e.owner;
+    i.windowNumber = e.windowNumber;
+    i.length = e.length;
+    i.width = itemWidth(e);
+    i.visible = e.visible;
+    i.suppressed = e.suppressed;
+    i.fixed = e.fixed;
+    i.behavior = e.behavior;
+    if (e.autosaveName) {
+        i.autosaveName = e.autosaveName;
+    } else if (!e.defaultName.empty()) {
+        i.autosaveName = e.defaultName;
+        i.hasDefaultAutosaveName = true;
+    }
+    i.sortKey = e.key;
+    i.identifier = e.identifier;
+    i.title = e.title;
+    i.description = e.description;
+    i.accessible = e.accessible;
+    i.menuOpen = e.menuOpen;
+    i.menu = e.menu;
+    i.accessibility = e.accessibility;
+    i.creationOrder = e.creationOrder;
+    i.inTopBar = e.place == ItemPlace::topBar;
+    i.isDragged = drag && drag->item == e.id;
+    if (const PlacedItem* p = l.find(e.id)) {
+        i.inMenuBar = true;
+        i.targetFrame = p->frame;
+        i.frame = shownFrame(e, p->frame, at, &i.isSettling);
+        i.occluded = isOccluded(l.bar, i.frame);
+        i.onScreen = !i.occluded && onSomeScreen(i.frame);
+    } else if (auto t = l.topBar.find(e.id); t != l.topBar.end()) {
+        i.frame = i.targetFrame = t->second;
+        i.onScreen = true;
+    } else {
+        // Off the menu bar the window is parked at the origin, out of sight.
+        const ScreenState* s = statusScreen();
+        double h = s ? s->menuBarHeight : 24;
+        i.frame = i.targetFrame = Rect{0, -h, i.width, h};
+        i.onScreen = false;
+    }
+    return i;
+}
+
+std::optional<StatusItemInfo> Desktop::World::itemInfo(ItemId id, Instant at) const {
+    auto it = items.find(id);
+    if (it == items.end())
+        return std::nullopt;
+    return info(it->second, layout(), at);
+}
+
+std::vector<StatusItemInfo> Desktop::World::allItems(Instant at) const {
+    const BarLayout& l = layout();
+    std::vector<StatusItemInfo> out;
+    out.reserve(items.size());
+    for (const auto& p : l.placed)
+        out.push_back(info(items.at(p.id), l, at));
+    for (const auto& [id, e] : items)
+        if (!l.find(id))
+            out.push_back(info(e, l, at));
+    return out;
+}
+
+std::optional<ItemId> Desktop::World::itemAt(Point appKit, Instant at) const {
+    const BarLayout& l = layout();
+    auto hit = [&](ItemId id) {
+        StatusItemInfo i = info(items.at(id), l, at);
+        return inSight(i) && mouseInRect(appKit, i.frame);
+    };
+    // The dragged item is over every other.
+    if (drag && items.count(drag->item) && hit(drag->item))
+        return drag->item;
+    for (const auto& p : l.placed) {
+        const ItemEntry& e = items.at(p.id);
+        bool moving = e.motion || (drag && drag->item == p.id);
+        // Only a moving frame can be somewhere else than its slot.
+        if ((moving || mouseInRect(appKit, p.frame)) && hit(p.id))
+            return p.id;
+    }
+    for (const auto& [id, frame] : l.topBar)
+        if (mouseInRect(appKit, frame))
+            return id;
+    return std::nullopt;
+}
+
+BarSnapshot Desktop::World::snapshot(Instant at) const {
+    const BarLayout& l = layout();
+    BarSnapshot s;
+    s.screenUid = l.screenUid;
+    if (drag)
+        s.dragged = drag->item;
+    for (const auto& p : l.placed)
+        s.frames[p.id] = {shownFrame(items.at(p.id), p.frame, at, nullptr), p.frame};
+    return s;
+}
+
+void Desktop::World::settle(const BarSnapshot& before, Instant at) {
+    changed();
+    const BarLayout& l = layout();
+    for (auto& [id, e] : items) {
+        const PlacedItem* p = l.find(id);
+        auto was = before.frames.find(id);
+        if (!p || was == before.frames.end() || before.screenUid != l.screenUid) {
+            e.motion.reset();
+            continue;
+        }
+        const auto& [shown, target] = was->second;
+        if (target == p->frame && before.dragged != id)
+            continue;  // still on its way to the same slot
+        if (settleTime.count() > 0 && shown != p->frame) {
+            e.motion = Motion{shown, at, settleTime};
+        } else {
+            e.motion.reset();
+        }
+    }
+}
+
+// ---- items ----------------------------------------------------------------------------------
 
 ItemId Desktop::createStatusItem(Pid owner, double length) {
-    std::lock_guard lock(mutex_);
-    World& w = *world_;
-    ItemEntry e;
-    e.id = w.nextItem++;
-    e.owner = owner;
-    e.windowNumber = w.nextWindow++;
-    e.creationOrder = w.nextCreation++;
-    e.length = length;
-    ItemId id = e.id;
-    w.items[id] = std::move(e);
+    ItemId id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        w.changeLayout(now(), [&] {
+            ItemEntry e = w.newEntry(owner, ItemPlace::menuBar);
+            e.length = length;
+            id = e.id;
+            w.items[id] = std::move(e);
+        });
+    }
+    takeStoredValues(id);
     return id;
 }
 
@@ -33,13 +271,15 @@ std::optional<ItemId> Desktop::addStatusItem(const StatusItemSpec& spec) {
                 owner = pid;
         if (!owner)
             return std::nullopt;
-        ItemEntry e = w.newItem(spec, *owner, ItemPlace::menuBar);
-        e.key = spec.position;
-        id = e.id;
-        w.items[e.id] = std::move(e);
+        w.changeLayout(now(), [&] {
+            ItemEntry e = w.newItem(spec, *owner, ItemPlace::menuBar);
+            e.key = spec.position;
+            e.autosaveName = spec.autosaveName;
+            id = e.id;
+            w.items[e.id] = std::move(e);
+        });
     }
-    if (spec.autosaveName)
-        setAutosaveName(*id, spec.autosaveName);
+    takeStoredValues(*id);
     return id;
 }
 
@@ -48,11 +288,16 @@ void Desktop::removeStatusItem(ItemId item) {
     std::map<std::uint64_t, std::shared_ptr<VisibilityObserver>> observers;
     {
         std::lock_guard lock(mutex_);
-        auto it = world_->items.find(item);
-        if (it == world_->items.end())
+        World& w = *world_;
+        auto it = w.items.find(item);
+        if (it == w.items.end())
             return;
-        observers = std::move(it->second.visibilityObservers);
-        world_->items.erase(it);
+        w.changeLayout(now(), [&] {
+            observers = std::move(it->second.visibilityObservers);
+            if (w.drag && w.drag->item == item)
+                w.drag.reset();
+            w.items.erase(it);
+        });
     }
     for (auto& [id, o] : observers)
         o->active = false;
@@ -71,9 +316,18 @@ std::vector<StatusItemInfo> Desktop::statusItems() const {
 }
 
 std::vector<StatusItemInfo> Desktop::statusItems(Pid owner) const {
-    auto all = statusItems();
-    std::erase_if(all, [&](const StatusItemInfo& i) { return i.owner != owner; });
-    return all;
+    Instant at = now();
+    std::lock_guard lock(mutex_);
+    const World& w = *world_;
+    const BarLayout& l = w.layout();
+    std::vector<StatusItemInfo> out;
+    for (const auto& p : l.placed)
+        if (const ItemEntry& e = w.items.at(p.id); e.owner == owner)
+            out.push_back(w.info(e, l, at));
+    for (const auto& [id, e] : w.items)
+        if (e.owner == owner && !l.find(id))
+            out.push_back(w.info(e, l, at));
+    return out;
 }
 
 std::optional<ItemId> Desktop::findStatusItem(const std::string& identifier) const {
@@ -84,16 +338,28 @@ std::optional<ItemId> Desktop::findStatusItem(const std::string& identifier) con
     return std::nullopt;
 }
 
+namespace {
+
+// Changes one item's entry as one layout change; false when there is no such item.
+template <class F>
+bool changeItem(Desktop::World& w, ItemId item, F&& change) {
+    auto it = w.items.find(item);
+    if (it == w.items.end())
+        return false;
+    w.changeLayout(now(), [&] { change(it->second); });
+    return true;
+}
+
+}  // namespace
+
 void Desktop::setLength(ItemId item, double length) {
     std::lock_guard lock(mutex_);
-    if (auto it = world_->items.find(item); it != world_->items.end())
-        it->second.length = length;
+    changeItem(*world_, item, [&](ItemEntry& e) { e.length = length; });
 }
 
 void Desktop::setContentWidth(ItemId item, double width) {
     std::lock_guard lock(mutex_);
-    if (auto it = world_->items.find(item); it != world_->items.end())
-        it->second.contentWidth = width;
+    changeItem(*world_, item, [&](ItemEntry& e) { e.contentWidth = width; });
 }
 
 void Desktop::setBehavior(ItemId item, unsigned behavior) {
@@ -114,50 +380,6 @@ std::vector<std::function<void()>> visibilityDeliveries(ItemEntry& e, bool visib
     return out;
 }
 
-void Desktop::setAutosaveName(ItemId item, const std::optional<std::string>& name) {
-    std::optional<std::string> bundleId;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = world_->items.find(item);
-        if (it == world_->items.end())
-            return;
-        it->second.autosaveName = name;
-        if (!name)
-            return;
-        bundleId = world_->processes[it->second.owner].info.bundleIdentifier;
-    }
-    // Read the owner's stored values without the lock: the preference store is outside the world.
-    std::optional<double> position;
-    std::optional<bool> visible;
-    auto prefs = world_->prefs;
-    if (bundleId) {
-        position =
-            storedNumber(prefs->applicationValue(*bundleId, kPreferredPositionPrefix + *name));
-        if (auto v = prefs->applicationValue(*bundleId, kVisiblePrefix + *name))
-            visible = v->asBoolAllowingText();
-    }
-    if (!position)
-        position =
-            storedNumber(prefs->hostValue(kPreferredPositionPrefix + hostPreferenceName(*name)));
-    std::vector<std::function<void()>> out;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = world_->items.find(item);
-        if (it == world_->items.end() || it->second.autosaveName != name)
-            return;
-        ItemEntry& e = it->second;
-        if (position && isUsableKey(position)) {
-            e.key = position;
-            e.motion.reset();
-        }
-        if (visible == false && e.visible) {
-            e.visible = false;
-            out = visibilityDeliveries(e, false);
-        }
-    }
-    deliver(out);
-}
-
 void Desktop::setItemTexts(ItemId item, const std::optional<std::string>& identifier,
                            const std::string& title, const std::string& description) {
     std::lock_guard lock(mutex_);
@@ -170,17 +392,25 @@ void Desktop::setItemTexts(ItemId item, const std::optional<std::string>& identi
 
 void Desktop::setVisible(ItemId item, bool visible) {
     std::vector<std::function<void()>> out;
+    std::vector<PreferenceWrite> writes;
     {
         std::lock_guard lock(mutex_);
-        auto it = world_->items.find(item);
-        if (it == world_->items.end() || it->second.visible == visible)
+        World& w = *world_;
+        auto it = w.items.find(item);
+        if (it == w.items.end() || it->second.visible == visible)
             return;
-        it->second.visible = visible;
-        it->second.motion.reset();
-        if (!visible)
-            it->second.menuOpen = false;
-        out = visibilityDeliveries(it->second, visible);
+        changeItem(w, item, [&](ItemEntry& e) {
+            e.visible = visible;
+            if (!visible) {
+                e.menuOpen = false;
+                if (w.drag && w.drag->item == item)
+                    w.drag.reset();
+            }
+            out = visibilityDeliveries(e, visible);
+            writes = w.visibilityWrites(e, visible);
+        });
     }
+    write(writes);
     deliver(out);
 }
 
@@ -205,22 +435,23 @@ void Desktop::flapVisibility(ItemId item, int flips, Duration interval) {
 }
 
 void Desktop::setSuppressed(ItemId item, bool suppressed) {
-    std::optional<std::pair<std::string, std::string>> write;  // bundle, key
+    std::vector<PreferenceWrite> writes;
     {
         std::lock_guard lock(mutex_);
-        auto it = world_->items.find(item);
-        if (it == world_->items.end() || it->second.suppressed == suppressed)
+        World& w = *world_;
+        auto it = w.items.find(item);
+        if (it == w.items.end() || it->second.suppressed == suppressed)
             return;
-        ItemEntry& e = it->second;
-        e.suppressed = suppressed;
-        e.motion.reset();
-        e.menuOpen = false;
-        auto bundleId = world_->processes[e.owner].info.bundleIdentifier;
-        if (suppressed && e.autosaveName && bundleId)
-            write.emplace(*bundleId, kVisiblePrefix + *e.autosaveName);
+        changeItem(w, item, [&](ItemEntry& e) {
+            e.suppressed = suppressed;
+            e.menuOpen = false;
+            if (w.drag && w.drag->item == item)
+                w.drag.reset();
+            if (suppressed)
+                writes = w.visibilityWrites(e, false);
+        });
     }
-    if (write)
-        world_->prefs->setApplicationValue(write->first, write->second, PropertyList(false));
+    write(writes);
 }
 
 Registration Desktop::observeVisibility(ItemId item, std::function<void(bool)> observer) {
@@ -242,6 +473,8 @@ Registration Desktop::observeVisibility(ItemId item, std::function<void(bool)> o
         }
     });
 }
+
+// ---- clicks ---------------------------------------------------------------------------------
 
 Registration Desktop::onClick(ItemId item, std::function<void(const StatusItemClick&)> handler) {
     std::lock_guard lock(mutex_);
@@ -266,7 +499,7 @@ bool Desktop::clickStatusItem(ItemId item, const StatusItemClick& click) {
         std::lock_guard lock(mutex_);
         World& w = *world_;
         auto info = w.itemInfo(item, now());
-        if (!info || !(info->inMenuBar || info->inTopBar) || info->occluded)
+        if (!info || !w.inSight(*info))
             return false;
         ItemEntry& e = w.items.at(item);
         if (e.owner == w.selfPid) {
@@ -297,84 +530,149 @@ void Desktop::closeMenus() {
         e.menuOpen = false;
 }
 
+std::optional<ItemId> Desktop::statusItemAt(Point eventPoint) const {
+    Instant at = now();
+    std::lock_guard lock(mutex_);
+    const World& w = *world_;
+    // Nothing outside every screen answers: no window is shown there.
+    if (w.clampToScreens(eventPoint) != eventPoint)
+        return std::nullopt;
+    return w.itemAt(platform::toAppKitPoint(eventPoint, w.primaryTop()), at);
+}
+
+// ---- drag and drop --------------------------------------------------------------------------
+
+bool Desktop::pickUpStatusItem(ItemId item, Point eventGrabPoint) {
+    Instant at = now();
+    std::lock_guard lock(mutex_);
+    World& w = *world_;
+    auto info = w.itemInfo(item, at);
+    if (!info || !info->inMenuBar || info->fixed || !w.inSight(*info))
+        return false;
+    Point grab = platform::toAppKitPoint(eventGrabPoint, w.primaryTop());
+    w.changeLayout(at, [&] {
+        w.drag = ItemDrag{item, {info->frame.origin.x - grab.x, info->frame.origin.y - grab.y}};
+    });
+    return true;
+}
+
+std::optional<ItemId> Desktop::draggedStatusItem() const {
+    std::lock_guard lock(mutex_);
+    if (!world_->drag)
+        return std::nullopt;
+    return world_->drag->item;
+}
+
+void Desktop::putBackStatusItem() {
+    std::lock_guard lock(mutex_);
+    World& w = *world_;
+    if (w.drag)
+        w.changeLayout(now(), [&] { w.drag.reset(); });
+}
+
+namespace {
+
+// Whether the point (AppKit) is on a menu bar: every screen's when each has one, else the
+// primary's.
+bool onSomeMenuBar(const Desktop::World& w, Point p) {
+    for (const auto& s : w.screens)
+        if (s.hasMenuBar && mouseInRect(p, s.menuBarFrame()))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
     DropOutcome outcome;
-    std::string bundleId;
-    std::vector<std::pair<std::string, double>> writes;  // autosave name, position
+    std::vector<PreferenceWrite> writes;
+    std::vector<std::function<void()>> out;
+    std::optional<Pid> terminates;
     {
         std::lock_guard lock(mutex_);
         World& w = *world_;
         Instant at = now();
         auto it = w.items.find(item);
         const ScreenState* screen = w.statusScreen();
-        if (it == w.items.end() || !screen || !w.inMenuBar(it->second) || it->second.fixed)
+        if (it == w.items.end() || !screen || !w.inMenuBar(it->second) || it->second.fixed) {
+            if (w.drag && w.drag->item == item)
+                w.changeLayout(at, [&] { w.drag.reset(); });
             return outcome;
-        LayoutBar bar = w.bar();
-        std::vector<LayoutEntry> ordered = packingOrder(w.rowEntries());
-        std::vector<PlacedItem> placed = placeInOrder(bar, ordered);
-        std::vector<LayoutEntry> fixed, movable;
-        std::vector<Rect> slots;
-        std::map<ItemId, Rect> before;
-        for (std::size_t i = 0; i < ordered.size(); ++i) {
-            before[ordered[i].id] = placed[i].frame;
-            if (ordered[i].fixed) {
-                fixed.push_back(ordered[i]);
+        }
+        ItemEntry& dropped = it->second;
+        BarSnapshot before = w.snapshot(at);
+        const BarLayout& l = w.layout();
+        std::vector<LayoutEntry> fixed, others;
+        std::vector<Rect> shown;
+        LayoutEntry self;
+        for (const auto& p : l.placed) {
+            const ItemEntry& e = w.items.at(p.id);
+            LayoutEntry entry{p.id, p.frame.width(), e.fixed, e.key, e.creationOrder};
+            if (e.fixed) {
+                fixed.push_back(entry);
+            } else if (p.id == item) {
+                self = entry;
+                outcome.fromSlot = outcome.toSlot = others.size();
             } else {
-                movable.push_back(ordered[i]);
-                slots.push_back(placed[i].frame);
+                others.push_back(entry);
+                shown.push_back(before.frames.at(p.id).first);
             }
         }
-        auto from = std::find_if(movable.begin(), movable.end(),
-                                 [&](const LayoutEntry& e) { return e.id == item; });
-        outcome.fromSlot = outcome.toSlot = static_cast<std::size_t>(from - movable.begin());
         Point p = platform::toAppKitPoint(eventPoint, w.primaryTop());
-        if (!mouseInRect(p, screen->menuBarFrame()))
-            return outcome;
-        auto slot = nearestSlot(bar, slots, p.x);
-        if (!slot)
-            return outcome;
-        long target = static_cast<long>(*slot) + w.dropOffset;
-        target = std::clamp(target, 0L, static_cast<long>(movable.size()) - 1);
-        outcome.moved = true;
-        outcome.toSlot = static_cast<std::size_t>(target);
-
-        LayoutEntry moving = *from;
-        movable.erase(from);
-        movable.insert(movable.begin() + target, moving);
-        std::vector<LayoutEntry> next = fixed;
-        next.insert(next.end(), movable.begin(), movable.end());
-        std::vector<PlacedItem> after = placeInOrder(bar, next, false);
-
-        double maxX = screen->frame.maxX();
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            if (next[i].fixed)
-                continue;
-            ItemEntry& e = w.items.at(next[i].id);
-            const Rect& newFrame = after[i].frame;
-            bool changed = before[e.id] != newFrame;
-            if (changed && w.settle.count() > 0) {
-                Rect shown =
-                    w.info(e, {{e.id, PlacedItem{e.id, before[e.id], false}}}, {}, at).frame;
-                e.motion = Motion{shown, at, w.settle};
+        LayoutBar bar = l.bar;
+        w.drag.reset();
+        if (!mouseInRect(p, screen->menuBarFrame())) {
+            // Dragged off every menu bar, an item that may be removed leaves it; any other goes
+            // back to its slot.
+            if (!onSomeMenuBar(w, p) && (dropped.behavior & StatusItemBehavior::removalAllowed)) {
+                outcome.removed = true;
+                dropped.visible = false;
+                dropped.menuOpen = false;
+                out = visibilityDeliveries(dropped, false);
+                writes = w.visibilityWrites(dropped, false);
+                if ((dropped.behavior & StatusItemBehavior::terminationOnRemoval) &&
+                    dropped.owner != w.selfPid)
+                    terminates = dropped.owner;
             }
-            double position = maxX - newFrame.maxX();
-            e.key = position;
-            if (e.owner == it->second.owner && e.autosaveName && (changed || e.id == item))
-                writes.emplace_back(*e.autosaveName, position);
+            w.settle(before, at);
+        } else {
+            long k = static_cast<long>(dropIndex(bar, fixed, others, shown, self, p.x));
+            k = std::clamp(k + w.dropOffset, 0L, static_cast<long>(others.size()));
+            outcome.moved = true;
+            outcome.toSlot = static_cast<std::size_t>(k);
+            std::vector<LayoutEntry> next = fixed;
+            next.insert(next.end(), others.begin(), others.begin() + k);
+            next.push_back(self);
+            next.insert(next.end(), others.begin() + k, others.end());
+            std::vector<PlacedItem> after = placeInOrder(bar, next);
+            // Every moved item's key becomes its distance from the right edge, so the bar keeps
+            // this order; AppKit in the dragging process writes it for that process's items.
+            double maxX = screen->frame.maxX();
+            std::optional<std::string> bundle = w.bundleOf(dropped.owner);
+            for (std::size_t i = fixed.size(); i < next.size(); ++i) {
+                ItemEntry& e = w.items.at(next[i].id);
+                double position = maxX - after[i].frame.maxX();
+                bool slotChanged = before.frames.at(e.id).second != after[i].frame;
+                e.key = position;
+                if (e.owner != dropped.owner || !bundle || !(slotChanged || e.id == item))
+                    continue;
+                PropertyList value(position);
+                std::string name = e.autosaveName.value_or(e.defaultName);
+                writes.push_back({*bundle, kPreferredPositionPrefix + name, value});
+                // Default names are not unique across applications: only a name the
+                // application chose has a host form.
+                if (e.autosaveName)
+                    writes.push_back(
+                        {"", kPreferredPositionPrefix + hostPreferenceName(name), value});
+                outcome.writtenPositions.emplace_back(kPreferredPositionPrefix + name, position);
+            }
+            w.settle(before, at);
         }
-        bundleId = w.processes[it->second.owner].info.bundleIdentifier.value_or("");
     }
-    // AppKit in the owning process writes the positions: its application domain, then the
-    // per-host global domain under the host form of the name.
-    if (!bundleId.empty()) {
-        for (const auto& [name, position] : writes) {
-            world_->prefs->setApplicationValue(bundleId, kPreferredPositionPrefix + name,
-                                               PropertyList(position));
-            world_->prefs->setHostValue(kPreferredPositionPrefix + hostPreferenceName(name),
-                                        PropertyList(position));
-            outcome.writtenPositions.emplace_back(kPreferredPositionPrefix + name, position);
-        }
-    }
+    write(writes);
+    deliver(out);
+    if (terminates)
+        quit(*terminates);
     return outcome;
 }
 
@@ -385,12 +683,17 @@ void Desktop::setDropSlotOffset(int slots) {
 
 Duration Desktop::settleTime() const {
     std::lock_guard lock(mutex_);
-    return world_->settle;
+    return world_->settleTime;
 }
 
 void Desktop::setSettleTime(Duration d) {
     std::lock_guard lock(mutex_);
-    world_->settle = Duration(std::max(0.0, d.count()));
+    world_->settleTime = Duration(std::max(0.0, d.count()));
+}
+
+std::uint64_t Desktop::layoutPasses() const {
+    std::lock_guard lock(mutex_);
+    return world_->layoutPasses;
 }
 
 double Desktop::statusItemSpacing() const {
@@ -402,19 +705,5 @@ double Desktop::selectionPadding() const {
     std::lock_guard lock(mutex_);
     return world_->padding;
 }
-
-std::optional<ItemId> Desktop::statusItemAt(Point eventPoint) const {
-    Instant at = now();
-    std::lock_guard lock(mutex_);
-    Point p = platform::toAppKitPoint(eventPoint, world_->primaryTop());
-    for (const auto& info : world_->allItems(at)) {
-        if (!(info.inMenuBar || info.inTopBar) || info.occluded)
-            continue;
-        if (mouseInRect(p, info.frame))
-            return info.id;
-    }
-    return std::nullopt;
-}
-
 
 }  // namespace tovelin::platform::desktop

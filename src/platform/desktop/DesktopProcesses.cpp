@@ -17,6 +17,20 @@ std::shared_ptr<const Image> makeIcon(const std::string& seed) {
 
 // ---- applications ---------------------------------------------------------------------------
 
+std::string Desktop::World::ownerName(Pid pid) const {
+    auto it = processes.find(pid);
+    if (it == processes.end())
+        return {};
+    return it->second.info.localizedName.value_or("");
+}
+
+std::optional<std::string> Desktop::World::bundleOf(Pid pid) const {
+    auto it = processes.find(pid);
+    if (it == processes.end())
+        return std::nullopt;
+    return it->second.info.bundleIdentifier;
+}
+
 std::vector<ProcessInfo> Desktop::runningApplications() const {
     std::lock_guard lock(mutex_);
     std::vector<ProcessInfo> out;
@@ -131,8 +145,13 @@ bool Desktop::quit(Pid pid) {
         info.isTerminated = true;
         info.isActive = false;
         w.running.erase(std::remove(w.running.begin(), w.running.end(), pid), w.running.end());
-        for (auto it = w.items.begin(); it != w.items.end();)
-            it = it->second.owner == pid ? w.items.erase(it) : std::next(it);
+        // Its items go at once; the ones to their left close ranks over the settle time.
+        w.changeLayout(now(), [&] {
+            for (auto it = w.items.begin(); it != w.items.end();)
+                it = it->second.owner == pid ? w.items.erase(it) : std::next(it);
+            if (w.drag && !w.items.count(w.drag->item))
+                w.drag.reset();
+        });
         for (auto it = w.windows.begin(); it != w.windows.end();)
             it = it->second.owner == pid ? w.windows.erase(it) : std::next(it);
         w.activationHistory.erase(
@@ -141,6 +160,7 @@ bool Desktop::quit(Pid pid) {
         collectWorkspace(WorkspaceNotification::didTerminateApplication, applicationInfo(pid), out);
         if (w.front == pid) {
             w.front.reset();
+            w.changed();  // the front application's menus cover other items
             if (!w.activationHistory.empty()) {
                 w.front = w.activationHistory.back();
                 w.processes[*w.front].info.isActive = true;
@@ -181,6 +201,7 @@ bool Desktop::activate(Pid pid) {
                              applicationInfo(*w.front), out);
         }
         w.front = pid;
+        w.changed();  // the front application's menus cover other items
         w.processes[pid].info.isActive = true;
         w.activationHistory.erase(
             std::remove(w.activationHistory.begin(), w.activationHistory.end(), pid),
@@ -342,6 +363,37 @@ void Desktop::setAccessibilityDisplayShouldReduceTransparency(bool value) {
 
 // ---- windows --------------------------------------------------------------------------------
 
+namespace {
+
+void sortFrontToBack(std::vector<WindowInfo>& windows) {
+    std::stable_sort(windows.begin(), windows.end(), [](const WindowInfo& a, const WindowInfo& b) {
+        if (a.layer != b.layer)
+            return a.layer > b.layer;
+        return a.number > b.number;
+    });
+}
+
+WindowInfo windowInfo(const Desktop::World& w, const WindowEntry& e) {
+    WindowInfo win;
+    win.number = e.number;
+    win.ownerPid = e.owner;
+    win.ownerName = w.ownerName(e.owner);
+    win.layer = e.spec.layer;
+    win.alpha = e.spec.alpha;
+    win.bounds = platform::toEventRect(e.spec.frame, w.primaryTop());
+    win.onScreen = e.spec.onScreen;
+    win.name = e.spec.title;
+    win.desktopElement = e.spec.desktopElement || e.spec.layer == kDesktopWindowLayer;
+    win.fullScreen = e.spec.fullScreen;
+    return win;
+}
+
+bool listed(const WindowInfo& win, bool onScreenOnly, bool excludeDesktopElements) {
+    return !(onScreenOnly && !win.onScreen) && !(excludeDesktopElements && win.desktopElement);
+}
+
+}  // namespace
+
 std::vector<WindowInfo> Desktop::windowList(bool onScreenOnly, bool excludeDesktopElements) const {
     Instant at = now();
     std::lock_guard lock(mutex_);
@@ -360,31 +412,36 @@ std::vector<WindowInfo> Desktop::windowList(bool onScreenOnly, bool excludeDeskt
         win.bounds = platform::toEventRect(info.frame, top);
         win.onScreen = info.onScreen;
         win.statusItem = info.id;
-        out.push_back(win);
+        if (listed(win, onScreenOnly, excludeDesktopElements))
+            out.push_back(win);
     }
-    for (const auto& [number, e] : w.windows) {
-        WindowInfo win;
-        win.number = number;
-        win.ownerPid = e.owner;
-        win.ownerName = w.ownerName(e.owner);
-        win.layer = e.spec.layer;
-        win.alpha = e.spec.alpha;
-        win.bounds = platform::toEventRect(e.spec.frame, top);
-        win.onScreen = e.spec.onScreen;
-        win.name = e.spec.title;
-        win.desktopElement = e.spec.desktopElement || e.spec.layer == kDesktopWindowLayer;
-        win.fullScreen = e.spec.fullScreen;
-        out.push_back(win);
-    }
-    std::erase_if(out, [&](const WindowInfo& win) {
-        return (onScreenOnly && !win.onScreen) || (excludeDesktopElements && win.desktopElement);
-    });
-    std::stable_sort(out.begin(), out.end(), [](const WindowInfo& a, const WindowInfo& b) {
-        if (a.layer != b.layer)
-            return a.layer > b.layer;
-        return a.number > b.number;
-    });
+    for (const auto& [number, e] : w.windows)
+        if (WindowInfo win = windowInfo(w, e); listed(win, onScreenOnly, excludeDesktopElements))
+            out.push_back(std::move(win));
+    sortFrontToBack(out);
     return out;
+}
+
+std::vector<WindowInfo> Desktop::applicationWindows(std::optional<Pid> owner, bool onScreenOnly,
+                                                    bool excludeDesktopElements) const {
+    std::lock_guard lock(mutex_);
+    const World& w = *world_;
+    std::vector<WindowInfo> out;
+    for (const auto& [number, e] : w.windows)
+        if (!owner || e.owner == *owner)
+            if (WindowInfo win = windowInfo(w, e);
+                listed(win, onScreenOnly, excludeDesktopElements))
+                out.push_back(std::move(win));
+    sortFrontToBack(out);
+    return out;
+}
+
+std::optional<WindowInfo> Desktop::window(WindowNumber number) const {
+    std::lock_guard lock(mutex_);
+    auto it = world_->windows.find(number);
+    if (it == world_->windows.end())
+        return std::nullopt;
+    return windowInfo(*world_, it->second);
 }
 
 WindowNumber Desktop::addWindow(Pid owner, const WindowSpec& spec) {
@@ -441,6 +498,5 @@ std::map<std::string, std::optional<PropertyList>> Desktop::windowInfoOverrides(
         return {};
     return it->second;
 }
-
 
 }  // namespace tovelin::platform::desktop

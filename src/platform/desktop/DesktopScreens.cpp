@@ -1,21 +1,27 @@
+// Screens: their arrangement and what follows from it (menu bars, the active screen, where the
+// pointer can be), the coordinate conversion, and the reconfiguration callbacks.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/desktop/World.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/NotificationCenter.h"
 
 namespace tovelin::platform::desktop {
 
-ScreenState deriveScreen(const ScreenSpec& spec, std::uint64_t uid) {
+ScreenState deriveScreen(const ScreenSpec& spec, std::uint64_t uid, bool hasMenuBar) {
     ScreenState s;
     s.uid = uid;
     s.spec = spec;
     s.frame = spec.frame.standardized();
+    s.hasMenuBar = hasMenuBar;
     bool notched = spec.cameraHousing.has_value();
     s.safeAreaTop = spec.safeAreaTop.value_or(notched ? 32.0 : 0.0);
     s.menuBarHeight = spec.menuBarHeight.value_or(notched ? 37.0 : 24.0);
     double top = s.frame.maxY();
+    double menuBar = hasMenuBar ? s.menuBarHeight : 0;
     s.visibleFrame = Rect{s.frame.minX(), s.frame.minY() + spec.dockHeight, s.frame.width(),
-                          std::max(0.0, s.frame.height() - s.menuBarHeight - spec.dockHeight)};
+                          std::max(0.0, s.frame.height() - menuBar - spec.dockHeight)};
     if (notched) {
         double hx = s.frame.minX() + spec.cameraHousing->first;
         double hw = std::max(0.0, spec.cameraHousing->second);
@@ -27,6 +33,54 @@ ScreenState deriveScreen(const ScreenSpec& spec, std::uint64_t uid) {
             Rect{hx + hw, top - areaHeight, std::max(0.0, s.frame.maxX() - hx - hw), areaHeight};
     }
     return s;
+}
+
+// ---- the world's screens (lock held) --------------------------------------------------------
+
+const ScreenState* Desktop::World::screenByDisplay(std::uint32_t id) const {
+    for (const auto& s : screens)
+        if (s.spec.displayID == id)
+            return &s;
+    return nullptr;
+}
+
+const ScreenState* Desktop::World::statusScreen() const {
+    if (!spansDisplays && activeDisplay)
+        if (const ScreenState* s = screenByDisplay(*activeDisplay))
+            return s;
+    return screens.empty() ? nullptr : &screens.front();
+}
+
+bool Desktop::World::onSomeScreen(const Rect& frame) const {
+    return std::any_of(screens.begin(), screens.end(),
+                       [&](const ScreenState& s) { return frame.intersects(s.frame); });
+}
+
+Point Desktop::World::clampToScreens(Point p) const {
+    if (screens.empty())
+        return p;
+    const double top = primaryTop();
+    std::optional<Point> best;
+    double bestDistance = 0;
+    for (const auto& s : screens) {
+        Rect r = platform::toEventRect(s.frame, top);
+        if (r.contains(p))
+            return p;
+        // The last whole point inside the right and bottom edges.
+        Point q{std::clamp(p.x, r.minX(), std::max(r.minX(), r.maxX() - 1)),
+                std::clamp(p.y, r.minY(), std::max(r.minY(), r.maxY() - 1))};
+        double distance = std::hypot(q.x - p.x, q.y - p.y);
+        if (!best || distance < bestDistance) {
+            best = q;
+            bestDistance = distance;
+        }
+    }
+    return *best;
+}
+
+void Desktop::World::rederiveScreens() {
+    for (std::size_t i = 0; i < screens.size(); ++i)
+        screens[i] = deriveScreen(screens[i].spec, screens[i].uid, !spansDisplays || i == 0);
 }
 
 // ---- screens --------------------------------------------------------------------------------
@@ -66,6 +120,16 @@ std::optional<ScreenState> Desktop::statusItemScreen() const {
     if (const ScreenState* s = world_->statusScreen())
         return *s;
     return std::nullopt;
+}
+
+bool Desktop::spansDisplays() const {
+    std::lock_guard lock(mutex_);
+    return world_->spansDisplays;
+}
+
+Point Desktop::clampToScreens(Point eventPoint) const {
+    std::lock_guard lock(mutex_);
+    return world_->clampToScreens(eventPoint);
 }
 
 double Desktop::primaryMaxY() const {
@@ -130,9 +194,14 @@ bool Desktop::addScreen(const ScreenSpec& spec, std::optional<std::size_t> index
         World& w = *world_;
         if (w.screenByDisplay(spec.displayID))
             return false;
-        ScreenState s = deriveScreen(spec, w.nextScreenUid++);
-        std::size_t at = std::min(index.value_or(w.screens.size()), w.screens.size());
-        w.screens.insert(w.screens.begin() + static_cast<std::ptrdiff_t>(at), s);
+        w.changeLayout(now(), [&] {
+            ScreenState s;
+            s.uid = w.nextScreenUid++;
+            s.spec = spec;
+            std::size_t at = std::min(index.value_or(w.screens.size()), w.screens.size());
+            w.screens.insert(w.screens.begin() + static_cast<std::ptrdiff_t>(at), s);
+            w.rederiveScreens();
+        });
         collectScreenChange(w.reconfig,
                             {{spec.displayID, DisplayChange::added | DisplayChange::enabled |
                                                   DisplayChange::desktopShapeChanged}},
@@ -151,7 +220,10 @@ bool Desktop::removeScreen(std::uint32_t displayID) {
                                [&](const ScreenState& s) { return s.spec.displayID == displayID; });
         if (it == w.screens.end())
             return false;
-        w.screens.erase(it);
+        w.changeLayout(now(), [&] {
+            w.screens.erase(it);
+            w.rederiveScreens();
+        });
         collectScreenChange(w.reconfig,
                             {{displayID, DisplayChange::removed | DisplayChange::disabled |
                                              DisplayChange::desktopShapeChanged}},
@@ -174,8 +246,10 @@ bool Desktop::setScreenFrame(std::uint32_t displayID, const Rect& frame) {
         Rect next = frame.standardized();
         if (old == next)
             return true;
-        it->spec.frame = next;
-        *it = deriveScreen(it->spec, it->uid);
+        w.changeLayout(now(), [&] {
+            it->spec.frame = next;
+            w.rederiveScreens();
+        });
         std::uint32_t flags = DisplayChange::desktopShapeChanged;
         if (old.origin != next.origin)
             flags |= DisplayChange::moved;
@@ -197,7 +271,7 @@ void Desktop::arrangeScreens(const std::vector<ScreenSpec>& screens) {
         for (std::size_t i = 0; i < screens.size(); ++i) {
             const ScreenSpec& spec = screens[i];
             const ScreenState* old = w.screenByDisplay(spec.displayID);
-            ScreenState s = deriveScreen(spec, old ? old->uid : w.nextScreenUid++);
+            ScreenState s = deriveScreen(spec, old ? old->uid : w.nextScreenUid++, true);
             std::uint32_t flags = DisplayChange::desktopShapeChanged;
             if (!old) {
                 flags |= DisplayChange::added | DisplayChange::enabled;
@@ -222,7 +296,10 @@ void Desktop::arrangeScreens(const std::vector<ScreenSpec>& screens) {
                                                            DisplayChange::disabled |
                                                            DisplayChange::desktopShapeChanged});
         }
-        w.screens = std::move(next);
+        w.changeLayout(now(), [&] {
+            w.screens = std::move(next);
+            w.rederiveScreens();
+        });
         collectScreenChange(w.reconfig, std::move(changes), out);
     }
     deliver(out);
@@ -230,15 +307,35 @@ void Desktop::arrangeScreens(const std::vector<ScreenSpec>& screens) {
 
 void Desktop::setMainScreen(std::optional<std::uint32_t> displayID) {
     std::lock_guard lock(mutex_);
-    world_->mainDisplay = displayID;
+    World& w = *world_;
+    w.mainDisplay = displayID;
+    // The key window's screen is the active one.
+    if (displayID && w.screenByDisplay(*displayID))
+        w.changeLayout(now(), [&] { w.activeDisplay = displayID; });
 }
 
 bool Desktop::setStatusItemScreen(std::uint32_t displayID) {
     std::lock_guard lock(mutex_);
-    if (!world_->screenByDisplay(displayID))
+    World& w = *world_;
+    if (!w.screenByDisplay(displayID) || w.spansDisplays)
         return false;
-    world_->menuBarDisplay = displayID;
+    w.changeLayout(now(), [&] { w.activeDisplay = displayID; });
     return true;
+}
+
+void Desktop::activateScreenAt(Point eventPoint) {
+    std::lock_guard lock(mutex_);
+    World& w = *world_;
+    const double top = w.primaryTop();
+    for (const auto& s : w.screens) {
+        if (!platform::toEventRect(s.frame, top).contains(eventPoint))
+            continue;
+        if (w.activeDisplay != s.spec.displayID) {
+            std::uint32_t display = s.spec.displayID;
+            w.changeLayout(now(), [&] { w.activeDisplay = display; });
+        }
+        return;
+    }
 }
 
 Registration Desktop::addReconfigurationCallback(
@@ -264,6 +361,5 @@ int Desktop::reconfigurationRegistrationError() const {
     std::lock_guard lock(mutex_);
     return world_->reconfigError;
 }
-
 
 }  // namespace tovelin::platform::desktop

@@ -81,11 +81,15 @@ void InputWorld::userInput(const Event& event) {
     apply(EventTapLocation::hid, event, false);
 }
 
-void InputWorld::apply(EventTapLocation tap, const Event& event, bool synthesized) {
+void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesized) {
     auto desktop = desktop_.lock();
     if (!desktop)
         return;
     Desktop& d = *desktop;
+    // The pointer cannot leave the screens: an event's location is kept within them, as the
+    // pointer's is.
+    Event event = posted;
+    event.location = d.clampToScreens(event.location);
     bool dragsIgnored = false;
     {
         std::lock_guard lock(mutex_);
@@ -107,6 +111,8 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
         case EventType::rightMouseDown: {
             bool right = e.type == EventType::rightMouseDown;
             auto id = d.statusItemAt(p);
+            // With separate Spaces a click makes its screen's menu bar the active one.
+            d.activateScreenAt(p);
             if (!right && hasCommand(e)) {
                 if (dragsIgnored)
                     return;
@@ -115,7 +121,7 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
                 click_.reset();
                 drag_.reset();
                 if (item && item->inMenuBar && !item->fixed)
-                    drag_ = Drag{item->id, false};
+                    drag_ = Drag{item->id, p, false};
                 return;
             }
             {
@@ -137,8 +143,17 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
         case EventType::leftMouseDragged: {
             if (dragsIgnored || !hasCommand(e))
                 return;
+            std::optional<Drag> pending;
+            {
+                std::lock_guard lock(mutex_);
+                // The item comes up once the pointer has moved away from where it went down.
+                if (drag_ && !drag_->pickedUp && p != drag_->downAt)
+                    pending = drag_;
+            }
+            if (!pending || !d.pickUpStatusItem(pending->item, pending->downAt))
+                return;
             std::lock_guard lock(mutex_);
-            if (drag_)
+            if (drag_ && drag_->item == pending->item)
                 drag_->pickedUp = true;
             return;
         }
@@ -162,8 +177,11 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
                 if (!drag->pickedUp)
                     return;  // a Command-click
                 DragDrop drop{drag->item, p, hasCommand(e), {}};
-                if (drop.withCommand)
+                if (drop.withCommand) {
                     drop.outcome = d.dropStatusItem(drag->item, p);
+                } else {
+                    d.putBackStatusItem();
+                }
                 std::lock_guard lock(mutex_);
                 drops_.push_back(drop);
                 return;

@@ -4,13 +4,18 @@
 // tests). The events facade goes through here; tests reach it as `InputWorld::of(desktop)`.
 //
 // An event takes effect at once, in the thread that posts it:
-// - mouse events move the pointer (the desktop's, so tracking areas see it);
+// - its location is kept within the union of the screens (as the pointer is), and mouse events
+//   move the pointer there (the desktop's, so tracking areas see it);
+// - a mouse-down makes its screen the active one (with separate Spaces its menu bar then carries
+//   the status items);
 // - the Command-drag recogniser: a left mouse-down with Command inside a movable status item's
-//   current frame, then at least one Command-dragged event, picks the item up; the left mouse-up
-//   with Command drops it (Desktop::dropStatusItem: the slot whose centre is nearest on the
-//   status-item bar, the nearest slot right of the camera housing under it, back to its slot off
-//   the bar, frames settling over the settle time); an up without Command puts it back. A
-//   Command-click without a drag does nothing. Fixed items are never picked up;
+//   current frame (an item in sight), then Command-dragged events, picks the item up once the
+//   pointer has moved; from then on its frame follows the pointer (window list and Accessibility
+//   alike). The left mouse-up with Command drops it (Desktop::dropStatusItem: between the
+//   neighbours around the up point on the status-item bar, right of the camera housing under it,
+//   off the bar back to its slot — or out of the bar, for an item that may be removed — frames
+//   settling over the settle time); an up without Command puts it back. A Command-click, or
+//   drags that never move the pointer, do nothing. Fixed items are never picked up;
 // - clicks: a down and an up on the same status item reach its owner (our own items' buttons get
 //   both, another application's item gets the click, which opens or closes its menu); a down
 //   elsewhere closes the open menus;
@@ -135,6 +140,7 @@ class InputWorld {
     };
     struct Drag {
         ItemId item = 0;
+        Point downAt;  // event coordinates
         bool pickedUp = false;
     };
     struct Click {

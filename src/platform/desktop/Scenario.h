@@ -70,6 +70,8 @@ struct StatusItemSpec {
     bool suppressed = false;  // the system keeps it off the menu bar (parked at the origin)
     /// False for an icon that exists only as a window (the owner exposes no element for it).
     bool accessible = true;
+    /// The user may drag it off the menu bar (its behaviour allows removal).
+    bool removable = false;
     std::vector<std::string> menu;                            // the items of the menu a click opens
     nlohmann::json accessibility = nlohmann::json::object();  // attributes for the AX facade
 };
@@ -117,9 +119,14 @@ struct Scenario {
     double statusItemSpacing = 8;  // "NSStatusItemSpacing" unless the host domain sets one
     double selectionPadding = 8;   // "NSStatusItemSelectionPadding" unless set
     double rightInset = 0;
+    /// How long every layout change takes to reach the frames (a drop, a length, a launch or
+    /// quit, a screen change).
     double settleTime = 0.04;
     Point pointer{0, 0};  // AppKit coordinates
     std::optional<std::string> desktopRoot;
+    /// "spans-displays" of "com.apple.spaces": written there at start when set; otherwise what is
+    /// stored there counts (separate Spaces when nothing is).
+    std::optional<bool> spansDisplays;
     /// Later system state, kept as written: "powerSources", "wifi", "hotKeys", "focus",
     /// "hardwareModel", "keychain", "accessibility", "loginItem", …
     nlohmann::json system = nlohmann::json::object();

@@ -6,7 +6,9 @@
 //   Desktop.cpp             the current desktop, construction from a scenario, the pointer
 //   DesktopScreens.cpp      screens, the coordinate conversion, reconfiguration callbacks
 //   DesktopProcesses.cpp    applications, the workspace, bundles, windows and the window list
-//   DesktopMenuBar.cpp      the menu bar: status items, their layout, visibility, clicks, drops
+//   DesktopMenuBar.cpp      the menu bar: status items, their layout and settling, visibility,
+//                           clicks, drags and drops
+//   DesktopPreferences.cpp  what the status bar reads and writes in the owners' domains
 #include <atomic>
 #include <functional>
 #include <map>
@@ -24,10 +26,17 @@ constexpr int kTopBarLayer = kStatusWindowLayer;
 constexpr double kTopBarHeight = 28;
 constexpr double kTopBarItemGap = 6;
 
+/// A frame sliding to its slot: from where it was shown, over the settle time.
 struct Motion {
     Rect from;
     Instant start;
     Duration duration;
+};
+
+/// The item a Command-drag has picked up: its frame follows the pointer at this offset.
+struct ItemDrag {
+    ItemId item = 0;
+    Point offset;  // frame origin minus pointer, AppKit coordinates
 };
 
 struct VisibilityObserver {
@@ -54,6 +63,7 @@ struct ItemEntry {
     double contentWidth = 16;
     unsigned behavior = 0;
     std::optional<std::string> autosaveName;
+    std::string defaultName;  // "Item-<n>": its owner's n-th item
     std::optional<double> key;
     bool visible = true;
     bool suppressed = false;
@@ -81,8 +91,11 @@ struct ProcessEntry {
     ProcessInfo info;
 };
 
-/// What a screen description makes on this desktop.
-ScreenState deriveScreen(const ScreenSpec& spec, std::uint64_t uid);
+/// What a screen description makes on this desktop, with or without a menu bar.
+ScreenState deriveScreen(const ScreenSpec& spec, std::uint64_t uid, bool hasMenuBar);
+/// "spans-displays" of "com.apple.spaces": the scenario's (written there), else the stored one
+/// (current host, then any host), else false.
+bool readSpansDisplays(std::optional<bool> fromScenario);
 /// One icon object per process, made from a seed.
 std::shared_ptr<const Image> makeIcon(const std::string& seed);
 /// Work a real system would do on the application's main thread: on the loop when there is one.
@@ -93,6 +106,33 @@ void onDesktopThread(std::function<void()> fn);
 UserInfo applicationInfo(Pid pid);
 /// The observations of an item's visibility, to run once the lock is released.
 std::vector<std::function<void()>> visibilityDeliveries(ItemEntry& e, bool visible);
+
+/// A write to a preference domain, collected under the lock and made after it.
+struct PreferenceWrite {
+    std::string bundle;  // the owner's application domain; empty: the host domain
+    std::string key;
+    std::optional<PropertyList> value;  // none removes the key
+};
+
+/// The menu bar as it settles: the bar, every slot in packing order, the top-bar hosts' items.
+struct BarLayout {
+    LayoutBar bar;
+    std::uint64_t screenUid = 0;  // the status-item screen's (0: none)
+    std::vector<PlacedItem> placed;
+    std::map<ItemId, std::size_t> index;  // into `placed`
+    std::map<ItemId, Rect> topBar;
+    const PlacedItem* find(ItemId id) const {
+        auto it = index.find(id);
+        return it == index.end() ? nullptr : &placed[it->second];
+    }
+};
+
+/// Where the items of the menu bar stood before a change: shown and settled frames.
+struct BarSnapshot {
+    std::uint64_t screenUid = 0;
+    std::map<ItemId, std::pair<Rect, Rect>> frames;  // (shown, target)
+    std::optional<ItemId> dragged;
+};
 
 inline double lerp(double a, double b, double t) {
     return a + (b - a) * t;
@@ -106,7 +146,8 @@ struct Desktop::World {
     std::vector<ScreenState> screens;
     std::uint64_t nextScreenUid = 1;
     std::optional<std::uint32_t> mainDisplay;
-    std::optional<std::uint32_t> menuBarDisplay;
+    std::optional<std::uint32_t> activeDisplay;  // the screen of the last click or key window
+    bool spansDisplays = false;                  // "spans-displays" of "com.apple.spaces"
 
     std::map<Pid, ProcessEntry> processes;  // every process seen, quit ones included
     std::vector<Pid> running;               // system order
@@ -119,6 +160,8 @@ struct Desktop::World {
     std::map<ItemId, ItemEntry> items;
     ItemId nextItem = 1;
     std::uint64_t nextCreation = 1;
+    std::map<Pid, std::uint32_t> itemsMade;  // per process, for the default autosave names
+    std::optional<ItemDrag> drag;
     std::map<WindowNumber, WindowEntry> windows;
     std::map<WindowNumber, std::map<std::string, std::optional<PropertyList>>> windowOverrides;
     WindowNumber nextWindow = 100;
@@ -126,7 +169,7 @@ struct Desktop::World {
     double spacing = 8;
     double padding = 8;
     double rightInset = 0;
-    Duration settle{0.04};
+    Duration settleTime{0.04};
     int dropOffset = 0;
     Point pointer;
 
@@ -141,207 +184,72 @@ struct Desktop::World {
     bool reduceTransparency = false;
     WindowListFault windowListFault = WindowListFault::none;
 
-    // ---- queries (lock held) ----
-
-    const ScreenState* screenByDisplay(std::uint32_t id) const {
-        for (const auto& s : screens)
-            if (s.spec.displayID == id)
-                return &s;
-        return nullptr;
-    }
-    const ScreenState* statusScreen() const {
-        if (menuBarDisplay)
-            if (const ScreenState* s = screenByDisplay(*menuBarDisplay))
-                return s;
-        return screens.empty() ? nullptr : &screens.front();
-    }
+    // ---- Screens (DesktopScreens.cpp) ----
+    const ScreenState* screenByDisplay(std::uint32_t id) const;
+    /// The screen whose menu bar carries the status items: the primary when the displays share
+    /// one Space, else the active screen (the primary until a click or a key window says other).
+    const ScreenState* statusScreen() const;
     double primaryTop() const { return screens.empty() ? 0 : screens.front().frame.maxY(); }
+    /// Whether a frame (AppKit) shares some area with a screen.
+    bool onSomeScreen(const Rect& frame) const;
+    /// The nearest point (event coordinates) the pointer can be at: within the union of the
+    /// screens. Unchanged without screens.
+    Point clampToScreens(Point eventPoint) const;
+    /// Each screen derived again from its description, as the arrangement and the Spaces mode say
+    /// (a screen without a menu bar keeps its whole height).
+    void rederiveScreens();
 
+    // ---- Processes (DesktopProcesses.cpp) ----
     bool isRunning(Pid pid) const {
         return std::find(running.begin(), running.end(), pid) != running.end();
     }
+    std::string ownerName(Pid pid) const;
+    std::optional<std::string> bundleOf(Pid pid) const;
 
-    double itemWidth(const ItemEntry& e) const {
-        if (e.length >= 0)
-            return e.length;
-        if (e.length == kSquareLength) {
-            const ScreenState* s = statusScreen();
-            return s ? s->menuBarHeight - 2 : 22;
-        }
-        return std::max(0.0, e.contentWidth) + padding;
-    }
-    /// A new item of `owner` as a scenario describes it; its sort key and autosave name are the
-    /// caller's, since a scenario's items and those added at run time read them differently.
-    ItemEntry newItem(const StatusItemSpec& spec, Pid owner, ItemPlace place) {
-        ItemEntry e;
-        e.id = nextItem++;
-        e.owner = owner;
-        e.place = place;
-        e.windowNumber = place == ItemPlace::menuBar ? nextWindow++ : 0;
-        e.creationOrder = nextCreation++;
-        e.length = spec.width;
-        e.fixed = spec.fixed;
-        e.visible = spec.visible;
-        e.suppressed = spec.suppressed;
-        e.accessible = spec.accessible;
-        e.identifier = spec.identifier;
-        e.title = spec.title;
-        e.description = spec.description;
-        e.menu = spec.menu;
-        e.accessibility = spec.accessibility;
-        return e;
-    }
-
+    // ---- The menu bar (DesktopMenuBar.cpp) ----
+    double itemWidth(const ItemEntry& e) const;
+    /// A new item of `owner` as a scenario describes it, with its default autosave name; its sort
+    /// key is the caller's, since a scenario's items and those added at run time read them
+    /// differently.
+    ItemEntry newItem(const StatusItemSpec& spec, Pid owner, ItemPlace place);
+    /// A bare entry of `owner`, with its number, window and default name.
+    ItemEntry newEntry(Pid owner, ItemPlace place);
     bool inMenuBar(const ItemEntry& e) const {
         return e.place == ItemPlace::menuBar && e.visible && !e.suppressed;
     }
-
-    double frontMenusMaxX(const ScreenState& s) const {
-        if (!front)
-            return s.frame.minX();
-        auto it = processes.find(*front);
-        if (it == processes.end() || it->second.info.menus.empty())
-            return s.frame.minX();
-        return menuTitleFrames(s.menuBarFrame(), it->second.info.menus).back().maxX();
+    /// The settled layout, made once per change (`changed` drops it).
+    const BarLayout& layout() const;
+    void changed() { cachedLayout.reset(); }
+    /// Where an item is shown at `at`: following the pointer while dragged, sliding while it
+    /// settles, else its slot.
+    Rect shownFrame(const ItemEntry& e, const Rect& target, Instant at, bool* settling) const;
+    StatusItemInfo info(const ItemEntry& e, const BarLayout& l, Instant at) const;
+    std::optional<StatusItemInfo> itemInfo(ItemId id, Instant at) const;
+    std::vector<StatusItemInfo> allItems(Instant at) const;
+    /// The item in sight whose shown frame holds the point (AppKit), the dragged one first.
+    std::optional<ItemId> itemAt(Point appKit, Instant at) const;
+    /// Whether an item is where clicks and presses reach it: shown on a screen, not occluded.
+    bool inSight(const StatusItemInfo& i) const {
+        return (i.inMenuBar || i.inTopBar) && i.onScreen && !i.occluded;
+    }
+    BarSnapshot snapshot(Instant at) const;
+    /// After a change: every item whose slot moved slides from where it was shown to its new slot
+    /// over the settle time; items new to the bar (or a bar on another screen) stand there at once.
+    void settle(const BarSnapshot& before, Instant at);
+    /// Runs `change` as one layout change.
+    template <class F>
+    void changeLayout(Instant at, F&& change) {
+        BarSnapshot before = snapshot(at);
+        change();
+        settle(before, at);
     }
 
-    LayoutBar bar() const {
-        LayoutBar b;
-        b.gap = spacing;
-        b.rightInset = rightInset;
-        if (const ScreenState* s = statusScreen()) {
-            b.screenFrame = s->frame;
-            b.barHeight = s->menuBarHeight;
-            b.housing = s->housing;
-            b.frontMenusMaxX = frontMenusMaxX(*s);
-        }
-        return b;
-    }
+    // ---- Preferences (DesktopPreferences.cpp) ----
+    /// The writes that make an item's visibility persist under its autosave name.
+    std::vector<PreferenceWrite> visibilityWrites(const ItemEntry& e, bool visible) const;
 
-    std::vector<LayoutEntry> rowEntries() const {
-        std::vector<LayoutEntry> entries;
-        for (const auto& [id, e] : items) {
-            if (!inMenuBar(e))
-                continue;
-            entries.push_back({id, itemWidth(e), e.fixed, e.key, e.creationOrder});
-        }
-        return entries;
-    }
-
-    /// The settled layout of the menu bar, in packing order.
-    std::vector<PlacedItem> layout() const { return layOutMenuBar(bar(), rowEntries()); }
-
-    /// Frames of a top-bar host's items, right to left in its bar.
-    std::map<ItemId, Rect> topBarFrames() const {
-        std::map<ItemId, Rect> frames;
-        const ScreenState* s = statusScreen();
-        if (!s)
-            return frames;
-        std::map<Pid, double> cursor;
-        for (const auto& [id, e] : items) {
-            if (e.place != ItemPlace::topBar)
-                continue;
-            double& x = cursor.try_emplace(e.owner, s->frame.maxX() - kTopBarItemGap).first->second;
-            double w = itemWidth(e);
-            frames[id] = Rect{x - w, s->frame.maxY() - kTopBarHeight, w, kTopBarHeight};
-            x -= w + kTopBarItemGap;
-        }
-        return frames;
-    }
-
-    Rect parkedFrame(const ItemEntry& e) const {
-        const ScreenState* s = statusScreen();
-        double h = s ? s->menuBarHeight : 24;
-        return Rect{0, -h, itemWidth(e), h};
-    }
-
-    StatusItemInfo info(const ItemEntry& e, const std::map<ItemId, PlacedItem>& placed,
-                        const std::map<ItemId, Rect>& topBar, Instant at) const {
-        StatusItemInfo i;
-        i.id = e.id;
-        i.owner = e.owner;
-        i.windowNumber = e.windowNumber;
-        i.length = e.length;
-        i.width = itemWidth(e);
-        i.visible = e.visible;
-        i.suppressed = e.suppressed;
-        i.fixed = e.fixed;
-        i.behavior = e.behavior;
-        i.autosaveName = e.autosaveName;
-        i.sortKey = e.key;
-        i.identifier = e.identifier;
-        i.title = e.title;
-        i.description = e.description;
-        i.accessible = e.accessible;
-        i.menuOpen = e.menuOpen;
-        i.menu = e.menu;
-        i.accessibility = e.accessibility;
-        i.creationOrder = e.creationOrder;
-        i.inTopBar = e.place == ItemPlace::topBar;
-        if (auto p = placed.find(e.id); p != placed.end()) {
-            i.inMenuBar = true;
-            i.targetFrame = p->second.frame;
-            i.occluded = p->second.occluded;
-            i.frame = i.targetFrame;
-            if (e.motion) {
-                double elapsed = (at - e.motion->start).count();
-                double total = e.motion->duration.count();
-                if (total > 0 && elapsed < total) {
-                    double t = std::clamp(elapsed / total, 0.0, 1.0);
-                    const Rect& f = e.motion->from;
-                    i.frame = Rect{lerp(f.origin.x, i.targetFrame.origin.x, t),
-                                   lerp(f.origin.y, i.targetFrame.origin.y, t),
-                                   lerp(f.size.width, i.targetFrame.size.width, t),
-                                   lerp(f.size.height, i.targetFrame.size.height, t)};
-                    i.isSettling = true;
-                }
-            }
-            i.onScreen = !i.occluded;
-        } else if (auto t = topBar.find(e.id); t != topBar.end()) {
-            i.frame = i.targetFrame = t->second;
-            i.onScreen = true;
-        } else {
-            i.frame = i.targetFrame = parkedFrame(e);
-            i.onScreen = false;
-        }
-        return i;
-    }
-
-    std::map<ItemId, PlacedItem> placedById() const {
-        std::map<ItemId, PlacedItem> m;
-        for (const auto& p : layout())
-            m[p.id] = p;
-        return m;
-    }
-
-    std::vector<StatusItemInfo> allItems(Instant at) const {
-        std::vector<PlacedItem> order = layout();
-        std::map<ItemId, PlacedItem> placed;
-        for (const auto& p : order)
-            placed[p.id] = p;
-        auto topBar = topBarFrames();
-        std::vector<StatusItemInfo> out;
-        for (const auto& p : order)
-            out.push_back(info(items.at(p.id), placed, topBar, at));
-        for (const auto& [id, e] : items)
-            if (!placed.count(id))
-                out.push_back(info(e, placed, topBar, at));
-        return out;
-    }
-
-    std::optional<StatusItemInfo> itemInfo(ItemId id, Instant at) const {
-        auto it = items.find(id);
-        if (it == items.end())
-            return std::nullopt;
-        return info(it->second, placedById(), topBarFrames(), at);
-    }
-
-    std::string ownerName(Pid pid) const {
-        auto it = processes.find(pid);
-        if (it == processes.end())
-            return {};
-        return it->second.info.localizedName.value_or("");
-    }
+    mutable std::shared_ptr<const BarLayout> cachedLayout;
+    mutable std::uint64_t layoutPasses = 0;
 };
 
 }  // namespace tovelin::platform::desktop

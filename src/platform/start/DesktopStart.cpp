@@ -27,7 +27,12 @@ Result<std::shared_ptr<Desktop>> startDesktop(const std::optional<std::string>& 
         context->desktopRoot = context->path(*scenario->desktopRoot);
         ProcessContext::install(context);
     }
-    auto desktop = Desktop::make(*scenario);
+    // Other applications' preference domains are files of the desktop's, so their items keep
+    // their places and visibility from one run to the next.
+    desktop::Desktop::Options options;
+    options.preferences = desktop::makeSystemStatusItemPreferences(
+        ProcessContext::current()->desktopRoot + "/Library/Preferences");
+    auto desktop = Desktop::make(*scenario, options);
     if (auto installed = makeCurrent(desktop, *scenario); !installed) {
         stopDesktop();
         return fail(installed.error());

@@ -23,7 +23,10 @@ Result<desktop::Scenario> loadScenario(const std::optional<std::string>& path);
 
 /// Loads the scenario, builds its desktop and makes it current: the pointer position the
 /// application reads comes from it, and the scenario's desktop root (when it sets one) becomes the
-/// process context's. A broken file is an error that names what was wrong; nothing is started.
+/// process context's. Other applications' preference domains persist in files below the desktop
+/// root ("Library/Preferences/<bundle>.plist"), so their items keep their places and visibility
+/// from one run to the next. A broken file is an error that names what was wrong; nothing is
+/// started.
 Result<std::shared_ptr<desktop::Desktop>> startDesktop(
     const std::optional<std::string>& scenarioPath);
 
