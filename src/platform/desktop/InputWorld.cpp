@@ -110,6 +110,9 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
         case EventType::leftMouseDown:
         case EventType::rightMouseDown: {
             bool right = e.type == EventType::rightMouseDown;
+            // A new press ends a drag whose release never came: the item goes back.
+            if (d.draggedStatusItem())
+                d.putBackStatusItem();
             auto id = d.statusItemAt(p);
             // With separate Spaces a click makes its screen's menu bar the active one.
             d.activateScreenAt(p);
