@@ -1,9 +1,9 @@
 #pragma once
 // One of our status items (NSStatusItem): a handle onto its entry in the desktop's menu bar.
 //
-// `length` takes effect at once (variable length makes the window as wide as the button's content
-// plus the selection padding; a 10000-point separator pushes every item left of it off the
-// screen), over the settle time as every layout change. An item starts with AppKit's default
+// `length` takes effect over the settle time, as every layout change (variable length makes the
+// window as wide as the button's content plus the selection padding; a 10000-point separator
+// pushes every item left of it off the screen). An item starts with AppKit's default
 // autosave name; setting `autosaveName` makes the status bar take the position and the visibility
 // stored under that name, as AppKit does, and hiding or showing it writes the visibility there.
 // `isVisible` is settable and observable; the observation runs synchronously in the thread that

@@ -22,8 +22,13 @@
 //
 // It behaves as the other processes of a real machine, never as main-loop work:
 // - Changes take effect when they are made, in the calling thread, and are stamped with the
-//   runtime clock. Frames are evaluated when read: an item moved by a drop slides linearly to its
-//   slot over the settle time, so a caller polling a frame on a blocked main thread sees it move.
+//   runtime clock. Frames are evaluated when read: after every layout change (a drop, a length,
+//   an item shown, hidden, added or removed, a launch or quit, a screen change) the items slide
+//   linearly to their slots over the settle time, so a caller polling a frame on a blocked main
+//   thread sees it move; a dragged item follows the pointer.
+// - It is a screen's world: the pointer stays within the screens, and what is off every screen
+//   (or under the camera housing, or the front application's menus) is off-screen in the window
+//   list, never hit, clicked or picked up.
 // - One mutex guards the world. It is never held while waiting or calling out: key-value
 //   observations, notifications, callbacks and preference writes are collected under it and run
 //   after it is released — observations synchronously in the changing thread, notifications on

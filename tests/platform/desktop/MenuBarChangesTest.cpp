@@ -250,8 +250,8 @@ TEST(Persistence, OtherApplicationsDomainsOutliveARestartInTheDesktopsFolder) {
     auto scenario = laptopWithTwoApps().build();
     Rect dropped;
     {
-        auto first = desktop::Desktop::make(
-            scenario, {desktop::makeSystemStatusItemPreferences(folder)});
+        auto first =
+            desktop::Desktop::make(scenario, {desktop::makeSystemStatusItemPreferences(folder)});
         ItemId sync = *first->findStatusItem("sync.status");
         ItemId note = *first->findStatusItem("note.menu");
         // The sync icon goes left of the note icon; the note icon is hidden.

@@ -131,9 +131,14 @@ TEST(OffScreen, NothingOffEveryScreenResponds) {
 Scenario lanes() {
     ScenarioBuilder b;
     b.laptop().app("com.example.lanes");
-    for (const auto& [id, width] : std::vector<std::pair<std::string, double>>{
-             {"a0", 24}, {"a1", 24}, {"D1", 14}, {"b0", 24}, {"D2", 14}, {"D3", 14}, {"c0", 24},
-             {"c1", 24}})
+    for (const auto& [id, width] : std::vector<std::pair<std::string, double>>{{"a0", 24},
+                                                                               {"a1", 24},
+                                                                               {"D1", 14},
+                                                                               {"b0", 24},
+                                                                               {"D2", 14},
+                                                                               {"D3", 14},
+                                                                               {"c0", 24},
+                                                                               {"c1", 24}})
         b.item(id, width);
     return b.build();
 }
@@ -160,8 +165,12 @@ TEST(CommandDrag, ADropLandsBetweenTheNeighboursAroundItWhicheverWayItTravelled)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TestDesktop t(lanes(), {.inMemoryPreferences = true});
-        double right = row.rightNeighbour ? eventFrame(t, row.rightNeighbour).minX()
-                                          : t.desktop().toEventRect(t.info(t.item("com.apple.menuextra.controlcenter")).frame).minX();
+        double right =
+            row.rightNeighbour
+                ? eventFrame(t, row.rightNeighbour).minX()
+                : t.desktop()
+                      .toEventRect(t.info(t.item("com.apple.menuextra.controlcenter")).frame)
+                      .minX();
         double left = row.leftNeighbour ? eventFrame(t, row.leftNeighbour).maxX() : right - 40;
         drag(eventFrame(t, row.dragged).center(), {(right + left) / 2, kBarY});
         t.runFor(0.1);
@@ -323,8 +332,8 @@ TEST(Spaces, TheStoredSettingCountsWhenTheScenarioSaysNothing) {
         TestDesktop d;
         (void)Preferences::current()->setValue("spans-displays", row.stored, "com.apple.spaces",
                                                row.host);
-        auto desktop = Desktop::make(Scenario::minimal(),
-                                     {std::make_shared<InMemoryStatusItemPreferences>()});
+        auto desktop =
+            Desktop::make(Scenario::minimal(), {std::make_shared<InMemoryStatusItemPreferences>()});
         EXPECT_EQ(desktop->spansDisplays(), row.spans);
     }
 }
