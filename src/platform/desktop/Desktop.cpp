@@ -208,14 +208,11 @@ std::shared_ptr<Desktop> Desktop::make(const Scenario& scenario, Options options
 // ---- small accessors ------------------------------------------------------------------------
 
 bool readSpansDisplays(std::optional<bool> fromScenario) {
-    constexpr std::string_view kKey = "spans-displays", kDomain = "com.apple.spaces";
-    auto store = Preferences::current();
-    if (fromScenario) {
-        (void)store->setValue(kKey, PropertyList(*fromScenario), kDomain, Preferences::Host::any);
+    if (fromScenario)
         return *fromScenario;
-    }
+    auto store = Preferences::current();
     for (auto host : {Preferences::Host::current, Preferences::Host::any})
-        if (auto v = store->copyValue(kKey, kDomain, host))
+        if (auto v = store->copyValue(kSpansDisplaysKey, kSpacesDomain, host))
             if (auto b = v->asBoolAllowingText())
                 return *b;
     return false;

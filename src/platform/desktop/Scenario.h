@@ -20,6 +20,10 @@
 
 namespace tovelin::platform::desktop {
 
+/// Where the Spaces setting lives: "spans-displays" of "com.apple.spaces".
+inline constexpr const char* kSpacesDomain = "com.apple.spaces";
+inline constexpr const char* kSpansDisplaysKey = "spans-displays";
+
 /// NSApplication activation policies as the platform numbers them.
 enum class ActivationPolicy : int { regular = 0, accessory = 1, prohibited = 2 };
 
@@ -124,8 +128,9 @@ struct Scenario {
     double settleTime = 0.04;
     Point pointer{0, 0};  // AppKit coordinates
     std::optional<std::string> desktopRoot;
-    /// "spans-displays" of "com.apple.spaces": written there at start when set; otherwise what is
-    /// stored there counts (separate Spaces when nothing is).
+    /// "spans-displays" of "com.apple.spaces" (kSpacesDomain, kSpansDisplaysKey): when set, the
+    /// desktop goes by it and starting the desktop writes it there for the system to read;
+    /// otherwise what is stored there counts (separate Spaces when nothing is).
     std::optional<bool> spansDisplays;
     /// Later system state, kept as written: "powerSources", "wifi", "hotKeys", "focus",
     /// "hardwareModel", "keychain", "accessibility", "loginItem", …

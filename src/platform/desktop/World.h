@@ -93,8 +93,8 @@ struct ProcessEntry {
 
 /// What a screen description makes on this desktop, with or without a menu bar.
 ScreenState deriveScreen(const ScreenSpec& spec, std::uint64_t uid, bool hasMenuBar);
-/// "spans-displays" of "com.apple.spaces": the scenario's (written there), else the stored one
-/// (current host, then any host), else false.
+/// "spans-displays" of "com.apple.spaces": the scenario's, else the stored one (current host, then
+/// any host), else false.
 bool readSpansDisplays(std::optional<bool> fromScenario);
 /// One icon object per process, made from a seed.
 std::shared_ptr<const Image> makeIcon(const std::string& seed);

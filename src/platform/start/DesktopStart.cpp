@@ -3,6 +3,7 @@
 #include "platform/appkit/Event.h"
 #include "platform/desktop/InputWorld.h"
 #include "platform/events/GlobalMonitor.h"
+#include "platform/foundation/Preferences.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/LoginItem.h"
@@ -52,6 +53,11 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
             (void)appkit::Event::runLocalMonitors(
                 events::appKitEvent(delivered.event, delivered.appKitLocation));
         });
+    // The Spaces setting the scenario chose is the one the system reads.
+    if (scenario.spansDisplays)
+        (void)Preferences::current()->setValue(desktop::kSpansDisplaysKey,
+                                               PropertyList(*scenario.spansDisplays),
+                                               desktop::kSpacesDomain, Preferences::Host::any);
     auto keychain = std::make_shared<system::Keychain>();
     auto loginItem = std::make_shared<system::LoginItem>();
     system::Keychain::install(keychain);

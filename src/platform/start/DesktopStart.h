@@ -32,7 +32,8 @@ Result<std::shared_ptr<desktop::Desktop>> startDesktop(
 
 /// Makes `desktop` current with fresh system stores filled from its scenario's system state (the
 /// keychain's items, the login item's status), so nothing carries over from an earlier desktop,
-/// connects the application's event queue and points the pointer readers at it. A malformed
+/// writes the scenario's Spaces setting where the system reads it, connects the application's
+/// event queue and points the pointer readers at it. A malformed
 /// entry is an error that names it; the desktop is current all the same.
 Result<void> makeCurrent(const std::shared_ptr<desktop::Desktop>& desktop,
                          const desktop::Scenario& scenario);
