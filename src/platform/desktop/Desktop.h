@@ -9,10 +9,12 @@
 //    events/EventTypes.h (Quartz event values), ax/Element.h, ax/AXError.h and ax/Attributes.h
 //    (Accessibility elements, values, codes and names), system/WorkspaceNotifications.h. They
 //    include no facade and nothing of the world.
-// 2. The world, this folder: the Desktop (screens, the menu bar and its status items, processes
-//    and windows, the status items' preferences), its Accessibility side (AccessibilityWorld),
-//    its input side (InputWorld), the scenario it starts from. It includes only layer 1, the
-//    foundation and the runtime, and never calls a facade.
+// 2. The world, this folder: the Desktop (its sources split by what they model: screens,
+//    processes and windows, the menu bar and its status items, the status items' preferences;
+//    World.h is their shared inside), its Accessibility side (AccessibilityWorld: state, cost,
+//    faults and messages; AccessibilityTrees: the trees), its input side (InputWorld), the scenario
+//    it starts from and the layout rules (MenuBarLayout). It includes only layer 1, the foundation
+//    and the runtime, and never calls a facade.
 // 3. The facades (appkit, ax, events, system): each stands for one framework; their sources call
 //    into the world, their headers include nothing of it and name none of its types in their
 //    public interface (handles hold a forward-declared world privately).

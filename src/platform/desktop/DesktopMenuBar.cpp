@@ -199,8 +199,9 @@ std::optional<ItemId> Desktop::World::itemAt(Point appKit, Instant at) const {
         return drag->item;
     for (const auto& p : l.placed) {
         const ItemEntry& e = items.at(p.id);
-        bool moving = e.motion || (drag && drag->item == p.id);
-        // Only a moving frame can be somewhere else than its slot.
+        bool moving = false;
+        (void)shownFrame(e, p.frame, at, &moving);
+        // Only a frame on its way can stand anywhere but its slot.
         if ((moving || mouseInRect(appKit, p.frame)) && hit(p.id))
             return p.id;
     }
