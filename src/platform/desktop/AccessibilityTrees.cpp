@@ -77,7 +77,6 @@ Value text(const std::string& s, bool attributed) {
     return Value(s);
 }
 
-
 /// The owner's windows that "AXWindows" lists, front to back.
 std::vector<WindowInfo> applicationWindows(const Desktop& d, Pid pid) {
     auto out = d.applicationWindows(pid);

@@ -158,6 +158,8 @@ TEST(CommandDrag, ADropLandsBetweenTheNeighboursAroundItWhicheverWayItTravelled)
         {"into a lane from the left, before its icon", "c0", "D1", "b0"},
         {"into a lane from the left, after its icon", "c0", "b0", "D2"},
         {"to the right end, from the left", "c1", nullptr, "a0"},
+        {"into the first lane from the left, between its icons", "b0", "a0", "a1"},
+        {"into the last lane from the right, between its icons", "a0", "c0", "c1"},
         {"to the left end, from the right", "a0", "c1", nullptr},
         {"one place left", "a0", "a1", "D1"},
         {"one place right", "c1", "D3", "c0"},
