@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "menubar/move/MenuBarOperationCoordinator.h"
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "menubar/scan/RunningApp.h"
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 #include "platform/runtime/Time.h"
 
 namespace tovelin {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/desktop/DesktopStart.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
+#include "platform/start/DesktopStart.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         std::make_shared<const ProcessContext>(ProcessContext::fromRealProcess(arguments)));
     auto loop = MainLoop::makeReal();
 
-    auto desktop = desktop::startDesktop(scenarioPath(arguments));
+    auto desktop = start::startDesktop(scenarioPath(arguments));
     if (!desktop) {
         fmt::print(stderr, "tovelin: cannot start the desktop: {}\n", desktop.error().message);
         return 1;
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     if (!signalled)
         pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();
-    desktop::stopDesktop();
+    start::stopDesktop();
     fmt::print(stderr, "tovelin stopped\n");
     return 0;
 }

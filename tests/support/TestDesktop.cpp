@@ -4,9 +4,9 @@
 
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Event.h"
-#include "platform/desktop/DesktopStart.h"
 #include "platform/desktop/StatusItemPreferences.h"
 #include "platform/runtime/Registry.h"
+#include "platform/start/DesktopStart.h"
 
 namespace tovelin::test {
 
@@ -157,7 +157,7 @@ TestDesktop::TestDesktop(Scenario scenario, Options options)
         desktopOptions.preferences = std::make_shared<InMemoryStatusItemPreferences>();
     desktop_ = Desktop::make(scenario, desktopOptions);
     previousDesktop_ = Desktop::current();
-    auto installed = makeCurrent(desktop_, scenario);
+    auto installed = start::makeCurrent(desktop_, scenario);
     EXPECT_TRUE(installed.has_value()) << (installed ? "" : installed.error().message);
     // Each test starts with fresh single instances and a fresh application object, whose modal
     // sessions fail the test (rather than abort it) when nobody answers them.

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin {
 

@@ -28,8 +28,8 @@
 #include "menubar/scan/MenuBarItemPosition.h"
 #include "menubar/scan/RunningApp.h"
 #include "platform/appkit/RunningApplication.h"
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/geometry/Geometry.h"
 #include "platform/runtime/Task.h"
 
 namespace tovelin {

@@ -18,7 +18,7 @@
 
 #include "menubar/scan/MenuBarItemPosition.h"
 #include "platform/ax/Element.h"
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "menubar/scan/MenuBarItemPosition.h"
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin {
 

@@ -21,7 +21,7 @@
 #include "menubar/scan/MenuBarGeometryCache.h"
 #include "platform/appkit/Screen.h"
 #include "platform/appkit/StatusItem.h"
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 #include "platform/runtime/Task.h"
 #include "settings/EnumTexts.h"
 

@@ -14,8 +14,8 @@
 #include "browse/SearchClassifiedApps.h"
 #include "menubar/scan/MenuBarItemPosition.h"
 #include "menubar/statusitems/HidingState.h"
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/Logger.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin {
 

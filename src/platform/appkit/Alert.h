@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::appkit {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 #include "platform/runtime/Time.h"
 
 namespace tovelin::platform::appkit {

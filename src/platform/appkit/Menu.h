@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/appkit/Event.h"
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::appkit {
 

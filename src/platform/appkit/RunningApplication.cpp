@@ -1,12 +1,15 @@
 #include "platform/appkit/RunningApplication.h"
 
+#include "platform/desktop/Desktop.h"
 #include "platform/foundation/ProcessContext.h"
 
 namespace tovelin::platform::appkit {
 
 RunningApplication::RunningApplication(std::weak_ptr<desktop::Desktop> desktop,
-                                       desktop::ProcessInfo info)
-    : desktop_(std::move(desktop)), pid_(info.pid), last_(std::move(info)) {}
+                                       const desktop::ProcessInfo& info)
+    : desktop_(std::move(desktop)),
+      pid_(info.pid),
+      last_(std::make_shared<const desktop::ProcessInfo>(info)) {}
 
 RunningApplication RunningApplication::current() {
     auto d = desktop::Desktop::current();
@@ -52,7 +55,7 @@ desktop::ProcessInfo RunningApplication::live() const {
     if (auto d = desktop_.lock())
         if (auto info = d->processRecord(pid_))
             return *info;
-    return last_;
+    return *last_;
 }
 
 std::optional<std::string> RunningApplication::bundleIdentifier() const {
@@ -92,7 +95,7 @@ bool RunningApplication::isActive() const {
 bool RunningApplication::isTerminated() const {
     auto d = desktop_.lock();
     if (!d)
-        return last_.isTerminated;
+        return last_->isTerminated;
     auto info = d->processRecord(pid_);
     return !info || info->isTerminated;
 }

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/Desktop.h"
 #include "platform/foundation/Image.h"
 #include "platform/runtime/Time.h"
+
+namespace tovelin::platform::desktop {
+class Desktop;
+struct ProcessInfo;
+}  // namespace tovelin::platform::desktop
 
 namespace tovelin::platform::appkit {
 
@@ -55,14 +59,16 @@ class RunningApplication {
 
     bool operator==(const RunningApplication& other) const { return pid_ == other.pid_; }
 
-    RunningApplication(std::weak_ptr<desktop::Desktop> desktop, desktop::ProcessInfo info);
+    /// A handle onto a process of the simulated desktop (what the facades hand out).
+    RunningApplication(std::weak_ptr<desktop::Desktop> desktop, const desktop::ProcessInfo& info);
 
   private:
+    /// The process now, or as the handle first saw it once it quit.
     desktop::ProcessInfo live() const;
 
     std::weak_ptr<desktop::Desktop> desktop_;
     int pid_;
-    desktop::ProcessInfo last_;
+    std::shared_ptr<const desktop::ProcessInfo> last_;
 };
 
 }  // namespace tovelin::platform::appkit

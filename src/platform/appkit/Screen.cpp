@@ -1,9 +1,13 @@
 #include "platform/appkit/Screen.h"
 
+#include "platform/desktop/Desktop.h"
+
 namespace tovelin::platform::appkit {
 
-Screen::Screen(std::weak_ptr<desktop::Desktop> desktop, desktop::ScreenState state)
-    : desktop_(std::move(desktop)), state_(std::move(state)) {}
+Screen::Screen(std::weak_ptr<desktop::Desktop> desktop, const desktop::ScreenState& state)
+    : desktop_(std::move(desktop)),
+      uid_(state.uid),
+      last_(std::make_shared<const desktop::ScreenState>(state)) {}
 
 std::vector<Screen> Screen::screens() {
     std::vector<Screen> out;
@@ -34,9 +38,9 @@ std::optional<Screen> Screen::containing(Point appKitPoint) {
 
 desktop::ScreenState Screen::live() const {
     if (auto d = desktop_.lock())
-        if (auto s = d->screen(state_.uid))
+        if (auto s = d->screen(uid_))
             return *s;
-    return state_;
+    return *last_;
 }
 
 Rect Screen::frame() const {
@@ -52,12 +56,12 @@ std::string Screen::localizedName() const {
     return live().spec.name;
 }
 std::uint32_t Screen::displayID() const {
-    return state_.spec.displayID;
+    return last_->spec.displayID;
 }
 
 bool Screen::isConnected() const {
     auto d = desktop_.lock();
-    return d && d->screen(state_.uid).has_value();
+    return d && d->screen(uid_).has_value();
 }
 
 PropertyList::Dictionary Screen::deviceDescription() const {

@@ -14,9 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/Desktop.h"
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/geometry/Geometry.h"
+
+namespace tovelin::platform::desktop {
+class Desktop;
+struct ScreenState;
+}  // namespace tovelin::platform::desktop
 
 namespace tovelin::platform::appkit {
 
@@ -56,16 +60,18 @@ class Screen {
 
     /// The display this screen shows (what the display services know it by).
     std::uint32_t displayID() const;
-    bool operator==(const Screen& other) const { return state_.uid == other.state_.uid; }
+    bool operator==(const Screen& other) const { return uid_ == other.uid_; }
 
-    /// A handle onto a screen of the desktop (what other facades hand out).
-    Screen(std::weak_ptr<desktop::Desktop> desktop, desktop::ScreenState state);
+    /// A handle onto a screen of the simulated desktop (what the facades hand out).
+    Screen(std::weak_ptr<desktop::Desktop> desktop, const desktop::ScreenState& state);
 
   private:
+    /// The screen now, or as the handle first saw it once it is gone.
     desktop::ScreenState live() const;
 
     std::weak_ptr<desktop::Desktop> desktop_;
-    desktop::ScreenState state_;
+    std::uint64_t uid_;
+    std::shared_ptr<const desktop::ScreenState> last_;
 };
 
 }  // namespace tovelin::platform::appkit

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/desktop/Desktop.h"
+
 namespace tovelin::platform::appkit {
 
 namespace {
@@ -24,10 +26,11 @@ std::shared_ptr<StatusItem> StatusBar::statusItem(double length) const {
     item->button_->owner_ = item;
     item->button_->publishContent();
     std::weak_ptr<StatusBarButton> button = item->button_;
-    item->click_ = d->onClick(id, [button](const desktop::StatusItemClick& click) {
-        if (auto b = button.lock())
-            b->handleClick(click);
-    });
+    item->click_ =
+        KeyValueObservation(d->onClick(id, [button](const desktop::StatusItemClick& click) {
+                                 if (auto b = button.lock())
+                                     b->handleClick(click);
+                             }).release());
     return item;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/appkit/StatusBar.h"
 #include "platform/appkit/StatusItem.h"
+#include "platform/desktop/Desktop.h"
 
 namespace tovelin::platform::appkit {
 
@@ -33,8 +34,8 @@ TrackingArea::TrackingArea(Rect rect, unsigned options, std::weak_ptr<void> owne
 
 // ---- window ---------------------------------------------------------------------------------
 
-StatusBarWindow::StatusBarWindow(std::weak_ptr<desktop::Desktop> desktop, desktop::ItemId item,
-                                 desktop::WindowNumber number)
+StatusBarWindow::StatusBarWindow(std::weak_ptr<desktop::Desktop> desktop, std::uint64_t item,
+                                 std::uint32_t number)
     : desktop_(std::move(desktop)), item_(item), number_(number) {}
 
 Rect StatusBarWindow::frame() const {
@@ -75,8 +76,8 @@ bool StatusBarWindow::isVisible() const {
 
 // ---- button ---------------------------------------------------------------------------------
 
-StatusBarButton::StatusBarButton(std::weak_ptr<desktop::Desktop> desktop, desktop::ItemId item,
-                                 desktop::WindowNumber windowNumber)
+StatusBarButton::StatusBarButton(std::weak_ptr<desktop::Desktop> desktop, std::uint64_t item,
+                                 std::uint32_t windowNumber)
     : desktop_(desktop), item_(item) {
     if (!desktop.expired())
         window_ = std::make_shared<StatusBarWindow>(std::move(desktop), item, windowNumber);
@@ -139,16 +140,18 @@ std::shared_ptr<TrackingArea> StatusBarButton::addTrackingArea(
                                        std::move(mouseEntered), std::move(mouseExited));
     if (auto d = desktop_.lock(); d && window_) {
         std::weak_ptr<TrackingArea> weak = area;
-        area->registration_ = d->addTrackingArea(
-            item_,
-            [weak] {
-                if (auto a = weak.lock(); a && a->entered_)
-                    a->entered_(*a);
-            },
-            [weak] {
-                if (auto a = weak.lock(); a && a->exited_)
-                    a->exited_(*a);
-            });
+        area->registration_ =
+            KeyValueObservation(d->addTrackingArea(
+                                     item_,
+                                     [weak] {
+                                         if (auto a = weak.lock(); a && a->entered_)
+                                             a->entered_(*a);
+                                     },
+                                     [weak] {
+                                         if (auto a = weak.lock(); a && a->exited_)
+                                             a->exited_(*a);
+                                     })
+                                    .release());
     }
     tracking_.push_back(area);
     return area;
@@ -157,7 +160,7 @@ std::shared_ptr<TrackingArea> StatusBarButton::addTrackingArea(
 void StatusBarButton::removeTrackingArea(const std::shared_ptr<TrackingArea>& area) {
     if (!area)
         return;
-    area->registration_.reset();
+    area->registration_.invalidate();
     std::erase(tracking_, area);
 }
 
@@ -195,7 +198,7 @@ void StatusBarButton::handleClick(const desktop::StatusItemClick& click) {
 
 void StatusBarButton::detach() {
     for (auto& area : tracking_)
-        area->registration_.reset();
+        area->registration_.invalidate();
     window_.reset();
 }
 

@@ -21,10 +21,15 @@
 #include <vector>
 
 #include "platform/appkit/Event.h"
+#include "platform/appkit/KeyValueObservation.h"
 #include "platform/appkit/Screen.h"
-#include "platform/desktop/Desktop.h"
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/Image.h"
+#include "platform/geometry/Geometry.h"
+
+namespace tovelin::platform::desktop {
+class Desktop;
+struct StatusItemClick;
+}  // namespace tovelin::platform::desktop
 
 namespace tovelin::platform::appkit {
 
@@ -75,14 +80,15 @@ class TrackingArea {
     nlohmann::json userInfo_;
     std::function<void(const TrackingArea&)> entered_;
     std::function<void(const TrackingArea&)> exited_;
-    desktop::Registration registration_;
+    KeyValueObservation registration_;
 };
 
 /// The window a status item's button sits in.
 class StatusBarWindow {
   public:
-    StatusBarWindow(std::weak_ptr<desktop::Desktop> desktop, desktop::ItemId item,
-                    desktop::WindowNumber number);
+    /// A view onto an item of the simulated desktop (its button makes it).
+    StatusBarWindow(std::weak_ptr<desktop::Desktop> desktop, std::uint64_t item,
+                    std::uint32_t number);
     /// Global AppKit coordinates; parked at the origin while the system keeps the item off the
     /// menu bar.
     Rect frame() const;
@@ -93,14 +99,15 @@ class StatusBarWindow {
 
   private:
     std::weak_ptr<desktop::Desktop> desktop_;
-    desktop::ItemId item_;
-    desktop::WindowNumber number_;
+    std::uint64_t item_;
+    std::uint32_t number_;
 };
 
 class StatusBarButton : public std::enable_shared_from_this<StatusBarButton> {
   public:
-    StatusBarButton(std::weak_ptr<desktop::Desktop> desktop, desktop::ItemId item,
-                    desktop::WindowNumber windowNumber);
+    /// The button of an item of the simulated desktop (the status bar makes it).
+    StatusBarButton(std::weak_ptr<desktop::Desktop> desktop, std::uint64_t item,
+                    std::uint32_t windowNumber);
 
     const std::string& title() const { return title_; }
     void setTitle(std::string title);
@@ -152,7 +159,7 @@ class StatusBarButton : public std::enable_shared_from_this<StatusBarButton> {
     void publishContent();
 
     std::weak_ptr<desktop::Desktop> desktop_;
-    desktop::ItemId item_;
+    std::uint64_t item_;
     std::shared_ptr<StatusBarWindow> window_;
     std::weak_ptr<StatusItem> owner_;
     std::string title_;

@@ -1,14 +1,16 @@
 #include "platform/appkit/StatusItem.h"
 
+#include "platform/desktop/Desktop.h"
+
 namespace tovelin::platform::appkit {
 
-StatusItem::StatusItem(std::weak_ptr<desktop::Desktop> desktop, desktop::ItemId item, double length)
+StatusItem::StatusItem(std::weak_ptr<desktop::Desktop> desktop, std::uint64_t item, double length)
     : desktop_(std::move(desktop)), item_(item), length_(length) {}
 
 StatusItem::~StatusItem() {
     if (removed_)
         return;
-    click_.reset();
+    click_.invalidate();
     if (auto d = desktop_.lock())
         d->removeStatusItem(item_);
 }
@@ -23,6 +25,14 @@ void StatusItem::setLength(double length) {
         return;
     if (auto d = desktop_.lock())
         d->setLength(item_, length);
+}
+
+std::optional<std::string> StatusItem::autosaveName() const {
+    if (!removed_)
+        if (auto d = desktop_.lock())
+            if (auto info = d->statusItem(item_))
+                return info->autosaveName;
+    return autosaveName_;
 }
 
 void StatusItem::setAutosaveName(std::optional<std::string> name) {
@@ -63,7 +73,7 @@ KeyValueObservation StatusItem::observeVisible(std::function<void(bool)> handler
     auto d = desktop_.lock();
     if (!d)
         return {};
-    return d->observeVisibility(item_, std::move(handler));
+    return KeyValueObservation(d->observeVisibility(item_, std::move(handler)).release());
 }
 
 void StatusItem::markRemoved() {
@@ -73,7 +83,7 @@ void StatusItem::markRemoved() {
         if (auto info = d->statusItem(item_))
             visible_ = info->visible;
     removed_ = true;
-    click_.reset();
+    click_.invalidate();
     if (button_)
         button_->detach();
 }

@@ -1,40 +1,45 @@
 #pragma once
 // One of our status items (NSStatusItem): a handle onto its entry in the desktop's menu bar.
 //
-// `length` takes effect at once (variable length makes the window as wide as the button's content
-// plus the selection padding; a 10000-point separator pushes every item left of it off the
-// screen). Setting `autosaveName` makes the status bar take the position and the visibility stored
-// under that name, as AppKit does. `isVisible` is settable and observable; the observation runs
-// synchronously in the thread that changed it — the system may change it from its side — and ends
-// with the item's removal without reporting a change. `behavior` carries the removal flags.
-// Main-thread state except the observation's delivery and the reads that go to the desktop.
+// `length` takes effect over the settle time, as every layout change (variable length makes the
+// window as wide as the button's content plus the selection padding; a 10000-point separator
+// pushes every item left of it off the screen). An item starts with AppKit's default
+// autosave name; setting `autosaveName` makes the status bar take the position and the visibility
+// stored under that name, as AppKit does, and hiding or showing it writes the visibility there.
+// `isVisible` is settable and observable; the observation runs synchronously in the thread that
+// changed it — the system may change it from its side — and ends with the item's removal without
+// reporting a change. `behavior` carries the removal flags. Main-thread state except the
+// observation's delivery and the reads that go to the desktop.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/appkit/KeyValueObservation.h"
 #include "platform/appkit/StatusBarButton.h"
-#include "platform/desktop/Desktop.h"
+
+namespace tovelin::platform::desktop {
+class Desktop;
+}
 
 namespace tovelin::platform::appkit {
 
 class Menu;
 
-/// Ends a key-value observation when destroyed (or at invalidate()).
-using KeyValueObservation = desktop::Registration;
-
 class StatusItem : public std::enable_shared_from_this<StatusItem> {
   public:
-    static constexpr double variableLength = desktop::kVariableLength;
-    static constexpr double squareLength = desktop::kSquareLength;
-    /// Behaviour flags.
-    static constexpr unsigned behaviorRemovalAllowed = desktop::StatusItemBehavior::removalAllowed;
-    static constexpr unsigned behaviorTerminationOnRemoval =
-        desktop::StatusItemBehavior::terminationOnRemoval;
+    static constexpr double variableLength = -1;
+    static constexpr double squareLength = -2;
+    /// Behaviour flags, with AppKit's bit values.
+    static constexpr unsigned behaviorRemovalAllowed = 1u << 1;
+    static constexpr unsigned behaviorTerminationOnRemoval = 1u << 2;
 
     double length() const;
     void setLength(double length);
-    const std::optional<std::string>& autosaveName() const { return autosaveName_; }
+    /// The name its position and visibility are saved under: the one set, else AppKit's default
+    /// for its application and order ("Item-0", "Item-1", …).
+    std::optional<std::string> autosaveName() const;
     void setAutosaveName(std::optional<std::string> name);
     unsigned behavior() const { return behavior_; }
     void setBehavior(unsigned behavior);
@@ -49,10 +54,11 @@ class StatusItem : public std::enable_shared_from_this<StatusItem> {
     void setMenu(std::shared_ptr<Menu> menu) { menu_ = std::move(menu); }
 
     bool isRemoved() const { return removed_; }
-    /// The item's entry in the desktop (tests and the Accessibility facade find it by this).
-    desktop::ItemId desktopItem() const { return item_; }
+    /// The item's entry in the simulated desktop (tests find it by this).
+    std::uint64_t desktopItem() const { return item_; }
 
-    StatusItem(std::weak_ptr<desktop::Desktop> desktop, desktop::ItemId item, double length);
+    /// A handle onto an item of the simulated desktop (the status bar makes them).
+    StatusItem(std::weak_ptr<desktop::Desktop> desktop, std::uint64_t item, double length);
     /// Releasing the last reference takes the item out of the menu bar, as AppKit does.
     ~StatusItem();
     StatusItem(const StatusItem&) = delete;
@@ -63,14 +69,14 @@ class StatusItem : public std::enable_shared_from_this<StatusItem> {
     void markRemoved();
 
     std::weak_ptr<desktop::Desktop> desktop_;
-    desktop::ItemId item_;
+    std::uint64_t item_;
     double length_;
     bool visible_ = true;
     unsigned behavior_ = 0;
     std::optional<std::string> autosaveName_;
     std::shared_ptr<StatusBarButton> button_;
     std::shared_ptr<Menu> menu_;
-    desktop::Registration click_;
+    KeyValueObservation click_;
     bool removed_ = false;
 };
 

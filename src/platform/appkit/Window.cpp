@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/appkit/Application.h"
+#include "platform/desktop/Desktop.h"
 
 namespace tovelin::platform::appkit {
 
@@ -193,7 +194,7 @@ void Window::syncServerWindow() {
     d->updateWindow(*serverNumber_, serverSpec());
 }
 
-desktop::WindowNumber Window::windowNumber() {
+WindowNumber Window::windowNumber() {
     ensureServerWindow();
     return serverNumber_.value_or(0);
 }

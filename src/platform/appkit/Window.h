@@ -21,13 +21,20 @@
 
 #include "platform/appkit/Event.h"
 #include "platform/appkit/Screen.h"
-#include "platform/desktop/Desktop.h"
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 #include "platform/ui/Types.h"
+
+namespace tovelin::platform::desktop {
+class Desktop;
+struct WindowSpec;
+}  // namespace tovelin::platform::desktop
 
 namespace tovelin::platform::appkit {
 
 class Window;
+
+/// A window's number in the window server's list.
+using WindowNumber = std::uint32_t;
 
 /// Style-mask bits with AppKit's values.
 namespace WindowStyle {
@@ -271,7 +278,7 @@ class Window : public std::enable_shared_from_this<Window> {
     virtual bool canBecomeKey() const;
     virtual bool canBecomeMain() const;
     /// The window-server number (an entry in the desktop's window list from now on).
-    desktop::WindowNumber windowNumber();
+    WindowNumber windowNumber();
     /// True once closed with isReleasedWhenClosed.
     bool isReleased() const { return released_; }
     bool wasOrderedFrontRegardless() const { return orderedFrontRegardless_; }
@@ -339,7 +346,7 @@ class Window : public std::enable_shared_from_this<Window> {
     bool released_ = false;
     bool closing_ = false;
     bool orderedFrontRegardless_ = false;
-    std::optional<desktop::WindowNumber> serverNumber_;
+    std::optional<WindowNumber> serverNumber_;
     std::weak_ptr<desktop::Desktop> serverDesktop_;
     std::weak_ptr<WindowDelegate> delegate_;
     std::shared_ptr<ContentView> contentView_;

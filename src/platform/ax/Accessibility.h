@@ -12,13 +12,6 @@
 
 namespace tovelin::platform::ax {
 
-/// The distributed notification posted when this process's trust changes.
-inline constexpr const char* kAccessibilityAPINotification = "com.apple.accessibility.api";
-/// The option key of the prompting check.
-inline constexpr const char* kTrustedCheckOptionPrompt = "AXTrustedCheckOptionPrompt";
-/// The messaging time-out of an element nobody set one on.
-inline constexpr double kDefaultMessagingTimeout = 6.0;
-
 /// Whether this process is trusted now. False without a desktop.
 bool isProcessTrusted();
 /// The same answer; with `prompt` and no trust, the system shows its prompt (counted by the

@@ -1,7 +1,15 @@
 #pragma once
-// The attribute, role, action and option names of the Accessibility interface that the system
-// reads, as the platform spells them.
+// The attribute, role, action, notification and option names of the Accessibility interface that
+// the system reads, as the platform spells them, and its default messaging time-out. A plain
+// header: the facade and the simulated desktop both use it.
 namespace tovelin::platform::ax {
+
+/// The distributed notification posted when this process's trust changes.
+inline constexpr const char* kAccessibilityAPINotification = "com.apple.accessibility.api";
+/// The option key of the prompting check.
+inline constexpr const char* kTrustedCheckOptionPrompt = "AXTrustedCheckOptionPrompt";
+/// The messaging time-out of an element nobody set one on.
+inline constexpr double kDefaultMessagingTimeout = 6.0;
 
 namespace attribute {
 inline constexpr const char* role = "AXRole";

@@ -15,6 +15,10 @@
 // latency, and fails with `cannotComplete` after the messaging time-out when the application does
 // not answer. The waits are on the runtime clock, so they cost virtual time in tests and hand the
 // baton over. Every member may be called from any thread; none throws.
+//
+// The header holds values only and includes nothing of the facades or of the simulated desktop:
+// the desktop's Accessibility world names elements and answers with values of these types, and
+// the message members are the facade (Element.cpp), which hands each message to that world.
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +29,8 @@
 #include <vector>
 
 #include "platform/ax/AXError.h"
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/Result.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::ax {
 

@@ -14,7 +14,9 @@
 // - a status item: role "AXMenuBarItem", subrole "AXMenuExtra", "AXIdentifier", "AXTitle",
 //   "AXDescription", "AXPosition" and "AXSize" (event coordinates, settling included),
 //   "AXEnabled", "AXExpanded", "AXSelected", "AXShownMenuUIElement" (its open menu), "AXParent",
-//   "AXChildren"; actions "AXPress" and "AXShowMenu";
+//   "AXChildren"; actions "AXPress" and "AXShowMenu" (the owner answers success for an item out
+//   of sight — off every screen, under the camera housing or the front application's menus — and
+//   nothing shows: its menu does not open, no window comes up);
 // - windows: "AXRole" "AXWindow", "AXTitle", "AXPosition", "AXSize", "AXFullScreen",
 //   "AXMinimized", "AXFocused".
 // A status item's scenario entry may shape its element through its "accessibility" object:
@@ -47,6 +49,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ax/Attributes.h"
 #include "platform/ax/Element.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/runtime/Time.h"

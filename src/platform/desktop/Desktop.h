@@ -4,10 +4,33 @@
 // framework-shaped doors onto it; tests also drive it directly (launch an application, resize a
 // screen, suppress an item, drop a dragged item on a point).
 //
+// The layers, from the bottom up; each includes only those below it:
+// 1. Plain values: platform/geometry (points, rectangles, the coordinate conversion),
+//    events/EventTypes.h (Quartz event values), ax/Element.h, ax/AXError.h and ax/Attributes.h
+//    (Accessibility elements, values, codes and names), system/WorkspaceNotifications.h. They
+//    include no facade and nothing of the world.
+// 2. The world, this folder: the Desktop (its sources split by what they model: screens,
+//    processes and windows, the menu bar and its status items, the status items' preferences;
+//    World.h is their shared inside), its Accessibility side (AccessibilityWorld: state, cost,
+//    faults and messages; AccessibilityTrees: the trees), its input side (InputWorld), the scenario
+//    it starts from and the layout rules (MenuBarLayout). It includes only layer 1, the foundation
+//    and the runtime, and never calls a facade.
+// 3. The facades (appkit, ax, events, system): each stands for one framework; their sources call
+//    into the world, their headers include nothing of it and name none of its types in their
+//    public interface (handles hold a forward-declared world privately).
+// 4. Start (platform/start): builds a world from a scenario, makes it current and connects it to
+//    the facades (the application's event queue, the system stores). Only src/main and the
+//    tests' fixtures start a desktop; the system's code reaches the platform through layer 3.
+//
 // It behaves as the other processes of a real machine, never as main-loop work:
 // - Changes take effect when they are made, in the calling thread, and are stamped with the
-//   runtime clock. Frames are evaluated when read: an item moved by a drop slides linearly to its
-//   slot over the settle time, so a caller polling a frame on a blocked main thread sees it move.
+//   runtime clock. Frames are evaluated when read: after every layout change (a drop, a length,
+//   an item shown, hidden, added or removed, a launch or quit, a screen change) the items slide
+//   linearly to their slots over the settle time, so a caller polling a frame on a blocked main
+//   thread sees it move; a dragged item follows the pointer.
+// - It is a screen's world: the pointer stays within the screens, and what is off every screen
+//   (or under the camera housing, or the front application's menus) is off-screen in the window
+//   list, never hit, clicked or picked up.
 // - One mutex guards the world. It is never held while waiting or calling out: key-value
 //   observations, notifications, callbacks and preference writes are collected under it and run
 //   after it is released — observations synchronously in the changing thread, notifications on
@@ -26,14 +49,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/Geometry.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/desktop/StatusItemPreferences.h"
 #include "platform/foundation/Image.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Result.h"
+#include "platform/geometry/Geometry.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Time.h"
+#include "platform/system/WorkspaceNotifications.h"
 
 namespace tovelin::platform::desktop {
 
@@ -78,6 +102,9 @@ struct ScreenState {
     Rect frame;
     Rect visibleFrame;
     double menuBarHeight = 24;
+    /// Every screen has a menu bar when the displays have separate Spaces; only the primary when
+    /// they share one. A screen without one keeps its whole height as its visible frame.
+    bool hasMenuBar = true;
     double safeAreaTop = 0;
     std::optional<Rect> housing;  // the camera housing's part of the menu bar band
     std::optional<Rect> auxiliaryTopLeftArea;
@@ -88,29 +115,8 @@ struct ScreenState {
     }
 };
 
-/// The workspace's notification names.
-namespace WorkspaceNotification {
-inline constexpr const char* didLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
-inline constexpr const char* didTerminateApplication =
-    "NSWorkspaceDidTerminateApplicationNotification";
-inline constexpr const char* didActivateApplication =
-    "NSWorkspaceDidActivateApplicationNotification";
-inline constexpr const char* didDeactivateApplication =
-    "NSWorkspaceDidDeactivateApplicationNotification";
-inline constexpr const char* willSleep = "NSWorkspaceWillSleepNotification";
-inline constexpr const char* didWake = "NSWorkspaceDidWakeNotification";
-inline constexpr const char* screensDidSleep = "NSWorkspaceScreensDidSleepNotification";
-inline constexpr const char* screensDidWake = "NSWorkspaceScreensDidWakeNotification";
-inline constexpr const char* activeSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
-inline constexpr const char* sessionDidBecomeActive =
-    "NSWorkspaceSessionDidBecomeActiveNotification";
-inline constexpr const char* sessionDidResignActive =
-    "NSWorkspaceSessionDidResignActiveNotification";
-inline constexpr const char* accessibilityDisplayOptionsDidChange =
-    "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification";
-/// The user-info key of the application a notification concerns.
-inline constexpr const char* applicationKey = "NSWorkspaceApplicationKey";
-}  // namespace WorkspaceNotification
+/// The workspace's notification names (the facade's, which the world posts).
+namespace WorkspaceNotification = system::WorkspaceNotification;
 
 struct ProcessInfo {
     Pid pid = 0;
@@ -149,9 +155,12 @@ struct StatusItemInfo {
     bool occluded = false;   // under the housing or the front application's menus
     bool inMenuBar = false;  // visible and not suppressed: it has a slot
     bool inTopBar = false;   // an item of a top-bar host, in that application's own bar
-    bool onScreen = false;   // what the window list says
+    bool onScreen = false;   // shown on a screen, not occluded: what the window list says
+    bool isDragged = false;  // picked up by a Command-drag: it follows the pointer
     unsigned behavior = 0;
+    /// The name it is saved under: its owner's or, without one, the default "Item-<n>".
     std::optional<std::string> autosaveName;
+    bool hasDefaultAutosaveName = false;
     std::optional<double> sortKey;
     std::optional<std::string> identifier;
     std::string title;
@@ -180,7 +189,8 @@ struct WindowInfo {
 
 /// What a drop of a dragged status item did.
 struct DropOutcome {
-    bool moved = false;  // false: the item went back to its slot
+    bool moved = false;    // false: the item went back to its slot (or left the bar)
+    bool removed = false;  // dragged off every menu bar, it left the bar (not visible any more)
     std::size_t fromSlot = 0;
     std::size_t toSlot = 0;
     /// (key, value) written to the owner's application domain.
@@ -219,6 +229,12 @@ class Registration {
         }
     }
     bool isActive() const { return static_cast<bool>(end_); }
+    /// Hands the end over to a token of the caller's (a facade's); this one then ends nothing.
+    std::function<void()> release() {
+        auto end = std::move(end_);
+        end_ = nullptr;
+        return end;
+    }
 
   private:
     std::function<void()> end_;
@@ -233,6 +249,8 @@ struct OpenApplicationRequest {
     std::vector<std::string> arguments;
     bool activates = true;
 };
+
+struct PreferenceWrite;
 
 class Desktop : public std::enable_shared_from_this<Desktop> {
   public:
@@ -264,8 +282,13 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     std::optional<ScreenState> screenWithDisplay(std::uint32_t displayID) const;
     /// The screen with the key window's focus (settable; the primary unless set).
     std::optional<ScreenState> mainScreen() const;
-    /// The screen whose menu bar carries the status items.
+    /// The screen whose menu bar carries the status items: with separate Spaces ("spans-displays"
+    /// false in "com.apple.spaces", the default) the active screen — the one of the last click or
+    /// key window, the primary until then; with one Space across the displays, the primary.
     std::optional<ScreenState> statusItemScreen() const;
+    /// Whether the displays share one Space (read from "com.apple.spaces" at start, as the
+    /// setting takes effect at login).
+    bool spansDisplays() const;
     /// The primary screen's top edge: the reference of the coordinate conversion (0 without
     /// screens).
     double primaryMaxY() const;
@@ -273,6 +296,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     Point toAppKitPoint(Point event) const;
     Rect toEventRect(const Rect& appKit) const;
     Rect toAppKitRect(const Rect& event) const;
+    /// Where the pointer can be nearest this point (event coordinates): within the union of the
+    /// screens, whose right and bottom edges it stays a point inside. Unchanged without screens.
+    Point clampToScreens(Point eventPoint) const;
 
     /// Adds a screen at `index` (the end when absent); false when its display is already there.
     bool addScreen(const ScreenSpec& spec, std::optional<std::size_t> index = std::nullopt);
@@ -281,8 +307,13 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     bool setScreenFrame(std::uint32_t displayID, const Rect& frame);
     /// Replaces the whole arrangement.
     void arrangeScreens(const std::vector<ScreenSpec>& screens);
+    /// The key window's screen; with separate Spaces its menu bar becomes the active one.
     void setMainScreen(std::optional<std::uint32_t> displayID);
+    /// Makes a screen the active one (what a click there does); false when it has no such
+    /// display or the displays share one Space.
     bool setStatusItemScreen(std::uint32_t displayID);
+    /// A click at this point (event coordinates) makes its screen the active one.
+    void activateScreenAt(Point eventPoint);
     /// Every screen change posts the screen-parameters notification
     /// ("NSApplicationDidChangeScreenParametersNotification") to the loop's default centre, on the
     /// loop, and calls the display-reconfiguration callbacks on a desktop thread: (display, begin)
@@ -347,10 +378,13 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     void setAccessibilityDisplayShouldReduceTransparency(bool value);
 
     // ---- Status items ----------------------------------------------------------------------
-    /// A new item of `owner` with a length; it takes its place next to the system items.
+    /// A new item of `owner` with a length and the default autosave name of its owner and order
+    /// ("Item-0", "Item-1", …): as AppKit does, it takes the position and visibility stored under
+    /// that name, else its place next to the system items.
     ItemId createStatusItem(Pid owner, double length);
-    /// Another application's item at run time, placed by its description (position, or next to the
-    /// system items).
+    /// Another application's item at run time, placed by its description (its autosave name, else
+    /// the default one, with what is stored under it; else its position; else next to the system
+    /// items).
     std::optional<ItemId> addStatusItem(const StatusItemSpec& spec);
     void removeStatusItem(ItemId item);
     std::optional<StatusItemInfo> statusItem(ItemId item) const;
@@ -363,13 +397,16 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     /// The content width a variable-length item is as wide as (plus the selection padding).
     void setContentWidth(ItemId item, double width);
     void setBehavior(ItemId item, unsigned behavior);
-    /// Sets the autosave name and, as AppKit does, takes the stored position (application
-    /// domain, else host) and the stored visibility under it.
+    /// Sets the autosave name (none: the default one again) and, as AppKit does, takes the stored
+    /// position (application domain, else the host domain under the host form of a name the
+    /// application chose) and the stored visibility under it.
     void setAutosaveName(ItemId item, const std::optional<std::string>& name);
     /// Accessibility texts of an item (our own items' buttons keep them current).
     void setItemTexts(ItemId item, const std::optional<std::string>& identifier,
                       const std::string& title, const std::string& description);
-    /// Changes visibility; observations run synchronously in this thread on a real change.
+    /// Changes visibility; observations run synchronously in this thread on a real change. As
+    /// AppKit does, hiding writes "NSStatusItem Visible <name>" and "NSStatusItem VisibleCC
+    /// <name>" false in the owner's domain, and showing removes them.
     void setVisible(ItemId item, bool visible);
     /// Alternates the visibility `flips` times, `interval` apart, on the loop (as the system does
     /// when it cannot decide).
@@ -382,28 +419,50 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     /// Our own items: what a click on the item does (run on the loop).
     Registration onClick(ItemId item, std::function<void(const StatusItemClick&)> handler);
     /// A click reaching an item: our own items' handlers get it; another application's item
-    /// opens its menu (a second click closes it). False when the item is out of sight.
+    /// opens its menu (a second click closes it). False when the item is out of sight (off every
+    /// screen, under the camera housing or the front application's menus, or off the bar).
     bool clickStatusItem(ItemId item, const StatusItemClick& click);
     void closeMenus();
 
-    /// Moves the item to the slot whose centre is nearest the drop point (event coordinates) on
-    /// the status-item bar; with the point off that bar the item goes back. Writes the preferred
-    /// positions of the moved item and of its owner's autosaved items whose slot changed, and
-    /// lets every moved frame settle over the settle time.
+    /// Drops the item at the point (event coordinates): on the status-item bar it lands between
+    /// the neighbours around the point's x (MenuBarLayout.h states the rule, ties and the camera
+    /// housing included); off every menu bar an item whose behaviour allows removal leaves the bar
+    /// (it is hidden as by `setVisible(false)`; with termination on removal another application
+    /// quits); anywhere else it goes back. Writes the preferred positions of the moved item and
+    /// of its owner's items whose slot changed, and lets every moved frame settle over the settle
+    /// time. Ends the item's drag.
     DropOutcome dropStatusItem(ItemId item, Point eventPoint);
+    /// A Command-drag picks the item up: from now on its frame follows the pointer (the grab point
+    /// keeps its place in it) until it is dropped or put back. False when the item is fixed or out
+    /// of sight.
+    bool pickUpStatusItem(ItemId item, Point eventGrabPoint);
+    std::optional<ItemId> draggedStatusItem() const;
+    /// The dragged item goes back to its slot, sliding there over the settle time.
+    void putBackStatusItem();
     /// A drop lands this many slots off (a fault; negative is rightwards).
     void setDropSlotOffset(int slots);
     Duration settleTime() const;
     void setSettleTime(Duration d);
     double statusItemSpacing() const;
     double selectionPadding() const;
+    /// How often the menu bar was laid out: once per change, however often it is read (what a
+    /// read costs does not grow with the items nobody asked for).
+    std::uint64_t layoutPasses() const;
 
-    /// The status item whose frame contains this point (event coordinates) and is in sight.
+    /// The status item whose frame contains this point (event coordinates) and is in sight; none
+    /// for a point off every screen.
     std::optional<ItemId> statusItemAt(Point eventPoint) const;
 
     // ---- Windows ---------------------------------------------------------------------------
     /// The window list front to back (layers descending, newest first within a layer).
     std::vector<WindowInfo> windowList(bool onScreenOnly, bool excludeDesktopElements) const;
+    /// The applications' own windows (no status-item windows), of one owner or all, front to back:
+    /// what a read of one application's windows costs, without laying out the menu bar.
+    std::vector<WindowInfo> applicationWindows(std::optional<Pid> owner = std::nullopt,
+                                               bool onScreenOnly = false,
+                                               bool excludeDesktopElements = true) const;
+    /// One application window (not a status item's).
+    std::optional<WindowInfo> window(WindowNumber number) const;
     WindowNumber addWindow(Pid owner, const WindowSpec& spec);
     void setWindowFrame(WindowNumber number, const Rect& appKitFrame);
     void setWindowOnScreen(WindowNumber number, bool onScreen);
@@ -422,8 +481,8 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
 
     // ---- Pointer ---------------------------------------------------------------------------
     Point pointerLocation() const;  // AppKit coordinates
-    /// Moves the pointer; tracking areas of our own items' buttons see enter and exit (on the
-    /// loop).
+    /// Moves the pointer, kept within the union of the screens; tracking areas of our own items'
+    /// buttons see enter and exit (on the loop).
     void setPointerLocation(Point appKit);
     Registration addTrackingArea(ItemId item, std::function<void()> entered,
                                  std::function<void()> exited);
@@ -431,10 +490,16 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     /// A readable line per status item, right to left: what `tovelin` logs at start.
     std::vector<std::string> describeMenuBar() const;
 
-  private:
+    /// The world's inside (desktop/World.h, for the desktop's own sources).
     struct World;
+
+  private:
     Desktop();
     void deliver(std::vector<std::function<void()>>& deliveries);
+    /// Takes what the item's owner stored under its autosave name (position and visibility).
+    void takeStoredValues(ItemId item);
+    /// Makes preference writes collected under the lock (the store is outside the world).
+    void write(const std::vector<PreferenceWrite>& writes);
     void collectWorkspace(const std::string& name, UserInfo userInfo,
                           std::vector<std::function<void()>>& out);
 

@@ -38,25 +38,6 @@ bool movesPointer(EventType t) {
     }
 }
 
-appkit::Event toAppKit(const Event& e, Point appKitLocation) {
-    appkit::Event a;
-    a.type = static_cast<appkit::EventType>(static_cast<int>(e.type));
-    a.modifierFlags =
-        static_cast<appkit::ModifierFlags>(static_cast<std::uint32_t>(e.flags & 0xffff0000u));
-    a.buttonNumber = static_cast<int>(e.button);
-    bool press = e.type == EventType::leftMouseDown || e.type == EventType::leftMouseUp ||
-                 e.type == EventType::rightMouseDown || e.type == EventType::rightMouseUp ||
-                 e.type == EventType::otherMouseDown || e.type == EventType::otherMouseUp;
-    a.clickCount = press ? 1 : 0;
-    // A global event carries its location in screen coordinates.
-    a.locationInWindow = appKitLocation;
-    a.keyCode = e.keyCode;
-    a.scrollingDeltaX = e.scrollDeltaX;
-    a.scrollingDeltaY = e.scrollDeltaY;
-    a.timestamp = e.timestamp;
-    return a;
-}
-
 // Delivery on the main loop, as the application's event handling runs there.
 void onLoop(std::function<void()> fn) {
     if (MainLoop* loop = MainLoop::current()) {
@@ -100,11 +81,15 @@ void InputWorld::userInput(const Event& event) {
     apply(EventTapLocation::hid, event, false);
 }
 
-void InputWorld::apply(EventTapLocation tap, const Event& event, bool synthesized) {
+void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesized) {
     auto desktop = desktop_.lock();
     if (!desktop)
         return;
     Desktop& d = *desktop;
+    // The pointer cannot leave the screens: an event's location is kept within them, as the
+    // pointer's is.
+    Event event = posted;
+    event.location = d.clampToScreens(event.location);
     bool dragsIgnored = false;
     {
         std::lock_guard lock(mutex_);
@@ -125,7 +110,12 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
         case EventType::leftMouseDown:
         case EventType::rightMouseDown: {
             bool right = e.type == EventType::rightMouseDown;
+            // A new press ends a drag whose release never came: the item goes back.
+            if (d.draggedStatusItem())
+                d.putBackStatusItem();
             auto id = d.statusItemAt(p);
+            // With separate Spaces a click makes its screen's menu bar the active one.
+            d.activateScreenAt(p);
             if (!right && hasCommand(e)) {
                 if (dragsIgnored)
                     return;
@@ -134,7 +124,7 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
                 click_.reset();
                 drag_.reset();
                 if (item && item->inMenuBar && !item->fixed)
-                    drag_ = Drag{item->id, false};
+                    drag_ = Drag{item->id, p, false};
                 return;
             }
             {
@@ -156,8 +146,17 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
         case EventType::leftMouseDragged: {
             if (dragsIgnored || !hasCommand(e))
                 return;
+            std::optional<Drag> pending;
+            {
+                std::lock_guard lock(mutex_);
+                // The item comes up once the pointer has moved away from where it went down.
+                if (drag_ && !drag_->pickedUp && p != drag_->downAt)
+                    pending = drag_;
+            }
+            if (!pending || !d.pickUpStatusItem(pending->item, pending->downAt))
+                return;
             std::lock_guard lock(mutex_);
-            if (drag_)
+            if (drag_ && drag_->item == pending->item)
                 drag_->pickedUp = true;
             return;
         }
@@ -181,8 +180,11 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
                 if (!drag->pickedUp)
                     return;  // a Command-click
                 DragDrop drop{drag->item, p, hasCommand(e), {}};
-                if (drop.withCommand)
+                if (drop.withCommand) {
                     drop.outcome = d.dropStatusItem(drag->item, p);
+                } else {
+                    d.putBackStatusItem();
+                }
                 std::lock_guard lock(mutex_);
                 drops_.push_back(drop);
                 return;
@@ -216,20 +218,16 @@ void InputWorld::dispatch(Desktop& d, const Event& e) {
             }
         }
     }
-    appkit::Event copy = toAppKit(e, d.toAppKitPoint(e.location));
-    auto bit = appkit::maskOf(copy.type);
+    DeliveredEvent copy{e, d.toAppKitPoint(e.location)};
+    EventTypeMask bit = EventTypeMask{1} << static_cast<int>(e.type);
     if (toSelf) {
-        std::function<void(const appkit::Event&)> sink;
+        std::function<void(const DeliveredEvent&)> sink;
         {
             std::lock_guard lock(mutex_);
             sink = sink_;
         }
-        // Without a sink of its own the application's local monitors see what comes its way.
-        if (sink) {
+        if (sink)
             onLoop([sink, copy] { sink(copy); });
-        } else {
-            onLoop([copy] { (void)appkit::Event::runLocalMonitors(copy); });
-        }
         return;
     }
     if (e.isKey()) {
@@ -358,7 +356,7 @@ std::size_t InputWorld::cursorShowCalls() const {
 // ---- monitors -------------------------------------------------------------------------------
 
 std::optional<std::uint64_t> InputWorld::addGlobalMonitor(
-    appkit::EventMask mask, std::function<void(const appkit::Event&)> fn) {
+    EventTypeMask mask, std::function<void(const DeliveredEvent&)> fn) {
     std::lock_guard lock(mutex_);
     if (failInstalls_ > 0) {
         --failInstalls_;
@@ -402,7 +400,7 @@ std::size_t InputWorld::activeMonitorCount() const {
     return monitors_.size();
 }
 
-void InputWorld::setApplicationEventSink(std::function<void(const appkit::Event&)> sink) {
+void InputWorld::setApplicationEventSink(std::function<void(const DeliveredEvent&)> sink) {
     std::lock_guard lock(mutex_);
     sink_ = std::move(sink);
 }

@@ -4,20 +4,27 @@
 // tests). The events facade goes through here; tests reach it as `InputWorld::of(desktop)`.
 //
 // An event takes effect at once, in the thread that posts it:
-// - mouse events move the pointer (the desktop's, so tracking areas see it);
+// - its location is kept within the union of the screens (as the pointer is), and mouse events
+//   move the pointer there (the desktop's, so tracking areas see it);
+// - a mouse-down makes its screen the active one (with separate Spaces its menu bar then carries
+//   the status items);
 // - the Command-drag recogniser: a left mouse-down with Command inside a movable status item's
-//   current frame, then at least one Command-dragged event, picks the item up; the left mouse-up
-//   with Command drops it (Desktop::dropStatusItem: the slot whose centre is nearest on the
-//   status-item bar, the nearest slot right of the camera housing under it, back to its slot off
-//   the bar, frames settling over the settle time); an up without Command puts it back. A
-//   Command-click without a drag does nothing. Fixed items are never picked up;
+//   current frame (an item in sight), then Command-dragged events, picks the item up once the
+//   pointer has moved; from then on its frame follows the pointer (window list and Accessibility
+//   alike). The left mouse-up with Command drops it (Desktop::dropStatusItem: between the
+//   neighbours around the up point on the status-item bar, right of the camera housing under it,
+//   off the bar back to its slot — or out of the bar, for an item that may be removed — frames
+//   settling over the settle time); an up without Command puts it back. A Command-click, or
+//   drags that never move the pointer, do nothing. Fixed items are never picked up;
 // - clicks: a down and an up on the same status item reach its owner (our own items' buttons get
 //   both, another application's item gets the click, which opens or closes its menu); a down
 //   elsewhere closes the open menus;
 // - monitors: events that go to this application (over its status items or windows, key events
-//   while it is in front) go to the application (its event sink, else its local monitors); all
-//   others to the global monitors (key events only while trusted); both on the main loop, in
-//   arrival order.
+//   while it is in front) go to the application's event sink; all others to the global monitors
+//   (key events only while trusted); both on the main loop, in arrival order. The world hands on
+//   the Quartz event with its AppKit location; the facades make AppKit events of it (the global
+//   monitors through platform/events, the application's sink, its local monitors, through
+//   platform/start).
 // Faults: event creation failing (per type, a number of times), the Nth post stalling for a time
 // before it takes effect, drags ignored at one tap, monitor installs failing. Every post is
 // recorded. One mutex guards this state; it is never held while waiting, nor while the desktop
@@ -34,9 +41,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/appkit/Event.h"
 #include "platform/desktop/Desktop.h"
-#include "platform/events/Event.h"
+#include "platform/events/EventTypes.h"
 
 namespace tovelin::platform::desktop {
 
@@ -48,6 +54,17 @@ struct PostedEvent {
     std::size_t index = 0;    // 1 for the first post
     Instant at;               // when it took effect
 };
+
+/// An event as the window server hands it on to a monitor or to the application it goes to: the
+/// event itself (event coordinates) and its location in AppKit coordinates.
+struct DeliveredEvent {
+    events::Event event;
+    Point appKitLocation;
+};
+
+/// The event types a monitor sees: bit (1 << type number). Quartz and AppKit number the mouse,
+/// key and scroll types alike, so an AppKit event mask reads the same.
+using EventTypeMask = std::uint64_t;
 
 /// One drop of the Command-drag recogniser.
 struct DragDrop {
@@ -103,27 +120,27 @@ class InputWorld {
     std::size_t cursorShowCalls() const;
 
     // ---- Monitors ------------------------------------------------------------------------
-    std::optional<std::uint64_t> addGlobalMonitor(appkit::EventMask mask,
-                                                  std::function<void(const appkit::Event&)> fn);
+    std::optional<std::uint64_t> addGlobalMonitor(EventTypeMask mask,
+                                                  std::function<void(const DeliveredEvent&)> fn);
     void removeGlobalMonitor(std::uint64_t id);
     /// The next `count` installs fail.
     void failMonitorInstalls(std::size_t count);
     std::size_t monitorInstallCount() const;
     std::size_t monitorRemovalCount() const;
     std::size_t activeMonitorCount() const;
-    /// Where the events that go to this application are delivered (on the loop). Unset, they
-    /// go through the application's local monitors (appkit::Event::runLocalMonitors); a sink
-    /// installed by the application's own event handling replaces that.
-    void setApplicationEventSink(std::function<void(const appkit::Event&)> sink);
+    /// Where the events that go to this application are delivered (on the loop): its event
+    /// queue. Unset, they are dropped.
+    void setApplicationEventSink(std::function<void(const DeliveredEvent&)> sink);
 
   private:
     struct Monitor {
-        appkit::EventMask mask = 0;
-        std::function<void(const appkit::Event&)> fn;
+        EventTypeMask mask = 0;
+        std::function<void(const DeliveredEvent&)> fn;
         std::shared_ptr<std::atomic<bool>> active;
     };
     struct Drag {
         ItemId item = 0;
+        Point downAt;  // event coordinates
         bool pickedUp = false;
     };
     struct Click {
@@ -154,7 +171,7 @@ class InputWorld {
     std::size_t failInstalls_ = 0;
     std::size_t installs_ = 0;
     std::size_t removals_ = 0;
-    std::function<void(const appkit::Event&)> sink_;
+    std::function<void(const DeliveredEvent&)> sink_;
 };
 
 }  // namespace tovelin::platform::desktop

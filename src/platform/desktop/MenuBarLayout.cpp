@@ -2,15 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace tovelin::platform::desktop {
-
-namespace {
-// A pixel position within this distance of the cursor counts as the cursor itself, so a position
-// written from a frame reads back to the same frame whatever the rounding of the subtraction.
-constexpr double kSnap = 0.01;
-}  // namespace
 
 bool isUsableKey(std::optional<double> key) {
     return key && std::isfinite(*key) && *key >= 0;
@@ -48,22 +41,15 @@ bool isOccluded(const LayoutBar& bar, const Rect& frame) {
            frame.minX() < bar.frontMenusMaxX;
 }
 
-std::vector<PlacedItem> placeInOrder(const LayoutBar& bar, const std::vector<LayoutEntry>& ordered,
-                                     bool honourPixelPositions) {
+std::vector<PlacedItem> placeInOrder(const LayoutBar& bar,
+                                     const std::vector<LayoutEntry>& ordered) {
     std::vector<PlacedItem> placed;
     placed.reserve(ordered.size());
-    const double screenMaxX = bar.screenFrame.maxX();
     const double y = bar.screenFrame.maxY() - bar.barHeight;
-    double cursor = screenMaxX - bar.rightInset;
+    double cursor = bar.screenFrame.maxX() - bar.rightInset;
     for (const LayoutEntry& e : ordered) {
-        double right = cursor;
-        if (honourPixelPositions && !e.fixed && isUsableKey(e.key) && isPixelPosition(*e.key)) {
-            double wanted = screenMaxX - *e.key;
-            if (wanted < cursor - kSnap)
-                right = wanted;
-        }
         double width = std::max(0.0, e.width);
-        Rect frame{right - width, y, width, bar.barHeight};
+        Rect frame{cursor - width, y, width, bar.barHeight};
         placed.push_back({e.id, frame, isOccluded(bar, frame)});
         cursor = frame.minX() - bar.gap;
     }
@@ -74,31 +60,25 @@ std::vector<PlacedItem> layOutMenuBar(const LayoutBar& bar, std::vector<LayoutEn
     return placeInOrder(bar, packingOrder(std::move(entries)));
 }
 
-std::optional<std::size_t> nearestSlot(const LayoutBar& bar, const std::vector<Rect>& slots,
-                                       double x) {
-    if (slots.empty())
-        return std::nullopt;
-    bool underHousing = bar.housing && x >= bar.housing->minX() && x < bar.housing->maxX();
-    std::optional<std::size_t> best;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        double centre = slots[i].midX();
-        // A slot that reaches under the housing would leave the dropped icon out of sight.
-        if (underHousing && slots[i].minX() < bar.housing->maxX())
-            continue;
-        double distance = std::abs(centre - x);
-        // Slots run right to left, so the first of two equal distances is the right-most.
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = i;
+std::size_t dropIndex(const LayoutBar& bar, const std::vector<LayoutEntry>& fixed,
+                      const std::vector<LayoutEntry>& others, const std::vector<Rect>& shown,
+                      const LayoutEntry& dropped, double x) {
+    if (bar.housing && x >= bar.housing->minX() && x < bar.housing->maxX()) {
+        // The left-most place where the dropped item stands clear of the housing on its right.
+        for (std::size_t k = others.size() + 1; k-- > 0;) {
+            std::vector<LayoutEntry> order = fixed;
+            order.insert(order.end(), others.begin(), others.begin() + static_cast<long>(k));
+            order.push_back(dropped);
+            Rect frame = placeInOrder(bar, order).back().frame;
+            if (frame.minX() >= bar.housing->maxX())
+                return k;
         }
+        return 0;
     }
-    if (!best && underHousing) {
-        LayoutBar plain = bar;
-        plain.housing.reset();
-        return nearestSlot(plain, slots, x);
-    }
-    return best;
+    std::size_t k = 0;
+    while (k < others.size() && k < shown.size() && shown[k].midX() >= x)
+        ++k;
+    return k;
 }
 
 std::vector<Rect> menuTitleFrames(const Rect& band, const std::vector<std::string>& menus) {

@@ -1,27 +1,34 @@
 #pragma once
 // The menu bar's layout contract, as pure functions of the items and the screen: where every status
-// item stands, which ones are hidden from view, and which slot a drop lands in. The world calls
-// them whenever it is read; tests call them directly.
+// item stands, which ones are hidden from view, and where a drop lands. The world calls them
+// whenever it is read; tests call them directly.
 //
-// Packing runs from the right end of the status-item screen leftwards: the fixed system items
-// first (clock, Control Center), in their own order, then every other item ordered by its sort
-// key. A key is the stored preferred position P, in points leftwards from the screen's right edge:
-// 0 to 10 are ordinal seeds next to the system items, 10 < P < 9000 a pixel position, P ≥ 9000
-// sorts left of every pixel position; ties go by creation order, older first. An item without a
-// key (or with a negative or non-finite one) goes next to the system items, the newest right-most.
-// Each item's right edge is the running cursor, or screen.maxX − P when P is a pixel position that
-// lies further left (so a stored position reads back as the same right edge); the cursor then
-// moves past the item and the inter-item gap. A long item simply pushes the rest left of the
-// screen: nothing is clipped or wrapped.
+// Packing runs from the right end of the status-item screen leftwards, with no holes: the fixed
+// system items first (clock, Control Center), in their own order, then every other item ordered by
+// its sort key. A key is the stored preferred position P: 0 to 10 are ordinal seeds next to the
+// system items, 10 < P < 9000 the distance in points from the screen's right edge to the item's
+// right edge when it was written (it sorts as that distance), P ≥ 9000 sorts left of every pixel
+// position; ties go by creation order, older first. An item without a key (or with a negative or
+// non-finite one) goes next to the system items, the newest right-most. Each item's right edge is
+// the running cursor, which then moves past the item and the inter-item gap: a key orders, it does
+// not place, so removing or shrinking an item moves every item to its left right by the space it
+// freed. A long item simply pushes the rest left of the screen: nothing is clipped or wrapped.
 //
 // Occlusion: an item that overlaps the camera housing, or the front application's menus at the
 // left of the bar, is out of sight (it keeps its frame).
+//
+// Drops: a dragged item dropped at x lands between the two neighbours around x, whichever way it
+// travelled — right of every other movable item whose centre is at x or right of it, left of every
+// one whose centre is left of x (so a drop exactly on an item's centre lands just left of it). A
+// drop under the camera housing (housing.minX ≤ x < housing.maxX) lands in the left-most place
+// where the dropped item itself stands wholly right of the housing (the items there move left,
+// under it if they must); when no place is wholly right of it, in the right-most place.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::desktop {
 
@@ -58,10 +65,8 @@ bool isPixelPosition(double key);
 /// then the others by key as described above.
 std::vector<LayoutEntry> packingOrder(std::vector<LayoutEntry> entries);
 
-/// Places entries that are already in packing order. With `honourPixelPositions` false every item
-/// takes the running cursor (the tight packing the window server settles into after a drag).
-std::vector<PlacedItem> placeInOrder(const LayoutBar& bar, const std::vector<LayoutEntry>& ordered,
-                                     bool honourPixelPositions = true);
+/// Places entries that are already in packing order, tightly from the right.
+std::vector<PlacedItem> placeInOrder(const LayoutBar& bar, const std::vector<LayoutEntry>& ordered);
 
 /// packingOrder then placeInOrder.
 std::vector<PlacedItem> layOutMenuBar(const LayoutBar& bar, std::vector<LayoutEntry> entries);
@@ -69,11 +74,12 @@ std::vector<PlacedItem> layOutMenuBar(const LayoutBar& bar, std::vector<LayoutEn
 /// Whether a frame is out of sight on this bar (see the header comment).
 bool isOccluded(const LayoutBar& bar, const Rect& frame);
 
-/// The slot a drop at AppKit x lands in: the index of the slot whose centre is nearest; a drop
-/// under the camera housing lands in the nearest slot right of the housing (when there is one).
-/// Equal distances take the right-most slot. nullopt when there are no slots.
-std::optional<std::size_t> nearestSlot(const LayoutBar& bar, const std::vector<Rect>& slots,
-                                       double x);
+/// Where a drop at AppKit x lands (see the header comment): the index among `others` — the other
+/// movable items in packing order, right to left, with `shown` their frames as the bar shows them
+/// now — at which `dropped` is inserted. `fixed` are the fixed items that stand right of them all.
+std::size_t dropIndex(const LayoutBar& bar, const std::vector<LayoutEntry>& fixed,
+                      const std::vector<LayoutEntry>& others, const std::vector<Rect>& shown,
+                      const LayoutEntry& dropped, double x);
 
 /// AppKit frames of the Apple menu and the front application's menu titles, left to right from
 /// the band's left edge, with a fixed text metric per title; none when the application has no

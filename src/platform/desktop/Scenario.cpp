@@ -227,6 +227,7 @@ Result<StatusItemSpec> readItem(const json& j, const std::string& path, bool nee
     TRY_SET(s.visible, f.boolean("visible"));
     TRY_SET(s.suppressed, f.boolean("suppressed"));
     TRY_SET(s.accessible, f.boolean("accessible"));
+    TRY_SET(s.removable, f.boolean("removable"));
     TRY_ASSIGN(s.menu, f.texts("menu"));
     TRY_ASSIGN(s.accessibility, f.objectValue("accessibility"));
     return s;
@@ -338,6 +339,8 @@ json itemJson(const StatusItemSpec& s, bool withOwner) {
         j["suppressed"] = true;
     if (!s.accessible)
         j["accessible"] = false;
+    if (s.removable)
+        j["removable"] = true;
     if (!s.menu.empty())
         j["menu"] = s.menu;
     if (!s.accessibility.empty())
@@ -453,6 +456,9 @@ Result<Scenario> Scenario::fromJson(const json& j) {
             return fail(f.error("pointer", "expected numbers from -1e7 to 1e7"));
     }
     TRY_ASSIGN(s.desktopRoot, f.text("desktopRoot"));
+    json spaces;
+    TRY_ASSIGN(spaces, f.objectValue("spaces"));
+    TRY_ASSIGN(s.spansDisplays, (Fields{spaces, "scenario.spaces"}.boolean("spansDisplays")));
     TRY_ASSIGN(s.system, f.objectValue("system"));
     return s;
 }
@@ -583,6 +589,8 @@ json Scenario::toJson() const {
     j["pointer"] = json::array({pointer.x, pointer.y});
     if (desktopRoot)
         j["desktopRoot"] = *desktopRoot;
+    if (spansDisplays)
+        j["spaces"] = {{"spansDisplays", *spansDisplays}};
     j["system"] = system;
     return j;
 }

@@ -14,11 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Result.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::desktop {
+
+/// Where the Spaces setting lives: "spans-displays" of "com.apple.spaces".
+inline constexpr const char* kSpacesDomain = "com.apple.spaces";
+inline constexpr const char* kSpansDisplaysKey = "spans-displays";
 
 /// NSApplication activation policies as the platform numbers them.
 enum class ActivationPolicy : int { regular = 0, accessory = 1, prohibited = 2 };
@@ -70,6 +74,8 @@ struct StatusItemSpec {
     bool suppressed = false;  // the system keeps it off the menu bar (parked at the origin)
     /// False for an icon that exists only as a window (the owner exposes no element for it).
     bool accessible = true;
+    /// The user may drag it off the menu bar (its behaviour allows removal).
+    bool removable = false;
     std::vector<std::string> menu;                            // the items of the menu a click opens
     nlohmann::json accessibility = nlohmann::json::object();  // attributes for the AX facade
 };
@@ -117,9 +123,15 @@ struct Scenario {
     double statusItemSpacing = 8;  // "NSStatusItemSpacing" unless the host domain sets one
     double selectionPadding = 8;   // "NSStatusItemSelectionPadding" unless set
     double rightInset = 0;
+    /// How long every layout change takes to reach the frames (a drop, a length, a launch or
+    /// quit, a screen change).
     double settleTime = 0.04;
     Point pointer{0, 0};  // AppKit coordinates
     std::optional<std::string> desktopRoot;
+    /// "spans-displays" of "com.apple.spaces" (kSpacesDomain, kSpansDisplaysKey): when set, the
+    /// desktop goes by it and starting the desktop writes it there for the system to read;
+    /// otherwise what is stored there counts (separate Spaces when nothing is).
+    std::optional<bool> spansDisplays;
     /// Later system state, kept as written: "powerSources", "wifi", "hotKeys", "focus",
     /// "hardwareModel", "keychain", "accessibility", "loginItem", …
     nlohmann::json system = nlohmann::json::object();

@@ -3,9 +3,11 @@
 // the preferred position and the visibility flag in the owning application's defaults domain, and
 // the position again in the current user's per-host global domain under the host form of the name.
 //
-// The desktop reads these when an item gets its autosave name and writes them after a Command-drag
-// or a suppression. Our own application's domain is the real user-defaults domain; other
-// applications' domains live in the desktop (they are other processes' files). The default store
+// The desktop reads these when an item gets its autosave name (at creation, the default one) and
+// writes them after a Command-drag, when an item is hidden or shown, removed by the user or
+// suppressed. Our own application's domain is the real user-defaults domain; other applications'
+// domains belong to the desktop (they are other processes' files): in files below the desktop's
+// folder when it has one, so they outlive a run of `tovelin`, else in memory. The default store
 // routes accordingly; tests may install their own. Called from any thread, never with the world's
 // lock held.
 #include <map>
@@ -40,6 +42,8 @@ class StatusItemPreferences {
                                                          const std::string& key) = 0;
     virtual void setApplicationValue(const std::string& bundleIdentifier, const std::string& key,
                                      const PropertyList& value) = 0;
+    virtual void removeApplicationValue(const std::string& bundleIdentifier,
+                                        const std::string& key) = 0;
     /// A value of the current user's per-host global domain.
     virtual std::optional<PropertyList> hostValue(const std::string& key) = 0;
     virtual void setHostValue(const std::string& key, const PropertyList& value) = 0;
@@ -53,6 +57,8 @@ class InMemoryStatusItemPreferences : public StatusItemPreferences {
                                                  const std::string& key) override;
     void setApplicationValue(const std::string& bundleIdentifier, const std::string& key,
                              const PropertyList& value) override;
+    void removeApplicationValue(const std::string& bundleIdentifier,
+                                const std::string& key) override;
     std::optional<PropertyList> hostValue(const std::string& key) override;
     void setHostValue(const std::string& key, const PropertyList& value) override;
 
@@ -63,8 +69,11 @@ class InMemoryStatusItemPreferences : public StatusItemPreferences {
 };
 
 /// The store the desktop uses unless told otherwise: our own bundle's domain is the process's user
-/// defaults and the host domain the real per-host global domain; other bundles' domains are kept
-/// in memory.
-std::shared_ptr<StatusItemPreferences> makeSystemStatusItemPreferences();
+/// defaults and the host domain the real per-host global domain. Other bundles' domains are kept
+/// in memory or, with a folder, one binary property list per bundle in it ("<bundle>.plist",
+/// written atomically on every change, read on first use; a bundle identifier that cannot name a
+/// file stays in memory, and an unreadable file reads as an empty domain).
+std::shared_ptr<StatusItemPreferences> makeSystemStatusItemPreferences(
+    std::optional<std::string> otherDomainsFolder = std::nullopt);
 
 }  // namespace tovelin::platform::desktop

@@ -7,40 +7,6 @@ namespace tovelin::platform::events {
 
 using desktop::InputWorld;
 
-std::string_view name(EventTapLocation tap) {
-    switch (tap) {
-        case EventTapLocation::hid:
-            return "hid";
-        case EventTapLocation::session:
-            return "session";
-        case EventTapLocation::annotatedSession:
-            return "annotatedSession";
-    }
-    return "hid";
-}
-
-bool Event::isMouse() const {
-    switch (type) {
-        case EventType::leftMouseDown:
-        case EventType::leftMouseUp:
-        case EventType::rightMouseDown:
-        case EventType::rightMouseUp:
-        case EventType::mouseMoved:
-        case EventType::leftMouseDragged:
-        case EventType::rightMouseDragged:
-        case EventType::otherMouseDown:
-        case EventType::otherMouseUp:
-        case EventType::otherMouseDragged:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool Event::isKey() const {
-    return type == EventType::keyDown || type == EventType::keyUp;
-}
-
 namespace {
 // Creation asks the desktop whether it may succeed; without a desktop there is no window server.
 bool admits(std::optional<EventType> type) {

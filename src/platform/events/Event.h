@@ -9,77 +9,10 @@
 // cursor's hide counter. Any thread; nothing here throws.
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
-#include "platform/desktop/Geometry.h"
-#include "platform/runtime/Time.h"
+#include "platform/events/EventTypes.h"
 
 namespace tovelin::platform::events {
-
-/// Quartz event type numbers.
-enum class EventType : std::uint32_t {
-    null = 0,
-    leftMouseDown = 1,
-    leftMouseUp = 2,
-    rightMouseDown = 3,
-    rightMouseUp = 4,
-    mouseMoved = 5,
-    leftMouseDragged = 6,
-    rightMouseDragged = 7,
-    keyDown = 10,
-    keyUp = 11,
-    flagsChanged = 12,
-    scrollWheel = 22,
-    otherMouseDown = 25,
-    otherMouseUp = 26,
-    otherMouseDragged = 27,
-};
-
-enum class MouseButton : std::uint32_t { left = 0, right = 1, center = 2 };
-
-/// Where an event enters the system: 0 the HID tap (as from the hardware), 1 the session tap.
-enum class EventTapLocation : int { hid = 0, session = 1, annotatedSession = 2 };
-/// "hid", "session", "annotatedSession".
-std::string_view name(EventTapLocation tap);
-
-/// Event flags with the platform's bit values.
-using EventFlags = std::uint64_t;
-namespace flag {
-inline constexpr EventFlags alphaShift = 0x10000;
-inline constexpr EventFlags shift = 0x20000;
-inline constexpr EventFlags control = 0x40000;
-inline constexpr EventFlags alternate = 0x80000;
-inline constexpr EventFlags command = 0x100000;
-inline constexpr EventFlags numericPad = 0x200000;
-inline constexpr EventFlags secondaryFn = 0x800000;
-}  // namespace flag
-
-enum class EventSourceState : int {
-    privateState = -1,
-    combinedSessionState = 0,
-    hidSystemState = 1,
-};
-
-struct EventSource {
-    EventSourceState state = EventSourceState::combinedSessionState;
-};
-
-struct Event {
-    EventType type = EventType::null;
-    Point location;  // event coordinates
-    MouseButton button = MouseButton::left;
-    EventFlags flags = 0;
-    /// Scroll deltas in lines; positive y scrolls up.
-    double scrollDeltaY = 0;
-    double scrollDeltaX = 0;
-    int keyCode = -1;
-    /// The source it was made with; none for an event made without one.
-    std::optional<EventSourceState> source;
-    Instant timestamp;
-
-    bool isMouse() const;
-    bool isKey() const;
-};
 
 /// Whether this process can make events at all (always, unless a test made creation fail).
 std::optional<EventSource> createEventSource(EventSourceState state);

@@ -9,7 +9,12 @@ std::optional<GlobalMonitorToken> addGlobalMonitorForEvents(
     auto world = desktop::InputWorld::current();
     if (!world)
         return std::nullopt;
-    auto id = world->addGlobalMonitor(mask, std::move(handler));
+    std::function<void(const desktop::DeliveredEvent&)> deliver;
+    if (handler)
+        deliver = [handler = std::move(handler)](const desktop::DeliveredEvent& delivered) {
+            handler(appKitEvent(delivered.event, delivered.appKitLocation));
+        };
+    auto id = world->addGlobalMonitor(mask, std::move(deliver));
     if (!id)
         return std::nullopt;
     return GlobalMonitorToken{*id};
@@ -18,6 +23,24 @@ std::optional<GlobalMonitorToken> addGlobalMonitorForEvents(
 void removeGlobalMonitor(GlobalMonitorToken token) {
     if (auto world = desktop::InputWorld::current())
         world->removeGlobalMonitor(token.value);
+}
+
+appkit::Event appKitEvent(const Event& e, Point appKitLocation) {
+    appkit::Event a;
+    a.type = static_cast<appkit::EventType>(static_cast<int>(e.type));
+    a.modifierFlags =
+        static_cast<appkit::ModifierFlags>(static_cast<std::uint32_t>(e.flags & 0xffff0000u));
+    a.buttonNumber = static_cast<int>(e.button);
+    bool press = e.type == EventType::leftMouseDown || e.type == EventType::leftMouseUp ||
+                 e.type == EventType::rightMouseDown || e.type == EventType::rightMouseUp ||
+                 e.type == EventType::otherMouseDown || e.type == EventType::otherMouseUp;
+    a.clickCount = press ? 1 : 0;
+    a.locationInWindow = appKitLocation;
+    a.keyCode = e.keyCode;
+    a.scrollingDeltaX = e.scrollDeltaX;
+    a.scrollingDeltaY = e.scrollDeltaY;
+    a.timestamp = e.timestamp;
+    return a;
 }
 
 }  // namespace tovelin::platform::events

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/appkit/Event.h"
+#include "platform/events/EventTypes.h"
 
 namespace tovelin::platform::events {
 
@@ -21,5 +22,11 @@ std::optional<GlobalMonitorToken> addGlobalMonitorForEvents(
     appkit::EventMask mask, std::function<void(const appkit::Event&)> handler);
 /// Stops the monitor; an event already on its way to it is not delivered.
 void removeGlobalMonitor(GlobalMonitorToken token);
+
+/// The AppKit event a monitor (or the application's event handling) sees for a Quartz event:
+/// the same type number and button, the modifier bits of the flags, one click for a press, the
+/// key code, the scroll deltas and the timestamp, and as its location the global AppKit point
+/// `appKitLocation` (an event outside any window carries screen coordinates).
+appkit::Event appKitEvent(const Event& event, Point appKitLocation);
 
 }  // namespace tovelin::platform::events

@@ -1,5 +1,7 @@
 #include "platform/system/DisplayServices.h"
 
+#include "platform/desktop/Desktop.h"
+
 namespace tovelin::platform::system {
 
 DisplayReconfigurationRegistration registerDisplayReconfigurationCallback(
@@ -14,7 +16,8 @@ DisplayReconfigurationRegistration registerDisplayReconfigurationCallback(
         out.error = error;
         return out;
     }
-    out.registration = d->addReconfigurationCallback(std::move(callback));
+    out.registration =
+        std::make_shared<desktop::Registration>(d->addReconfigurationCallback(std::move(callback)));
     return out;
 }
 

@@ -6,20 +6,20 @@
 // thread.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
-
-#include "platform/desktop/Desktop.h"
 
 namespace tovelin::platform::system {
 
 using DisplayReconfigurationCallback =
     std::function<void(std::uint32_t display, std::uint32_t flags)>;
 
-/// A registered callback; it is removed when this is destroyed or reset.
+/// A registered callback; it is removed when the last copy of this is destroyed, or at
+/// removeDisplayReconfigurationCallback.
 struct DisplayReconfigurationRegistration {
     int error = 0;  // 0 on success, the window server's error otherwise
-    desktop::Registration registration;
+    std::shared_ptr<void> registration;
 };
 
 DisplayReconfigurationRegistration registerDisplayReconfigurationCallback(

@@ -1,6 +1,7 @@
 #include "platform/system/Workspace.h"
 
 #include "platform/appkit/Bundle.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Threads.h"
 

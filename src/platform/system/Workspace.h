@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/appkit/RunningApplication.h"
-#include "platform/desktop/Desktop.h"
 #include "platform/foundation/Result.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/system/WorkspaceNotifications.h"
 
 namespace tovelin::platform::system {
 
@@ -23,28 +23,27 @@ class Workspace {
   public:
     // Notification names.
     static constexpr const char* didLaunchApplicationNotification =
-        desktop::WorkspaceNotification::didLaunchApplication;
+        WorkspaceNotification::didLaunchApplication;
     static constexpr const char* didTerminateApplicationNotification =
-        desktop::WorkspaceNotification::didTerminateApplication;
+        WorkspaceNotification::didTerminateApplication;
     static constexpr const char* didActivateApplicationNotification =
-        desktop::WorkspaceNotification::didActivateApplication;
+        WorkspaceNotification::didActivateApplication;
     static constexpr const char* didDeactivateApplicationNotification =
-        desktop::WorkspaceNotification::didDeactivateApplication;
-    static constexpr const char* willSleepNotification = desktop::WorkspaceNotification::willSleep;
-    static constexpr const char* didWakeNotification = desktop::WorkspaceNotification::didWake;
+        WorkspaceNotification::didDeactivateApplication;
+    static constexpr const char* willSleepNotification = WorkspaceNotification::willSleep;
+    static constexpr const char* didWakeNotification = WorkspaceNotification::didWake;
     static constexpr const char* screensDidSleepNotification =
-        desktop::WorkspaceNotification::screensDidSleep;
-    static constexpr const char* screensDidWakeNotification =
-        desktop::WorkspaceNotification::screensDidWake;
+        WorkspaceNotification::screensDidSleep;
+    static constexpr const char* screensDidWakeNotification = WorkspaceNotification::screensDidWake;
     static constexpr const char* activeSpaceDidChangeNotification =
-        desktop::WorkspaceNotification::activeSpaceDidChange;
+        WorkspaceNotification::activeSpaceDidChange;
     static constexpr const char* sessionDidBecomeActiveNotification =
-        desktop::WorkspaceNotification::sessionDidBecomeActive;
+        WorkspaceNotification::sessionDidBecomeActive;
     static constexpr const char* sessionDidResignActiveNotification =
-        desktop::WorkspaceNotification::sessionDidResignActive;
+        WorkspaceNotification::sessionDidResignActive;
     static constexpr const char* accessibilityDisplayOptionsDidChangeNotification =
-        desktop::WorkspaceNotification::accessibilityDisplayOptionsDidChange;
-    static constexpr const char* applicationKey = desktop::WorkspaceNotification::applicationKey;
+        WorkspaceNotification::accessibilityDisplayOptionsDidChange;
+    static constexpr const char* applicationKey = WorkspaceNotification::applicationKey;
 
     static Workspace shared() { return {}; }
 

@@ -104,7 +104,7 @@ namespace {
 
 // How often each window was resized to the ideal size; lives as long as the configurator's view.
 struct ConfiguratorCoordinator {
-    std::map<platform::desktop::WindowNumber, int> resizeAttemptsByWindow;
+    std::map<appkit::WindowNumber, int> resizeAttemptsByWindow;
 };
 
 std::shared_ptr<appkit::Window> windowShowing(const std::string& token) {

@@ -8,6 +8,7 @@
 #include "menubar/statusitems/StatusItemScreenResolver.h"
 #include "platform/appkit/StatusBar.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/MainLoop.h"
 
 namespace tovelin {
 namespace {
@@ -32,12 +33,26 @@ struct Items : MenuBarStatusItemSource {
 };
 
 /// An own item `length` wide whose right edge stands at global x `rightEdge` on a screen whose
-/// right edge is at `screenMaxX` (its stored position says so).
+/// right edge is at `screenMaxX`: its stored position says so, and since the bar packs without
+/// holes another application's icon fills it between the item and its right-hand neighbour.
+/// Returns once the frames have settled.
 std::shared_ptr<StatusItem> place(const std::string& name, double length, double rightEdge,
                                   double screenMaxX = 1512) {
     StatusBarController::setPreferredPosition(screenMaxX - rightEdge, name);
     auto item = appkit::StatusBar::system().statusItem(length);
     item->setAutosaveName(name);
+    auto desktop = Desktop::current();
+    double packedRightEdge = desktop->statusItem(item->desktopItem())->targetFrame.maxX();
+    if (packedRightEdge > rightEdge) {
+        ApplicationSpec filler;
+        filler.id = "filler." + name;
+        filler.bundleIdentifier = filler.id;
+        StatusItemSpec icon;
+        icon.width = packedRightEdge - rightEdge - desktop->statusItemSpacing();
+        icon.position = screenMaxX - rightEdge - 0.5;  // just right of the item
+        desktop->launch(filler, {icon});
+    }
+    MainLoop::current()->runFor(desktop->settleTime());
     return item;
 }
 

@@ -89,10 +89,12 @@ TEST_F(OnScreenFrameTest, AnIconHoldsStillWhenItMovedLessThanTwoPoints) {
 }
 
 TEST_F(OnScreenFrameTest, SettlingIconIsTakenOnceItStops) {
-    // Drop the left-most item on the right-most one's place: all three slide for 0.6 s.
+    // Drop the left-most item on the right-most one's place (right of its centre, so it lands
+    // right of it): all three slide for 0.6 s.
     const ItemId moved = desktop.item("trio.c");
     const Rect target = eventFrame("trio.a");
-    const DropOutcome outcome = desktop.desktop().dropStatusItem(moved, target.center());
+    const DropOutcome outcome =
+        desktop.desktop().dropStatusItem(moved, {target.maxX() - 2, target.midY()});
     ASSERT_TRUE(outcome.moved);
     const Rect settled = desktop.desktop().toEventRect(desktop.info(moved).targetFrame);
     ASSERT_TRUE(desktop.info(moved).isSettling);
@@ -107,7 +109,8 @@ TEST_F(OnScreenFrameTest, SettlingLongerThanThePollGivesUp) {
     // About 32 points a second: more than 2 points between the two reads of every attempt.
     desktop.desktop().setSettleTime(seconds(2));
     const ItemId moved = desktop.item("trio.c");
-    ASSERT_TRUE(desktop.desktop().dropStatusItem(moved, eventFrame("trio.a").center()).moved);
+    const Rect target = eventFrame("trio.a");
+    ASSERT_TRUE(desktop.desktop().dropStatusItem(moved, {target.maxX() - 2, target.midY()}).moved);
     EXPECT_EQ(poll("trio.c", 0.03, 5), std::nullopt);
     EXPECT_EQ(count("getMenuBarIconFrameOnScreen: position unstable (attempt "), 5u);
 }
@@ -115,6 +118,7 @@ TEST_F(OnScreenFrameTest, SettlingLongerThanThePollGivesUp) {
 TEST_F(OnScreenFrameTest, OffScreenIconIsPolledWithTheDelay) {
     // A 10000-point item of our own right of the owner's pushes its icons off the screen.
     const ItemId separator = desktop.desktop().createStatusItem(desktop.desktop().selfPid(), 10000);
+    desktop.runFor(0.6);  // the icons slide off over the settle time
     ASSERT_LT(desktop.info(desktop.item("trio.b")).frame.maxX(), 0);
     const Instant start = now();
     EXPECT_EQ(poll("trio.b", 0.03, 10), std::nullopt);

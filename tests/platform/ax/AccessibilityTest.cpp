@@ -599,8 +599,51 @@ TEST(AccessibilityActions, AnItemUnderTheHousingTakesNoPress) {
             hidden = i;
     ASSERT_TRUE(hidden);
     Element el(Kind::statusItem, hidden->owner, hidden->id);
-    EXPECT_EQ(el.performAction("AXPress"), AXError::cannotComplete);
+    // The owner takes the press and says so, but nothing it opens can show.
+    EXPECT_EQ(el.performAction("AXPress"), AXError::success);
+    EXPECT_FALSE(d.info(hidden->id).menuOpen);
+    EXPECT_EQ(*el.copyAttributeValue("AXExpanded"), Value(false));
+    EXPECT_EQ(el.copyAttributeValue("AXShownMenuUIElement").error(), AXError::noValue);
     EXPECT_TRUE(el.copyAttributeValue("AXPosition"));  // it keeps its frame
+}
+
+// A read costs what it asks for: the menu bar is laid out once per change, not once per message,
+// however many applications and items there are.
+TEST(AccessibilityCost, ReadsLayTheMenuBarOutOncePerChange) {
+    ScenarioBuilder b;
+    b.laptop();
+    for (int k = 0; k < 30; ++k) {
+        std::string app = "com.example.app" + std::to_string(k);
+        b.app(app).item(app + ".a", 20).item(app + ".b", 20);
+    }
+    TestDesktop d(b, {.inMemoryPreferences = true});
+    (void)d.desktop().statusItems();
+    const auto passes = d.desktop().layoutPasses();
+    std::size_t read = 0;
+    for (int k = 0; k < 30; ++k) {
+        Element app = Element::application(d.pid("com.example.app" + std::to_string(k)));
+        auto extras = app.copyAttributeValue("AXExtrasMenuBar")->asElement();
+        ASSERT_TRUE(extras);
+        auto children = extras->copyAttributeValue("AXChildren");
+        ASSERT_TRUE(children && children->asArray());
+        for (const Value& child : *children->asArray()) {
+            Element item = *child.asElement();
+            auto position = item.copyAttributeValue("AXPosition")->asPoint();
+            auto size = item.copyAttributeValue("AXSize")->asSize();
+            ASSERT_TRUE(position && size);
+            auto hit = Element::systemWide().elementAtPosition(
+                static_cast<float>(position->x + size->width / 2),
+                static_cast<float>(position->y + size->height / 2));
+            if (hit && *hit == item)
+                ++read;
+        }
+    }
+    EXPECT_GT(read, 20u);  // those clear of the housing answer their own hit test
+    EXPECT_EQ(d.desktop().layoutPasses(), passes);
+    d.desktop().setLength(d.item("com.example.app0.a"), 40);
+    (void)Element::application(d.pid("com.example.app0")).copyAttributeValue("AXExtrasMenuBar");
+    (void)d.desktop().statusItems();
+    EXPECT_EQ(d.desktop().layoutPasses(), passes + 1);
 }
 
 // Ten applications scanned in parallel, one of them hung: the scan costs one time-out.

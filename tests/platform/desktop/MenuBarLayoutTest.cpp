@@ -75,13 +75,19 @@ TEST(MenuBarLayout, OrdersByStoredPosition) {
     }
 }
 
-TEST(MenuBarLayout, PixelPositionIsTheDistanceFromTheRightEdge) {
-    // Stored 600 and 300 with room to spare: the right edges stand exactly there.
+TEST(MenuBarLayout, APositionOrdersAndThePackingHasNoHoles) {
+    // Stored 600 and 300: a pixel position sorts by its distance, but the bar packs tightly.
     auto placed = layOutMenuBar(plainBar(), {{1, 24, false, 600, 1}, {2, 24, false, 300, 2}});
-    EXPECT_EQ(rightEdges(placed), (std::vector<double>{1212, 912}));
-    // Without room the item moves left of its neighbour instead of overlapping it.
-    placed = layOutMenuBar(plainBar(), {{1, 400, false, 20, 1}, {2, 24, false, 100, 2}});
-    EXPECT_EQ(placed[1].frame.maxX(), placed[0].frame.minX() - 8);
+    EXPECT_EQ(ids(placed), (std::vector<std::uint64_t>{2, 1}));
+    EXPECT_EQ(rightEdges(placed), (std::vector<double>{1512, 1480}));
+    // Taking an item away (or shrinking it) moves every item to its left right by what it freed.
+    std::vector<LayoutEntry> three{
+        {1, 24, false, 20, 1}, {2, 40, false, 60, 2}, {3, 24, false, 120, 3}};
+    double before = layOutMenuBar(plainBar(), three)[2].frame.maxX();
+    three[1].width = 10;
+    EXPECT_EQ(layOutMenuBar(plainBar(), three)[2].frame.maxX(), before + 30);
+    three.erase(three.begin() + 1);
+    EXPECT_EQ(layOutMenuBar(plainBar(), three)[1].frame.maxX(), before + 48);
 }
 
 TEST(MenuBarLayout, LongSeparatorPushesItemsOffAndBack) {
@@ -127,31 +133,70 @@ TEST(MenuBarLayout, Occlusion) {
     }
 }
 
-TEST(MenuBarLayout, NearestSlot) {
+TEST(MenuBarLayout, ADropLandsBetweenTheNeighboursAroundItsX) {
     LayoutBar bar = plainBar();
-    bar.housing = Rect{662, 945, 188, 37};
-    // Slots right to left: centres 1000, 900, 600.
-    std::vector<Rect> slots{{988, 945, 24, 37}, {888, 945, 24, 37}, {588, 945, 24, 37}};
+    bar.housing = Rect{662, 958, 188, 24};
+    // One fixed item (the clock, 100 wide), then five 24-point items, packed with an 8-point gap:
+    // right edges 1404, 1372, 1340, 1308, 1276, so centres 1392, 1360, 1328, 1296, 1264.
+    std::vector<LayoutEntry> fixed{{100, 100, true, std::nullopt, 0}};
+    std::vector<LayoutEntry> others;
+    std::vector<Rect> shown;
+    for (std::uint64_t k = 0; k < 5; ++k) {
+        others.push_back({k + 1, 24, false, 100.0 + 32 * k, k + 1});
+        shown.push_back({1380.0 - 32 * k, 958, 24, 24});
+    }
+    LayoutEntry dropped{9, 24, false, std::nullopt, 9};
     struct Row {
         const char* name;
         double x;
-        std::size_t slot;
+        std::size_t index;
     } rows[] = {
-        {"on a slot", 1000, 0},
-        {"nearer the second", 940, 1},
-        {"equal distances take the right-most", 950, 0},
-        {"left of everything", 100, 2},
-        {"under the housing: nearest right of it", 700, 1},
+        {"right of every centre", 1400, 0},
+        {"on the clock", 1450, 0},
+        {"between the first two centres", 1380, 1},
+        {"exactly on a centre: just left of it", 1360, 2},
+        {"a hair right of that centre", 1360.5, 1},
+        {"left of every centre", 1000, 5},
+        {"far left", 10, 5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(nearestSlot(bar, slots, row.x), row.slot);
+        EXPECT_EQ(dropIndex(bar, fixed, others, shown, dropped, row.x), row.index);
     }
-    EXPECT_FALSE(nearestSlot(bar, {}, 500));
-    // A slot whose centre is right of the housing but which reaches under it is passed over.
-    EXPECT_EQ(nearestSlot(bar, {{988, 945, 24, 37}, {844, 945, 24, 37}}, 700), 0u);
-    // With no slot right of the housing, the nearest one anywhere.
-    EXPECT_EQ(nearestSlot(bar, {{588, 945, 24, 37}}, 700), 0u);
+}
+
+TEST(MenuBarLayout, ADropUnderTheHousingLandsWhollyRightOfIt) {
+    LayoutBar bar = plainBar();
+    bar.housing = Rect{662, 958, 188, 24};
+    auto packed = [](const std::vector<double>& widths) {
+        std::vector<LayoutEntry> entries;
+        for (std::size_t k = 0; k < widths.size(); ++k)
+            entries.push_back({k + 1, widths[k], false, std::nullopt, k + 1});
+        return entries;
+    };
+    auto framesOf = [&](const std::vector<LayoutEntry>& entries) {
+        std::vector<Rect> frames;
+        for (const auto& p : placeInOrder(bar, entries))
+            frames.push_back(p.frame);
+        return frames;
+    };
+    LayoutEntry dropped{9, 40, false, std::nullopt, 9};
+    // Items 300, 200 and 30 wide: the third stands at 966..996, and the dropped item fits after
+    // it at 918..958, clear of the housing (662..850).
+    auto three = packed({300, 200, 30});
+    EXPECT_EQ(dropIndex(bar, {}, three, framesOf(three), dropped, 700), 3u);
+    // A third item 100 wide (896..996) leaves 848..888 after it, under the housing's edge: the
+    // drop lands before it.
+    auto wider = packed({300, 200, 100});
+    EXPECT_EQ(dropIndex(bar, {}, wider, framesOf(wider), dropped, 700), 2u);
+    // The same wherever under the housing, its left edge included; its right edge is outside,
+    // where the neighbours count again.
+    EXPECT_EQ(dropIndex(bar, {}, wider, framesOf(wider), dropped, 662), 2u);
+    EXPECT_EQ(dropIndex(bar, {}, wider, framesOf(wider), dropped, 850), 3u);
+    // No place wholly right of the housing for an item this wide: the right-most place.
+    auto one = packed({24});
+    LayoutEntry huge{9, 700, false, std::nullopt, 9};
+    EXPECT_EQ(dropIndex(bar, {}, one, framesOf(one), huge, 700), 0u);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Scenario files and the built-in desktops.
 #include <gtest/gtest.h>
 
-#include "platform/desktop/DesktopStart.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/start/DesktopStart.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/LoginItem.h"
 #include "support/TestDesktop.h"
@@ -10,6 +10,8 @@
 namespace tovelin::platform::desktop {
 namespace {
 
+using start::startDesktop;
+using start::stopDesktop;
 using test::TestDesktop;
 
 const std::string kScenarios = std::string(TOVELIN_TEST_DATA_DIR) + "/platform/desktop/scenarios";
@@ -79,8 +81,10 @@ TEST(Scenario, LoadsAFileWithItsSlotsForLaterState) {
     TestDesktop d(*scenario, {.inMemoryPreferences = true});
     // The items stand on the external screen's bar, with its metrics.
     auto sync = d.info(d.item("sync.icon"));
-    EXPECT_EQ(sync.frame.maxY(), 982);                // that screen's top (-98 + 1080)
-    EXPECT_EQ(sync.frame.maxX(), 1512 + 1920 - 400);  // its stored position
+    EXPECT_EQ(sync.frame.maxY(), 982);  // that screen's top (-98 + 1080)
+    // Its stored position orders it; the bar packs it next to the clock (100 wide, gap 6).
+    EXPECT_EQ(sync.sortKey, 400);
+    EXPECT_EQ(sync.frame.maxX(), 1512 + 1920 - 100 - 6);
     EXPECT_EQ(d.desktop().statusItemSpacing(), 6);
     // The stored position sits in the owner's domain, where the desktop read it back from.
     EXPECT_EQ(d.desktop()

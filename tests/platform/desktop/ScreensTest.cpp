@@ -180,7 +180,7 @@ TEST(Screens, RegistrationCanFail) {
     d.desktop().setReconfigurationRegistrationError(1001);
     auto registration = system::registerDisplayReconfigurationCallback([](auto, auto) {});
     EXPECT_EQ(registration.error, 1001);
-    EXPECT_FALSE(registration.registration.isActive());
+    EXPECT_FALSE(registration.registration);
 }
 
 TEST(Screens, StatusItemsFollowTheirScreenAndTheMainScreenIsSetApart) {

@@ -46,8 +46,9 @@ struct OwnItems {
     std::shared_ptr<StatusItem> separator;
 };
 
-// As the system makes them: positions seeded 0 and 1, then the items named.
-OwnItems makeOwnItems() {
+// As the system makes them: positions seeded 0 and 1, then the items named; returns once the
+// frames have settled.
+OwnItems makeOwnItems(TestDesktop& d) {
     UserDefaults defaults = UserDefaults::standard();
     if (!defaults.object(positionKey(kMainName)))
         (void)defaults.set(positionKey(kMainName), 0.0);
@@ -59,6 +60,7 @@ OwnItems makeOwnItems() {
     items.main->setAutosaveName(kMainName);
     items.separator = StatusBar::system().statusItem(20);
     items.separator->setAutosaveName(kSeparatorName);
+    d.runFor(d.desktop().settleTime().count());
     return items;
 }
 
@@ -73,7 +75,7 @@ ScenarioBuilder laptopWithTwoApps() {
 
 TEST(StatusItems, PackNextToTheSystemItemsWithTheGap) {
     TestDesktop d(laptopWithTwoApps());
-    OwnItems own = makeOwnItems();
+    OwnItems own = makeOwnItems(d);
     Rect main = own.main->button()->window()->frame();
     Rect separator = own.separator->button()->window()->frame();
     // Variable length: the image (16) plus the selection padding (8).
@@ -85,19 +87,21 @@ TEST(StatusItems, PackNextToTheSystemItemsWithTheGap) {
     Rect note = d.info(d.item("note.menu")).frame;
     EXPECT_EQ(sync.maxX(), separator.minX() - 8);
     EXPECT_EQ(note.maxX(), sync.minX() - 8);
-    // A title widens a variable-length item at once.
+    // A title widens a variable-length item, over the settle time as every layout change.
     own.main->button()->setTitle("ab");
+    d.runFor(0.04);
     EXPECT_EQ(own.main->button()->window()->frame().width(), 16 + 4 + 2 * 13 * 0.6 + 8);
     EXPECT_EQ(own.main->button()->window()->screen()->displayID(), 1u);
 }
 
 TEST(StatusItems, LongSeparatorPushesItemsOffScreenAndBackInOrder) {
     TestDesktop d(laptopWithTwoApps());
-    OwnItems own = makeOwnItems();
+    OwnItems own = makeOwnItems(d);
     ItemId sync = d.item("sync.status"), note = d.item("note.menu");
     Rect syncBefore = d.info(sync).frame, noteBefore = d.info(note).frame;
 
     own.separator->setLength(10000);
+    d.runFor(0.04);
     Rect separator = own.separator->button()->window()->frame();
     EXPECT_EQ(separator.width(), 10000);
     EXPECT_LT(separator.minX(), 0);
@@ -118,28 +122,38 @@ TEST(StatusItems, LongSeparatorPushesItemsOffScreenAndBackInOrder) {
     EXPECT_EQ(own.main->button()->window()->frame().maxX(), kFirstFreeRightEdge);
 
     own.separator->setLength(20);
+    d.runFor(0.04);
     EXPECT_EQ(d.info(sync).frame, syncBefore);
     EXPECT_EQ(d.info(note).frame, noteBefore);
 }
 
-TEST(StatusItems, StoredPositionIsTheDistanceFromTheRightEdge) {
+TEST(StatusItems, TheStoredPositionIsReadAsAppKitReadsIt) {
+    // Two icons of another application at 300 and 800: where ours lands between them says which
+    // stored value was taken. The bar packs without holes; a position orders.
+    enum class Lands { rightOfNear, between, leftOfFar };
     struct Row {
         const char* name;
         std::optional<PropertyList> application;
         std::optional<PropertyList> host;
-        double rightEdge;
+        Lands lands;
     } rows[] = {
-        {"application value", PropertyList(600.0), std::nullopt, 912},
-        {"host value when the application has none", std::nullopt, PropertyList(640.0), 872},
-        {"the application value wins", PropertyList(600.0), PropertyList(640.0), 912},
-        {"a number stored as text", PropertyList(" 612.5\n"), std::nullopt, 899.5},
-        {"an integer", PropertyList(std::int64_t{500}), std::nullopt, 1012},
-        {"unreadable text counts as none", PropertyList("612px"), std::nullopt,
-         kFirstFreeRightEdge},
+        {"application value", PropertyList(600.0), std::nullopt, Lands::between},
+        {"host value when the application has none", std::nullopt, PropertyList(900.0),
+         Lands::leftOfFar},
+        {"the application value wins", PropertyList(600.0), PropertyList(900.0), Lands::between},
+        {"a number stored as text", PropertyList(" 612.5\n"), std::nullopt, Lands::between},
+        {"an integer", PropertyList(std::int64_t{500}), std::nullopt, Lands::between},
+        {"unreadable text counts as none", PropertyList("612px"), std::nullopt, Lands::rightOfNear},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TestDesktop d(ScenarioBuilder().laptop());
+        TestDesktop d(ScenarioBuilder()
+                          .laptop()
+                          .app("com.example.ref")
+                          .item("near", 24)
+                          .position(300)
+                          .item("far", 24)
+                          .position(800));
         if (row.application)
             (void)UserDefaults::standard().set(positionKey(kMainName), *row.application);
         if (row.host)
@@ -148,13 +162,17 @@ TEST(StatusItems, StoredPositionIsTheDistanceFromTheRightEdge) {
                                                    Preferences::Host::current);
         auto item = StatusBar::system().statusItem(24);
         item->setAutosaveName(kMainName);
-        EXPECT_EQ(item->button()->window()->frame().maxX(), row.rightEdge);
+        d.runFor(0.04);
+        double x = item->button()->window()->frame().midX();
+        double near = d.info(d.item("near")).frame.midX(), far = d.info(d.item("far")).frame.midX();
+        Lands lands = x > near ? Lands::rightOfNear : x > far ? Lands::between : Lands::leftOfFar;
+        EXPECT_EQ(lands, row.lands);
     }
 }
 
 TEST(StatusItems, DropMovesTheItemWritesBothDomainsAndSettles) {
     TestDesktop d(laptopWithTwoApps());
-    OwnItems own = makeOwnItems();
+    OwnItems own = makeOwnItems(d);
     ItemId mainId = own.main->desktopItem();
     Rect mainBefore = own.main->button()->window()->frame();
     Rect syncSlot = d.info(d.item("sync.status")).frame;
@@ -197,7 +215,7 @@ TEST(StatusItems, DropMovesTheItemWritesBothDomainsAndSettles) {
 
 TEST(StatusItems, DroppedPositionSurvivesRecreation) {
     TestDesktop d(laptopWithTwoApps());
-    OwnItems own = makeOwnItems();
+    OwnItems own = makeOwnItems(d);
     Rect noteSlot = d.info(d.item("note.menu")).frame;
     ASSERT_TRUE(d.desktop()
                     .dropStatusItem(own.separator->desktopItem(),
@@ -212,6 +230,9 @@ TEST(StatusItems, DroppedPositionSurvivesRecreation) {
     EXPECT_EQ(own.separator->button(), nullptr);
     auto again = StatusBar::system().statusItem(20);
     again->setAutosaveName(kSeparatorName);
+    // It appears next to the system items, then slides to where it was.
+    EXPECT_TRUE(d.info(again->desktopItem()).isSettling);
+    d.runFor(0.04);
     EXPECT_EQ(again->button()->window()->frame().maxX(), rightEdge);
     // Dropping the last reference takes the item out of the menu bar.
     ItemId againId = again->desktopItem();
@@ -221,7 +242,7 @@ TEST(StatusItems, DroppedPositionSurvivesRecreation) {
 
 TEST(StatusItems, DropsThatDoNotMove) {
     TestDesktop d(laptopWithTwoApps());
-    OwnItems own = makeOwnItems();
+    OwnItems own = makeOwnItems(d);
     ItemId mainId = own.main->desktopItem();
     Rect before = d.info(mainId).frame;
     // Below the menu bar, and on the bar's bottom edge (outside by the mouse-in-rectangle rule).
@@ -237,29 +258,28 @@ TEST(StatusItems, DropsThatDoNotMove) {
 }
 
 TEST(StatusItems, DropUnderTheHousingLandsRightOfIt) {
-    // Items spread so that slots lie either side of the housing (662..850).
-    TestDesktop d(ScenarioBuilder()
-                      .laptop()
-                      .app("com.example.a")
-                      .item("a", 24)
-                      .position(400)
-                      .app("com.example.b")
-                      .item("b", 24)
-                      .position(1000));
-    ItemId a = d.item("a"), b = d.item("b");
-    ASSERT_LT(d.info(b).frame.maxX(), 662);
-    ASSERT_GT(d.info(a).frame.minX(), 850);
+    // Enough icons to reach past the camera housing (662..850).
+    ScenarioBuilder b;
+    b.laptop().app("com.example.many");
+    for (int k = 0; k < 24; ++k)
+        b.item("i" + std::to_string(k), 24);
+    TestDesktop d(b);
     auto own = StatusBar::system().statusItem(20);
+    d.runFor(0.04);
     auto outcome = d.desktop().dropStatusItem(own->desktopItem(), {700, 10});
     ASSERT_TRUE(outcome.moved);
-    d.runFor(0.1);
-    auto order = d.desktop().statusItems();
-    // Right of the housing: the new item now stands between "a" and the housing... left of "a".
-    std::vector<ItemId> ids;
-    for (const auto& i : order)
-        if (!i.fixed)
-            ids.push_back(i.id);
-    EXPECT_EQ(ids, (std::vector<ItemId>{a, own->desktopItem(), b}));
+    d.runFor(0.04);
+    // In the left-most place wholly right of the housing: the icon to its left reaches under it.
+    Rect dropped = own->button()->window()->frame();
+    EXPECT_GE(dropped.minX(), 850);
+    std::optional<Rect> leftNeighbour;
+    for (const auto& i : d.desktop().statusItems())
+        if (i.frame.maxX() < dropped.minX() &&
+            (!leftNeighbour || i.frame.maxX() > leftNeighbour->maxX()))
+            leftNeighbour = i.frame;
+    ASSERT_TRUE(leftNeighbour);
+    EXPECT_LT(leftNeighbour->minX() - 8 - dropped.width(), 850);
+    EXPECT_EQ(leftNeighbour->maxX(), dropped.minX() - 8);
 }
 
 TEST(StatusItems, VisibilityKeyIsHonouredAtCreation) {
@@ -289,11 +309,12 @@ TEST(StatusItems, VisibilityKeyIsHonouredAtCreation) {
 
 TEST(StatusItems, SuppressionParksTheWindowAtTheOrigin) {
     TestDesktop d(laptopWithTwoApps());
-    OwnItems own = makeOwnItems();
+    OwnItems own = makeOwnItems(d);
     ItemId sync = d.item("sync.status");
     Rect syncBefore = d.info(sync).frame;
 
     d.desktop().setSuppressed(own.separator->desktopItem(), true);
+    // Parked at once; its neighbours close ranks over the settle time.
     Rect parked = own.separator->button()->window()->frame();
     EXPECT_LE(std::abs(parked.minX()), 1);
     EXPECT_LT(parked.minY(), 0);
@@ -301,6 +322,8 @@ TEST(StatusItems, SuppressionParksTheWindowAtTheOrigin) {
     EXPECT_FALSE(own.separator->button()->window()->screen());
     EXPECT_TRUE(own.separator->isVisible());  // the item still says it is visible
     // It left its slot: the next icon moved right by the separator's width and a gap.
+    EXPECT_TRUE(d.info(sync).isSettling);
+    d.runFor(0.04);
     EXPECT_EQ(d.info(sync).frame.maxX(), syncBefore.maxX() + 28);
     EXPECT_EQ(
         UserDefaults::standard().boolean(std::string("NSStatusItem Visible ") + kSeparatorName),
@@ -312,6 +335,7 @@ TEST(StatusItems, SuppressionParksTheWindowAtTheOrigin) {
     }
 
     d.desktop().setSuppressed(own.separator->desktopItem(), false);
+    d.runFor(0.04);
     EXPECT_EQ(d.info(sync).frame, syncBefore);
 }
 

@@ -68,21 +68,21 @@ TEST(WindowList, DefaultDesktopEntriesOfEveryKind) {
 }
 
 TEST(WindowList, OccludedItemsAreOffScreenButKeepTheirBounds) {
-    // One icon under the camera housing, one behind the front application's menus, one clear.
+    // One icon under the camera housing (662..850), one behind the front application's menus
+    // (up to x 358), one clear; wide icons between them fill the bar, which packs without holes.
     TestDesktop d(test::ScenarioBuilder()
                       .laptop()
                       .app("com.example.editor")
                       .menus({"Editor", "File", "Edit", "View", "Window", "Help"})
                       .front()
                       .app("com.example.a")
-                      .item("clear", 24)
-                      .position(300)
+                      .item("clear", 24)    // 1324..1348
+                      .item("filler", 528)  // 788..1316
                       .app("com.example.b")
-                      .item("housing", 24)
-                      .position(750)
+                      .item("housing", 24)   // 756..780
+                      .item("filler2", 540)  // 208..748
                       .app("com.example.c")
-                      .item("menus", 24)
-                      .position(1300));
+                      .item("menus", 24));  // 176..200
     struct Row {
         const char* identifier;
         bool onScreen;

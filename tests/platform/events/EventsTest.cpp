@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "EventsTestSupport.h"
 #include "platform/ax/Accessibility.h"
 #include "platform/desktop/AccessibilityWorld.h"
 #include "platform/desktop/InputWorld.h"
@@ -22,48 +23,6 @@ using events::EventTapLocation;
 using events::EventType;
 using events::MouseButton;
 namespace flag = events::flag;
-
-double elapsedSince(Instant start) {
-    return (now() - start).count();
-}
-
-void postMouse(EventTapLocation tap, EventType type, Point p, events::EventFlags flags = 0) {
-    auto e = events::createMouseEvent(std::nullopt, type, p, MouseButton::left);
-    ASSERT_TRUE(e);
-    e->flags = flags;
-    events::post(tap, *e);
-}
-
-void click(Point p, bool right = false) {
-    auto button = right ? MouseButton::right : MouseButton::left;
-    auto down = events::createMouseEvent(
-        std::nullopt, right ? EventType::rightMouseDown : EventType::leftMouseDown, p, button);
-    auto up = events::createMouseEvent(
-        std::nullopt, right ? EventType::rightMouseUp : EventType::leftMouseUp, p, button);
-    ASSERT_TRUE(down && up);
-    events::post(EventTapLocation::session, *down);
-    events::post(EventTapLocation::session, *up);
-}
-
-struct DragStyle {
-    EventTapLocation tap = EventTapLocation::hid;
-    bool command = true;      // Command on the down and the drags
-    bool commandAtUp = true;  // Command on the up
-    int steps = 10;           // 0: a Command-click
-};
-
-void drag(Point from, Point to, DragStyle style = {}) {
-    events::EventFlags f = style.command ? flag::command : 0;
-    postMouse(style.tap, EventType::mouseMoved, from);
-    postMouse(style.tap, EventType::leftMouseDown, from, f);
-    for (int k = 1; k <= style.steps; ++k) {
-        double t = static_cast<double>(k) / style.steps;
-        postMouse(style.tap, EventType::leftMouseDragged,
-                  {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, f);
-    }
-    postMouse(style.tap, EventType::leftMouseUp, to,
-              style.command && style.commandAtUp ? flag::command : 0);
-}
 
 // The notched laptop with its fixed system items and 24 icons of one application, "i0" right-most;
 // the left-most ones stand left of the camera housing. "i0" keeps its position under an autosave
@@ -274,24 +233,34 @@ TEST_F(InputTest, CommandDragMovesItemsAsTheWindowServerDoes) {
 
 TEST_F(InputTest, ADropWritesPositionsAndTheFramesSettleWhileMainBlocks) {
     Rect before = frame("i0");
-    Point target = centre("i3");
+    // Just left of "i3" (in the gap before "i4"): the icon lands left of "i3", in its old slot.
+    Point target{frame("i3").minX() - 4, centre("i3").y};
+    Rect slot = frame("i3");
     Instant dropped;
     drag(before.center(), target);
     dropped = now();
     auto drops = input->drops();
     ASSERT_EQ(drops.size(), 1u);
     ASSERT_TRUE(drops[0].outcome.moved);
-    auto key = std::string(kPreferredPositionPrefix) + "Many_i0";
-    ASSERT_EQ(drops[0].outcome.writtenPositions.size(), 1u);
-    EXPECT_EQ(drops[0].outcome.writtenPositions[0].first, key);
-    auto stored =
-        storedNumber(d.desktop().preferences()->applicationValue("com.example.many", key));
+    // AppKit writes the moved icon's position and those of its owner's icons whose slot changed:
+    // "i1" to "i3", under their default names.
+    std::vector<std::string> written;
+    for (const auto& [key, value] : drops[0].outcome.writtenPositions)
+        written.push_back(key);
+    const std::string prefix = kPreferredPositionPrefix;
+    EXPECT_EQ(written, (std::vector<std::string>{prefix + "Item-1", prefix + "Item-2",
+                                                 prefix + "Item-3", prefix + "Many_i0"}));
+    auto stored = storedNumber(
+        d.desktop().preferences()->applicationValue("com.example.many", prefix + "Many_i0"));
     ASSERT_TRUE(stored);
     Rect settled = d.desktop().toEventRect(d.info(d.item("i0")).targetFrame);
+    EXPECT_EQ(settled, slot);
     EXPECT_EQ(*stored, 1512 - settled.maxX());
 
     // Read as a caller that blocks the main thread between reads: the Accessibility position
-    // slides from the old slot to the new one over the settle time (40 ms), then holds.
+    // slides from where the icon was let go (it followed the pointer, grabbed at its centre) to
+    // its slot over the settle time (40 ms), then holds.
+    const double letGo = target.x - before.width() / 2;
     auto info = d.info(d.item("i0"));
     ax::Element element(ax::Element::Kind::statusItem, info.owner, info.id);
     std::vector<double> xs;
@@ -299,12 +268,12 @@ TEST_F(InputTest, ADropWritesPositionsAndTheFramesSettleWhileMainBlocks) {
         xs.push_back(element.copyAttributeValue("AXPosition")->asPoint()->x);
         blockingSleep(seconds(0.01));
     }
-    EXPECT_EQ(xs[0], before.minX());
-    EXPECT_DOUBLE_EQ(xs[2], (before.minX() + settled.minX()) / 2);  // halfway at 20 ms
+    EXPECT_EQ(xs[0], letGo);
+    EXPECT_DOUBLE_EQ(xs[2], (letGo + settled.minX()) / 2);  // halfway at 20 ms
     EXPECT_EQ(xs[4], settled.minX());
     EXPECT_EQ(xs[5], settled.minX());
     for (std::size_t k = 1; k < xs.size(); ++k)
-        EXPECT_LE(xs[k], xs[k - 1]);
+        EXPECT_GE(xs[k], xs[k - 1]);
     EXPECT_NEAR(elapsedSince(dropped), 0.06, 1e-9);
 }
 
@@ -439,8 +408,8 @@ TEST(Clicks, AnItemUnderTheHousingGetsNoClick) {
 
 TEST_F(ClickTest, GlobalMonitorsSeeOtherApplicationsInputOnTheLoop) {
     std::vector<appkit::Event> seen;
-    std::vector<appkit::Event> ours;
-    input->setApplicationEventSink([&](const appkit::Event& e) { ours.push_back(e); });
+    std::vector<events::Event> ours;
+    input->setApplicationEventSink([&](const DeliveredEvent& e) { ours.push_back(e.event); });
     input->failMonitorInstalls(1);
     auto mask = appkit::maskOf(appkit::EventType::leftMouseDown) |
                 appkit::maskOf(appkit::EventType::leftMouseUp) |

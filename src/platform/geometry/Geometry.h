@@ -1,6 +1,8 @@
 #pragma once
-// Points, sizes and rectangles of the simulated desktop, with the platform's edge rules, and the
-// one pair of conversions between its two global coordinate conventions.
+// Points, sizes and rectangles, with the platform's edge rules, and the one pair of conversions
+// between its two global coordinate conventions. A plain header below everything else of the
+// platform: the simulated desktop, the facades and the system's code all use it, and it includes
+// nothing of them (it lives in platform/geometry for that reason, not in platform/desktop).
 //
 // AppKit coordinates (screen and window frames): origin at the bottom-left corner of the primary
 // screen, y growing upwards. Event coordinates (Accessibility positions, synthesized mouse events,

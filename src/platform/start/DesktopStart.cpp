@@ -1,11 +1,17 @@
-#include "platform/desktop/DesktopStart.h"
+#include "platform/start/DesktopStart.h"
 
 #include "platform/appkit/Event.h"
+#include "platform/desktop/InputWorld.h"
+#include "platform/events/GlobalMonitor.h"
+#include "platform/foundation/Preferences.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/LoginItem.h"
 
-namespace tovelin::platform::desktop {
+namespace tovelin::platform::start {
+
+using desktop::Desktop;
+using desktop::Scenario;
 
 Result<Scenario> loadScenario(const std::optional<std::string>& path) {
     if (!path)
@@ -22,7 +28,12 @@ Result<std::shared_ptr<Desktop>> startDesktop(const std::optional<std::string>& 
         context->desktopRoot = context->path(*scenario->desktopRoot);
         ProcessContext::install(context);
     }
-    auto desktop = Desktop::make(*scenario);
+    // Other applications' preference domains are files of the desktop's, so their items keep
+    // their places and visibility from one run to the next.
+    desktop::Desktop::Options options;
+    options.preferences = desktop::makeSystemStatusItemPreferences(
+        ProcessContext::current()->desktopRoot + "/Library/Preferences");
+    auto desktop = Desktop::make(*scenario, options);
     if (auto installed = makeCurrent(desktop, *scenario); !installed) {
         stopDesktop();
         return fail(installed.error());
@@ -36,6 +47,17 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
         auto d = Desktop::current();
         return d ? d->pointerLocation() : Point{};
     });
+    // What the window server sends to this application goes through its local monitors first.
+    desktop::InputWorld::of(desktop)->setApplicationEventSink(
+        [](const desktop::DeliveredEvent& delivered) {
+            (void)appkit::Event::runLocalMonitors(
+                events::appKitEvent(delivered.event, delivered.appKitLocation));
+        });
+    // The Spaces setting the scenario chose is the one the system reads.
+    if (scenario.spansDisplays)
+        (void)Preferences::current()->setValue(desktop::kSpansDisplaysKey,
+                                               PropertyList(*scenario.spansDisplays),
+                                               desktop::kSpacesDomain, Preferences::Host::any);
     auto keychain = std::make_shared<system::Keychain>();
     auto loginItem = std::make_shared<system::LoginItem>();
     system::Keychain::install(keychain);
@@ -55,4 +77,4 @@ void stopDesktop() {
     Desktop::install(nullptr);
 }
 
-}  // namespace tovelin::platform::desktop
+}  // namespace tovelin::platform::start

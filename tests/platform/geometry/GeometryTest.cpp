@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/desktop/Geometry.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform {
 namespace {

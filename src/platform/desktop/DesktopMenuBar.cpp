@@ -1,0 +1,710 @@
+// The menu bar: status items, where they settle and how they get there, their visibility, clicks
+// reaching them, and the drag and drop that reorders them.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "platform/desktop/World.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/MainLoop.h"
+
+namespace tovelin::platform::desktop {
+
+// ---- the layout (lock held) -----------------------------------------------------------------
+
+double Desktop::World::itemWidth(const ItemEntry& e) const {
+    if (e.length >= 0)
+        return e.length;
+    if (e.length == kSquareLength) {
+        const ScreenState* s = statusScreen();
+        return s ? s->menuBarHeight - 2 : 22;
+    }
+    return std::max(0.0, e.contentWidth) + padding;
+}
+
+ItemEntry Desktop::World::newEntry(Pid owner, ItemPlace place) {
+    ItemEntry e;
+    e.id = nextItem++;
+    e.owner = owner;
+    e.place = place;
+    e.creationOrder = nextCreation++;
+    if (place == ItemPlace::menuBar) {
+        e.windowNumber = nextWindow++;
+        e.defaultName = fmt::format("Item-{}", itemsMade[owner]++);
+    }
+    return e;
+}
+
+ItemEntry Desktop::World::newItem(const StatusItemSpec& spec, Pid owner, ItemPlace place) {
+    ItemEntry e = newEntry(owner, place);
+    e.length = spec.width;
+    e.fixed = spec.fixed;
+    e.visible = spec.visible;
+    e.suppressed = spec.suppressed;
+    e.accessible = spec.accessible;
+    e.behavior = spec.removable ? StatusItemBehavior::removalAllowed : 0;
+    e.identifier = spec.identifier;
+    e.title = spec.title;
+    e.description = spec.description;
+    e.menu = spec.menu;
+    e.accessibility = spec.accessibility;
+    return e;
+}
+
+namespace {
+
+double frontMenusMaxX(const Desktop::World& w, const ScreenState& s) {
+    if (!w.front)
+        return s.frame.minX();
+    auto it = w.processes.find(*w.front);
+    if (it == w.processes.end() || it->second.info.menus.empty())
+        return s.frame.minX();
+    return menuTitleFrames(s.menuBarFrame(), it->second.info.menus).back().maxX();
+}
+
+}  // namespace
+
+const BarLayout& Desktop::World::layout() const {
+    if (cachedLayout)
+        return *cachedLayout;
+    ++layoutPasses;
+    auto l = std::make_shared<BarLayout>();
+    l->bar.gap = spacing;
+    l->bar.rightInset = rightInset;
+    const ScreenState* s = statusScreen();
+    if (s) {
+        l->screenUid = s->uid;
+        l->bar.screenFrame = s->frame;
+        l->bar.barHeight = s->menuBarHeight;
+        l->bar.housing = s->housing;
+        l->bar.frontMenusMaxX = frontMenusMaxX(*this, *s);
+    }
+    std::vector<LayoutEntry> entries;
+    std::map<Pid, double> topBarCursor;
+    for (const auto& [id, e] : items) {
+        if (inMenuBar(e))
+            entries.push_back({id, itemWidth(e), e.fixed, e.key, e.creationOrder});
+        // A top-bar host's items stand right to left in its own bar.
+        if (e.place == ItemPlace::topBar && s) {
+            double& x =
+                topBarCursor.try_emplace(e.owner, s->frame.maxX() - kTopBarItemGap).first->second;
+            double width = itemWidth(e);
+            l->topBar[id] = Rect{x - width, s->frame.maxY() - kTopBarHeight, width, kTopBarHeight};
+            x -= width + kTopBarItemGap;
+        }
+    }
+    l->placed = layOutMenuBar(l->bar, std::move(entries));
+    for (std::size_t i = 0; i < l->placed.size(); ++i)
+        l->index[l->placed[i].id] = i;
+    cachedLayout = std::move(l);
+    return *cachedLayout;
+}
+
+Rect Desktop::World::shownFrame(const ItemEntry& e, const Rect& target, Instant at,
+                                bool* settling) const {
+    if (drag && drag->item == e.id)
+        return Rect{pointer.x + drag->offset.x, pointer.y + drag->offset.y, target.width(),
+                    target.height()};
+    if (e.motion) {
+        double elapsed = (at - e.motion->start).count();
+        double total = e.motion->duration.count();
+        // The clock's rounding must not leave a frame a hair short of its slot at the end.
+        if (total > 0 && elapsed < total - 1e-9) {
+            double t = std::clamp(elapsed / total, 0.0, 1.0);
+            const Rect& f = e.motion->from;
+            if (settling)
+                *settling = true;
+            return Rect{lerp(f.origin.x, target.origin.x, t), lerp(f.origin.y, target.origin.y, t),
+                        lerp(f.size.width, target.size.width, t),
+                        lerp(f.size.height, target.size.height, t)};
+        }
+    }
+    return target;
+}
+
+StatusItemInfo Desktop::World::info(const ItemEntry& e, const BarLayout& l, Instant at) const {
+    StatusItemInfo i;
+    i.id = e.id;
+    i.owner = e.owner;
+    i.windowNumber = e.windowNumber;
+    i.length = e.length;
+    i.width = itemWidth(e);
+    i.visible = e.visible;
+    i.suppressed = e.suppressed;
+    i.fixed = e.fixed;
+    i.behavior = e.behavior;
+    if (e.autosaveName) {
+        i.autosaveName = e.autosaveName;
+    } else if (!e.defaultName.empty()) {
+        i.autosaveName = e.defaultName;
+        i.hasDefaultAutosaveName = true;
+    }
+    i.sortKey = e.key;
+    i.identifier = e.identifier;
+    i.title = e.title;
+    i.description = e.description;
+    i.accessible = e.accessible;
+    i.menuOpen = e.menuOpen;
+    i.menu = e.menu;
+    i.accessibility = e.accessibility;
+    i.creationOrder = e.creationOrder;
+    i.inTopBar = e.place == ItemPlace::topBar;
+    i.isDragged = drag && drag->item == e.id;
+    if (const PlacedItem* p = l.find(e.id)) {
+        i.inMenuBar = true;
+        i.targetFrame = p->frame;
+        i.frame = shownFrame(e, p->frame, at, &i.isSettling);
+        i.occluded = isOccluded(l.bar, i.frame);
+        i.onScreen = !i.occluded && onSomeScreen(i.frame);
+    } else if (auto t = l.topBar.find(e.id); t != l.topBar.end()) {
+        i.frame = i.targetFrame = t->second;
+        i.onScreen = true;
+    } else {
+        // Off the menu bar the window is parked at the origin, out of sight.
+        const ScreenState* s = statusScreen();
+        double h = s ? s->menuBarHeight : 24;
+        i.frame = i.targetFrame = Rect{0, -h, i.width, h};
+        i.onScreen = false;
+    }
+    return i;
+}
+
+std::optional<StatusItemInfo> Desktop::World::itemInfo(ItemId id, Instant at) const {
+    auto it = items.find(id);
+    if (it == items.end())
+        return std::nullopt;
+    return info(it->second, layout(), at);
+}
+
+std::vector<StatusItemInfo> Desktop::World::allItems(Instant at) const {
+    const BarLayout& l = layout();
+    std::vector<StatusItemInfo> out;
+    out.reserve(items.size());
+    for (const auto& p : l.placed)
+        out.push_back(info(items.at(p.id), l, at));
+    for (const auto& [id, e] : items)
+        if (!l.find(id))
+            out.push_back(info(e, l, at));
+    return out;
+}
+
+std::optional<ItemId> Desktop::World::itemAt(Point appKit, Instant at) const {
+    const BarLayout& l = layout();
+    auto hit = [&](ItemId id) {
+        StatusItemInfo i = info(items.at(id), l, at);
+        return inSight(i) && mouseInRect(appKit, i.frame);
+    };
+    // The dragged item is over every other.
+    if (drag && items.count(drag->item) && hit(drag->item))
+        return drag->item;
+    for (const auto& p : l.placed) {
+        const ItemEntry& e = items.at(p.id);
+        bool moving = false;
+        (void)shownFrame(e, p.frame, at, &moving);
+        // Only a frame on its way can stand anywhere but its slot.
+        if ((moving || mouseInRect(appKit, p.frame)) && hit(p.id))
+            return p.id;
+    }
+    for (const auto& [id, frame] : l.topBar)
+        if (mouseInRect(appKit, frame))
+            return id;
+    return std::nullopt;
+}
+
+BarSnapshot Desktop::World::snapshot(Instant at) const {
+    const BarLayout& l = layout();
+    BarSnapshot s;
+    s.screenUid = l.screenUid;
+    if (drag)
+        s.dragged = drag->item;
+    for (const auto& p : l.placed)
+        s.frames[p.id] = {shownFrame(items.at(p.id), p.frame, at, nullptr), p.frame};
+    return s;
+}
+
+void Desktop::World::settle(const BarSnapshot& before, Instant at) {
+    changed();
+    const BarLayout& l = layout();
+    for (auto& [id, e] : items) {
+        const PlacedItem* p = l.find(id);
+        auto was = before.frames.find(id);
+        if (!p || was == before.frames.end() || before.screenUid != l.screenUid) {
+            e.motion.reset();
+            continue;
+        }
+        const auto& [shown, target] = was->second;
+        if (target == p->frame && before.dragged != id)
+            continue;  // still on its way to the same slot
+        if (settleTime.count() > 0 && shown != p->frame) {
+            e.motion = Motion{shown, at, settleTime};
+        } else {
+            e.motion.reset();
+        }
+    }
+}
+
+// ---- items ----------------------------------------------------------------------------------
+
+ItemId Desktop::createStatusItem(Pid owner, double length) {
+    ItemId id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        w.changeLayout(now(), [&] {
+            ItemEntry e = w.newEntry(owner, ItemPlace::menuBar);
+            e.length = length;
+            id = e.id;
+            w.items[id] = std::move(e);
+        });
+    }
+    takeStoredValues(id);
+    return id;
+}
+
+std::optional<ItemId> Desktop::addStatusItem(const StatusItemSpec& spec) {
+    std::optional<ItemId> id;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        std::optional<Pid> owner;
+        for (Pid pid : w.running)
+            if (w.processes.at(pid).info.id == spec.owner)
+                owner = pid;
+        if (!owner)
+            return std::nullopt;
+        w.changeLayout(now(), [&] {
+            ItemEntry e = w.newItem(spec, *owner, ItemPlace::menuBar);
+            e.key = spec.position;
+            e.autosaveName = spec.autosaveName;
+            id = e.id;
+            w.items[e.id] = std::move(e);
+        });
+    }
+    takeStoredValues(*id);
+    return id;
+}
+
+void Desktop::removeStatusItem(ItemId item) {
+    // The item's observations end with it, without a change being reported.
+    std::map<std::uint64_t, std::shared_ptr<VisibilityObserver>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        auto it = w.items.find(item);
+        if (it == w.items.end())
+            return;
+        w.changeLayout(now(), [&] {
+            observers = std::move(it->second.visibilityObservers);
+            if (w.drag && w.drag->item == item)
+                w.drag.reset();
+            w.items.erase(it);
+        });
+    }
+    for (auto& [id, o] : observers)
+        o->active = false;
+}
+
+std::optional<StatusItemInfo> Desktop::statusItem(ItemId item) const {
+    Instant at = now();
+    std::lock_guard lock(mutex_);
+    return world_->itemInfo(item, at);
+}
+
+std::vector<StatusItemInfo> Desktop::statusItems() const {
+    Instant at = now();
+    std::lock_guard lock(mutex_);
+    return world_->allItems(at);
+}
+
+std::vector<StatusItemInfo> Desktop::statusItems(Pid owner) const {
+    Instant at = now();
+    std::lock_guard lock(mutex_);
+    const World& w = *world_;
+    const BarLayout& l = w.layout();
+    std::vector<StatusItemInfo> out;
+    for (const auto& p : l.placed)
+        if (const ItemEntry& e = w.items.at(p.id); e.owner == owner)
+            out.push_back(w.info(e, l, at));
+    for (const auto& [id, e] : w.items)
+        if (e.owner == owner && !l.find(id))
+            out.push_back(w.info(e, l, at));
+    return out;
+}
+
+std::optional<ItemId> Desktop::findStatusItem(const std::string& identifier) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, e] : world_->items)
+        if (e.identifier == identifier)
+            return id;
+    return std::nullopt;
+}
+
+namespace {
+
+// Changes one item's entry as one layout change; false when there is no such item.
+template <class F>
+bool changeItem(Desktop::World& w, ItemId item, F&& change) {
+    auto it = w.items.find(item);
+    if (it == w.items.end())
+        return false;
+    w.changeLayout(now(), [&] { change(it->second); });
+    return true;
+}
+
+}  // namespace
+
+void Desktop::setLength(ItemId item, double length) {
+    std::lock_guard lock(mutex_);
+    changeItem(*world_, item, [&](ItemEntry& e) { e.length = length; });
+}
+
+void Desktop::setContentWidth(ItemId item, double width) {
+    std::lock_guard lock(mutex_);
+    changeItem(*world_, item, [&](ItemEntry& e) { e.contentWidth = width; });
+}
+
+void Desktop::setBehavior(ItemId item, unsigned behavior) {
+    std::lock_guard lock(mutex_);
+    if (auto it = world_->items.find(item); it != world_->items.end())
+        it->second.behavior = behavior;
+}
+
+std::vector<std::function<void()>> visibilityDeliveries(ItemEntry& e, bool visible) {
+    std::vector<std::function<void()>> out;
+    for (const auto& [id, o] : e.visibilityObservers) {
+        auto observer = o;
+        out.push_back([observer, visible] {
+            if (observer->active)
+                observer->fn(visible);
+        });
+    }
+    return out;
+}
+
+void Desktop::setItemTexts(ItemId item, const std::optional<std::string>& identifier,
+                           const std::string& title, const std::string& description) {
+    std::lock_guard lock(mutex_);
+    if (auto it = world_->items.find(item); it != world_->items.end()) {
+        it->second.identifier = identifier;
+        it->second.title = title;
+        it->second.description = description;
+    }
+}
+
+void Desktop::setVisible(ItemId item, bool visible) {
+    std::vector<std::function<void()>> out;
+    std::vector<PreferenceWrite> writes;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        auto it = w.items.find(item);
+        if (it == w.items.end() || it->second.visible == visible)
+            return;
+        changeItem(w, item, [&](ItemEntry& e) {
+            e.visible = visible;
+            if (!visible) {
+                e.menuOpen = false;
+                if (w.drag && w.drag->item == item)
+                    w.drag.reset();
+            }
+            out = visibilityDeliveries(e, visible);
+            writes = w.visibilityWrites(e, visible);
+        });
+    }
+    write(writes);
+    deliver(out);
+}
+
+void Desktop::flapVisibility(ItemId item, int flips, Duration interval) {
+    MainLoop* loop = MainLoop::current();
+    std::weak_ptr<Desktop> weak = weak_from_this();
+    for (int k = 1; k <= flips; ++k) {
+        auto flip = [weak, item] {
+            auto d = weak.lock();
+            if (!d)
+                return;
+            auto info = d->statusItem(item);
+            if (info)
+                d->setVisible(item, !info->visible);
+        };
+        if (loop) {
+            loop->postAfter(interval * k, flip);
+        } else {
+            flip();
+        }
+    }
+}
+
+void Desktop::setSuppressed(ItemId item, bool suppressed) {
+    std::vector<PreferenceWrite> writes;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        auto it = w.items.find(item);
+        if (it == w.items.end() || it->second.suppressed == suppressed)
+            return;
+        changeItem(w, item, [&](ItemEntry& e) {
+            e.suppressed = suppressed;
+            e.menuOpen = false;
+            if (w.drag && w.drag->item == item)
+                w.drag.reset();
+            if (suppressed)
+                writes = w.visibilityWrites(e, false);
+        });
+    }
+    write(writes);
+}
+
+Registration Desktop::observeVisibility(ItemId item, std::function<void(bool)> observer) {
+    std::lock_guard lock(mutex_);
+    auto it = world_->items.find(item);
+    if (it == world_->items.end())
+        return {};
+    std::uint64_t id = world_->nextRegistration++;
+    auto o = std::make_shared<VisibilityObserver>();
+    o->fn = std::move(observer);
+    it->second.visibilityObservers[id] = o;
+    std::weak_ptr<Desktop> weak = weak_from_this();
+    return Registration([weak, item, id, o] {
+        o->active = false;
+        if (auto d = weak.lock()) {
+            std::lock_guard lock(d->mutex_);
+            if (auto it = d->world_->items.find(item); it != d->world_->items.end())
+                it->second.visibilityObservers.erase(id);
+        }
+    });
+}
+
+// ---- clicks ---------------------------------------------------------------------------------
+
+Registration Desktop::onClick(ItemId item, std::function<void(const StatusItemClick&)> handler) {
+    std::lock_guard lock(mutex_);
+    auto it = world_->items.find(item);
+    if (it == world_->items.end())
+        return {};
+    std::uint64_t id = world_->nextRegistration++;
+    it->second.clickHandlers[id] = std::move(handler);
+    std::weak_ptr<Desktop> weak = weak_from_this();
+    return Registration([weak, item, id] {
+        if (auto d = weak.lock()) {
+            std::lock_guard lock(d->mutex_);
+            if (auto it = d->world_->items.find(item); it != d->world_->items.end())
+                it->second.clickHandlers.erase(id);
+        }
+    });
+}
+
+bool Desktop::clickStatusItem(ItemId item, const StatusItemClick& click) {
+    std::vector<std::function<void()>> out;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        auto info = w.itemInfo(item, now());
+        if (!info || !w.inSight(*info))
+            return false;
+        ItemEntry& e = w.items.at(item);
+        if (e.owner == w.selfPid) {
+            std::vector<std::function<void(const StatusItemClick&)>> handlers;
+            for (const auto& [id, h] : e.clickHandlers)
+                handlers.push_back(h);
+            if (!handlers.empty())
+                out.push_back([handlers, click] {
+                    onLoop([handlers, click] {
+                        for (const auto& h : handlers)
+                            h(click);
+                    });
+                });
+        } else if (click.mouseUp || !click.rightButton) {
+            bool open = !e.menuOpen && !e.menu.empty();
+            for (auto& [id, other] : w.items)
+                other.menuOpen = false;
+            e.menuOpen = open;
+        }
+    }
+    deliver(out);
+    return true;
+}
+
+void Desktop::closeMenus() {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, e] : world_->items)
+        e.menuOpen = false;
+}
+
+std::optional<ItemId> Desktop::statusItemAt(Point eventPoint) const {
+    Instant at = now();
+    std::lock_guard lock(mutex_);
+    const World& w = *world_;
+    // Nothing outside every screen answers: no window is shown there.
+    if (w.clampToScreens(eventPoint) != eventPoint)
+        return std::nullopt;
+    return w.itemAt(platform::toAppKitPoint(eventPoint, w.primaryTop()), at);
+}
+
+// ---- drag and drop --------------------------------------------------------------------------
+
+bool Desktop::pickUpStatusItem(ItemId item, Point eventGrabPoint) {
+    Instant at = now();
+    std::lock_guard lock(mutex_);
+    World& w = *world_;
+    auto info = w.itemInfo(item, at);
+    if (!info || !info->inMenuBar || info->fixed || !w.inSight(*info))
+        return false;
+    Point grab = platform::toAppKitPoint(eventGrabPoint, w.primaryTop());
+    w.changeLayout(at, [&] {
+        w.drag = ItemDrag{item, {info->frame.origin.x - grab.x, info->frame.origin.y - grab.y}};
+    });
+    return true;
+}
+
+std::optional<ItemId> Desktop::draggedStatusItem() const {
+    std::lock_guard lock(mutex_);
+    if (!world_->drag)
+        return std::nullopt;
+    return world_->drag->item;
+}
+
+void Desktop::putBackStatusItem() {
+    std::lock_guard lock(mutex_);
+    World& w = *world_;
+    if (w.drag)
+        w.changeLayout(now(), [&] { w.drag.reset(); });
+}
+
+namespace {
+
+// Whether the point (AppKit) is on a menu bar: every screen's when each has one, else the
+// primary's.
+bool onSomeMenuBar(const Desktop::World& w, Point p) {
+    for (const auto& s : w.screens)
+        if (s.hasMenuBar && mouseInRect(p, s.menuBarFrame()))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
+    DropOutcome outcome;
+    std::vector<PreferenceWrite> writes;
+    std::vector<std::function<void()>> out;
+    std::optional<Pid> terminates;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        Instant at = now();
+        auto it = w.items.find(item);
+        const ScreenState* screen = w.statusScreen();
+        if (it == w.items.end() || !screen || !w.inMenuBar(it->second) || it->second.fixed) {
+            if (w.drag && w.drag->item == item)
+                w.changeLayout(at, [&] { w.drag.reset(); });
+            return outcome;
+        }
+        ItemEntry& dropped = it->second;
+        BarSnapshot before = w.snapshot(at);
+        const BarLayout& l = w.layout();
+        std::vector<LayoutEntry> fixed, others;
+        std::vector<Rect> shown;
+        LayoutEntry self;
+        for (const auto& p : l.placed) {
+            const ItemEntry& e = w.items.at(p.id);
+            LayoutEntry entry{p.id, p.frame.width(), e.fixed, e.key, e.creationOrder};
+            if (e.fixed) {
+                fixed.push_back(entry);
+            } else if (p.id == item) {
+                self = entry;
+                outcome.fromSlot = outcome.toSlot = others.size();
+            } else {
+                others.push_back(entry);
+                shown.push_back(before.frames.at(p.id).first);
+            }
+        }
+        Point p = platform::toAppKitPoint(eventPoint, w.primaryTop());
+        LayoutBar bar = l.bar;
+        w.drag.reset();
+        if (!mouseInRect(p, screen->menuBarFrame())) {
+            // Dragged off every menu bar, an item that may be removed leaves it; any other goes
+            // back to its slot.
+            if (!onSomeMenuBar(w, p) && (dropped.behavior & StatusItemBehavior::removalAllowed)) {
+                outcome.removed = true;
+                dropped.visible = false;
+                dropped.menuOpen = false;
+                out = visibilityDeliveries(dropped, false);
+                writes = w.visibilityWrites(dropped, false);
+                if ((dropped.behavior & StatusItemBehavior::terminationOnRemoval) &&
+                    dropped.owner != w.selfPid)
+                    terminates = dropped.owner;
+            }
+            w.settle(before, at);
+        } else {
+            long k = static_cast<long>(dropIndex(bar, fixed, others, shown, self, p.x));
+            k = std::clamp(k + w.dropOffset, 0L, static_cast<long>(others.size()));
+            outcome.moved = true;
+            outcome.toSlot = static_cast<std::size_t>(k);
+            std::vector<LayoutEntry> next = fixed;
+            next.insert(next.end(), others.begin(), others.begin() + k);
+            next.push_back(self);
+            next.insert(next.end(), others.begin() + k, others.end());
+            std::vector<PlacedItem> after = placeInOrder(bar, next);
+            // Every moved item's key becomes its distance from the right edge, so the bar keeps
+            // this order; AppKit in the dragging process writes it for that process's items.
+            double maxX = screen->frame.maxX();
+            std::optional<std::string> bundle = w.bundleOf(dropped.owner);
+            for (std::size_t i = fixed.size(); i < next.size(); ++i) {
+                ItemEntry& e = w.items.at(next[i].id);
+                double position = maxX - after[i].frame.maxX();
+                bool slotChanged = before.frames.at(e.id).second != after[i].frame;
+                e.key = position;
+                if (e.owner != dropped.owner || !bundle || !(slotChanged || e.id == item))
+                    continue;
+                PropertyList value(position);
+                std::string name = e.autosaveName.value_or(e.defaultName);
+                writes.push_back({*bundle, kPreferredPositionPrefix + name, value});
+                // Default names are not unique across applications: only a name the
+                // application chose has a host form.
+                if (e.autosaveName)
+                    writes.push_back(
+                        {"", kPreferredPositionPrefix + hostPreferenceName(name), value});
+                outcome.writtenPositions.emplace_back(kPreferredPositionPrefix + name, position);
+            }
+            w.settle(before, at);
+        }
+    }
+    write(writes);
+    deliver(out);
+    if (terminates)
+        quit(*terminates);
+    return outcome;
+}
+
+void Desktop::setDropSlotOffset(int slots) {
+    std::lock_guard lock(mutex_);
+    world_->dropOffset = slots;
+}
+
+Duration Desktop::settleTime() const {
+    std::lock_guard lock(mutex_);
+    return world_->settleTime;
+}
+
+void Desktop::setSettleTime(Duration d) {
+    std::lock_guard lock(mutex_);
+    world_->settleTime = Duration(std::max(0.0, d.count()));
+}
+
+std::uint64_t Desktop::layoutPasses() const {
+    std::lock_guard lock(mutex_);
+    return world_->layoutPasses;
+}
+
+double Desktop::statusItemSpacing() const {
+    std::lock_guard lock(mutex_);
+    return world_->spacing;
+}
+
+double Desktop::selectionPadding() const {
+    std::lock_guard lock(mutex_);
+    return world_->padding;
+}
+
+}  // namespace tovelin::platform::desktop

@@ -1,0 +1,502 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "platform/desktop/World.h"
+#include "platform/runtime/Clock.h"
+
+namespace tovelin::platform::desktop {
+
+std::shared_ptr<const Image> makeIcon(const std::string& seed) {
+    std::uint8_t h = static_cast<std::uint8_t>(std::hash<std::string>{}(seed)&0xff);
+    Image image(Bitmap::filled(16, 16, {h, static_cast<std::uint8_t>(255 - h), 128, 255}),
+                ImageSize{32, 32});
+    image.setAccessibilityDescription(seed);
+    return std::make_shared<const Image>(std::move(image));
+}
+
+// ---- applications ---------------------------------------------------------------------------
+
+std::string Desktop::World::ownerName(Pid pid) const {
+    auto it = processes.find(pid);
+    if (it == processes.end())
+        return {};
+    return it->second.info.localizedName.value_or("");
+}
+
+std::optional<std::string> Desktop::World::bundleOf(Pid pid) const {
+    auto it = processes.find(pid);
+    if (it == processes.end())
+        return std::nullopt;
+    return it->second.info.bundleIdentifier;
+}
+
+std::vector<ProcessInfo> Desktop::runningApplications() const {
+    std::lock_guard lock(mutex_);
+    std::vector<ProcessInfo> out;
+    for (Pid pid : world_->running)
+        out.push_back(world_->processes.at(pid).info);
+    return out;
+}
+
+std::optional<ProcessInfo> Desktop::process(Pid pid) const {
+    std::lock_guard lock(mutex_);
+    if (!world_->isRunning(pid))
+        return std::nullopt;
+    return world_->processes.at(pid).info;
+}
+
+std::optional<ProcessInfo> Desktop::processRecord(Pid pid) const {
+    std::lock_guard lock(mutex_);
+    auto it = world_->processes.find(pid);
+    if (it == world_->processes.end())
+        return std::nullopt;
+    return it->second.info;
+}
+
+std::optional<Pid> Desktop::pidOf(const std::string& applicationId) const {
+    std::lock_guard lock(mutex_);
+    for (Pid pid : world_->running)
+        if (world_->processes.at(pid).info.id == applicationId)
+            return pid;
+    return std::nullopt;
+}
+
+Pid Desktop::selfPid() const {
+    std::lock_guard lock(mutex_);
+    return world_->selfPid;
+}
+
+std::optional<Pid> Desktop::frontmostPid() const {
+    std::lock_guard lock(mutex_);
+    return world_->front;
+}
+
+void Desktop::collectWorkspace(const std::string& name, UserInfo userInfo,
+                               std::vector<std::function<void()>>& out) {
+    auto center = workspaceCenter_;
+    out.push_back([center, name, userInfo] {
+        onLoop([center, name, userInfo] { center->post(name, nullptr, userInfo); });
+    });
+}
+
+UserInfo applicationInfo(Pid pid) {
+    UserInfo info = UserInfo::object();
+    info[WorkspaceNotification::applicationKey] = pid;
+    return info;
+}
+
+Pid Desktop::launch(const ApplicationSpec& spec, const std::vector<StatusItemSpec>& items) {
+    std::vector<std::function<void()>> out;
+    Pid pid = 0;
+    std::vector<StatusItemSpec> toAdd;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        pid = spec.pid.value_or(0);
+        if (pid <= 0 || w.processes.count(pid)) {
+            while (w.processes.count(w.nextPid))
+                ++w.nextPid;
+            pid = w.nextPid++;
+        }
+        ProcessInfo p;
+        p.pid = pid;
+        p.id = spec.id.empty()
+                   ? spec.bundleIdentifier.value_or(spec.name.value_or(fmt::format("pid-{}", pid)))
+                   : spec.id;
+        p.bundleIdentifier = spec.bundleIdentifier;
+        p.localizedName = spec.name;
+        p.bundlePath = spec.bundlePath;
+        p.executablePath = spec.executablePath;
+        p.activationPolicy = spec.activationPolicy;
+        p.launchDate = spec.launchDate ? Date::fromReference(*spec.launchDate) : wallNow();
+        p.icon = makeIcon(p.id);
+        p.refusesToQuit = spec.refusesToQuit;
+        p.hasExtrasMenuBar = spec.hasExtrasMenuBar;
+        p.topBarHost = spec.topBarHost;
+        p.menus = spec.menus;
+        p.accessibility = spec.accessibility;
+        w.processes[pid] = {p};
+        w.running.push_back(pid);
+        for (const auto& win : spec.windows) {
+            WindowEntry e{w.nextWindow++, pid, win};
+            w.windows[e.number] = e;
+        }
+        for (auto item : items) {
+            item.owner = p.id;
+            toAdd.push_back(item);
+        }
+        collectWorkspace(WorkspaceNotification::didLaunchApplication, applicationInfo(pid), out);
+    }
+    for (const auto& item : toAdd)
+        addStatusItem(item);
+    deliver(out);
+    return pid;
+}
+
+bool Desktop::quit(Pid pid) {
+    std::vector<std::function<void()>> out;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        if (!w.isRunning(pid) || pid == w.selfPid)
+            return false;
+        auto& info = w.processes[pid].info;
+        info.isTerminated = true;
+        info.isActive = false;
+        w.running.erase(std::remove(w.running.begin(), w.running.end(), pid), w.running.end());
+        // Its items go at once; the ones to their left close ranks over the settle time.
+        w.changeLayout(now(), [&] {
+            for (auto it = w.items.begin(); it != w.items.end();)
+                it = it->second.owner == pid ? w.items.erase(it) : std::next(it);
+            if (w.drag && !w.items.count(w.drag->item))
+                w.drag.reset();
+        });
+        for (auto it = w.windows.begin(); it != w.windows.end();)
+            it = it->second.owner == pid ? w.windows.erase(it) : std::next(it);
+        w.activationHistory.erase(
+            std::remove(w.activationHistory.begin(), w.activationHistory.end(), pid),
+            w.activationHistory.end());
+        collectWorkspace(WorkspaceNotification::didTerminateApplication, applicationInfo(pid), out);
+        if (w.front == pid) {
+            w.front.reset();
+            w.changed();  // the front application's menus cover other items
+            if (!w.activationHistory.empty()) {
+                w.front = w.activationHistory.back();
+                w.processes[*w.front].info.isActive = true;
+                collectWorkspace(WorkspaceNotification::didActivateApplication,
+                                 applicationInfo(*w.front), out);
+            }
+        }
+    }
+    deliver(out);
+    return true;
+}
+
+bool Desktop::requestTerminate(Pid pid) {
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        if (!w.isRunning(pid))
+            return false;
+        if (pid == w.selfPid || w.processes[pid].info.refusesToQuit)
+            return true;
+    }
+    quit(pid);
+    return true;
+}
+
+bool Desktop::activate(Pid pid) {
+    std::vector<std::function<void()>> out;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        if (!w.isRunning(pid))
+            return false;
+        if (w.front == pid)
+            return true;
+        if (w.front) {
+            w.processes[*w.front].info.isActive = false;
+            collectWorkspace(WorkspaceNotification::didDeactivateApplication,
+                             applicationInfo(*w.front), out);
+        }
+        w.front = pid;
+        w.changed();  // the front application's menus cover other items
+        w.processes[pid].info.isActive = true;
+        w.activationHistory.erase(
+            std::remove(w.activationHistory.begin(), w.activationHistory.end(), pid),
+            w.activationHistory.end());
+        w.activationHistory.push_back(pid);
+        collectWorkspace(WorkspaceNotification::didActivateApplication, applicationInfo(pid), out);
+    }
+    deliver(out);
+    return true;
+}
+
+void Desktop::setRefusesToQuit(Pid pid, bool refuses) {
+    std::lock_guard lock(mutex_);
+    if (auto it = world_->processes.find(pid); it != world_->processes.end())
+        it->second.info.refusesToQuit = refuses;
+}
+
+void Desktop::setActivationPolicy(Pid pid, int policy) {
+    std::lock_guard lock(mutex_);
+    if (auto it = world_->processes.find(pid); it != world_->processes.end())
+        it->second.info.activationPolicy = policy;
+}
+
+std::optional<BundleSpec> Desktop::bundle(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = world_->bundles.find(path);
+    if (it == world_->bundles.end() || !it->second.opens)
+        return std::nullopt;
+    return it->second;
+}
+
+void Desktop::addBundle(const BundleSpec& bundle) {
+    std::lock_guard lock(mutex_);
+    world_->bundles[bundle.path] = bundle;
+}
+
+std::optional<std::string> Desktop::bundlePathFor(const std::string& bundleIdentifier) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [path, b] : world_->bundles)
+        if (b.bundleIdentifier == bundleIdentifier)
+            return path;
+    for (Pid pid : world_->running) {
+        const auto& info = world_->processes.at(pid).info;
+        if (info.bundleIdentifier == bundleIdentifier && info.bundlePath)
+            return info.bundlePath;
+    }
+    return std::nullopt;
+}
+
+// ---- workspace ------------------------------------------------------------------------------
+
+NotificationCenter& Desktop::workspaceNotificationCenter() {
+    return *workspaceCenter_;
+}
+
+void Desktop::postWorkspaceNotification(const std::string& name, std::optional<Pid> application) {
+    postWorkspaceNotification(name,
+                              application ? applicationInfo(*application) : UserInfo::object());
+}
+
+void Desktop::postWorkspaceNotification(const std::string& name, UserInfo userInfo) {
+    std::vector<std::function<void()>> out;
+    collectWorkspace(name, std::move(userInfo), out);
+    deliver(out);
+}
+
+Result<Pid> Desktop::openApplication(const OpenApplicationRequest& request) {
+    std::optional<Pid> running;
+    BundleSpec bundle;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        w.openRequests.push_back(request);
+        if (w.openApplicationFailure)
+            return fail(*w.openApplicationFailure);
+        auto it = w.bundles.find(request.path);
+        if (it == w.bundles.end() || !it->second.opens)
+            return fail(makeError("NSCocoaErrorDomain", 260,
+                                  "The application \"" + request.path + "\" could not be opened."));
+        bundle = it->second;
+        for (Pid pid : w.running)
+            if (w.processes.at(pid).info.bundlePath == request.path)
+                running = pid;
+    }
+    if (!running) {
+        ApplicationSpec spec;
+        std::string stem = request.path.substr(request.path.find_last_of('/') + 1);
+        if (auto dot = stem.rfind(".app"); dot != std::string::npos)
+            stem.resize(dot);
+        spec.bundleIdentifier = bundle.bundleIdentifier;
+        spec.id = bundle.bundleIdentifier.value_or(request.path);
+        auto name = bundle.infoDictionary.find("CFBundleName");
+        spec.name = name != bundle.infoDictionary.end() && name->is_string()
+                        ? name->get<std::string>()
+                        : stem;
+        spec.bundlePath = request.path;
+        spec.executablePath = request.path + "/Contents/MacOS/" + stem;
+        spec.activationPolicy = static_cast<int>(ActivationPolicy::regular);
+        running = launch(spec);
+    }
+    if (request.activates)
+        activate(*running);
+    return *running;
+}
+
+void Desktop::setOpenApplicationFailure(std::optional<Error> failure) {
+    std::lock_guard lock(mutex_);
+    world_->openApplicationFailure = std::move(failure);
+}
+
+std::vector<OpenApplicationRequest> Desktop::openApplicationRequests() const {
+    std::lock_guard lock(mutex_);
+    return world_->openRequests;
+}
+
+void Desktop::revealInFileViewer(const std::vector<std::string>& paths) {
+    std::lock_guard lock(mutex_);
+    world_->fileViewerSelections.push_back(paths);
+}
+
+std::vector<std::vector<std::string>> Desktop::fileViewerSelections() const {
+    std::lock_guard lock(mutex_);
+    return world_->fileViewerSelections;
+}
+
+bool Desktop::openURL(const std::string& url) {
+    std::lock_guard lock(mutex_);
+    world_->openedURLs.push_back(url);
+    return world_->openURLResult;
+}
+
+void Desktop::setOpenURLResult(bool succeeds) {
+    std::lock_guard lock(mutex_);
+    world_->openURLResult = succeeds;
+}
+
+std::vector<std::string> Desktop::openedURLs() const {
+    std::lock_guard lock(mutex_);
+    return world_->openedURLs;
+}
+
+bool Desktop::accessibilityDisplayShouldReduceTransparency() const {
+    std::lock_guard lock(mutex_);
+    return world_->reduceTransparency;
+}
+
+void Desktop::setAccessibilityDisplayShouldReduceTransparency(bool value) {
+    std::vector<std::function<void()>> out;
+    {
+        std::lock_guard lock(mutex_);
+        if (world_->reduceTransparency == value)
+            return;
+        world_->reduceTransparency = value;
+        collectWorkspace(WorkspaceNotification::accessibilityDisplayOptionsDidChange,
+                         UserInfo::object(), out);
+    }
+    deliver(out);
+}
+
+// ---- windows --------------------------------------------------------------------------------
+
+namespace {
+
+void sortFrontToBack(std::vector<WindowInfo>& windows) {
+    std::stable_sort(windows.begin(), windows.end(), [](const WindowInfo& a, const WindowInfo& b) {
+        if (a.layer != b.layer)
+            return a.layer > b.layer;
+        return a.number > b.number;
+    });
+}
+
+WindowInfo windowInfo(const Desktop::World& w, const WindowEntry& e) {
+    WindowInfo win;
+    win.number = e.number;
+    win.ownerPid = e.owner;
+    win.ownerName = w.ownerName(e.owner);
+    win.layer = e.spec.layer;
+    win.alpha = e.spec.alpha;
+    win.bounds = platform::toEventRect(e.spec.frame, w.primaryTop());
+    win.onScreen = e.spec.onScreen;
+    win.name = e.spec.title;
+    win.desktopElement = e.spec.desktopElement || e.spec.layer == kDesktopWindowLayer;
+    win.fullScreen = e.spec.fullScreen;
+    return win;
+}
+
+bool listed(const WindowInfo& win, bool onScreenOnly, bool excludeDesktopElements) {
+    return !(onScreenOnly && !win.onScreen) && !(excludeDesktopElements && win.desktopElement);
+}
+
+}  // namespace
+
+std::vector<WindowInfo> Desktop::windowList(bool onScreenOnly, bool excludeDesktopElements) const {
+    Instant at = now();
+    std::lock_guard lock(mutex_);
+    const World& w = *world_;
+    double top = w.primaryTop();
+    std::vector<WindowInfo> out;
+    for (const auto& info : w.allItems(at)) {
+        if (info.inTopBar)
+            continue;
+        WindowInfo win;
+        win.number = info.windowNumber;
+        win.ownerPid = info.owner;
+        win.ownerName = w.ownerName(info.owner);
+        win.layer = kStatusWindowLayer;
+        win.alpha = 1;
+        win.bounds = platform::toEventRect(info.frame, top);
+        win.onScreen = info.onScreen;
+        win.statusItem = info.id;
+        if (listed(win, onScreenOnly, excludeDesktopElements))
+            out.push_back(win);
+    }
+    for (const auto& [number, e] : w.windows)
+        if (WindowInfo win = windowInfo(w, e); listed(win, onScreenOnly, excludeDesktopElements))
+            out.push_back(std::move(win));
+    sortFrontToBack(out);
+    return out;
+}
+
+std::vector<WindowInfo> Desktop::applicationWindows(std::optional<Pid> owner, bool onScreenOnly,
+                                                    bool excludeDesktopElements) const {
+    std::lock_guard lock(mutex_);
+    const World& w = *world_;
+    std::vector<WindowInfo> out;
+    for (const auto& [number, e] : w.windows)
+        if (!owner || e.owner == *owner)
+            if (WindowInfo win = windowInfo(w, e);
+                listed(win, onScreenOnly, excludeDesktopElements))
+                out.push_back(std::move(win));
+    sortFrontToBack(out);
+    return out;
+}
+
+std::optional<WindowInfo> Desktop::window(WindowNumber number) const {
+    std::lock_guard lock(mutex_);
+    auto it = world_->windows.find(number);
+    if (it == world_->windows.end())
+        return std::nullopt;
+    return windowInfo(*world_, it->second);
+}
+
+WindowNumber Desktop::addWindow(Pid owner, const WindowSpec& spec) {
+    std::lock_guard lock(mutex_);
+    WindowEntry e{world_->nextWindow++, owner, spec};
+    world_->windows[e.number] = e;
+    return e.number;
+}
+
+void Desktop::setWindowFrame(WindowNumber number, const Rect& appKitFrame) {
+    std::lock_guard lock(mutex_);
+    if (auto it = world_->windows.find(number); it != world_->windows.end())
+        it->second.spec.frame = appKitFrame;
+}
+
+void Desktop::setWindowOnScreen(WindowNumber number, bool onScreen) {
+    std::lock_guard lock(mutex_);
+    if (auto it = world_->windows.find(number); it != world_->windows.end())
+        it->second.spec.onScreen = onScreen;
+}
+
+void Desktop::updateWindow(WindowNumber number, const WindowSpec& spec) {
+    std::lock_guard lock(mutex_);
+    if (auto it = world_->windows.find(number); it != world_->windows.end())
+        it->second.spec = spec;
+}
+
+void Desktop::removeWindow(WindowNumber number) {
+    std::lock_guard lock(mutex_);
+    world_->windows.erase(number);
+}
+
+void Desktop::setWindowListFault(WindowListFault fault) {
+    std::lock_guard lock(mutex_);
+    world_->windowListFault = fault;
+}
+
+WindowListFault Desktop::windowListFault() const {
+    std::lock_guard lock(mutex_);
+    return world_->windowListFault;
+}
+
+void Desktop::setWindowInfoOverride(WindowNumber number, const std::string& key,
+                                    std::optional<PropertyList> value) {
+    std::lock_guard lock(mutex_);
+    world_->windowOverrides[number][key] = std::move(value);
+}
+
+std::map<std::string, std::optional<PropertyList>> Desktop::windowInfoOverrides(
+    WindowNumber number) const {
+    std::lock_guard lock(mutex_);
+    auto it = world_->windowOverrides.find(number);
+    if (it == world_->windowOverrides.end())
+        return {};
+    return it->second;
+}
+
+}  // namespace tovelin::platform::desktop

@@ -1,0 +1,81 @@
+#pragma once
+// The values of synthesized input events, as Quartz event services number them: event types,
+// buttons, taps, flags, sources and the event itself, with its location in event coordinates
+// (origin at the top-left corner of the primary screen, y down). A plain header: the events
+// facade (Event.h) makes and posts these, and the simulated desktop receives them; it includes
+// neither. Plain values; any thread.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/geometry/Geometry.h"
+#include "platform/runtime/Time.h"
+
+namespace tovelin::platform::events {
+
+/// Quartz event type numbers.
+enum class EventType : std::uint32_t {
+    null = 0,
+    leftMouseDown = 1,
+    leftMouseUp = 2,
+    rightMouseDown = 3,
+    rightMouseUp = 4,
+    mouseMoved = 5,
+    leftMouseDragged = 6,
+    rightMouseDragged = 7,
+    keyDown = 10,
+    keyUp = 11,
+    flagsChanged = 12,
+    scrollWheel = 22,
+    otherMouseDown = 25,
+    otherMouseUp = 26,
+    otherMouseDragged = 27,
+};
+
+enum class MouseButton : std::uint32_t { left = 0, right = 1, center = 2 };
+
+/// Where an event enters the system: 0 the HID tap (as from the hardware), 1 the session tap.
+enum class EventTapLocation : int { hid = 0, session = 1, annotatedSession = 2 };
+/// "hid", "session", "annotatedSession".
+std::string_view name(EventTapLocation tap);
+
+/// Event flags with the platform's bit values.
+using EventFlags = std::uint64_t;
+namespace flag {
+inline constexpr EventFlags alphaShift = 0x10000;
+inline constexpr EventFlags shift = 0x20000;
+inline constexpr EventFlags control = 0x40000;
+inline constexpr EventFlags alternate = 0x80000;
+inline constexpr EventFlags command = 0x100000;
+inline constexpr EventFlags numericPad = 0x200000;
+inline constexpr EventFlags secondaryFn = 0x800000;
+}  // namespace flag
+
+enum class EventSourceState : int {
+    privateState = -1,
+    combinedSessionState = 0,
+    hidSystemState = 1,
+};
+
+struct EventSource {
+    EventSourceState state = EventSourceState::combinedSessionState;
+};
+
+struct Event {
+    EventType type = EventType::null;
+    Point location;  // event coordinates
+    MouseButton button = MouseButton::left;
+    EventFlags flags = 0;
+    /// Scroll deltas in lines; positive y scrolls up.
+    double scrollDeltaY = 0;
+    double scrollDeltaX = 0;
+    int keyCode = -1;
+    /// The source it was made with; none for an event made without one.
+    std::optional<EventSourceState> source;
+    Instant timestamp;
+
+    bool isMouse() const;
+    bool isKey() const;
+};
+
+}  // namespace tovelin::platform::events
