@@ -18,7 +18,7 @@
 // left of the bar, is out of sight (it keeps its frame).
 //
 // Drops: a dragged item dropped at x lands between the two neighbours around x, whichever way it
-// travelled — right of every other movable item whose centre is at x or right of it, left of every
+// travelled — left of every other movable item whose centre is at x or right of it, right of every
 // one whose centre is left of x (so a drop exactly on an item's centre lands just left of it). A
 // drop under the camera housing (housing.minX ≤ x < housing.maxX) lands in the left-most place
 // where the dropped item itself stands wholly right of the housing (the items there move left,
