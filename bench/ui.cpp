@@ -124,13 +124,15 @@ struct Panel {
         for (const TileData& t : *tiles) {
             int i = index++;
             std::string id = t.bundleId;
-            cells.push_back(
-                view(Tile{t, i == *selected})
-                    .id(id)
-                    .onTap([selected, i] { selected.set(i); })
-                    .draggable(id)
-                    .contextMenu({Button("Activate", [] {}), Button("Copy Icon ID", [] {}),
-                                  Divider(), Button("Hide Icon", [] {})}));
+            cells.push_back(view(Tile{t, i == *selected})
+                                .id(id)
+                                .onTap([selected, i] { selected.set(i); })
+                                .draggable(id)
+                                .contextMenu([] {
+                                    return std::vector<Node>{Button("Activate", [] {}),
+                                                             Button("Copy Icon ID", [] {}),
+                                                             Divider(), Button("Hide Icon", [] {})};
+                                }));
         }
         return VStack(HStack(TextField("Search", search).testId("search"),
                              Picker<std::string>("Mode", mode, {{"grid", "Grid"}, {"bar", "Bar"}})

@@ -54,7 +54,7 @@ TEST_F(LookTest, BrandAccentReachesTheEnvironmentAndTheTint) {
     show(VStack(vellBrandAccent(view(Probe{}), Color::orange(), std::nullopt), view(Probe{})));
     EXPECT_TRUE(ui().find("orange/none"));
     EXPECT_TRUE(ui().find("none/none"));
-    EXPECT_EQ(ui().find("orange/none").node().resolved.tint, Paint(Color::orange()));
+    EXPECT_EQ(ui().find("orange/none").node().resolved.tint(), Paint(Color::orange()));
 }
 
 TEST_F(LookTest, HelpIsTooltipAndHintAndInlineHelpWrapsWithoutTruncating) {

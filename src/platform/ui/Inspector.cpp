@@ -603,10 +603,10 @@ Rect NodeRef::contentFrame() const {
     return node().contentRect;
 }
 Font NodeRef::font() const {
-    return node().resolved.font;
+    return node().resolved.font();
 }
 std::optional<Paint> NodeRef::foreground() const {
-    return node().resolved.foreground;
+    return node().resolved.foreground();
 }
 std::optional<AttributeValue> NodeRef::attribute(const std::string& key) const {
     return node().attributeValue(key);

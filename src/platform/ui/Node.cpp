@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -15,8 +16,25 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 template <class M>
 Node& add(Node& n, M m) {
+    // Most views carry a few modifiers: one allocation for them instead of three.
+    if (n.modifiers.capacity() == 0)
+        n.modifiers.reserve(4);
     n.modifiers.emplace_back(std::move(m));
     return n;
+}
+
+mod::EnvironmentMod comparableEnvironment(std::function<void(Environment&)> apply,
+                                          std::string description) {
+    mod::EnvironmentMod m;
+    m.apply = std::move(apply);
+    m.description = std::move(description);
+    m.comparable = true;
+    return m;
+}
+
+const Environment& defaultEnvironment() {
+    static const Environment kDefault;
+    return kDefault;
 }
 }  // namespace
 
@@ -88,6 +106,10 @@ const char* nodeKindName(NodeKind kind) {
             return "Popover";
         case NodeKind::alert:
             return "Alert";
+        case NodeKind::viewThatFits:
+            return "ViewThatFits";
+        case NodeKind::timeline:
+            return "TimelineView";
     }
     return "Node";
 }
@@ -242,8 +264,11 @@ Node& Node::toggleStyle(ToggleStyle s) & {
     return add(*this, mod::ToggleStyleMod{std::move(s)});
 }
 Node& Node::labelsHidden() & {
-    return add(*this,
-               mod::EnvironmentMod{[](Environment& e) { e.labelsHidden = true; }, "labelsHidden"});
+    return add(*this, comparableEnvironment([](Environment& e) { e.labelsHidden = true; },
+                                            "labelsHidden"));
+}
+Node& Node::minimumScaleFactor(double factor) & {
+    return add(*this, mod::MinimumScaleFactor{std::clamp(factor, 0.01, 1.0)});
 }
 Node& Node::style(std::string category, std::string name) & {
     return add(*this, mod::Style{std::move(category), std::move(name)});
@@ -342,18 +367,28 @@ Node& Node::onSubmit(std::function<void()> a) & {
 Node& Node::focused(Binding<bool> b) & {
     return add(*this, mod::Focused{std::move(b)});
 }
+Node& Node::focusable(bool focusable) & {
+    return add(*this, mod::Focusable{focusable});
+}
+Node& Node::defaultFocus() & {
+    return add(*this, mod::DefaultFocus{});
+}
 Node& Node::draggable(std::function<std::vector<std::string>()> payload) & {
     return add(*this, mod::Draggable{std::move(payload)});
 }
 Node& Node::draggable(std::string payload) & {
-    return draggable([payload] { return std::vector<std::string>{payload}; });
+    return draggable([payload = std::move(payload)] { return std::vector<std::string>{payload}; });
 }
 Node& Node::dropDestination(std::function<bool(const std::vector<std::string>&, Point)> a,
                             std::function<void(bool)> isTargeted) & {
     return add(*this, mod::DropDestination{std::move(a), std::move(isTargeted)});
 }
 Node& Node::contextMenu(std::vector<Node> items) & {
-    return add(*this, mod::ContextMenu{std::make_shared<std::vector<Node>>(std::move(items))});
+    auto shared = std::make_shared<const std::vector<Node>>(std::move(items));
+    return contextMenu([shared] { return *shared; });
+}
+Node& Node::contextMenu(std::function<std::vector<Node>()> items) & {
+    return add(*this, mod::ContextMenu{std::move(items)});
 }
 Node& Node::sheet(Binding<bool> isPresented, std::function<Node()> content,
                   std::function<void()> onDismiss) & {
@@ -375,17 +410,66 @@ Node& Node::transition(Transition t) & {
     return add(*this, mod::TransitionMod{std::move(t)});
 }
 Node& Node::environment(std::function<void(Environment&)> apply, std::string description) & {
-    return add(*this, mod::EnvironmentMod{std::move(apply), std::move(description)});
+    mod::EnvironmentMod m;
+    m.apply = std::move(apply);
+    m.description = std::move(description);
+    return add(*this, std::move(m));
 }
 Node& Node::colorScheme(ColorScheme scheme) & {
-    return environment([scheme](Environment& e) { e.colorScheme = scheme; },
-                       std::string("colorScheme=") + colorSchemeName(scheme));
+    return add(*this, comparableEnvironment([scheme](Environment& e) { e.colorScheme = scheme; },
+                                            std::string("colorScheme=") + colorSchemeName(scheme)));
 }
 Node& Node::environmentValue(std::string key, std::any value) & {
     std::string description = key;
-    return environment(
-        [key = std::move(key), value = std::move(value)](Environment& e) { e.values[key] = value; },
-        std::move(description));
+    return environment([key = std::move(key), value = std::move(value)](
+                           Environment& e) { setEnvironmentValue(e, key, value); },
+                       std::move(description));
+}
+
+void setEnvironmentValue(Environment& environment, const std::string& key, std::any value) {
+    environment.values[key] = std::move(value);
+}
+
+// MARK: - Resolved
+
+const Environment& Resolved::env() const {
+    return environment ? *environment : defaultEnvironment();
+}
+const Font& Resolved::font() const {
+    return env().font;
+}
+const std::optional<Paint>& Resolved::foreground() const {
+    return env().foreground;
+}
+const std::optional<Paint>& Resolved::tint() const {
+    return env().tint;
+}
+ColorScheme Resolved::colorScheme() const {
+    return env().colorScheme;
+}
+ControlSize Resolved::controlSize() const {
+    return env().controlSize;
+}
+const std::string& Resolved::buttonStyle() const {
+    static const std::string kAutomatic = "automatic";
+    return env().buttonStyle ? env().buttonStyle->name : kAutomatic;
+}
+const std::string& Resolved::toggleStyle() const {
+    static const std::string kAutomatic = "automatic";
+    return env().toggleStyle ? env().toggleStyle->name : kAutomatic;
+}
+std::string Resolved::style(const std::string& category) const {
+    const std::string* s = env().styles.find(category);
+    return s ? *s : std::string("automatic");
+}
+std::optional<int> Resolved::lineLimit() const {
+    return env().lineLimit;
+}
+bool Resolved::labelsHidden() const {
+    return env().labelsHidden;
+}
+double Resolved::minimumScaleFactor() const {
+    return env().minimumScaleFactor;
 }
 Node& Node::contentShape(Shape s) & {
     return add(*this, mod::ContentShape{std::move(s)});
@@ -663,6 +747,17 @@ Node Menu(std::string title, std::vector<Node> items) {
     n.text = title;
     n.children.push_back(Text(std::move(title)));
     n.items = std::move(items);
+    return n;
+}
+Node Menu(std::string title, std::function<std::vector<Node>()> items) {
+    Node n = Menu(std::move(title), std::vector<Node>{});
+    n.itemsBuilder = std::move(items);
+    return n;
+}
+Node TimelineView(TimelineSchedule schedule, std::function<Node(const TimelineContext&)> content) {
+    Node n(NodeKind::timeline);
+    n.schedule = schedule;
+    n.timelineBody = std::move(content);
     return n;
 }
 Node Menu(Node label, std::vector<Node> items) {
