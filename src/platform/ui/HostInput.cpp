@@ -44,6 +44,8 @@ const Node* Host::actionableFrom(const std::string& identity) const {
          e = e->parent ? index_->find(e->parent->identity) : nullptr) {
         if (takesClicks(*e->node))
             return e->node;
+        if (isPresentation(*e->node))
+            break;
     }
     return nullptr;
 }
@@ -566,6 +568,8 @@ const Node* Host::dropDestinationFrom(const std::string& identity) const {
          e = e->parent ? index_->find(e->parent->identity) : nullptr) {
         if (e->node->modifier<mod::DropDestination>())
             return e->node;
+        if (isPresentation(*e->node))
+            break;
     }
     return nullptr;
 }

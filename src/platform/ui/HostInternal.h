@@ -183,6 +183,13 @@ inline bool rebuildsInPlace(const Node& n) {
            n.kind == NodeKind::timeline;
 }
 
+/// A presentation's own container: input inside it does not reach past it to its owner (it is a
+/// window of its own on the platform).
+inline bool isPresentation(const Node& n) {
+    return n.kind == NodeKind::sheet || n.kind == NodeKind::alert || n.kind == NodeKind::popover ||
+           n.kind == NodeKind::contextMenu;
+}
+
 inline bool isTextInput(const Node& n) {
     return n.kind == NodeKind::textField || n.kind == NodeKind::textEditor;
 }

@@ -102,10 +102,10 @@ void Host::moveFocus(bool backwards) {
         auto i = static_cast<std::size_t>(at - loop.begin());
         next = backwards ? (i + loop.size() - 1) % loop.size() : (i + 1) % loop.size();
     }
-    runAction(appkit::Event::key(appkit::EventType::keyDown, appkit::keycode::tab, "\t",
-                                 backwards ? appkit::ModifierFlags::shift
-                                           : appkit::ModifierFlags::none),
-              [this, id = loop[next]->identity] { setFocus(id); });
+    runAction(
+        appkit::Event::key(appkit::EventType::keyDown, appkit::keycode::tab, "\t",
+                           backwards ? appkit::ModifierFlags::shift : appkit::ModifierFlags::none),
+        [this, id = loop[next]->identity] { setFocus(id); });
 }
 
 bool Host::paste() {
@@ -227,8 +227,8 @@ bool Host::handleKey(const appkit::Event& event) {
             }
         }
         const Node* target = press.key == KeyEquivalent::returnKey() ? firstDefault
-                             : escape                                 ? cancel
-                                                                      : nullptr;
+                             : escape                                ? cancel
+                                                                     : nullptr;
         if (target) {
             activate(*target, ev);
             return true;
@@ -238,8 +238,8 @@ bool Host::handleKey(const appkit::Event& event) {
         closeMenus();
         return true;
     }
-    bool exit = escape || (press.key == KeyEquivalent::character(".") &&
-                           mods == KeyModifiers::command);
+    bool exit =
+        escape || (press.key == KeyEquivalent::character(".") && mods == KeyModifiers::command);
     if (exit) {
         for (const Node* n : chain) {
             if (auto* e = n->modifier<mod::OnExitCommand>(); e && e->action) {
@@ -295,7 +295,8 @@ bool Host::typeIntoFocused(const Node& f, const KeyPress& press, const appkit::E
     }
     if (key == "leftArrow" || key == "rightArrow" || key == "upArrow" || key == "downArrow")
         return true;  // the insertion point moves
-    if (key == "return" || (key == "tab" && editor)) {
+    bool plainTab = key == "tab" && deviceIndependent(press.modifiers) == KeyModifiers::none;
+    if (key == "return" || (plainTab && editor)) {
         std::string c = key == "return" ? "\n" : "\t";
         runAction(ev, [b, c] { b.set(b.get() + c); });
         return true;

@@ -124,6 +124,8 @@ bool Host::pointerDown(const appkit::Event& event) {
             }
             break;
         }
+        if (isPresentation(n))
+            break;
     }
     const Node* a = actionableFrom(hitId);
     if (!a)
@@ -223,6 +225,8 @@ bool Host::pointerRightDown(const appkit::Event& event) {
          e = e->parent ? index_->find(e->parent->identity) : nullptr) {
         if (e->node->modifier<mod::ContextMenu>())
             owner = e->node;
+        if (isPresentation(*e->node))
+            break;
     }
     if (!owner || !check(owner, owner->identity))
         return false;
@@ -243,6 +247,8 @@ bool Host::pointerScroll(const appkit::Event& event) {
             (void)scrollView(n, event);
             return true;
         }
+        if (isPresentation(n))
+            break;
     }
     return false;
 }
@@ -250,11 +256,12 @@ bool Host::pointerScroll(const appkit::Event& event) {
 void Host::pointerMoved(Point p) {
     const Node* hit = hitTest(p);
     std::vector<std::string> ids;
-    if (hit) {
-        for (const Node* c : path(hit->identity)) {
-            if (c->modifier<mod::OnHover>())
-                ids.push_back(c->identity);
-        }
+    for (const NodeIndex::Entry* e = hit ? index_->find(hit->identity) : nullptr; e;
+         e = e->parent ? index_->find(e->parent->identity) : nullptr) {
+        if (e->node->modifier<mod::OnHover>())
+            ids.insert(ids.begin(), e->node->identity);
+        if (isPresentation(*e->node))
+            break;
     }
     setHoverChain(ids);
 }

@@ -179,7 +179,8 @@ void Host::forgetVanished(Node& old, Expansion& ex) {
         bool stateful = records_.count(n.identity) || hovered_.count(n.identity) || focused ||
                         openMenu_ == n.identity || dropTarget_ == n.identity ||
                         pressed_ == n.identity;
-        bool announces = !fresh && (n.modifier<mod::OnDisappear>() || n.modifier<mod::TransitionMod>());
+        bool announces =
+            !fresh && (n.modifier<mod::OnDisappear>() || n.modifier<mod::TransitionMod>());
         if (stateful || announces) {
             Vanished v;
             v.identity = n.identity;
@@ -220,9 +221,8 @@ void Host::announce(Expansion& ex) {
             pressed_.reset();
         if (openMenu_ == v.identity)
             openMenu_.reset();
-        std::erase_if(focus_, [&](const auto& f) {
-            return f.first == v.identity || f.second == v.identity;
-        });
+        std::erase_if(
+            focus_, [&](const auto& f) { return f.first == v.identity || f.second == v.identity; });
         if (auto r = records_.find(v.identity); r != records_.end()) {
             cancelTasks(r->second);
             records_.erase(r);
@@ -427,11 +427,11 @@ void Host::armTimeline(Node& n) {
         return;
     std::weak_ptr<Host> weak = weak_from_this();
     std::string identity = n.identity;
-    r.timelineTimer = loop->postAfter(Duration(std::max(0.0, next->timeIntervalSince(now))),
-                                      [weak, identity] {
-                                          if (auto h = weak.lock(); h && h->visible_)
-                                              h->markDirty(identity);
-                                      });
+    r.timelineTimer =
+        loop->postAfter(Duration(std::max(0.0, next->timeIntervalSince(now))), [weak, identity] {
+            if (auto h = weak.lock(); h && h->visible_)
+                h->markDirty(identity);
+        });
 }
 
 // MARK: - Teardown

@@ -569,7 +569,7 @@ bool NodeRef::isHidden() const {
     return exists() && node().resolved.isHidden;
 }
 bool NodeRef::isFocused() const {
-    return exists() && host_->focusedIdentity() == identity_;
+    return exists() && host_->isFocused(identity_);
 }
 bool NodeRef::isHovered() const {
     return exists() && host_->isHovered(identity_);
