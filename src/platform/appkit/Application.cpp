@@ -400,7 +400,11 @@ std::shared_ptr<Window> Application::windowAt(Point screenPoint) const {
 
 bool Application::sendEvent(const Event& event) {
     auto self = shared_from_this();
-    if (event.isKey() || event.type == EventType::flagsChanged) {
+    if (event.type == EventType::flagsChanged) {
+        (void)Event::runLocalMonitors(event);
+        return false;
+    }
+    if (event.isKey()) {
         if (auto key = keyWindow())
             return key->keyDown(event);
         auto passed = Event::runLocalMonitors(event);

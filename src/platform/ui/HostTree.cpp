@@ -422,7 +422,7 @@ void Host::armTimeline(Node& n) {
     Date now = wallNow();
     if (s.kind == TimelineSchedule::Kind::animation)
         s.start = r.timelineStart.value_or(now);
-    std::optional<Date> next = s.nextEntryAfter(s.entryAt(now));
+    std::optional<Date> next = s.nextEntryAfter(now);
     if (!next)
         return;
     std::weak_ptr<Host> weak = weak_from_this();

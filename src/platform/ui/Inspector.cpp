@@ -14,8 +14,11 @@ Error notFound(const std::string& what) {
     return makeError("ui", static_cast<int>(InputRefusal::notFound), "no view matching " + what);
 }
 
-/// Visits like the host: modifier contents, children, presentations.
+/// Visits like the host: modifier contents, children, presentations; not the candidates a
+/// first-that-fits did not choose.
 void visit(const Node& n, const std::function<void(const Node&)>& f) {
+    if (n.excluded)
+        return;
     f(n);
     for (auto& m : n.modifiers) {
         if (auto* b = std::get_if<mod::Background>(&m); b && b->content)
@@ -230,6 +233,12 @@ std::string describeModifier(const mod::Modifier& m) {
                 return x.description.empty() ? "environment" : x.description;
             } else if constexpr (std::is_same_v<T, ContentShape>) {
                 return "contentShape=" + x.shape.describe();
+            } else if constexpr (std::is_same_v<T, MinimumScaleFactor>) {
+                return "minimumScaleFactor=" + num(x.factor);
+            } else if constexpr (std::is_same_v<T, Focusable>) {
+                return x.focusable ? "focusable" : "notFocusable";
+            } else if constexpr (std::is_same_v<T, DefaultFocus>) {
+                return "defaultFocus";
             } else {
                 return "";
             }
@@ -279,6 +288,9 @@ std::string headline(const Node& n) {
         case NodeKind::progress:
             s +=
                 n.progressValue ? " value=" + num(*n.progressValue) : std::string(" indeterminate");
+            break;
+        case NodeKind::timeline:
+            s += " " + n.schedule.describe();
             break;
         default:
             break;
@@ -338,12 +350,16 @@ std::string headline(const Node& n) {
     }
     if (!n.resolved.isEnabled && !n.isDisabledHere())
         s += " (disabled)";
+    if (n.kind == NodeKind::text && n.textScale < 1)
+        s += " scale=" + num(n.textScale);
     s += fmt::format(" @{},{} {}x{}", num(n.rect.origin.x), num(n.rect.origin.y),
                      num(n.rect.size.width), num(n.rect.size.height));
     return s;
 }
 
 void dumpInto(const Node& n, int indent, std::string& out) {
+    if (n.excluded)
+        return;
     out += std::string(static_cast<std::size_t>(indent) * 2, ' ') + headline(n) + "\n";
     for (auto& m : n.modifiers) {
         if (auto* b = std::get_if<mod::Background>(&m);

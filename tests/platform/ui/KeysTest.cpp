@@ -40,19 +40,20 @@ struct Browse {
         return VStack(TextField("Search", search).focused(focused).testId("search"),
                       Text("search: " + *search),
                       Button("Hotkey…", [sheet] { sheet.set(true); }).keyboardShortcut("k"))
-            .onKeyPress({}, {KeyPhase::down, KeyPhase::repeat},
-                        [out, focused](const KeyPress& k) {
-                            if (k.key != KeyEquivalent::downArrow() &&
-                                k.key != KeyEquivalent::upArrow())
-                                return KeyPressResult::ignored;
-                            out->push_back("panel " + k.key.key);
-                            focused.set(false);  // focus leaves the search field
-                            return KeyPressResult::handled;
-                        })
+            .onKeyPress(
+                {}, {KeyPhase::down, KeyPhase::repeat},
+                [out, focused](const KeyPress& k) {
+                    if (k.key != KeyEquivalent::downArrow() && k.key != KeyEquivalent::upArrow())
+                        return KeyPressResult::ignored;
+                    out->push_back("panel " + k.key.key);
+                    focused.set(false);  // focus leaves the search field
+                    return KeyPressResult::handled;
+                })
             .onExitCommand([out] { out->push_back("panel exit"); })
             .sheet(sheet, [out] {
-                return VStack(Text("Hotkey"), view(Recorder{out}))
-                    .onExitCommand([out] { out->push_back("sheet exit"); });
+                return VStack(Text("Hotkey"), view(Recorder{out})).onExitCommand([out] {
+                    out->push_back("sheet exit");
+                });
             });
     }
 };
@@ -80,23 +81,65 @@ TEST_F(KeysTest, KeyRoutes) {
     auto down = std::pair{KeyEquivalent::downArrow(), KeyModifiers::none};
     auto escape = std::pair{KeyEquivalent::escape(), KeyModifiers::none};
     const std::vector<Row> rows = {
-        {"an arrow from the focused field reaches the panel", true, false, {down}, "", {"panel downArrow"}, ""},
-        {"the second arrow, once focus left the field, still does", true, false, {down, down}, "",
-         {"panel downArrow", "panel downArrow"}, ""},
+        {"an arrow from the focused field reaches the panel",
+         true,
+         false,
+         {down},
+         "",
+         {"panel downArrow"},
+         ""},
+        {"the second arrow, once focus left the field, still does",
+         true,
+         false,
+         {down, down},
+         "",
+         {"panel downArrow", "panel downArrow"},
+         ""},
         {"letters go to the focused field", true, false, {}, "ab", {}, "ab"},
         {"with nothing focused letters type nowhere", false, false, {}, "ab", {}, ""},
-        {"Escape with nothing focused is the exit command", false, false, {escape}, "",
-         {"panel exit"}, ""},
-        {"Escape from the focused field is the exit command too", true, false, {escape}, "",
-         {"panel exit"}, ""},
-        {"the key command opens the sheet", false, false,
-         {{KeyEquivalent::character("k"), KeyModifiers::command}}, "", {}, "", "Hotkey"},
-        {"with the sheet open, letters reach its recorder and not the field behind", true, true,
-         {}, "zz", {"recorder z", "recorder z"}, ""},
-        {"with the sheet open, arrows reach its recorder, not the panel", true, true, {down}, "",
-         {"recorder downArrow"}, ""},
-        {"with the sheet open, Escape is the sheet's", false, true, {escape}, "",
-         {"recorder escape"}, ""},
+        {"Escape with nothing focused is the exit command",
+         false,
+         false,
+         {escape},
+         "",
+         {"panel exit"},
+         ""},
+        {"Escape from the focused field is the exit command too",
+         true,
+         false,
+         {escape},
+         "",
+         {"panel exit"},
+         ""},
+        {"the key command opens the sheet",
+         false,
+         false,
+         {{KeyEquivalent::character("k"), KeyModifiers::command}},
+         "",
+         {},
+         "",
+         "Hotkey"},
+        {"with the sheet open, letters reach its recorder and not the field behind",
+         true,
+         true,
+         {},
+         "zz",
+         {"recorder z", "recorder z"},
+         ""},
+        {"with the sheet open, arrows reach its recorder, not the panel",
+         true,
+         true,
+         {down},
+         "",
+         {"recorder downArrow"},
+         ""},
+        {"with the sheet open, Escape is the sheet's",
+         false,
+         true,
+         {escape},
+         "",
+         {"recorder escape"},
+         ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -137,8 +180,7 @@ TEST_F(KeysTest, AFieldBehindASheetKeepsItsFocusButHearsNothingUntilTheSheetClos
 
 TEST_F(KeysTest, TabAndShiftTabMoveThroughTheFocusableViewsOfTheScope) {
     auto a = std::string(), b = std::string(), c = std::string();
-    show(VStack(TextField("A", Binding<std::string>::to(&a)).testId("a"),
-                Text("not focusable"),
+    show(VStack(TextField("A", Binding<std::string>::to(&a)).testId("a"), Text("not focusable"),
                 TextField("B", Binding<std::string>::to(&b)).testId("b").disabled(),
                 Text("chip").focusable().testId("chip"),
                 TextField("C", Binding<std::string>::to(&c)).testId("c").hidden(),
@@ -161,8 +203,8 @@ TEST_F(KeysTest, TabAndShiftTabMoveThroughTheFocusableViewsOfTheScope) {
     press(KeyModifiers::none);  // a text editor takes Tab as text
     for (int i = 0; i < 3; ++i)
         press(KeyModifiers::shift);  // Shift-Tab leaves it, and wraps at the start
-    EXPECT_EQ(seen, (std::vector<std::string>{"a", "chip", "editor", "editor", "chip", "a",
-                                              "editor"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"a", "chip", "editor", "editor", "chip", "a", "editor"}));
     EXPECT_EQ(c, "\t");
 }
 
@@ -173,15 +215,14 @@ TEST_F(KeysTest, KeyCommandsFollowTheTreeAsItChanges) {
         Node body(Scope& s) const {
             auto more = s.state("more", false);
             Log* out = log;
-            return VStack(Button("More", [more] { more.set(true); }),
-                          when(*more, Button("Save", [out] { out->push_back("save"); })
-                                          .keyboardShortcut("s")),
-                          Button("Hidden", [out] { out->push_back("hidden"); })
-                              .keyboardShortcut("h")
-                              .hidden(),
-                          Button("Off", [out] { out->push_back("off"); })
-                              .keyboardShortcut("o")
-                              .disabled());
+            return VStack(
+                Button("More", [more] { more.set(true); }),
+                when(*more,
+                     Button("Save", [out] { out->push_back("save"); }).keyboardShortcut("s")),
+                Button("Hidden", [out] { out->push_back("hidden"); })
+                    .keyboardShortcut("h")
+                    .hidden(),
+                Button("Off", [out] { out->push_back("off"); }).keyboardShortcut("o").disabled());
         }
     };
     show(view(Page{&log}));

@@ -19,11 +19,11 @@ class PointerTest : public ViewTest {
   protected:
     /// Records every event the application's local monitors see, by type.
     void watchMonitors() {
-        token = Event::addLocalMonitorForEvents(
-            appkit::anyEventMask, [this](const Event& e) -> std::optional<Event> {
-                seen.push_back(static_cast<int>(e.type));
-                return e;
-            });
+        token = Event::addLocalMonitorForEvents(appkit::anyEventMask,
+                                                [this](const Event& e) -> std::optional<Event> {
+                                                    seen.push_back(static_cast<int>(e.type));
+                                                    return e;
+                                                });
     }
     void TearDown() override {
         if (token)
@@ -52,18 +52,16 @@ struct Grid {
         std::vector<Node> tiles;
         for (int i = 0; i < 6; ++i) {
             std::string name = "tile " + std::to_string(i);
-            tiles.push_back(Text(name)
-                                .frame(80, 40)
-                                .onTap([out, name] {
-                                    auto e = Event::current();
-                                    out->push_back("tap " + name +
-                                                   (e && e->type == EventType::leftMouseUp ? " (up)"
-                                                                                            : ""));
-                                })
-                                .onHover([out, name](bool in) {
-                                    out->push_back(name + (in ? " in" : " out"));
-                                })
-                                .contextMenu({Button("Copy " + name, [] {})}));
+            tiles.push_back(
+                Text(name)
+                    .frame(80, 40)
+                    .onTap([out, name] {
+                        auto e = Event::current();
+                        out->push_back("tap " + name +
+                                       (e && e->type == EventType::leftMouseUp ? " (up)" : ""));
+                    })
+                    .onHover([out, name](bool in) { out->push_back(name + (in ? " in" : " out")); })
+                    .contextMenu({Button("Copy " + name, [] {})}));
         }
         return VStack(Button("Off", [out] { out->push_back("off"); }).disabled(),
                       Button("Gone", [out] { out->push_back("gone"); }).hidden(),
@@ -170,9 +168,8 @@ struct Rows {
                 .disabled(zone == "Hidden" && *locked)
                 .testId(zone);
         };
-        return VStack(Text("tile").frame(40, 40).draggable("com.example.sync"),
-                      row("Visible"), row("Hidden"),
-                      Button("Lock", [locked] { locked.set(true); }));
+        return VStack(Text("tile").frame(40, 40).draggable("com.example.sync"), row("Visible"),
+                      row("Hidden"), Button("Lock", [locked] { locked.set(true); }));
     }
 };
 
@@ -190,7 +187,7 @@ TEST_F(PointerTest, DragsGoThroughTheMonitorsAndDropsCheckTheirTargetAgain) {
     EXPECT_TRUE(ui().find("Visible lit"));
     send(EventType::leftMouseUp, {visible.x - 60, visible.y});
     EXPECT_EQ(log, (Log{"drop com.example.sync on Visible at 40"}));
-    EXPECT_TRUE(ui().find("Visible"));  // no longer lit
+    EXPECT_TRUE(ui().find("Visible"));             // no longer lit
     EXPECT_EQ(seen, (std::vector<int>{1, 6, 2}));  // down, dragged, up
 
     // Through the inspector's doors the monitors see the same: down, dragged, dragged, up.
@@ -225,11 +222,10 @@ TEST_F(PointerTest, APopoverClosesAtAClickOutsideItAndTheClickGoesOn) {
         Node body(Scope& s) const {
             auto shown = s.state("shown", false);
             Log* out = log;
-            return VStack(Button("?", [shown] { shown.set(!*shown); })
-                              .popover(shown, Edge::top,
-                                       [] { return Text("How Browse Icons works"); }),
-                          Spacer(80),
-                          Button("Other", [out] { out->push_back("other"); }));
+            return VStack(
+                Button("?", [shown] { shown.set(!*shown); })
+                    .popover(shown, Edge::top, [] { return Text("How Browse Icons works"); }),
+                Spacer(80), Button("Other", [out] { out->push_back("other"); }));
         }
     };
     show(view(Help{&log}), Size{300, 300});
