@@ -10,6 +10,7 @@
 #include "platform/foundation/Symbol.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainLoop.h"
+#include "platform/ui/EnvironmentInternal.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/HostInternal.h"
 #include "platform/ui/Layout.h"
@@ -17,125 +18,10 @@
 namespace tovelin::platform::ui {
 
 namespace {
-std::vector<std::optional<Animation>> gAnimationStack;  // withAnimation, main thread
 std::string childIdentity(const std::string& parent, const Node& child, std::size_t index);
 }  // namespace
 
 using namespace detail;
-
-// MARK: - State, scope, animation
-
-void detail::StateBoxBase::changed() const {
-    if (auto h = host.lock())
-        h->stateDidChange(identity);
-}
-
-bool detail::keepsPreAnimation(const StateBoxBase& box) {
-    if (!currentAnimation())
-        return false;
-    auto h = box.host.lock();
-    return h && h->hasUnanimatedChanges();
-}
-
-void detail::noteAnimatedWrite(std::shared_ptr<StateBoxBase> box) {
-    if (auto h = box->host.lock())
-        h->noteAnimatedWrite(std::move(box));
-}
-
-Scope::Scope(std::shared_ptr<Host> host, const std::string& identity,
-             std::shared_ptr<const Environment> environment)
-    : host_(std::move(host)), identity_(&identity), environment_(std::move(environment)) {}
-
-std::function<void()> Scope::dismiss() const {
-    if (environment_->dismiss)
-        return environment_->dismiss;
-    return [] {};
-}
-
-std::function<void()> Scope::invalidator() const {
-    std::weak_ptr<Host> weak = host_;
-    return [weak, identity = *identity_] {
-        if (auto h = weak.lock())
-            h->stateDidChange(identity);
-    };
-}
-
-void Scope::observe(const ObservableObject& object) {
-    keepOnce("observe:" + addressKey(&object), [&] {
-        auto invalidate = invalidator();
-        return std::make_shared<Subscription>(
-            object.objectWillChange().subscribe([invalidate] { invalidate(); }));
-    });
-}
-
-namespace {
-/// A notification observer whose handler each render replaces.
-struct Receiver {
-    std::shared_ptr<NotificationHandler> handler = std::make_shared<NotificationHandler>();
-    ObserverToken token;
-};
-}  // namespace
-
-void Scope::onReceive(const std::string& name, NotificationHandler handler, const void* object) {
-    std::string key = "onReceive:" + name + ":" + addressKey(object);
-    keepOnce(key, [&] {
-        auto r = std::make_shared<Receiver>();
-        std::weak_ptr<NotificationHandler> weak = r->handler;
-        r->token = NotificationCenter::defaultCenter().addObserver(
-            name, object, NotificationQueue::main, [weak](const Notification& n) {
-                auto h = weak.lock();
-                if (h && *h) {
-                    auto call = *h;
-                    call(n);
-                }
-            });
-        return r;
-    });
-    auto receiver = std::static_pointer_cast<Receiver>(host_->kept(*identity_, key));
-    if (receiver)
-        *receiver->handler = std::move(handler);
-}
-
-void Scope::observeDefaults(const std::string& domain, const std::string& key) {
-    keepOnce("defaults:" + domain + ":" + key, [&] {
-        auto invalidate = invalidator();
-        return std::make_shared<ObserverToken>(NotificationCenter::defaultCenter().addObserver(
-            UserDefaults::didChangeNotification, nullptr, NotificationQueue::main,
-            [invalidate, domain, key](const Notification& n) {
-                if (n.userInfo.value("domain", "") == domain && n.userInfo.value("key", "") == key)
-                    invalidate();
-            }));
-    });
-}
-
-void Scope::keepOnce(const std::string& key, const std::function<std::shared_ptr<void>()>& make) {
-    host_->keepOnce(*identity_, key, make);
-}
-
-std::shared_ptr<detail::StateBoxBase>& Scope::stateSlot(const std::string& key) {
-    return host_->stateSlot(*identity_, key);
-}
-
-std::string Scope::addressKey(const void* p) {
-    return fmt::format("{}", p);
-}
-
-void ScrollProxy::scrollTo(const std::string& id, std::optional<UnitPoint> anchor) const {
-    if (auto h = host_.lock())
-        h->requestScroll(id, anchor);
-}
-
-void withAnimation(std::optional<Animation> animation, const std::function<void()>& body) {
-    gAnimationStack.push_back(animation);
-    body();
-    gAnimationStack.pop_back();
-}
-
-std::optional<Animation> currentAnimation() {
-    if (gAnimationStack.empty())
-        return std::nullopt;
-    return gAnimationStack.back();
-}
 
 // MARK: - Host
 
@@ -456,107 +342,6 @@ Node Host::buildBody(Node& n) {
 }
 
 namespace {
-
-bool affectsEnvironment(const mod::Modifier& m) {
-    return std::holds_alternative<mod::FontMod>(m) || std::holds_alternative<mod::Foreground>(m) ||
-           std::holds_alternative<mod::Tint>(m) || std::holds_alternative<mod::Disabled>(m) ||
-           std::holds_alternative<mod::Hidden>(m) ||
-           std::holds_alternative<mod::ControlSizeMod>(m) ||
-           std::holds_alternative<mod::EnvironmentMod>(m) ||
-           std::holds_alternative<mod::ButtonStyleMod>(m) ||
-           std::holds_alternative<mod::ToggleStyleMod>(m) ||
-           std::holds_alternative<mod::Style>(m) || std::holds_alternative<mod::LineLimit>(m) ||
-           std::holds_alternative<mod::MinimumScaleFactor>(m);
-}
-
-/// Whether two environment modifiers have the same effect. Styles are told apart by name and
-/// parameters; a plain environment closure is never known to be the same.
-bool sameEffect(const mod::Modifier& a, const mod::Modifier& b) {
-    if (a.index() != b.index())
-        return false;
-    if (auto* x = std::get_if<mod::FontMod>(&a))
-        return x->font == std::get<mod::FontMod>(b).font;
-    if (auto* x = std::get_if<mod::Foreground>(&a))
-        return x->paint == std::get<mod::Foreground>(b).paint;
-    if (auto* x = std::get_if<mod::Tint>(&a))
-        return x->paint == std::get<mod::Tint>(b).paint;
-    if (auto* x = std::get_if<mod::Disabled>(&a))
-        return x->disabled == std::get<mod::Disabled>(b).disabled;
-    if (std::holds_alternative<mod::Hidden>(a))
-        return true;
-    if (auto* x = std::get_if<mod::ControlSizeMod>(&a))
-        return x->size == std::get<mod::ControlSizeMod>(b).size;
-    if (auto* x = std::get_if<mod::ButtonStyleMod>(&a)) {
-        auto& y = std::get<mod::ButtonStyleMod>(b);
-        return x->style.name == y.style.name && x->style.parameters == y.style.parameters;
-    }
-    if (auto* x = std::get_if<mod::ToggleStyleMod>(&a))
-        return x->style.name == std::get<mod::ToggleStyleMod>(b).style.name;
-    if (auto* x = std::get_if<mod::Style>(&a)) {
-        auto& y = std::get<mod::Style>(b);
-        return x->category == y.category && x->name == y.name;
-    }
-    if (auto* x = std::get_if<mod::LineLimit>(&a))
-        return x->lines == std::get<mod::LineLimit>(b).lines;
-    if (auto* x = std::get_if<mod::MinimumScaleFactor>(&a))
-        return x->factor == std::get<mod::MinimumScaleFactor>(b).factor;
-    if (auto* x = std::get_if<mod::EnvironmentMod>(&a)) {
-        auto& y = std::get<mod::EnvironmentMod>(b);
-        if (!x->comparable || !y.comparable || x->description != y.description)
-            return false;
-        if (!x->equal && !y.equal)
-            return true;
-        return x->equal && x->equal == y.equal && x->value.type() == y.value.type() &&
-               x->equal(x->value, y.value);
-    }
-    return false;
-}
-
-bool sameEnvironmentModifiers(const Node& a, const Node& b) {
-    auto i = a.modifiers.begin(), j = b.modifiers.begin();
-    while (true) {
-        while (i != a.modifiers.end() && !affectsEnvironment(*i))
-            ++i;
-        while (j != b.modifiers.end() && !affectsEnvironment(*j))
-            ++j;
-        if (i == a.modifiers.end() || j == b.modifiers.end())
-            return i == a.modifiers.end() && j == b.modifiers.end();
-        if (!sameEffect(*i, *j))
-            return false;
-        ++i;
-        ++j;
-    }
-}
-
-void applyEnvironment(const mod::Modifier& m, Environment& env) {
-    if (auto* f = std::get_if<mod::FontMod>(&m)) {
-        env.font = f->font;
-    } else if (auto* fg = std::get_if<mod::Foreground>(&m)) {
-        env.foreground = fg->paint;
-    } else if (auto* t = std::get_if<mod::Tint>(&m)) {
-        env.tint = t->paint;
-    } else if (auto* d = std::get_if<mod::Disabled>(&m)) {
-        if (d->disabled)
-            env.isEnabled = false;
-    } else if (std::holds_alternative<mod::Hidden>(m)) {
-        env.isHidden = true;
-    } else if (auto* cs = std::get_if<mod::ControlSizeMod>(&m)) {
-        env.controlSize = cs->size;
-    } else if (auto* e = std::get_if<mod::EnvironmentMod>(&m)) {
-        if (e->apply)
-            e->apply(env);
-    } else if (auto* bs = std::get_if<mod::ButtonStyleMod>(&m)) {
-        env.buttonStyle = std::make_shared<const ButtonStyle>(bs->style);
-    } else if (auto* ts = std::get_if<mod::ToggleStyleMod>(&m)) {
-        env.toggleStyle = std::make_shared<const ToggleStyle>(ts->style);
-    } else if (auto* st = std::get_if<mod::Style>(&m)) {
-        env.styles[st->category] = st->name;
-    } else if (auto* ll = std::get_if<mod::LineLimit>(&m)) {
-        env.lineLimit = ll->lines;
-    } else if (auto* sf = std::get_if<mod::MinimumScaleFactor>(&m)) {
-        env.minimumScaleFactor = sf->factor;
-    }
-}
 
 const std::string* explicitIdOf(const Node& n) {
     for (auto it = n.modifiers.rbegin(); it != n.modifiers.rend(); ++it) {

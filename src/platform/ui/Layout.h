@@ -45,6 +45,10 @@ Size measure(const std::string& text, const Font& font, std::optional<double> wi
              std::optional<int> lineLimit);
 }  // namespace textmetrics
 
+/// The scale a text is drawn at for a proposal: 1 when it fits, else the largest scale down to
+/// its minimum scale factor at which it does (the minimum when none does; it is cut then).
+double textScale(const Node& text, Proposal proposal);
+
 /// Lays out the tree: every node gets its rect and content rect. The root takes the size it
 /// answers to `proposal` and stands at the origin; presentations (sheets, popovers, alerts,
 /// menus) get their ideal sizes and stand where they are shown. Returns the root's size.

@@ -40,7 +40,9 @@ struct Row {
         auto taps = s.state("taps", 0);
         return HStack(Text(name + " " + std::to_string(*taps)),
                       Button("Tap " + name, [taps] { taps.set(*taps + 1); }),
-                      when(name == "row 0", [&] { return view(Badge{model, counts}); }));
+                      when(name == "row 0", [&] {
+                          return view(Badge{model, counts});
+                      }));
     }
 };
 
@@ -61,7 +63,9 @@ struct List {
         Counts* c = counts;
         return VStack(ForEach(
                           *names, [](const std::string& n) { return n; },
-                          [m, c](const std::string& n) { return view(Row{n, m, c}); }),
+                          [m, c](const std::string& n) {
+                              return view(Row{n, m, c});
+                          }),
                       Component("Footer",
                                 [c](Scope&) {
                                     ++(*c)["footer"];
@@ -95,9 +99,11 @@ TEST_F(RenderTest, OnlyWhatChangedIsEvaluatedAgain) {
         {"the list's own state: the list, and the footer that has no ==",
          [&] { EXPECT_OK(ui().find("Flag").press()); },
          {{"list", 1}, {"footer", 1}}},
-        {"a row's value: that row only", [&] { EXPECT_OK(ui().find("Rename").press()); },
+        {"a row's value: that row only",
+         [&] { EXPECT_OK(ui().find("Rename").press()); },
          {{"list", 1}, {"footer", 1}, {"row 3b", 1}}},
-        {"a row's own state: that row only", [&] { EXPECT_OK(ui().find("Tap row 9").press()); },
+        {"a row's own state: that row only",
+         [&] { EXPECT_OK(ui().find("Tap row 9").press()); },
          {{"row 9", 1}}},
         {"an observed object: its observer only", [&] { model.unread.set(3); }, {{"badge", 1}}},
         {"the environment: everything below",
