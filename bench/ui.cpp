@@ -7,6 +7,8 @@
 //   with N tiles in the grid: the cost should not grow with N.
 // - RerenderChanged/K: K of the 150 tiles change (their badge flips) and the render that follows:
 //   the cost should grow with K.
+// - RerenderOneTile/N: one tile's own state changes (it is hovered): only that tile is evaluated
+//   again, whatever N.
 // - KeyPress/handled: an arrow key with the search field focused, taken by the panel's key
 //   handler. KeyPress/unhandled: a key nothing in the panel takes (shortcuts, default actions and
 //   the main menu all asked).
@@ -79,32 +81,43 @@ std::vector<TileData> makeTiles(int count) {
     return out;
 }
 
+struct Handles;
+
 struct Tile {
     TileData data;
     bool selected = false;
-    bool operator==(const Tile&) const = default;
+    Handles* handles = nullptr;
+    bool operator==(const Tile& o) const { return data == o.data && selected == o.selected; }
 
-    Node body(Scope&) const {
-        return VStack(ZStack(RoundedRectangle(10, true).fill(
-                                 selected ? Color::accentColor() : Color::white().opacity(0.06)),
-                             Symbol(data.symbol).font(Font::system(22)).foreground(Color::white()))
-                          .frame(44, 44)
-                          .overlay(when(data.badged, Circle().fill(Color::red()).frame(8, 8)),
-                                   Alignment::topTrailing()),
-                      Text(data.name).font(Font::caption()).lineLimit(1).frame(72, std::nullopt))
-            .spacing(4)
-            .padding(6)
-            .help(data.name)
-            .accessibilityLabel(data.name)
-            .accessibilityTrait(selected ? "selected" : "button");
-    }
+    Node body(Scope& s) const;
 };
 
-/// What the benchmark reaches into: the panel's own state, handed out by its body.
+/// What the benchmark reaches into: the panel's own state and one tile's, handed out by their
+/// bodies.
 struct Handles {
     State<int> selected;
     State<std::vector<TileData>> tiles;
+    State<bool> hovered;  // of the eighth tile
 };
+
+Node Tile::body(Scope& s) const {
+    auto hovered = s.state("hovered", false);
+    if (data.bundleId == "com.example.application7")
+        handles->hovered = hovered;
+    return VStack(ZStack(RoundedRectangle(10, true).fill(selected || *hovered
+                                                             ? Color::accentColor()
+                                                             : Color::white().opacity(0.06)),
+                         Symbol(data.symbol).font(Font::system(22)).foreground(Color::white()))
+                      .frame(44, 44)
+                      .overlay(when(data.badged, Circle().fill(Color::red()).frame(8, 8)),
+                               Alignment::topTrailing()),
+                  Text(data.name).font(Font::caption()).lineLimit(1).frame(72, std::nullopt))
+        .spacing(4)
+        .padding(6)
+        .help(data.name)
+        .accessibilityLabel(data.name)
+        .accessibilityTrait(selected ? "selected" : "button");
+}
 
 struct Panel {
     int count = 150;
@@ -124,7 +137,7 @@ struct Panel {
         for (const TileData& t : *tiles) {
             int i = index++;
             std::string id = t.bundleId;
-            cells.push_back(view(Tile{t, i == *selected})
+            cells.push_back(view(Tile{t, i == *selected, handles})
                                 .id(id)
                                 .onTap([selected, i] { selected.set(i); })
                                 .draggable(id)
@@ -196,6 +209,19 @@ void RerenderChanged(benchmark::State& state) {
     report(state, allocations);
 }
 BENCHMARK(RerenderChanged)->Arg(1)->Arg(10)->Arg(50)->Arg(150)->Unit(benchmark::kMillisecond);
+
+void RerenderOneTile(benchmark::State& state) {
+    Fixture f(static_cast<int>(state.range(0)));
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        std::size_t before = gAllocations.load(std::memory_order_relaxed);
+        f.handles.hovered.set(!*f.handles.hovered);
+        f.host->renderIfNeeded();
+        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    }
+    report(state, allocations);
+}
+BENCHMARK(RerenderOneTile)->Arg(150)->Arg(600)->Unit(benchmark::kMicrosecond);
 
 void KeyPress(benchmark::State& state, bool handled) {
     Fixture f(150);

@@ -667,9 +667,11 @@ class Engine {
             return;
         double rowSpacing = n.stackSpacing.value_or(kDefaultSpacing);
         double y = r.origin.y;
+        std::vector<Size> sizes;
+        sizes.reserve(cols);
         for (std::size_t row = 0; row * cols < kids.size(); ++row) {
             double h = 0;
-            std::vector<Size> sizes;
+            sizes.clear();
             for (std::size_t col = 0; col < cols && row * cols + col < kids.size(); ++col) {
                 sizes.push_back(
                     size(*kids[row * cols + col], {n.columns[col].width, std::nullopt}, Ctx::none));

@@ -91,8 +91,6 @@ struct TimelineContext {
     Date date;
 };
 
-
-
 namespace mod {
 
 // Layout: the layout pass applies these in order around the node's own content.

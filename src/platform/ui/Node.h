@@ -2,9 +2,10 @@
 // The view tree. A view is described by a `Node`: its kind (text, button, stack, …), what the kind
 // needs (a title, a binding, an action, children) and an ordered list of modifiers, applied inside
 // out exactly as they were written: `Text("a").padding(4).background(…)` pads the text, then puts
-// the background behind the padded text. Nodes are plain values, built afresh on every render by
-// the views' bodies; the host (Host.h) expands them, gives each its identity and frame, and keeps
-// the result as the retained tree that the inspector, the layout pass and the display read.
+// the background behind the padded text (the modifiers are in Modifiers.h). Nodes are plain
+// values, built by the views' bodies each time a body is evaluated; the host (Host.h) builds the
+// retained tree from them, gives each node its identity and frame, and keeps it between renders
+// for the inspector, the layout pass and the display to read.
 //
 // How a view is written:
 //
