@@ -23,8 +23,8 @@
 // and its ancestors (their key-press handlers; the focused text input takes typing; Tab and
 // Shift-Tab move the focus), or, with nothing focused, to the content itself: the window's root
 // (or the open sheet's content) and the views that wrap it whole. Then come the key commands
-// (keyboard shortcuts), the default actions (an alert's Return and Escape, Escape closing a menu,
-// the exit command, Escape closing a popover) and last the window's fallback (the main menu).
+// (keyboard shortcuts), the default actions (an alert's Return and Escape, Escape closing a menu
+// or a popover, the exit command) and last the window's fallback (the main menu).
 // While a sheet or alert is open every key goes to it alone; a view focused behind it keeps its
 // focus but hears nothing.
 //

@@ -210,8 +210,8 @@ bool Host::handleKey(const appkit::Event& event) {
         return true;
     }
 
-    // 5. Default actions: an alert's Return and Escape, Escape closing a menu, the exit
-    //    command (Escape or Command-period), Escape closing a popover.
+    // 5. Default actions: an alert's Return and Escape, Escape closing a menu or a popover, the
+    //    exit command (Escape or Command-period).
     bool escape = press.key == KeyEquivalent::escape() && mods == KeyModifiers::none;
     if (scope->kind == NodeKind::alert && mods == KeyModifiers::none) {
         const Node* firstDefault = nullptr;
@@ -238,17 +238,8 @@ bool Host::handleKey(const appkit::Event& event) {
         closeMenus();
         return true;
     }
-    bool exit =
-        escape || (press.key == KeyEquivalent::character(".") && mods == KeyModifiers::command);
-    if (exit) {
-        for (const Node* n : chain) {
-            if (auto* e = n->modifier<mod::OnExitCommand>(); e && e->action) {
-                runAction(ev, e->action);
-                return true;
-            }
-        }
-    }
     if (escape) {
+        // An open popover is the key window: Escape closes it first.
         const Node* popover = nullptr;
         for (const Node* p : tables_->presentations) {
             if (p->kind == NodeKind::popover && (!popover || precedes(popover, p)))
@@ -258,6 +249,16 @@ bool Host::handleKey(const appkit::Event& event) {
             Binding<bool> b = popover->boolBinding;
             runAction(ev, [b] { b.set(false); });
             return true;
+        }
+    }
+    bool exit =
+        escape || (press.key == KeyEquivalent::character(".") && mods == KeyModifiers::command);
+    if (exit) {
+        for (const Node* n : chain) {
+            if (auto* e = n->modifier<mod::OnExitCommand>(); e && e->action) {
+                runAction(ev, e->action);
+                return true;
+            }
         }
     }
     if (unhandledKey_) {

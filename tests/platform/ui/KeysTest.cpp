@@ -36,10 +36,13 @@ struct Browse {
         auto search = s.state<std::string>("search", "");
         auto focused = s.state("focused", false);
         auto sheet = s.state("sheet", false);
+        auto help = s.state("help", false);
         Log* out = log;
         return VStack(TextField("Search", search).focused(focused).testId("search"),
                       Text("search: " + *search),
-                      Button("Hotkey…", [sheet] { sheet.set(true); }).keyboardShortcut("k"))
+                      Button("Hotkey…", [sheet] { sheet.set(true); }).keyboardShortcut("k"),
+                      Button("?", [help] { help.set(true); })
+                          .popover(help, Edge::top, [] { return Text("How it works"); }))
             .onKeyPress(
                 {}, {KeyPhase::down, KeyPhase::repeat},
                 [out, focused](const KeyPress& k) {
@@ -77,6 +80,7 @@ TEST_F(KeysTest, KeyRoutes) {
         Log log;
         std::string search;
         std::string shows = {};  // a text on screen afterwards
+        bool openHelp = false;
     };
     auto down = std::pair{KeyEquivalent::downArrow(), KeyModifiers::none};
     auto escape = std::pair{KeyEquivalent::escape(), KeyModifiers::none};
@@ -140,6 +144,15 @@ TEST_F(KeysTest, KeyRoutes) {
          "",
          {"recorder escape"},
          ""},
+        {"Escape closes the open popover before the exit command",
+         false,
+         false,
+         {escape},
+         "",
+         {},
+         "",
+         "?",
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -152,8 +165,16 @@ TEST_F(KeysTest, KeyRoutes) {
             ui().flush();
             ASSERT_TRUE(ui().find(by::id("recorder")).isFocused());  // it asked for the focus
         }
+        if (row.openHelp) {
+            ASSERT_OK(ui().find("?").press());
+            ui().flush();
+            ASSERT_TRUE(ui().find("How it works"));
+        }
         for (auto& [k, m] : row.keys)
             EXPECT_TRUE(key(k, m));
+        if (row.openHelp) {
+            EXPECT_FALSE(ui().find("How it works"));
+        }
         ui().typeKeys(row.typed);
         EXPECT_EQ(log, row.log);
         EXPECT_TRUE(ui().find("search: " + row.search));

@@ -78,6 +78,7 @@ TEST_F(PointerTest, EventsAtPointsReachTheViewUnderThem) {
     Point tile0 = centre(by::text("tile 0"));
     Point tile4 = centre(by::text("tile 4"));  // laid out below the scroll view's visible area
     Point off = centre(by::text("Off"));
+    Point gone = centre(by::text("Gone"));
     Point slider = ui().find(by::kind(NodeKind::slider)).frame().origin;
 
     struct Row {
@@ -97,6 +98,9 @@ TEST_F(PointerTest, EventsAtPointsReachTheViewUnderThem) {
          {}},
         {"a disabled control takes the click and does nothing",
          {{EventType::leftMouseDown, off}, {EventType::leftMouseUp, off}},
+         {}},
+        {"a hidden control is not there to be clicked",
+         {{EventType::leftMouseDown, gone}, {EventType::leftMouseUp, gone}},
          {}},
         {"hover enters and leaves with the pointer",
          {{EventType::mouseMoved, tile0}, {EventType::mouseMoved, off}},
