@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/foundation/ProcessContext.h"
-#include "platform/runtime/Clock.h"
 #include "uikit/VellColors.h"
 
 namespace tovelin {
@@ -187,9 +186,11 @@ Node VellGradientBackground::body(Scope& s) const {
     Node gradient;
     switch (look.gradient) {
         case GradientLook::Gradient::animatedMesh:
-            gradient = meshNode(meshPoints(platform::wallNow().sinceReferenceDate),
-                                meshColors(scheme, style))
-                           .attribute("timeline.minimumInterval", 1.0 / 12);
+            gradient =
+                TimelineView(TimelineSchedule::animation(platform::seconds(1.0 / 12)),
+                             [colors = meshColors(scheme, style)](const TimelineContext& t) {
+                                 return meshNode(meshPoints(t.date.sinceReferenceDate), colors);
+                             });
             break;
         case GradientLook::Gradient::staticMesh:
             gradient = meshNode(meshPoints(std::nullopt), meshColors(scheme, style));

@@ -7,8 +7,8 @@
 // A view counts as dark when the environment's colour scheme is dark. Which base a surface gets
 // depends on the operating system of the process context: the platform's glass effect from
 // macOS 26, a visual-effect blur before; a mesh gradient from macOS 15, a linear one before.
-// The animated mesh is evaluated at each render from the clock's calendar time (the view layer
-// records a timeline's interval; it does not redraw by itself).
+// The animated mesh is a timeline view of the animation schedule at most twelve times a second:
+// it is built again from the timeline's date at each entry while its window is on screen.
 //
 // The parameters each surface draws with are computed by pure functions (`glassLook`,
 // `gradientLook`, `meshPoints`) so they can be checked without a tree; the views lay them out as

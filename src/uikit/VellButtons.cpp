@@ -74,7 +74,7 @@ ButtonStyle VellActionButtonStyle(bool prominent, bool destructive, bool compact
                             .foreground(enabled ? VellTypography::primaryOnDark()
                                                 : VellTypography::primaryOnDark().opacity(0.92))
                             .lineLimit(1)
-                            .attribute("minimumScaleFactor", 1.0);
+                            .minimumScaleFactor(1.0);
             if (flags.expandsHorizontally) {
                 body.frame(mod::Frame{.maxWidth = std::numeric_limits<double>::infinity(),
                                       .alignment = Alignment::leading()});
@@ -121,7 +121,7 @@ Node VellSegmentedChoiceButton::body(Scope&) const {
                      .font(VellTypography::bodySemibold())
                      .foreground(VellTypography::primaryOnDark())
                      .lineLimit(1)
-                     .attribute("minimumScaleFactor", 1.0)
+                     .minimumScaleFactor(1.0)
                      .fixedSize(true, false)
                      .padding(EdgeInsets::symmetric(10, 7))
                      .background(view(VellGlassRoundedBackground{glass}));

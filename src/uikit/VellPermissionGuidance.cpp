@@ -141,7 +141,7 @@ Node VellPermissionGuidanceView::body(Scope&) const {
                               .font(Font::system(21, Font::Weight::bold, Font::Design::rounded))
                               .foreground(Color::white())
                               .lineLimit(2)
-                              .attribute("minimumScaleFactor", 0.86))
+                              .minimumScaleFactor(0.86))
                        .spacing(12)
                        .alignment(Alignment::center());
     Node text = vellHelp(Text(message)

@@ -54,7 +54,7 @@ TEST_F(LookTest, BrandAccentReachesTheEnvironmentAndTheTint) {
     show(VStack(vellBrandAccent(view(Probe{}), Color::orange(), std::nullopt), view(Probe{})));
     EXPECT_TRUE(ui().find("orange/none"));
     EXPECT_TRUE(ui().find("none/none"));
-    EXPECT_EQ(ui().find("orange/none").node().resolved.tint, Paint(Color::orange()));
+    EXPECT_EQ(ui().find("orange/none").node().resolved.tint(), Paint(Color::orange()));
 }
 
 TEST_F(LookTest, HelpIsTooltipAndHintAndInlineHelpWrapsWithoutTruncating) {
@@ -131,7 +131,22 @@ TEST_F(LookTest, GradientBackgroundByAppearanceMotionAndSystem) {
     auto mesh =
         ui().find(by::kind(NodeKind::fill).within(by::type("VellGradientBackground")).nth(1));
     ASSERT_TRUE(mesh.attribute("mesh.points"));
-    EXPECT_EQ(mesh.attribute("timeline.minimumInterval"), std::nullopt);
+    EXPECT_FALSE(ui().find(by::kind(NodeKind::timeline)));
+
+    // Animated: a timeline twelve times a second whose mesh moves with the clock.
+    show(view(VellGradientBackground{S::panel, M::animated, true}));
+    auto timeline = ui().find(by::kind(NodeKind::timeline));
+    ASSERT_TRUE(timeline);
+    EXPECT_NEAR(timeline.node().schedule.interval.count(), 1.0 / 12, 1e-12);
+    auto points = [&] {
+        return ui()
+            .find(by::kind(NodeKind::fill).within(by::kind(NodeKind::timeline)))
+            .attribute("mesh.points");
+    };
+    auto before = points();
+    desktop.runFor(5);
+    ui().flush();
+    EXPECT_NE(points(), before);
 }
 
 TEST_F(LookTest, GlassLookByShapeAppearanceAndSystem) {

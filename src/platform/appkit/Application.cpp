@@ -7,6 +7,7 @@
 #include "platform/appkit/StatusBarButton.h"
 #include "platform/appkit/Window.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/InputWorld.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/NotificationCenter.h"
 
@@ -284,6 +285,7 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
 }
 
 void Application::registerWindow(const std::shared_ptr<Window>& window) {
+    installEventSink();
     std::erase_if(windows_, [](const auto& w) { return w.expired(); });
     for (auto& w : windows_) {
         if (w.lock() == window)
@@ -357,6 +359,86 @@ bool Application::sendAction(const std::string& action) {
     if (auto m = mainWindow(); m && m->tryToPerform(action))
         return true;
     return false;
+}
+
+// MARK: Events from the window server
+
+void Application::installEventSink() {
+    auto desktop = desktop::Desktop::current();
+    if (!desktop || sinkDesktop_.lock() == desktop)
+        return;
+    sinkDesktop_ = desktop;
+    std::weak_ptr<Application> weak = weak_from_this();
+    desktop::InputWorld::of(desktop)->setApplicationEventSink([weak](const Event& e) {
+        if (auto app = weak.lock()) {
+            (void)app->sendEvent(e);
+        } else {
+            (void)Event::runLocalMonitors(e);
+        }
+    });
+}
+
+std::shared_ptr<Window> Application::windowAt(Point screenPoint) const {
+    auto contains = [&](const std::shared_ptr<Window>& w) {
+        return w->isVisible() && !w->ignoresMouseEvents() && w->frame().contains(screenPoint);
+    };
+    // Front to back as the window server stacks them.
+    if (auto desktop = desktop::Desktop::current()) {
+        for (const auto& info : desktop->windowList(true, true)) {
+            for (const auto& w : visibleWindows_) {
+                if (w->windowNumber() == info.number && contains(w))
+                    return w;
+            }
+        }
+    }
+    for (auto it = visibleWindows_.rbegin(); it != visibleWindows_.rend(); ++it) {
+        if (contains(*it))
+            return *it;
+    }
+    return nullptr;
+}
+
+bool Application::sendEvent(const Event& event) {
+    auto self = shared_from_this();
+    if (event.type == EventType::flagsChanged) {
+        (void)Event::runLocalMonitors(event);
+        return false;
+    }
+    if (event.isKey()) {
+        if (auto key = keyWindow())
+            return key->keyDown(event);
+        auto passed = Event::runLocalMonitors(event);
+        return !passed || (event.type == EventType::keyDown && performKeyEquivalent(*passed));
+    }
+    bool down = event.type == EventType::leftMouseDown || event.type == EventType::rightMouseDown ||
+                event.type == EventType::otherMouseDown;
+    bool continues =
+        event.type == EventType::leftMouseDragged || event.type == EventType::rightMouseDragged ||
+        event.type == EventType::otherMouseDragged || event.type == EventType::leftMouseUp ||
+        event.type == EventType::rightMouseUp || event.type == EventType::otherMouseUp;
+    std::shared_ptr<Window> target = continues ? mouseCapture_.lock() : nullptr;
+    if (!target)
+        target = windowAt(event.locationInWindow);
+    if (down)
+        mouseCapture_ = target;
+    if (continues && event.type != EventType::leftMouseDragged &&
+        event.type != EventType::rightMouseDragged && event.type != EventType::otherMouseDragged)
+        mouseCapture_.reset();
+    // The window the pointer leaves hears it go.
+    if (auto previous = pointerWindow_.lock(); previous && previous != target) {
+        Event exited = event;
+        exited.type = EventType::mouseExited;
+        exited.locationInWindow = previous->contentPointFromScreen(event.locationInWindow);
+        (void)previous->sendEvent(exited);
+    }
+    pointerWindow_ = target;
+    if (!target) {
+        (void)Event::runLocalMonitors(event);
+        return false;
+    }
+    Event local = event;
+    local.locationInWindow = target->contentPointFromScreen(event.locationInWindow);
+    return target->sendEvent(local);
 }
 
 bool Application::performKeyEquivalent(const Event& event) {

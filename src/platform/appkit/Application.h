@@ -8,9 +8,16 @@
 // desktop makes behind the program's back is read at once), activating brings our process to the
 // front, `isActive` is whether it is front. Without a desktop these are kept here.
 //
-// `shared()` makes the object on first use (`sharedIfExists()` tells whether it exists yet, as the
-// Parts check early); `resetShared()` gives a test a fresh one (windows closed, monitors, the
-// pasteboard and the modal answers cleared). Main thread.
+// `shared()` makes the object on first use (`sharedIfExists()` tells whether it exists yet, for
+// callers that must not make it); `resetShared()` gives a test a fresh one (windows closed,
+// monitors, the pasteboard and the modal answers cleared). Main thread.
+//
+// Events the window server delivers to our process arrive at `sendEvent` (the application
+// becomes the desktop's event sink when its first window shows): keys go to the key window (else
+// the local monitors and the main menu's key equivalents), mouse, scroll and move events to our
+// window under the pointer, in its content's coordinates (a drag and the up that ends it to the
+// window that took the down; a window the pointer leaves hears it go), and what no window of
+// ours takes only to the local monitors.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,6 +141,9 @@ class Application : public std::enable_shared_from_this<Application> {
     // MARK: Events, windows, menus
 
     std::optional<Event> currentEvent() const { return Event::current(); }
+    /// An event the window server delivered to us, its location in global AppKit coordinates.
+    /// True when a window took it.
+    bool sendEvent(const Event& event);
     /// Every window not released, in creation order.
     std::vector<std::shared_ptr<Window>> windows() const;
     std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
@@ -165,6 +175,8 @@ class Application : public std::enable_shared_from_this<Application> {
     /// Tells the delegate and the default centre when we came to the front or left it, once per
     /// change, whether we asked for it or the desktop did.
     void activationChanged(bool front);
+    void installEventSink();
+    std::shared_ptr<Window> windowAt(Point screenPoint) const;
 
     std::weak_ptr<ApplicationDelegate> delegate_;
     bool launched_ = false;
@@ -185,6 +197,8 @@ class Application : public std::enable_shared_from_this<Application> {
     std::vector<std::weak_ptr<Window>> windows_;
     std::vector<std::shared_ptr<Window>> visibleWindows_;  // the window server keeps them
     std::weak_ptr<Window> keyWindow_, mainWindow_;
+    std::weak_ptr<Window> mouseCapture_, pointerWindow_;
+    std::weak_ptr<void> sinkDesktop_;
     std::shared_ptr<Menu> mainMenu_;
     ModalAnswers modals_;
     std::shared_ptr<Pasteboard> pasteboard_;

@@ -207,7 +207,7 @@ void Window::orderFront() {
     auto app = Application::shared();
     auto self = shared_from_this();
     app->registerWindow(self);
-    visible_ = true;
+    setVisible(true);
     miniaturized_ = false;
     syncServerWindow();
     app->windowBecameVisible(self);
@@ -240,10 +240,18 @@ void Window::orderOut() {
     if (!visible_)
         return;
     auto self = shared_from_this();
-    visible_ = false;
+    setVisible(false);
     syncServerWindow();
     if (auto app = Application::sharedIfExists())
         app->windowBecameHidden(self);
+}
+
+void Window::setVisible(bool visible) {
+    if (visible_ == visible)
+        return;
+    visible_ = visible;
+    if (contentView_)
+        contentView_->setWindowVisible(visible);
 }
 
 void Window::close() {
@@ -348,6 +356,7 @@ void Window::setContentView(std::shared_ptr<ContentView> view) {
         },
         [](const Event& e) { return Application::shared()->performKeyEquivalent(e); });
     contentView_->setEffectiveAppearance(effectiveAppearance());
+    contentView_->setWindowVisible(visible_);
 }
 
 void Window::setContentViewController(std::shared_ptr<ViewController> controller) {
@@ -366,28 +375,39 @@ bool Window::keyDown(const Event& event) {
     return Application::shared()->performKeyEquivalent(*passed);
 }
 
-bool Window::mouseDown(Point p, ModifierFlags flags) {
+bool Window::sendEvent(const Event& event) {
+    if (event.isKey())
+        return keyDown(event);
     if (ignoresMouse_ || !visible_ || !contentView_)
         return false;
-    return contentView_->mouseDown(p, flags);
+    Event e = event;
+    e.windowNumber = serverNumber_.value_or(0);
+    return contentView_->handleEvent(e);
+}
+
+bool Window::mouseDown(Point p, ModifierFlags flags) {
+    return sendEvent(Event::mouse(EventType::leftMouseDown, p, flags));
+}
+
+bool Window::mouseDragged(Point p, ModifierFlags flags) {
+    return sendEvent(Event::mouse(EventType::leftMouseDragged, p, flags));
 }
 
 bool Window::mouseUp(Point p, ModifierFlags flags) {
-    if (ignoresMouse_ || !visible_ || !contentView_)
-        return false;
-    return contentView_->mouseUp(p, flags);
+    return sendEvent(Event::mouse(EventType::leftMouseUp, p, flags));
 }
 
 bool Window::rightMouseDown(Point p) {
-    if (ignoresMouse_ || !visible_ || !contentView_)
-        return false;
-    return contentView_->rightMouseDown(p);
+    return sendEvent(Event::mouse(EventType::rightMouseDown, p));
 }
 
 void Window::mouseMoved(Point p) {
-    if (ignoresMouse_ || !visible_ || !contentView_)
-        return;
-    contentView_->mouseMoved(p);
+    (void)sendEvent(Event::mouse(EventType::mouseMoved, p));
+}
+
+Point Window::contentPointFromScreen(Point screenPoint) const {
+    Rect content = contentRectForFrameRect(frame_);
+    return {screenPoint.x - content.minX(), content.maxY() - screenPoint.y};
 }
 
 bool Window::tryToPerform(const std::string& action) {

@@ -11,6 +11,11 @@
 // content down and drops it from the application's windows; otherwise it can be shown again with
 // its content as it was. `orderOut` only hides: no close, no delegate call.
 //
+// Input reaches a window as events: `sendEvent` takes a key event (to `keyDown`) or a mouse,
+// scroll or move event whose location is in the window's content (top-left origin, y down),
+// and hands it to the content view; the application routes the window server's events here
+// (Application::sendEvent). The content view hears when the window comes on screen and goes.
+//
 // Windows are shared-owned (`Window::make`, or `std::make_shared` of a subclass) and belong to the
 // main thread. The application keeps visible windows alive, as the window server does.
 #include <cstdint>
@@ -109,12 +114,12 @@ class ContentView {
     virtual Size frameSize() const = 0;
     virtual void layoutSubtreeIfNeeded() {}
     virtual void displayIfNeeded() {}
-    /// Input that reached the window (the content runs the application's local monitors).
+    /// Input that reached the window (the content runs the application's local monitors): a
+    /// key, or a mouse, scroll or move event at a point in the content. True when taken.
     virtual bool keyDown(const Event&) { return false; }
-    virtual bool mouseDown(Point, ModifierFlags) { return false; }
-    virtual bool mouseUp(Point, ModifierFlags) { return false; }
-    virtual bool rightMouseDown(Point) { return false; }
-    virtual void mouseMoved(Point) {}
+    virtual bool handleEvent(const Event&) { return false; }
+    /// The window came on screen or left it (ordered out, miniaturized, closed).
+    virtual void setWindowVisible(bool) {}
     /// A responder-chain action ("paste:"); true when something handled it.
     virtual bool tryToPerform(const std::string&) { return false; }
     /// The window joined or left; what the content's dismiss action and key fallback do.
@@ -297,12 +302,18 @@ class Window : public std::enable_shared_from_this<Window> {
     /// A key press for this window: the content (local monitors, views), then the main menu's
     /// key equivalents. True when handled.
     virtual bool keyDown(const Event& event);
-    /// A mouse event at a point in the content (top-left origin): ignored when the window
-    /// ignores mouse events.
+    /// An event for this window: keys as `keyDown`; a mouse, scroll or move event at
+    /// `locationInWindow` in the content (top-left origin) to the content view, unless the
+    /// window is hidden or ignores mouse events. True when taken.
+    bool sendEvent(const Event& event);
+    /// Shorthands for `sendEvent` with a mouse event at a point in the content.
     bool mouseDown(Point contentPoint, ModifierFlags flags = ModifierFlags::none);
+    bool mouseDragged(Point contentPoint, ModifierFlags flags = ModifierFlags::none);
     bool mouseUp(Point contentPoint, ModifierFlags flags = ModifierFlags::none);
     bool rightMouseDown(Point contentPoint);
     void mouseMoved(Point contentPoint);
+    /// A point of the screen (global AppKit coordinates) in the content's coordinates.
+    Point contentPointFromScreen(Point screenPoint) const;
     bool tryToPerform(const std::string& action);
 
   protected:
@@ -315,6 +326,7 @@ class Window : public std::enable_shared_from_this<Window> {
     void syncServerWindow();
     desktop::WindowSpec serverSpec() const;
     void contentSizeChanged();
+    void setVisible(bool visible);
     std::uint64_t styleMask_;
     BackingStore backing_;
     std::string title_;

@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/ProcessContext.h"
+#include "platform/runtime/NotificationCenter.h"
 
 namespace tovelin::platform {
 
@@ -61,12 +62,23 @@ std::optional<bool> UserDefaults::boolean(std::string_view key) const {
     return value ? value->asBool() : std::nullopt;
 }
 
+namespace {
+void postChange(const std::string& domain, std::string_view key) {
+    NotificationCenter::defaultCenter().post(UserDefaults::didChangeNotification, nullptr,
+                                             {{"domain", domain}, {"key", std::string(key)}});
+}
+}  // namespace
+
 Result<void> UserDefaults::set(std::string_view key, PropertyList value) {
-    return store_->setValue(key, std::move(value), domain_, Host::any);
+    auto result = store_->setValue(key, std::move(value), domain_, Host::any);
+    postChange(domain_, key);
+    return result;
 }
 
 Result<void> UserDefaults::removeObject(std::string_view key) {
-    return store_->setValue(key, std::nullopt, domain_, Host::any);
+    auto result = store_->setValue(key, std::nullopt, domain_, Host::any);
+    postChange(domain_, key);
+    return result;
 }
 
 std::vector<std::string> UserDefaults::keys() const {

@@ -13,6 +13,10 @@
 // The typed getters follow the bridging rules of `PropertyList`: `doubleValue` takes any number,
 // `integer` and `boolean` only exact ones, `string` only strings; a value of another type reads as
 // absent. A handle is cheap to copy and may be used from any thread.
+//
+// Every write or removal through a handle posts `didChangeNotification` on the default
+// notification centre, in the writing thread, as the platform does for changes made in the
+// process; its user info names the domain ("domain") and the key ("key").
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +32,8 @@ namespace tovelin::platform {
 
 class UserDefaults {
   public:
+    static constexpr const char* didChangeNotification = "NSUserDefaultsDidChangeNotification";
+
     /// The defaults of an application domain, in a store (the current one unless given).
     explicit UserDefaults(std::string domain, std::shared_ptr<Preferences> store = nullptr);
 

@@ -1,38 +1,37 @@
+// The inspector's doors: input aimed at a node, checked and dispatched as input at a point is.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/appkit/Pasteboard.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/HostInternal.h"
 
-// The host's input doors: every input, from the display, a window or the inspector, is checked and
-// dispatched here.
 namespace tovelin::platform::ui {
 
 using namespace detail;
 
-// MARK: Input
+// MARK: - Checks
 
-const Node* Host::blockingPresentation() const {
-    const Node* found = nullptr;
-    forEach(tree_, [&](const Node& n, const Node*) {
-        if (n.kind == NodeKind::sheet || n.kind == NodeKind::alert)
-            found = &n;
-    });
-    return found;
+bool Host::isShown(const Node& n) const {
+    if (n.resolved.isHidden)
+        return false;
+    for (const Node* p = &n; p; p = parentOf(*p)) {
+        if (p->excluded)
+            return false;
+    }
+    return true;
 }
 
 Result<void> Host::check(const Node* n, const std::string& identity) const {
     if (!n)
         return fail(refusal(InputRefusal::notFound, "no view " + identity + " in the tree"));
-    if (n->resolved.isHidden) {
+    if (n->resolved.isHidden)
         return fail(refusal(InputRefusal::hidden, describe(*n) + " is hidden"));
-    }
-    if (!n->resolved.isEnabled) {
+    if (!isShown(*n))
+        return fail(refusal(InputRefusal::hidden, describe(*n) + " is not shown"));
+    if (!n->resolved.isEnabled)
         return fail(refusal(InputRefusal::disabled, describe(*n) + " is disabled"));
-    }
     if (const Node* b = blockingPresentation(); b && !isWithin(n->identity, b->identity)) {
         std::string what = b->kind == NodeKind::alert ? "the alert \"" + b->text + "\"" : "a sheet";
         return fail(refusal(InputRefusal::blocked, describe(*n) + " is behind " + what));
@@ -41,187 +40,14 @@ Result<void> Host::check(const Node* n, const std::string& identity) const {
 }
 
 const Node* Host::actionableFrom(const std::string& identity) const {
-    auto chain = path(identity);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (takesClicks(**it))
-            return *it;
-    }
-    return nullptr;
-}
-
-Result<void> Host::runAction(appkit::Event event, const std::function<void()>& action) {
-    auto self = shared_from_this();
-    {
-        ActionScope scope(*this);
-        appkit::CurrentEventScope current(std::move(event));
-        auto fn = action;  // the node holding it may go away while it runs
-        if (fn)
-            fn();
-    }
-    return {};
-}
-
-Result<void> Host::deliverMouse(const appkit::Event& event) {
-    if (!appkit::Event::runLocalMonitors(event)) {
-        return fail(refusal(InputRefusal::consumed, "an event monitor consumed the click"));
-    }
-    return {};
-}
-
-Result<void> Host::activate(const Node& a, appkit::Event event) {
-    std::string identity = a.identity;
-    bool inMenu = openMenu_ && isWithin(identity, *openMenu_ + "/");
-    if (openMenu_) {
-        const Node* menuOwner = node(*openMenu_);
-        if (menuOwner) {
-            for (auto& p : menuOwner->presented) {
-                if (p.kind == NodeKind::contextMenu && isWithin(identity, p.identity))
-                    inMenu = true;
-            }
-        }
-    }
-    switch (a.kind) {
-        case NodeKind::button: {
-            auto action = a.action;
-            return runAction(std::move(event), [this, action, inMenu] {
-                if (inMenu)
-                    closeMenus();
-                if (action)
-                    action();
-            });
-        }
-        case NodeKind::link: {
-            std::string url = a.detail;
-            std::function<bool(const std::string&)> open = openURLAction_;
-            return runAction(std::move(event), [open, url] {
-                if (open)
-                    open(url);
-            });
-        }
-        case NodeKind::menu:
-            openMenu_ = identity;
-            openMenuIsContext_ = false;
-            invalidate();
-            return {};
-        case NodeKind::toggle: {
-            Binding<bool> b = a.boolBinding;
-            return runAction(std::move(event), [b] { b.set(!b.get()); });
-        }
-        case NodeKind::textField:
-        case NodeKind::textEditor:
-            setFocus(identity);
-            return {};
-        case NodeKind::picker:
-            return fail(
-                refusal(InputRefusal::notActionable, describe(a) + ": pick one of its options"));
-        case NodeKind::slider:
-        case NodeKind::stepper:
-        case NodeKind::colorPicker:
-            return fail(refusal(InputRefusal::notActionable, describe(a) + ": set its value"));
-        default:
+    for (const NodeIndex::Entry* e = index_->find(identity); e;
+         e = e->parent ? index_->find(e->parent->identity) : nullptr) {
+        if (takesClicks(*e->node))
+            return e->node;
+        if (isPresentation(*e->node))
             break;
     }
-    if (auto* tap = a.modifier<mod::OnTap>()) {
-        auto action = tap->action;
-        return runAction(std::move(event), [action] {
-            if (action)
-                action();
-        });
-    }
-    return fail(refusal(InputRefusal::notActionable, describe(a) + " does not take clicks"));
-}
-
-Result<void> Host::press(const std::string& identity) {
-    if (!node(identity))
-        return check(nullptr, identity);
-    const Node* a = actionableFrom(identity);
-    if (!a) {
-        return fail(refusal(InputRefusal::notActionable,
-                            describe(*node(identity)) + " does not take clicks"));
-    }
-    if (auto r = check(a, identity); !r)
-        return r;
-    if (openMenu_) {
-        bool inMenu = false;
-        if (const Node* owner = node(*openMenu_)) {
-            for (auto& p : owner->presented) {
-                if (p.kind == NodeKind::contextMenu && isWithin(a->identity, p.identity))
-                    inMenu = true;
-            }
-        }
-        if (!inMenu) {
-            closeMenus();
-            return fail(refusal(InputRefusal::blocked, "a menu was open: the click closed it"));
-        }
-    }
-    Point p = a->contentRect.center();
-    auto down = appkit::Event::mouse(appkit::EventType::leftMouseDown, p);
-    if (auto r = deliverMouse(down); !r)
-        return r;
-    auto up = appkit::Event::mouse(appkit::EventType::leftMouseUp, p);
-    if (auto r = deliverMouse(up); !r)
-        return r;
-    return activate(*a, up);
-}
-
-Result<void> Host::pressDown(const std::string& identity) {
-    if (!node(identity))
-        return check(nullptr, identity);
-    const Node* a = actionableFrom(identity);
-    if (!a) {
-        return fail(refusal(InputRefusal::notActionable,
-                            describe(*node(identity)) + " does not take clicks"));
-    }
-    if (auto r = check(a, identity); !r)
-        return r;
-    auto down = appkit::Event::mouse(appkit::EventType::leftMouseDown, a->contentRect.center());
-    if (auto r = deliverMouse(down); !r)
-        return r;
-    pressed_ = a->identity;
-    invalidate();
-    return {};
-}
-
-Result<void> Host::release() {
-    if (!pressed_)
-        return fail(refusal(InputRefusal::notFound, "nothing is pressed"));
-    std::string id = *pressed_;
-    pressed_.reset();
-    invalidate();
-    const Node* a = node(id);
-    if (auto r = check(a, id); !r)
-        return r;
-    auto up = appkit::Event::mouse(appkit::EventType::leftMouseUp, a->contentRect.center());
-    if (auto r = deliverMouse(up); !r)
-        return r;
-    return activate(*a, up);
-}
-
-Result<void> Host::rightClick(const std::string& identity) {
-    auto chain = path(identity);
-    if (chain.empty())
-        return check(nullptr, identity);
-    const Node* owner = nullptr;
-    for (auto it = chain.rbegin(); it != chain.rend() && !owner; ++it) {
-        if ((*it)->modifier<mod::ContextMenu>())
-            owner = *it;
-    }
-    const Node* target = owner ? owner : chain.back();
-    if (auto r = check(target, identity); !r)
-        return r;
-    Point p = target->contentRect.center();
-    if (auto r = deliverMouse(appkit::Event::mouse(appkit::EventType::rightMouseDown, p)); !r)
-        return r;
-    if (auto r = deliverMouse(appkit::Event::mouse(appkit::EventType::rightMouseUp, p)); !r)
-        return r;
-    if (!owner) {
-        return fail(
-            refusal(InputRefusal::notActionable, describe(*chain.back()) + " has no context menu"));
-    }
-    openMenu_ = owner->identity;
-    openMenuIsContext_ = true;
-    invalidate();
-    return {};
+    return nullptr;
 }
 
 namespace {
@@ -253,16 +79,239 @@ Result<const Node*> Host::control(const std::string& identity,
     return found;
 }
 
+// MARK: - Running actions
+
+Result<void> Host::runAction(appkit::Event event, const std::function<void()>& action) {
+    auto self = shared_from_this();
+    {
+        ActionScope scope(*this);
+        appkit::CurrentEventScope current(std::move(event));
+        auto fn = action;  // the node holding it may go away while it runs
+        if (fn)
+            fn();
+    }
+    return {};
+}
+
+Result<void> Host::deliverMouse(const appkit::Event& event) {
+    if (!appkit::Event::runLocalMonitors(event)) {
+        const char* what =
+            event.type == appkit::EventType::scrollWheel ? "the scroll" : "the click";
+        return fail(
+            refusal(InputRefusal::consumed, std::string("an event monitor consumed ") + what));
+    }
+    return {};
+}
+
+Result<appkit::Event> Host::clickThroughMonitors(const Node& n) {
+    Point p = n.contentRect.center();
+    if (auto r = deliverMouse(appkit::Event::mouse(appkit::EventType::leftMouseDown, p)); !r)
+        return fail(r.error());
+    auto up = appkit::Event::mouse(appkit::EventType::leftMouseUp, p);
+    if (auto r = deliverMouse(up); !r)
+        return fail(r.error());
+    return up;
+}
+
+Result<void> Host::activate(const Node& a, appkit::Event event) {
+    std::string identity = a.identity;
+    bool inMenu = false;
+    if (openMenu_) {
+        if (const Node* owner = node(*openMenu_)) {
+            for (auto& p : owner->presented) {
+                if (p.kind == NodeKind::contextMenu && isWithin(identity, p.identity))
+                    inMenu = true;
+            }
+        }
+    }
+    switch (a.kind) {
+        case NodeKind::button: {
+            auto action = a.action;
+            return runAction(std::move(event), [this, action, inMenu] {
+                if (inMenu)
+                    closeMenus();
+                if (action)
+                    action();
+            });
+        }
+        case NodeKind::link: {
+            std::string url = a.detail;
+            std::function<bool(const std::string&)> open = openURLAction_;
+            return runAction(std::move(event), [open, url] {
+                if (open)
+                    open(url);
+            });
+        }
+        case NodeKind::menu:
+            openMenu_ = identity;
+            openMenuIsContext_ = false;
+            invalidateAround(identity);
+            return {};
+        case NodeKind::toggle: {
+            Binding<bool> b = a.boolBinding;
+            return runAction(std::move(event), [b] { b.set(!b.get()); });
+        }
+        case NodeKind::textField:
+        case NodeKind::textEditor:
+            setFocus(identity);
+            return {};
+        case NodeKind::picker:
+            return fail(
+                refusal(InputRefusal::notActionable, describe(a) + ": pick one of its options"));
+        case NodeKind::slider:
+        case NodeKind::stepper:
+        case NodeKind::colorPicker:
+            return fail(refusal(InputRefusal::notActionable, describe(a) + ": set its value"));
+        default:
+            break;
+    }
+    if (auto* tap = a.modifier<mod::OnTap>()) {
+        auto action = tap->action;
+        return runAction(std::move(event), [action] {
+            if (action)
+                action();
+        });
+    }
+    return fail(refusal(InputRefusal::notActionable, describe(a) + " does not take clicks"));
+}
+
+bool Host::clickBegins(const Node* n) {
+    // An open menu closes at a click outside it, and the click does nothing else.
+    if (openMenu_) {
+        bool inMenu = false;
+        if (const Node* owner = node(*openMenu_); owner && n) {
+            for (auto& p : owner->presented) {
+                if (p.kind == NodeKind::contextMenu && isWithin(n->identity, p.identity))
+                    inMenu = true;
+            }
+        }
+        if (!inMenu) {
+            closeMenus();
+            return false;
+        }
+    }
+    // An open popover closes at a click outside it (and outside the view it hangs on, whose
+    // own action decides); the click goes on.
+    std::vector<Binding<bool>> closing;
+    for (const Node* p : tables_->presentations) {
+        if (p->kind != NodeKind::popover)
+            continue;
+        const Node* owner = parentOf(*p);
+        bool inside = n && (isWithin(n->identity, p->identity) ||
+                            (owner && isWithin(n->identity, owner->identity)));
+        if (!inside)
+            closing.push_back(p->boolBinding);
+    }
+    if (!closing.empty()) {
+        runAction(appkit::Event::mouse(appkit::EventType::leftMouseDown,
+                                       n ? n->contentRect.center() : Point{}),
+                  [closing] {
+                      for (auto& b : closing)
+                          b.set(false);
+                  });
+    }
+    return true;
+}
+
+// MARK: - Clicks
+
+Result<void> Host::press(const std::string& identity) {
+    if (!node(identity))
+        return check(nullptr, identity);
+    const Node* a = actionableFrom(identity);
+    if (!a) {
+        return fail(refusal(InputRefusal::notActionable,
+                            describe(*node(identity)) + " does not take clicks"));
+    }
+    if (auto r = check(a, identity); !r)
+        return r;
+    std::string target = a->identity;
+    if (!clickBegins(a))
+        return fail(refusal(InputRefusal::blocked, "a menu was open: the click closed it"));
+    a = node(target);
+    if (!a)
+        return check(nullptr, target);
+    auto up = clickThroughMonitors(*a);
+    if (!up)
+        return fail(up.error());
+    return activate(*a, *up);
+}
+
+Result<void> Host::pressDown(const std::string& identity) {
+    if (!node(identity))
+        return check(nullptr, identity);
+    const Node* a = actionableFrom(identity);
+    if (!a) {
+        return fail(refusal(InputRefusal::notActionable,
+                            describe(*node(identity)) + " does not take clicks"));
+    }
+    if (auto r = check(a, identity); !r)
+        return r;
+    auto down = appkit::Event::mouse(appkit::EventType::leftMouseDown, a->contentRect.center());
+    if (auto r = deliverMouse(down); !r)
+        return r;
+    pressed_ = a->identity;
+    pressedInside_ = true;
+    invalidateAround(a->identity);
+    return {};
+}
+
+Result<void> Host::release() {
+    if (!pressed_)
+        return fail(refusal(InputRefusal::notFound, "nothing is pressed"));
+    std::string id = *pressed_;
+    pressed_.reset();
+    invalidateAround(id);
+    const Node* a = node(id);
+    if (auto r = check(a, id); !r)
+        return r;
+    auto up = appkit::Event::mouse(appkit::EventType::leftMouseUp, a->contentRect.center());
+    if (auto r = deliverMouse(up); !r)
+        return r;
+    return activate(*a, up);
+}
+
+Result<void> Host::rightClick(const std::string& identity) {
+    auto chain = path(identity);
+    if (chain.empty())
+        return check(nullptr, identity);
+    const Node* owner = nullptr;
+    for (auto it = chain.rbegin(); it != chain.rend() && !owner; ++it) {
+        if ((*it)->modifier<mod::ContextMenu>())
+            owner = *it;
+    }
+    const Node* target = owner ? owner : chain.back();
+    if (auto r = check(target, identity); !r)
+        return r;
+    Point p = target->contentRect.center();
+    if (auto r = deliverMouse(appkit::Event::mouse(appkit::EventType::rightMouseDown, p)); !r)
+        return r;
+    if (auto r = deliverMouse(appkit::Event::mouse(appkit::EventType::rightMouseUp, p)); !r)
+        return r;
+    if (!owner) {
+        return fail(
+            refusal(InputRefusal::notActionable, describe(*chain.back()) + " has no context menu"));
+    }
+    std::string ownerId = owner->identity;
+    if (openMenu_ && *openMenu_ != ownerId)
+        closeMenus();
+    openMenu_ = ownerId;
+    openMenuIsContext_ = true;
+    invalidateAround(ownerId);
+    return {};
+}
+
+// MARK: - Controls
+
 Result<void> Host::toggle(const std::string& identity) {
     auto found = control(identity, {NodeKind::toggle}, "is not a toggle");
     if (!found)
         return fail(found.error());
-    const Node* t = *found;
-    auto up = appkit::Event::mouse(appkit::EventType::leftMouseUp, t->contentRect.center());
-    if (auto r = deliverMouse(up); !r)
-        return r;
-    Binding<bool> b = t->boolBinding;
-    return runAction(up, [b] { b.set(!b.get()); });
+    Binding<bool> b = (*found)->boolBinding;
+    auto up = clickThroughMonitors(**found);
+    if (!up)
+        return fail(up.error());
+    return runAction(*up, [b] { b.set(!b.get()); });
 }
 
 Result<void> Host::pick(const std::string& identity, const std::string& title) {
@@ -278,10 +327,10 @@ Result<void> Host::pick(const std::string& identity, const std::string& title) {
                                                                 describe(*p) + " is disabled"));
             }
             auto select = o.select;
-            auto up = appkit::Event::mouse(appkit::EventType::leftMouseUp, p->contentRect.center());
-            if (auto r = deliverMouse(up); !r)
-                return r;
-            return runAction(up, [select] {
+            auto up = clickThroughMonitors(*p);
+            if (!up)
+                return fail(up.error());
+            return runAction(*up, [select] {
                 if (select)
                     select();
             });
@@ -302,10 +351,10 @@ Result<void> Host::setValue(const std::string& identity, double value) {
         v = std::clamp(s->lower + std::round((v - s->lower) / s->step) * s->step, s->lower,
                        s->upper);
     Binding<double> b = s->numberBinding;
-    auto event = appkit::Event::mouse(appkit::EventType::leftMouseUp, s->contentRect.center());
-    if (auto r = deliverMouse(event); !r)
-        return r;
-    return runAction(event, [b, v] { b.set(v); });
+    auto up = clickThroughMonitors(*s);
+    if (!up)
+        return fail(up.error());
+    return runAction(*up, [b, v] { b.set(v); });
 }
 
 Result<void> Host::step(const std::string& identity, int direction) {
@@ -316,41 +365,24 @@ Result<void> Host::step(const std::string& identity, int direction) {
     double step = s->step > 0 ? s->step : 1;
     double v = std::clamp(s->numberBinding.get() + direction * step, s->lower, s->upper);
     Binding<double> b = s->numberBinding;
-    auto event = appkit::Event::mouse(appkit::EventType::leftMouseUp, s->contentRect.center());
-    if (auto r = deliverMouse(event); !r)
-        return r;
-    return runAction(event, [b, v] { b.set(v); });
+    auto up = clickThroughMonitors(*s);
+    if (!up)
+        return fail(up.error());
+    return runAction(*up, [b, v] { b.set(v); });
 }
 
 Result<void> Host::setColor(const std::string& identity, Color color) {
     auto found = control(identity, {NodeKind::colorPicker}, "is not a colour picker");
     if (!found)
         return fail(found.error());
-    const Node* c = *found;
-    Binding<Color> b = c->colorBinding;
-    return runAction(appkit::Event::mouse(appkit::EventType::leftMouseUp, c->contentRect.center()),
-                     [b, color] { b.set(color); });
+    Binding<Color> b = (*found)->colorBinding;
+    auto up = clickThroughMonitors(**found);
+    if (!up)
+        return fail(up.error());
+    return runAction(*up, [b, color] { b.set(color); });
 }
 
-void Host::setFocus(const std::optional<std::string>& identity) {
-    if (focused_ == identity)
-        return;
-    std::optional<std::string> old = focused_;
-    focused_ = identity;
-    if (old) {
-        if (const Node* n = node(*old)) {
-            if (auto* f = n->modifier<mod::Focused>())
-                f->isFocused.set(false);
-        }
-    }
-    if (identity) {
-        if (const Node* n = node(*identity)) {
-            if (auto* f = n->modifier<mod::Focused>())
-                f->isFocused.set(true);
-        }
-    }
-    invalidate();
-}
+// MARK: - Focus and typing
 
 Result<void> Host::focus(const std::string& identity) {
     auto chain = path(identity);
@@ -358,10 +390,8 @@ Result<void> Host::focus(const std::string& identity) {
         return check(nullptr, identity);
     const Node* f = nullptr;
     for (auto it = chain.rbegin(); it != chain.rend() && !f; ++it) {
-        if ((*it)->kind == NodeKind::textField || (*it)->kind == NodeKind::textEditor ||
-            (*it)->modifier<mod::Focused>()) {
+        if (takesFocus(**it))
             f = *it;
-        }
     }
     if (!f)
         return fail(refusal(InputRefusal::notActionable,
@@ -394,9 +424,8 @@ Result<void> Host::typeText(const std::string& identity, const std::string& text
 Result<void> Host::replaceText(const std::string& identity, const std::string& text) {
     if (auto r = focus(identity); !r)
         return r;
-    if (focused_) {
-        if (const Node* n = node(*focused_);
-            n && (n->kind == NodeKind::textField || n->kind == NodeKind::textEditor)) {
+    if (auto focused = focusedIdentity()) {
+        if (const Node* n = node(*focused); n && isTextInput(*n)) {
             Binding<std::string> b = n->stringBinding;
             runAction(
                 appkit::Event::key(appkit::EventType::keyDown, appkit::keycode::deleteKey, "\x7f"),
@@ -415,6 +444,8 @@ Result<void> Host::submit(const std::string& identity) {
     return {};
 }
 
+// MARK: - Menus and links
+
 Result<void> Host::openMenu(const std::string& identity) {
     const Node* m = nearest(path(identity), NodeKind::menu);
     if (!m) {
@@ -427,17 +458,21 @@ Result<void> Host::openMenu(const std::string& identity) {
     auto down = appkit::Event::mouse(appkit::EventType::leftMouseDown, m->contentRect.center());
     if (auto r = deliverMouse(down); !r)
         return r;
-    openMenu_ = m->identity;
+    std::string id = m->identity;
+    if (openMenu_ && *openMenu_ != id)
+        closeMenus();
+    openMenu_ = id;
     openMenuIsContext_ = false;
-    invalidate();
+    invalidateAround(id);
     return {};
 }
 
 void Host::closeMenus() {
     if (!openMenu_)
         return;
+    std::string owner = *openMenu_;
     openMenu_.reset();
-    invalidate();
+    invalidateAround(owner);
 }
 
 Result<void> Host::openLink(const std::string& identity, const std::string& title) {
@@ -458,13 +493,17 @@ Result<void> Host::openLink(const std::string& identity, const std::string& titl
     if (url.empty())
         return fail(
             refusal(InputRefusal::notFound, describe(*n) + " has no link \"" + title + "\""));
+    auto up = clickThroughMonitors(*n);
+    if (!up)
+        return fail(up.error());
     auto open = openURLAction_;
-    return runAction(appkit::Event::mouse(appkit::EventType::leftMouseUp, n->contentRect.center()),
-                     [open, url] {
-                         if (open)
-                             open(url);
-                     });
+    return runAction(*up, [open, url] {
+        if (open)
+            open(url);
+    });
 }
+
+// MARK: - Hover
 
 void Host::setHoverChain(const std::vector<std::string>& chain) {
     std::set<std::string> next(chain.begin(), chain.end());
@@ -501,11 +540,14 @@ Result<void> Host::hover(const std::string& identity) {
     if (chain.empty())
         return check(nullptr, identity);
     const Node* n = chain.back();
-    if (n->resolved.isHidden)
+    if (!isShown(*n))
         return fail(refusal(InputRefusal::hidden, describe(*n) + " is hidden"));
     if (const Node* b = blockingPresentation(); b && !isWithin(n->identity, b->identity)) {
         return fail(refusal(InputRefusal::blocked, describe(*n) + " is behind a sheet"));
     }
+    auto moved = appkit::Event::mouse(appkit::EventType::mouseMoved, n->contentRect.center());
+    if (auto r = deliverMouse(moved); !r)
+        return r;
     std::vector<std::string> ids;
     for (const Node* c : chain) {
         if (c->modifier<mod::OnHover>())
@@ -519,13 +561,89 @@ void Host::unhover() {
     setHoverChain({});
 }
 
+// MARK: - Drag and drop
+
 const Node* Host::dropDestinationFrom(const std::string& identity) const {
-    auto chain = path(identity);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if ((*it)->modifier<mod::DropDestination>())
-            return *it;
+    for (const NodeIndex::Entry* e = index_->find(identity); e;
+         e = e->parent ? index_->find(e->parent->identity) : nullptr) {
+        if (e->node->modifier<mod::DropDestination>())
+            return e->node;
+        if (isPresentation(*e->node))
+            break;
     }
     return nullptr;
+}
+
+Result<void> Host::startDrag(const Node& source, const appkit::Event& event) {
+    cancelDrag();
+    auto payload = source.modifier<mod::Draggable>()->payload;
+    std::vector<std::string> items;
+    runAction(event, [&items, payload] {
+        if (payload)
+            items = payload();
+    });
+    dragSource_ = source.identity;
+    dragPayload_ = std::move(items);
+    return {};
+}
+
+Result<void> Host::moveDrag(const Node* target, const appkit::Event& event, bool enterFirst) {
+    if (target) {
+        if (auto r = check(target, target->identity); !r)
+            target = nullptr;
+    }
+    std::optional<std::string> next = target ? std::optional(target->identity) : std::nullopt;
+    if (next == dropTarget_)
+        return {};
+    std::function<void(bool)> leave, enter;
+    if (dropTarget_) {
+        if (const Node* old = node(*dropTarget_))
+            leave = old->modifier<mod::DropDestination>()->isTargeted;
+    }
+    if (target)
+        enter = target->modifier<mod::DropDestination>()->isTargeted;
+    dropTarget_ = next;
+    return runAction(event, [leave, enter, enterFirst] {
+        if (enterFirst && enter)
+            enter(true);
+        if (leave)
+            leave(false);
+        if (!enterFirst && enter)
+            enter(true);
+    });
+}
+
+Result<bool> Host::finishDrag(const appkit::Event& event, std::optional<Point> at) {
+    std::vector<std::string> items = std::move(dragPayload_);
+    std::optional<std::string> targetId = dropTarget_;
+    const Node* target = targetId ? node(*targetId) : nullptr;
+    dragSource_.reset();
+    dragPayload_.clear();
+    dropTarget_.reset();
+    if (!target)
+        return false;
+    auto* d = target->modifier<mod::DropDestination>();
+    auto action = d->action;
+    auto targeted = d->isTargeted;
+    // The target may have changed since the pointer came over it.
+    if (auto r = check(target, *targetId); !r) {
+        runAction(event, [targeted] {
+            if (targeted)
+                targeted(false);
+        });
+        return fail(r.error());
+    }
+    // Where it landed, in the destination's own coordinates.
+    Point p = at.value_or(target->contentRect.center());
+    Point location{p.x - target->rect.minX(), p.y - target->rect.minY()};
+    bool accepted = false;
+    runAction(event, [&accepted, action, targeted, items, location] {
+        if (action)
+            accepted = action(items, location);
+        if (targeted)
+            targeted(false);
+    });
+    return accepted;
 }
 
 Result<void> Host::beginDrag(const std::string& identity) {
@@ -542,81 +660,42 @@ Result<void> Host::beginDrag(const std::string& identity) {
             refusal(InputRefusal::notActionable, describe(*chain.back()) + " cannot be dragged"));
     if (auto r = check(source, identity); !r)
         return r;
-    cancelDrag();
-    auto payload = source->modifier<mod::Draggable>()->payload;
-    std::vector<std::string> items;
-    auto event =
-        appkit::Event::mouse(appkit::EventType::leftMouseDragged, source->contentRect.center());
-    if (auto r = deliverMouse(event); !r)
+    Point p = source->contentRect.center();
+    if (auto r = deliverMouse(appkit::Event::mouse(appkit::EventType::leftMouseDown, p)); !r)
         return r;
-    runAction(event, [&items, payload] {
-        if (payload)
-            items = payload();
-    });
-    dragSource_ = source->identity;
-    dragPayload_ = std::move(items);
-    return {};
+    auto dragged = appkit::Event::mouse(appkit::EventType::leftMouseDragged, p);
+    if (auto r = deliverMouse(dragged); !r)
+        return r;
+    return startDrag(*source, dragged);
 }
 
 Result<void> Host::dragOver(const std::string& identity, bool enterFirst) {
     if (!dragSource_)
         return fail(refusal(InputRefusal::noDrag, "no drag in progress"));
-    if (!node(identity))
+    const Node* over = node(identity);
+    if (!over)
         return check(nullptr, identity);
     const Node* target = dropDestinationFrom(identity);
     if (target) {
         if (auto r = check(target, identity); !r)
             return r;
     }
-    std::optional<std::string> next = target ? std::optional(target->identity) : std::nullopt;
-    if (next == dropTarget_)
-        return {};
-    std::function<void(bool)> leave, enter;
-    if (dropTarget_) {
-        if (const Node* old = node(*dropTarget_))
-            leave = old->modifier<mod::DropDestination>()->isTargeted;
-    }
-    if (target)
-        enter = target->modifier<mod::DropDestination>()->isTargeted;
-    dropTarget_ = next;
-    Point p = target ? target->contentRect.center() : Point{};
-    return runAction(appkit::Event::mouse(appkit::EventType::leftMouseDragged, p),
-                     [leave, enter, enterFirst] {
-                         if (enterFirst && enter)
-                             enter(true);
-                         if (leave)
-                             leave(false);
-                         if (!enterFirst && enter)
-                             enter(true);
-                     });
+    auto dragged = appkit::Event::mouse(appkit::EventType::leftMouseDragged,
+                                        (target ? target : over)->contentRect.center());
+    if (auto r = deliverMouse(dragged); !r)
+        return r;
+    return moveDrag(target, dragged, enterFirst);
 }
 
 Result<bool> Host::drop() {
     if (!dragSource_)
         return fail(refusal(InputRefusal::noDrag, "no drag in progress"));
-    std::vector<std::string> items = dragPayload_;
-    std::optional<std::string> targetId = dropTarget_;
-    dragSource_.reset();
-    dragPayload_.clear();
-    dropTarget_.reset();
-    if (!targetId)
-        return false;
-    const Node* target = node(*targetId);
-    if (!target)
-        return false;
-    auto* d = target->modifier<mod::DropDestination>();
-    auto action = d->action;
-    auto targeted = d->isTargeted;
-    Point location = target->contentRect.center();
-    bool accepted = false;
-    runAction(appkit::Event::mouse(appkit::EventType::leftMouseUp, location),
-              [&accepted, action, targeted, items, location] {
-                  if (action)
-                      accepted = action(items, location);
-                  if (targeted)
-                      targeted(false);
-              });
-    return accepted;
+    const Node* target = dropTarget_ ? node(*dropTarget_) : nullptr;
+    auto up = appkit::Event::mouse(appkit::EventType::leftMouseUp,
+                                   target ? target->contentRect.center() : Point{});
+    // The up that ends the drag goes through the monitors too; it ends the drag either way.
+    (void)appkit::Event::runLocalMonitors(up);
+    return finishDrag(up, std::nullopt);
 }
 
 void Host::cancelDrag() {
@@ -634,6 +713,8 @@ void Host::cancelDrag() {
     dropTarget_.reset();
 }
 
+// MARK: - Scrolling
+
 Result<void> Host::scroll(const std::string& identity, double dx, double dy) {
     const Node* s = nearest(path(identity), NodeKind::scroll);
     if (!s) {
@@ -642,278 +723,26 @@ Result<void> Host::scroll(const std::string& identity, double dx, double dy) {
         return fail(refusal(InputRefusal::notActionable,
                             describe(*node(identity)) + " is not in a scroll view"));
     }
-    auto event = appkit::Event::scroll(dx, dy, s->contentRect.center());
-    if (!appkit::Event::runLocalMonitors(event)) {
-        return fail(refusal(InputRefusal::consumed, "an event monitor consumed the scroll"));
-    }
-    auto& r = records_[s->identity];
-    r.scrollOffset.x += dx;
-    r.scrollOffset.y += dy;
-    invalidate();
+    // A wheel turned towards the content's start has a positive delta.
+    auto wheel = appkit::Event::scroll(-dx, -dy, s->contentRect.center());
+    if (auto r = deliverMouse(wheel); !r)
+        return r;
+    return scrollView(*s, wheel);
+}
+
+Result<void> Host::scrollView(const Node& scroll, const appkit::Event& wheel) {
+    const NodeIndex::Entry* e = index_->find(scroll.identity);
+    if (!e)
+        return {};
+    Node& s = *e->node;
+    s.scrollOffset.x -= wheel.scrollingDeltaX;
+    s.scrollOffset.y -= wheel.scrollingDeltaY;
+    records_[s.identity].scrollOffset = s.scrollOffset;
+    invalidateLayoutUpwards(&s);
+    layoutDirty_ = true;
+    dirty_ = true;
+    scheduleRender();
     return {};
-}
-
-bool Host::keyDown(const appkit::Event& event) {
-    return handleKey(event);
-}
-
-bool Host::handleKey(const appkit::Event& event) {
-    auto self = shared_from_this();
-    std::optional<appkit::Event> passed = appkit::Event::runLocalMonitors(event);
-    if (!passed)
-        return true;
-    const appkit::Event& ev = *passed;
-    KeyPress press;
-    press.key = KeyEquivalent::fromEvent(ev.keyCode, ev.charactersIgnoringModifiers);
-    press.characters = ev.characters;
-    press.modifiers = ev.modifierFlags;
-    press.phase = ev.type == appkit::EventType::keyUp ? KeyPhase::up
-                  : ev.isARepeat                      ? KeyPhase::repeat
-                                                      : KeyPhase::down;
-
-    // Keys go to the top sheet or alert when one is open, else to the whole window.
-    const Node* scope = blockingPresentation();
-    std::string scopeId = scope ? scope->identity : tree_.identity;
-    std::string start = (focused_ && isWithin(*focused_, scopeId)) ? *focused_ : scopeId;
-    auto chain = path(start);
-    std::vector<const Node*> upward;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        upward.push_back(*it);
-        if ((*it)->identity == scopeId)
-            break;
-    }
-
-    // 1. Key-press handlers, from the focused view outwards.
-    for (const Node* n : upward) {
-        for (auto* k : n->allModifiers<mod::OnKeyPress>()) {
-            bool keyMatches = k->keys.empty() ||
-                              std::find(k->keys.begin(), k->keys.end(), press.key) != k->keys.end();
-            bool phaseMatches =
-                std::find(k->phases.begin(), k->phases.end(), press.phase) != k->phases.end();
-            if (!keyMatches || !phaseMatches || !k->action)
-                continue;
-            auto action = k->action;
-            KeyPressResult result = KeyPressResult::ignored;
-            runAction(ev, [&result, action, press] { result = action(press); });
-            if (result == KeyPressResult::handled)
-                return true;
-        }
-    }
-    if (press.phase == KeyPhase::up)
-        return false;
-    bool commandLike =
-        has(press.modifiers, KeyModifiers::command) || has(press.modifiers, KeyModifiers::control);
-
-    // 2. The focused text field takes typing.
-    if (focused_ && !commandLike) {
-        if (const Node* f = node(*focused_);
-            f && (f->kind == NodeKind::textField || f->kind == NodeKind::textEditor) &&
-            f->resolved.isEnabled) {
-            Binding<std::string> b = f->stringBinding;
-            const std::string& key = press.key.key;
-            if (key == "return" && f->kind == NodeKind::textField) {
-                const mod::OnSubmit* submit = nullptr;
-                for (auto it = chain.rbegin(); it != chain.rend() && !submit; ++it)
-                    submit = (*it)->modifier<mod::OnSubmit>();
-                if (submit && submit->action) {
-                    auto action = submit->action;
-                    runAction(ev, action);
-                    return true;
-                }
-            } else if (key == "delete") {
-                runAction(ev, [b] {
-                    std::string s = b.get();
-                    popLastCharacter(s);
-                    b.set(s);
-                });
-                return true;
-            } else if (key == "leftArrow" || key == "rightArrow" || key == "upArrow" ||
-                       key == "downArrow") {
-                return true;
-            } else if (key != "escape" && key != "tab" &&
-                       (!press.characters.empty() &&
-                        static_cast<unsigned char>(press.characters[0]) >= 0x20)) {
-                std::string chars = press.characters;
-                runAction(ev, [b, chars] { b.set(b.get() + chars); });
-                return true;
-            } else if (key == "return") {
-                runAction(ev, [b] { b.set(b.get() + "\n"); });
-                return true;
-            }
-        }
-    }
-
-    // 3. Keyboard shortcuts of the controls in scope (an alert's Return and Escape included).
-    const Node* scopeNode = node(scopeId);
-    const Node* shortcutTarget = nullptr;
-    if (scopeNode) {
-        forEach(*scopeNode, [&](const Node& n, const Node*) {
-            if (shortcutTarget || n.resolved.isHidden || !n.resolved.isEnabled)
-                return;
-            if (auto* ks = n.modifier<mod::KeyboardShortcut>();
-                ks && ks->shortcut.matches(press.key, press.modifiers)) {
-                shortcutTarget = &n;
-            }
-        });
-        if (!shortcutTarget && scopeNode->kind == NodeKind::alert &&
-            deviceIndependent(press.modifiers) == KeyModifiers::none) {
-            const Node* firstDefault = nullptr;
-            const Node* cancel = nullptr;
-            for (const Node& c : scopeNode->children) {
-                if (c.kind != NodeKind::button)
-                    continue;
-                if (c.buttonRole == ButtonRole::cancel) {
-                    if (!cancel)
-                        cancel = &c;
-                } else if (!firstDefault) {
-                    firstDefault = &c;
-                }
-            }
-            if (press.key == KeyEquivalent::returnKey())
-                shortcutTarget = firstDefault;
-            if (press.key == KeyEquivalent::escape())
-                shortcutTarget = cancel;
-        }
-    }
-    if (shortcutTarget) {
-        activate(*shortcutTarget, ev);
-        return true;
-    }
-
-    // 4. The exit command: Escape or Command-period.
-    bool exit = (press.key == KeyEquivalent::escape() &&
-                 deviceIndependent(press.modifiers) == KeyModifiers::none) ||
-                (press.key == KeyEquivalent::character(".") &&
-                 deviceIndependent(press.modifiers) == KeyModifiers::command);
-    if (press.key == KeyEquivalent::escape() && openMenu_) {
-        closeMenus();
-        return true;
-    }
-    if (exit) {
-        for (const Node* n : upward) {
-            if (auto* e = n->modifier<mod::OnExitCommand>(); e && e->action) {
-                runAction(ev, e->action);
-                return true;
-            }
-        }
-        // Escape closes an open popover.
-        const Node* popover = nullptr;
-        forEach(tree_, [&](const Node& n, const Node*) {
-            if (n.kind == NodeKind::popover)
-                popover = &n;
-        });
-        if (popover && !popover->children.empty()) {
-            const Node* owner = nullptr;
-            auto p = parent_.find(popover->identity);
-            if (p != parent_.end())
-                owner = node(p->second);
-            if (owner) {
-                if (auto* pm = owner->modifier<mod::Popover>()) {
-                    Binding<bool> b = pm->isPresented;
-                    runAction(ev, [b] { b.set(false); });
-                    return true;
-                }
-            }
-        }
-    }
-    if (unhandledKey_) {
-        auto fallback = unhandledKey_;
-        return fallback(ev);
-    }
-    return false;
-}
-
-// MARK: Input at points
-
-const Node* Host::hitTest(Point p) const {
-    std::function<const Node*(const Node&)> visit = [&](const Node& n) -> const Node* {
-        if (n.resolved.isHidden)
-            return nullptr;
-        for (auto it = n.presented.rbegin(); it != n.presented.rend(); ++it) {
-            if (const Node* hit = visit(*it))
-                return hit;
-        }
-        if (!n.rect.contains(p) && n.kind != NodeKind::component && n.kind != NodeKind::group) {
-            return nullptr;
-        }
-        for (auto it = n.modifiers.rbegin(); it != n.modifiers.rend(); ++it) {
-            if (auto* o = std::get_if<mod::Overlay>(&*it); o && o->content) {
-                if (const Node* hit = visit(*o->content))
-                    return hit;
-            }
-        }
-        for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) {
-            if (const Node* hit = visit(*it))
-                return hit;
-        }
-        return n.rect.contains(p) ? &n : nullptr;
-    };
-    if (const Node* b = blockingPresentation())
-        return visit(*b);
-    return visit(tree_);
-}
-
-bool Host::mouseDown(Point p, appkit::ModifierFlags flags) {
-    const Node* hit = hitTest(p);
-    if (!hit)
-        return false;
-    const Node* a = actionableFrom(hit->identity);
-    if (!a || !check(a, a->identity))
-        return false;
-    if (!appkit::Event::runLocalMonitors(
-            appkit::Event::mouse(appkit::EventType::leftMouseDown, p, flags)))
-        return true;
-    pressed_ = a->identity;
-    invalidate();
-    return true;
-}
-
-bool Host::mouseUp(Point p, appkit::ModifierFlags flags) {
-    auto up = appkit::Event::mouse(appkit::EventType::leftMouseUp, p, flags);
-    if (dragSource_) {
-        (void)drop();
-        return true;
-    }
-    if (!pressed_)
-        return appkit::Event::runLocalMonitors(up).has_value();
-    std::string id = *pressed_;
-    pressed_.reset();
-    invalidate();
-    if (!appkit::Event::runLocalMonitors(up))
-        return true;
-    const Node* hit = hitTest(p);
-    if (!hit || !isWithin(hit->identity, id))
-        return true;  // released outside: no click
-    const Node* a = node(id);
-    if (!a || !check(a, id))
-        return true;
-    activate(*a, up);
-    return true;
-}
-
-bool Host::rightMouseDown(Point p) {
-    const Node* hit = hitTest(p);
-    if (!hit)
-        return false;
-    return rightClick(hit->identity).has_value();
-}
-
-void Host::mouseMoved(Point p) {
-    const Node* hit = hitTest(p);
-    if (!hit) {
-        setHoverChain({});
-        return;
-    }
-    if (dragSource_) {
-        (void)dragOver(hit->identity);
-        return;
-    }
-    std::vector<std::string> ids;
-    for (const Node* c : path(hit->identity)) {
-        if (c->modifier<mod::OnHover>())
-            ids.push_back(c->identity);
-    }
-    setHoverChain(ids);
 }
 
 }  // namespace tovelin::platform::ui

@@ -3,8 +3,9 @@
 // shows a root view through a Host (its fitting size is the root's ideal size, its frame size is
 // what the root is offered, the window's appearance sets the colour scheme, a root `dismiss`
 // closes the window, keys nothing handles go to the main menu). A hosting controller wraps one as
-// a window's content view controller, with sizing options that are recorded for the Parts that
-// clear them.
+// a window's content view controller, with sizing options that are recorded for the callers that
+// clear them. The content counts as on screen while the window is visible (timelines advance
+// only then); events reach it through the window (Window::sendEvent).
 //
 //     auto controller = std::make_shared<ui::HostingController>(ui::view(WelcomeView{done}));
 //     window->setContentViewController(controller);
@@ -34,12 +35,8 @@ class HostingView : public appkit::ContentView {
     void layoutSubtreeIfNeeded() override { host_->renderIfNeeded(); }
     void displayIfNeeded() override { host_->renderIfNeeded(); }
     bool keyDown(const appkit::Event& event) override { return host_->keyDown(event); }
-    bool mouseDown(Point p, appkit::ModifierFlags flags) override {
-        return host_->mouseDown(p, flags);
-    }
-    bool mouseUp(Point p, appkit::ModifierFlags flags) override { return host_->mouseUp(p, flags); }
-    bool rightMouseDown(Point p) override { return host_->rightMouseDown(p); }
-    void mouseMoved(Point p) override { host_->mouseMoved(p); }
+    bool handleEvent(const appkit::Event& event) override { return host_->handleEvent(event); }
+    void setWindowVisible(bool visible) override { host_->setVisible(visible); }
     bool tryToPerform(const std::string& action) override;
     void attach(std::function<void()> dismiss,
                 std::function<bool(const appkit::Event&)> unhandledKey) override;

@@ -14,7 +14,9 @@
 // the subtree of another match. Reads render first when the tree is dirty (a test reads between
 // loop turns). Every action goes through the host's input doors (Host.h), so a disabled, hidden or
 // covered node does not act: the returned error says why. A missing node is an empty `NodeRef`;
-// its reads give empty values and its actions fail naming the query.
+// its reads give empty values and its actions fail naming the query. What is not shown is not
+// found either: the candidates a first-that-fits did not choose. A view focused behind an open
+// sheet still reads as focused (of its window) while keys go to the sheet.
 #include <memory>
 #include <optional>
 #include <string>

@@ -97,9 +97,35 @@ double textWidth(const std::string& s, const Font& f) {
     return static_cast<double>(textmetrics::characterCount(s)) * textmetrics::characterWidth(f);
 }
 
+std::uint8_t cacheKey(Proposal p, Ctx c) {
+    return static_cast<std::uint8_t>((p.width ? 1 : 0) | (p.height ? 2 : 0) |
+                                     (static_cast<int>(c) << 2));
+}
+
 class Engine {
   public:
+    /// `retained`: the nodes belong to a host's retained tree, which keeps the sizes they
+    /// answered and knows which subtrees were placed and did not change since.
+    explicit Engine(bool retained = false) : retained_(retained) {}
+
     Size size(const Node& n, Proposal p, Ctx c) {
+        if (retained_) {
+            detail::LayoutCache& cache = n.layoutCache;
+            std::uint8_t k = cacheKey(p, c);
+            double w = p.width.value_or(0), h = p.height.value_or(0);
+            for (std::uint8_t i = 0; i < cache.count; ++i) {
+                auto& e = cache.entries[i];
+                if (e.key == k && e.width == w && e.height == h)
+                    return e.size;
+            }
+            std::vector<std::size_t> layers = layerIndexes(n);
+            Size s = sizeAt(n, layers, layers.size(), p, c);
+            auto& slot = cache.entries[cache.next];
+            slot = {w, h, s, k};
+            cache.next = static_cast<std::uint8_t>((cache.next + 1) % 4);
+            cache.count = std::min<std::uint8_t>(4, static_cast<std::uint8_t>(cache.count + 1));
+            return s;
+        }
         Key key{&n, p.width, p.height, c};
         if (auto it = cache_.find(key); it != cache_.end())
             return it->second;
@@ -110,56 +136,46 @@ class Engine {
     }
 
     void place(Node& n, Rect r, Ctx c) {
+        auto context = static_cast<std::uint8_t>(c);
+        if (retained_ && n.placed && n.rect == r && n.placedContext == context)
+            return;  // where it stood, and nothing below it changed
         std::vector<std::size_t> layers = layerIndexes(n);
         n.rect = r;
         placeAt(n, layers, layers.size(), r, c);
+        n.placed = retained_;
+        n.placedContext = context;
     }
 
-    void placePresentations(Node& n, const Rect& root) {
-        for (Node& p : n.presented) {
-            Size s = size(p, {}, Ctx::none);
-            Rect r;
-            switch (p.kind) {
-                case NodeKind::sheet:
-                    r = {root.origin.x + (root.size.width - s.width) / 2, root.origin.y, s.width,
-                         s.height};
-                    break;
-                case NodeKind::alert:
-                    r = {root.origin.x + (root.size.width - s.width) / 2,
-                         root.origin.y + (root.size.height - s.height) / 2, s.width, s.height};
-                    break;
-                case NodeKind::popover: {
-                    Edge e = p.axis == Axis::horizontal ? Edge::leading : Edge::top;
-                    if (auto* pop = n.modifier<mod::Popover>())
-                        e = pop->arrowEdge;
-                    double x = n.rect.midX() - s.width / 2;
-                    double y = e == Edge::bottom ? n.rect.minY() - s.height : n.rect.maxY();
-                    r = {x, y, s.width, s.height};
-                    break;
-                }
-                default:
-                    r = {n.rect.minX(), n.rect.maxY(), s.width, s.height};
-                    break;
+    /// Places a presentation where it is shown: a sheet at the top middle of the root, an alert
+    /// in its middle, a popover against its owner's arrow edge, a menu under its owner.
+    void placePresentation(const Node& owner, Node& p, const Rect& root) {
+        Size s = size(p, {}, Ctx::none);
+        Rect r;
+        switch (p.kind) {
+            case NodeKind::sheet:
+                r = {root.origin.x + (root.size.width - s.width) / 2, root.origin.y, s.width,
+                     s.height};
+                break;
+            case NodeKind::alert:
+                r = {root.origin.x + (root.size.width - s.width) / 2,
+                     root.origin.y + (root.size.height - s.height) / 2, s.width, s.height};
+                break;
+            case NodeKind::popover: {
+                Edge e = p.text == edgeName(Edge::bottom) ? Edge::bottom : Edge::top;
+                double x = owner.rect.midX() - s.width / 2;
+                double y = e == Edge::bottom ? owner.rect.minY() - s.height : owner.rect.maxY();
+                r = {x, y, s.width, s.height};
+                break;
             }
-            place(p, r, Ctx::none);
-            walkPresentations(p, root);
+            default:
+                r = {owner.rect.minX(), owner.rect.maxY(), s.width, s.height};
+                break;
         }
-    }
-
-    void walkPresentations(Node& n, const Rect& root) {
-        placePresentations(n, root);
-        for (Node& c : n.children)
-            walkPresentations(c, root);
-        for (auto& m : n.modifiers) {
-            if (auto* b = std::get_if<mod::Background>(&m); b && b->content) {
-                walkPresentations(*b->content, root);
-            } else if (auto* o = std::get_if<mod::Overlay>(&m); o && o->content) {
-                walkPresentations(*o->content, root);
-            }
-        }
+        place(p, r, Ctx::none);
     }
 
   private:
+    bool retained_ = false;
     struct Key {
         const Node* node;
         std::optional<double> w, h;
@@ -314,27 +330,31 @@ class Engine {
     // MARK: Content
 
     Size labelled(const Node& n, Proposal p, Size control, double gap) {
-        if (n.children.empty() || n.resolved.labelsHidden)
+        if (n.children.empty() || n.resolved.labelsHidden())
             return control;
         Size l = size(n.children[0], {std::nullopt, p.height}, Ctx::horizontal);
         return {l.width + gap + control.width, std::max(l.height, control.height)};
     }
 
     static double controlHeight(const Node& n) {
-        return textmetrics::lineHeight(n.resolved.font) + 6;
+        return textmetrics::lineHeight(n.resolved.font()) + 6;
     }
 
     Size core(const Node& n, Proposal p, Ctx c) {
-        const Font& font = n.resolved.font;
+        const Font& font = n.resolved.font();
         double lh = textmetrics::lineHeight(font);
         switch (n.kind) {
             case NodeKind::empty:
                 return {};
             case NodeKind::text:
             case NodeKind::link: {
-                std::optional<int> limit = n.resolved.lineLimit;
-                if (auto* ll = n.modifier<mod::LineLimit>())
-                    limit = ll->lines;
+                std::optional<int> limit = n.resolved.lineLimit();
+                double scale = n.kind == NodeKind::text ? textScale(n, p) : 1;
+                if (scale < 1) {
+                    Font scaled = font;
+                    scaled.size *= scale;
+                    return textmetrics::measure(n.text, scaled, finite(p.width), limit);
+                }
                 return textmetrics::measure(n.text, font, finite(p.width), limit);
             }
             case NodeKind::symbol:
@@ -350,7 +370,7 @@ class Engine {
             case NodeKind::button:
             case NodeKind::menu: {
                 Size l = n.children.empty() ? Size{} : size(n.children[0], p, Ctx::none);
-                const std::string& style = n.resolved.buttonStyle;
+                const std::string& style = n.resolved.buttonStyle();
                 bool bare =
                     n.styledBody || style == "plain" || style == "borderless" || style == "link";
                 if (n.kind == NodeKind::menu) {
@@ -365,7 +385,7 @@ class Engine {
                 if (n.styledBody) {
                     return n.children.empty() ? Size{} : size(n.children[0], p, Ctx::none);
                 }
-                const std::string& style = n.resolved.toggleStyle;
+                const std::string& style = n.resolved.toggleStyle();
                 if (style == "switch")
                     return labelled(n, p, {32, 18}, 8);
                 if (style == "button") {
@@ -390,7 +410,7 @@ class Engine {
                 } else {
                     control = {widest + 28, controlHeight(n)};
                 }
-                if (n.text.empty() || n.resolved.labelsHidden)
+                if (n.text.empty() || n.resolved.labelsHidden())
                     return control;
                 return {textWidth(n.text, font) + 8 + control.width, control.height};
             }
@@ -413,7 +433,7 @@ class Engine {
             case NodeKind::progress: {
                 if (n.progressValue)
                     return {p.width.value_or(100), 6};
-                switch (n.resolved.controlSize) {
+                switch (n.resolved.controlSize()) {
                     case ControlSize::mini:
                         return {10, 10};
                     case ControlSize::small:
@@ -476,9 +496,12 @@ class Engine {
                 return {p.width.value_or(s.width), p.height.value_or(s.height)};
             }
             case NodeKind::component:
+            case NodeKind::timeline:
             case NodeKind::sheet:
             case NodeKind::popover:
                 return n.children.empty() ? Size{} : size(n.children[0], p, c);
+            case NodeKind::viewThatFits:
+                return n.children.empty() ? Size{} : size(n.children[chooseFit(n, p)], p, c);
             case NodeKind::alert: {
                 // The system alert: 260 points wide, its texts and controls stacked.
                 double h = 20 + textmetrics::measure(n.text, Font::headline(), 228, {}).height;
@@ -491,6 +514,21 @@ class Engine {
             }
         }
         return {};
+    }
+
+    /// The first candidate whose ideal size fits the proposal along the node's axes, else the
+    /// last.
+    std::size_t chooseFit(const Node& n, Proposal p) {
+        bool h = contains(n.fitAxes, Axis::horizontal), v = contains(n.fitAxes, Axis::vertical);
+        for (std::size_t i = 0; i < n.children.size(); ++i) {
+            Proposal ideal{h ? std::nullopt : p.width, v ? std::nullopt : p.height};
+            Size s = size(n.children[i], ideal, Ctx::none);
+            bool fitsAcross = !h || !p.width || s.width <= *p.width + 1e-9;
+            bool fitsDown = !v || !p.height || s.height <= *p.height + 1e-9;
+            if (fitsAcross && fitsDown)
+                return i;
+        }
+        return n.children.empty() ? 0 : n.children.size() - 1;
     }
 
     std::vector<Size> distribute(const std::vector<Node*>& kids, Proposal p, Axis axis,
@@ -629,9 +667,11 @@ class Engine {
             return;
         double rowSpacing = n.stackSpacing.value_or(kDefaultSpacing);
         double y = r.origin.y;
+        std::vector<Size> sizes;
+        sizes.reserve(cols);
         for (std::size_t row = 0; row * cols < kids.size(); ++row) {
             double h = 0;
-            std::vector<Size> sizes;
+            sizes.clear();
             for (std::size_t col = 0; col < cols && row * cols + col < kids.size(); ++col) {
                 sizes.push_back(
                     size(*kids[row * cols + col], {n.columns[col].width, std::nullopt}, Ctx::none));
@@ -700,6 +740,27 @@ class Engine {
                 place(content, {x, y, s.width, s.height}, Ctx::none);
                 break;
             }
+            case NodeKind::text:
+                n.textScale = textScale(n, {r.size.width, r.size.height});
+                break;
+            case NodeKind::viewThatFits: {
+                if (n.children.empty())
+                    break;
+                std::size_t chosen = chooseFit(n, {r.size.width, r.size.height});
+                n.fitIndex = static_cast<int>(chosen);
+                for (std::size_t i = 0; i < n.children.size(); ++i) {
+                    Node& k = n.children[i];
+                    k.excluded = i != chosen;
+                    if (k.excluded) {
+                        k.rect = k.contentRect = {};
+                        k.placed = false;
+                    }
+                }
+                Node& k = n.children[chosen];
+                place(k, aligned(size(k, {r.size.width, r.size.height}, c), r, Alignment::center()),
+                      c);
+                break;
+            }
             case NodeKind::button:
             case NodeKind::menu:
             case NodeKind::toggle:
@@ -707,6 +768,7 @@ class Engine {
             case NodeKind::colorPicker:
             case NodeKind::link:
             case NodeKind::component:
+            case NodeKind::timeline:
             case NodeKind::sheet:
             case NodeKind::popover: {
                 if (n.children.empty())
@@ -715,7 +777,7 @@ class Engine {
                 Size s = size(label, {r.size.width, r.size.height}, Ctx::none);
                 bool leadingLabel = n.kind == NodeKind::toggle || n.kind == NodeKind::stepper ||
                                     n.kind == NodeKind::colorPicker;
-                if (n.kind == NodeKind::component) {
+                if (n.kind == NodeKind::component || n.kind == NodeKind::timeline) {
                     place(label, r, c);
                 } else if (leadingLabel && !n.styledBody) {
                     place(label, aligned(s, r, Alignment::leading()), Ctx::none);
@@ -754,98 +816,18 @@ class Engine {
 
 }  // namespace
 
-namespace textmetrics {
-
-double characterWidth(const Font& font) {
-    return font.size * 0.6;
-}
-double lineHeight(const Font& font) {
-    return font.size * 1.2;
-}
-
-std::size_t characterCount(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char ch : text) {
-        if ((ch & 0xC0) != 0x80)
-            ++n;
-    }
-    return n;
-}
-
-Size measure(const std::string& text, const Font& font, std::optional<double> width,
-             std::optional<int> lineLimit) {
-    double cw = characterWidth(font), lh = lineHeight(font);
-    if (lineLimit && *lineLimit == 1) {
-        // One line, truncated at the end: the first line's width, at most the proposal.
-        std::string first = text.substr(0, text.find('\n'));
-        double ideal = static_cast<double>(characterCount(first)) * cw;
-        return {width ? std::min(ideal, *width) : ideal, lh};
-    }
-    std::size_t lines = 0;
-    double widest = 0;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t nl = text.find('\n', start);
-        std::string para =
-            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        double paraWidth = static_cast<double>(characterCount(para)) * cw;
-        if (!width || paraWidth <= *width) {
-            ++lines;
-            widest = std::max(widest, paraWidth);
-        } else {
-            // Greedy wrapping at spaces; a word longer than the line is cut.
-            std::size_t perLine = std::max<std::size_t>(1, static_cast<std::size_t>(*width / cw));
-            std::size_t used = 0;
-            bool any = false;
-            std::size_t pos = 0;
-            while (pos <= para.size()) {
-                std::size_t sp = para.find(' ', pos);
-                std::string word =
-                    para.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos);
-                std::size_t len = characterCount(word);
-                if (any && used + 1 + len <= perLine) {
-                    used += 1 + len;
-                } else {
-                    if (any) {
-                        ++lines;
-                        widest = std::max(widest, static_cast<double>(used) * cw);
-                    }
-                    while (len > perLine) {
-                        ++lines;
-                        widest = std::max(widest, static_cast<double>(perLine) * cw);
-                        len -= perLine;
-                    }
-                    used = len;
-                    any = true;
-                }
-                if (sp == std::string::npos)
-                    break;
-                pos = sp + 1;
-            }
-            ++lines;
-            widest = std::max(widest, static_cast<double>(used) * cw);
-        }
-        if (nl == std::string::npos)
-            break;
-        start = nl + 1;
-    }
-    if (lineLimit && *lineLimit > 0 && lines > static_cast<std::size_t>(*lineLimit)) {
-        lines = static_cast<std::size_t>(*lineLimit);
-    }
-    if (width)
-        widest = std::min(widest, *width);
-    return {widest, static_cast<double>(lines) * lh};
-}
-
-}  // namespace textmetrics
-
 Size measureNode(const Node& node, Proposal proposal) {
     Engine e;
     return e.size(node, proposal, Ctx::none);
 }
 
-Size layoutTree(Node& root, std::optional<Size> proposal) {
-    Engine e;
+Size measureRetained(const Node& node, Proposal proposal) {
+    Engine e(true);
+    return e.size(node, proposal, Ctx::none);
+}
+
+namespace {
+Size layOut(Engine& e, Node& root, std::optional<Size> proposal) {
     Proposal p;
     if (proposal)
         p = {proposal->width, proposal->height};
@@ -857,8 +839,43 @@ Size layoutTree(Node& root, std::optional<Size> proposal) {
                     std::max(0.0, (proposal->height - s.height) / 2)};
     }
     e.place(root, r, Ctx::none);
-    e.walkPresentations(root, proposal ? Rect{0, 0, proposal->width, proposal->height} : r);
     return s;
+}
+
+/// Every presentation below `n`, outer ones first, with its owner.
+void placePresentationsBelow(Engine& e, Node& n, const Rect& root) {
+    for (Node& p : n.presented) {
+        e.placePresentation(n, p, root);
+        placePresentationsBelow(e, p, root);
+    }
+    for (Node& c : n.children)
+        placePresentationsBelow(e, c, root);
+    for (auto& m : n.modifiers) {
+        if (auto* b = std::get_if<mod::Background>(&m); b && b->content) {
+            placePresentationsBelow(e, *b->content, root);
+        } else if (auto* o = std::get_if<mod::Overlay>(&m); o && o->content) {
+            placePresentationsBelow(e, *o->content, root);
+        }
+    }
+}
+}  // namespace
+
+Size layoutTree(Node& root, std::optional<Size> proposal) {
+    Engine e;
+    Size s = layOut(e, root, proposal);
+    placePresentationsBelow(e, root,
+                            proposal ? Rect{0, 0, proposal->width, proposal->height} : root.rect);
+    return s;
+}
+
+Size layoutRetainedTree(Node& root, std::optional<Size> proposal) {
+    Engine e(true);
+    return layOut(e, root, proposal);
+}
+
+void placePresentation(const Node& owner, Node& presented, const Rect& root) {
+    Engine e(true);
+    e.placePresentation(owner, presented, root);
 }
 
 }  // namespace tovelin::platform::ui

@@ -8,13 +8,21 @@
 // and the parent places it. Stacks share their space among children from the least flexible to
 // the most (higher layout priority first), with their spacing (8 when none is given); spacers take
 // what is left; frames fix, clamp or expand; `fixedSize` asks for the ideal size; scroll views
-// offer unlimited room along their axis. Modifiers are layers around the node's own content, in
-// the order they were written.
+// offer unlimited room along their axis; first-that-fits lays out its first candidate whose
+// ideal size fits the proposal along its axes (else its last) and marks the others excluded.
+// Modifiers are layers around the node's own content, in the order they were written.
 //
 // Text metrics are fixed so results never depend on a font engine: each character (Unicode scalar)
-// advances 0.6 × the font size, a line is 1.2 × the font size high, and text wraps at spaces.
+// advances 0.6 × the font size, a line is 1.2 × the font size high, and text wraps at spaces. A
+// text that does not fit its proposal (its line limit at the offered width, or the offered
+// height) shrinks, down to its minimum scale factor, to the largest scale at which it fits; the
+// node's `textScale` records it.
 // Standard controls have fixed sizes (see Layout.cpp). Frames use the view layer's coordinates:
 // origin at the top-left of the root, y down.
+//
+// A host's retained tree is laid out with `layoutRetainedTree`: each node keeps the sizes it
+// answered (Node::layoutCache) and a placed subtree standing where it stood is not placed again;
+// the host clears both on a node and its ancestors when something below it changed.
 #include <optional>
 #include <string>
 
@@ -37,11 +45,21 @@ Size measure(const std::string& text, const Font& font, std::optional<double> wi
              std::optional<int> lineLimit);
 }  // namespace textmetrics
 
+/// The scale a text is drawn at for a proposal: 1 when it fits, else the largest scale down to
+/// its minimum scale factor at which it does (the minimum when none does; it is cut then).
+double textScale(const Node& text, Proposal proposal);
+
 /// Lays out the tree: every node gets its rect and content rect. The root takes the size it
 /// answers to `proposal` and stands at the origin; presentations (sheets, popovers, alerts,
 /// menus) get their ideal sizes and stand where they are shown. Returns the root's size.
 Size layoutTree(Node& root, std::optional<Size> proposal);
 /// The size a node answers to a proposal (its ideal size for an unspecified one).
 Size measureNode(const Node& node, Proposal proposal);
+
+/// The same for a host's retained tree, reusing what the nodes kept; presentations are placed
+/// one by one with `placePresentation` (outer ones first).
+Size layoutRetainedTree(Node& root, std::optional<Size> proposal);
+Size measureRetained(const Node& node, Proposal proposal);
+void placePresentation(const Node& owner, Node& presented, const Rect& root);
 
 }  // namespace tovelin::platform::ui

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -15,8 +16,25 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 template <class M>
 Node& add(Node& n, M m) {
+    // Most views carry a few modifiers: one allocation for them instead of three.
+    if (n.modifiers.capacity() == 0)
+        n.modifiers.reserve(4);
     n.modifiers.emplace_back(std::move(m));
     return n;
+}
+
+mod::EnvironmentMod comparableEnvironment(std::function<void(Environment&)> apply,
+                                          std::string description) {
+    mod::EnvironmentMod m;
+    m.apply = std::move(apply);
+    m.description = std::move(description);
+    m.comparable = true;
+    return m;
+}
+
+const Environment& defaultEnvironment() {
+    static const Environment kDefault;
+    return kDefault;
 }
 }  // namespace
 
@@ -88,6 +106,10 @@ const char* nodeKindName(NodeKind kind) {
             return "Popover";
         case NodeKind::alert:
             return "Alert";
+        case NodeKind::viewThatFits:
+            return "ViewThatFits";
+        case NodeKind::timeline:
+            return "TimelineView";
     }
     return "Node";
 }
@@ -242,8 +264,11 @@ Node& Node::toggleStyle(ToggleStyle s) & {
     return add(*this, mod::ToggleStyleMod{std::move(s)});
 }
 Node& Node::labelsHidden() & {
-    return add(*this,
-               mod::EnvironmentMod{[](Environment& e) { e.labelsHidden = true; }, "labelsHidden"});
+    return add(*this, comparableEnvironment([](Environment& e) { e.labelsHidden = true; },
+                                            "labelsHidden"));
+}
+Node& Node::minimumScaleFactor(double factor) & {
+    return add(*this, mod::MinimumScaleFactor{std::clamp(factor, 0.01, 1.0)});
 }
 Node& Node::style(std::string category, std::string name) & {
     return add(*this, mod::Style{std::move(category), std::move(name)});
@@ -342,18 +367,28 @@ Node& Node::onSubmit(std::function<void()> a) & {
 Node& Node::focused(Binding<bool> b) & {
     return add(*this, mod::Focused{std::move(b)});
 }
+Node& Node::focusable(bool focusable) & {
+    return add(*this, mod::Focusable{focusable});
+}
+Node& Node::defaultFocus() & {
+    return add(*this, mod::DefaultFocus{});
+}
 Node& Node::draggable(std::function<std::vector<std::string>()> payload) & {
     return add(*this, mod::Draggable{std::move(payload)});
 }
 Node& Node::draggable(std::string payload) & {
-    return draggable([payload] { return std::vector<std::string>{payload}; });
+    return draggable([payload = std::move(payload)] { return std::vector<std::string>{payload}; });
 }
 Node& Node::dropDestination(std::function<bool(const std::vector<std::string>&, Point)> a,
                             std::function<void(bool)> isTargeted) & {
     return add(*this, mod::DropDestination{std::move(a), std::move(isTargeted)});
 }
 Node& Node::contextMenu(std::vector<Node> items) & {
-    return add(*this, mod::ContextMenu{std::make_shared<std::vector<Node>>(std::move(items))});
+    auto shared = std::make_shared<const std::vector<Node>>(std::move(items));
+    return contextMenu([shared] { return *shared; });
+}
+Node& Node::contextMenu(std::function<std::vector<Node>()> items) & {
+    return add(*this, mod::ContextMenu{std::move(items)});
 }
 Node& Node::sheet(Binding<bool> isPresented, std::function<Node()> content,
                   std::function<void()> onDismiss) & {
@@ -375,17 +410,66 @@ Node& Node::transition(Transition t) & {
     return add(*this, mod::TransitionMod{std::move(t)});
 }
 Node& Node::environment(std::function<void(Environment&)> apply, std::string description) & {
-    return add(*this, mod::EnvironmentMod{std::move(apply), std::move(description)});
+    mod::EnvironmentMod m;
+    m.apply = std::move(apply);
+    m.description = std::move(description);
+    return add(*this, std::move(m));
 }
 Node& Node::colorScheme(ColorScheme scheme) & {
-    return environment([scheme](Environment& e) { e.colorScheme = scheme; },
-                       std::string("colorScheme=") + colorSchemeName(scheme));
+    return add(*this, comparableEnvironment([scheme](Environment& e) { e.colorScheme = scheme; },
+                                            std::string("colorScheme=") + colorSchemeName(scheme)));
 }
 Node& Node::environmentValue(std::string key, std::any value) & {
     std::string description = key;
-    return environment(
-        [key = std::move(key), value = std::move(value)](Environment& e) { e.values[key] = value; },
-        std::move(description));
+    return environment([key = std::move(key), value = std::move(value)](
+                           Environment& e) { setEnvironmentValue(e, key, value); },
+                       std::move(description));
+}
+
+void setEnvironmentValue(Environment& environment, const std::string& key, std::any value) {
+    environment.values[key] = std::move(value);
+}
+
+// MARK: - Resolved
+
+const Environment& Resolved::env() const {
+    return environment ? *environment : defaultEnvironment();
+}
+const Font& Resolved::font() const {
+    return env().font;
+}
+const std::optional<Paint>& Resolved::foreground() const {
+    return env().foreground;
+}
+const std::optional<Paint>& Resolved::tint() const {
+    return env().tint;
+}
+ColorScheme Resolved::colorScheme() const {
+    return env().colorScheme;
+}
+ControlSize Resolved::controlSize() const {
+    return env().controlSize;
+}
+const std::string& Resolved::buttonStyle() const {
+    static const std::string kAutomatic = "automatic";
+    return env().buttonStyle ? env().buttonStyle->name : kAutomatic;
+}
+const std::string& Resolved::toggleStyle() const {
+    static const std::string kAutomatic = "automatic";
+    return env().toggleStyle ? env().toggleStyle->name : kAutomatic;
+}
+std::string Resolved::style(const std::string& category) const {
+    const std::string* s = env().styles.find(category);
+    return s ? *s : std::string("automatic");
+}
+std::optional<int> Resolved::lineLimit() const {
+    return env().lineLimit;
+}
+bool Resolved::labelsHidden() const {
+    return env().labelsHidden;
+}
+double Resolved::minimumScaleFactor() const {
+    return env().minimumScaleFactor;
 }
 Node& Node::contentShape(Shape s) & {
     return add(*this, mod::ContentShape{std::move(s)});
@@ -453,268 +537,5 @@ bool Node::isDisabledHere() const {
     }
     return false;
 }
-
-// MARK: - Building
-
-Node Empty() {
-    return Node(NodeKind::empty);
-}
-
-Node Text(std::string text) {
-    Node n(NodeKind::text);
-    n.text = std::move(text);
-    return n;
-}
-
-Node MarkdownText(std::string markdown) {
-    Node n(NodeKind::text);
-    std::string plain;
-    for (std::size_t i = 0; i < markdown.size();) {
-        if (markdown.compare(i, 2, "**") == 0) {
-            i += 2;
-            continue;
-        }
-        if (markdown[i] == '[') {
-            auto close = markdown.find("](", i);
-            auto end = close == std::string::npos ? close : markdown.find(')', close);
-            if (close != std::string::npos && end != std::string::npos) {
-                std::string title = markdown.substr(i + 1, close - i - 1);
-                std::string address = markdown.substr(close + 2, end - close - 2);
-                plain += title;
-                n.items.push_back(Link(title, address));
-                i = end + 1;
-                continue;
-            }
-        }
-        plain += markdown[i++];
-    }
-    n.text = std::move(plain);
-    n.detail = std::move(markdown);
-    return n;
-}
-
-Node Symbol(std::string name) {
-    Node n(NodeKind::symbol);
-    n.symbol = std::move(name);
-    return n;
-}
-
-Node ImageView(std::string name, Size size) {
-    Node n(NodeKind::image);
-    n.imageName = std::move(name);
-    n.imageSize = size;
-    return n;
-}
-
-Node ImageView(std::shared_ptr<const platform::Image> image) {
-    Node n(NodeKind::image);
-    if (image) {
-        n.imageSize = {image->size().width, image->size().height};
-        if (image->symbolName())
-            n.imageName = *image->symbolName();
-    }
-    n.image = std::move(image);
-    return n;
-}
-
-Node Button(std::string title, std::function<void()> action) {
-    Node n(NodeKind::button);
-    n.text = title;
-    n.children.push_back(Text(std::move(title)));
-    n.action = std::move(action);
-    return n;
-}
-Node Button(Node label, std::function<void()> action) {
-    Node n(NodeKind::button);
-    n.text = label.textContent();
-    n.children.push_back(std::move(label));
-    n.action = std::move(action);
-    return n;
-}
-Node Button(std::string title, std::string symbol, std::function<void()> action) {
-    return Button(Label(std::move(title), std::move(symbol)), std::move(action));
-}
-
-Node Toggle(std::string title, Binding<bool> isOn) {
-    Node n(NodeKind::toggle);
-    n.text = title;
-    if (!title.empty())
-        n.children.push_back(Text(std::move(title)));
-    n.boolBinding = std::move(isOn);
-    return n;
-}
-Node Toggle(Node label, Binding<bool> isOn) {
-    Node n(NodeKind::toggle);
-    n.text = label.textContent();
-    n.children.push_back(std::move(label));
-    n.boolBinding = std::move(isOn);
-    return n;
-}
-
-Node Slider(Binding<double> value, double lower, double upper, double step) {
-    Node n(NodeKind::slider);
-    n.numberBinding = std::move(value);
-    n.lower = lower;
-    n.upper = upper;
-    n.step = step;
-    return n;
-}
-
-Node Stepper(std::string title, Binding<double> value, double lower, double upper, double step) {
-    Node n(NodeKind::stepper);
-    n.text = title;
-    if (!title.empty())
-        n.children.push_back(Text(std::move(title)));
-    n.numberBinding = std::move(value);
-    n.lower = lower;
-    n.upper = upper;
-    n.step = step;
-    return n;
-}
-
-Node TextField(std::string title, Binding<std::string> text, std::string prompt) {
-    Node n(NodeKind::textField);
-    n.detail = prompt.empty() ? title : std::move(prompt);
-    n.text = std::move(title);
-    n.stringBinding = std::move(text);
-    return n;
-}
-Node SecureField(std::string title, Binding<std::string> text) {
-    return TextField(std::move(title), std::move(text)).attribute("secure", true);
-}
-Node TextEditor(Binding<std::string> text) {
-    Node n(NodeKind::textEditor);
-    n.stringBinding = std::move(text);
-    return n;
-}
-Node ColorPicker(std::string title, Binding<Color> color) {
-    Node n(NodeKind::colorPicker);
-    n.text = title;
-    if (!title.empty())
-        n.children.push_back(Text(std::move(title)));
-    n.colorBinding = std::move(color);
-    return n;
-}
-Node Link(std::string title, std::string address) {
-    Node n(NodeKind::link);
-    n.text = title;
-    n.children.push_back(Text(std::move(title)));
-    n.detail = std::move(address);
-    return n;
-}
-Node Label(std::string title, std::string symbol) {
-    Node n(NodeKind::label);
-    n.text = title;
-    n.symbol = symbol;
-    n.children.push_back(Symbol(std::move(symbol)));
-    n.children.push_back(Text(std::move(title)));
-    n.stackSpacing = 6;
-    return n;
-}
-Node ProgressView(std::optional<double> fraction, std::string title) {
-    Node n(NodeKind::progress);
-    n.progressValue = fraction;
-    n.text = std::move(title);
-    return n;
-}
-Node Divider() {
-    return Node(NodeKind::divider);
-}
-Node Spacer(std::optional<double> minLength) {
-    Node n(NodeKind::spacer);
-    n.stackSpacing = minLength;
-    return n;
-}
-Node ShapeView(Shape shape) {
-    Node n(NodeKind::shape);
-    n.shape = std::move(shape);
-    return n;
-}
-Node Rectangle() {
-    return ShapeView(Shape::rectangle());
-}
-Node RoundedRectangle(double radius, bool continuous) {
-    return ShapeView(Shape::roundedRectangle(radius, continuous));
-}
-Node Capsule(bool continuous) {
-    return ShapeView(Shape::capsule(continuous));
-}
-Node Circle() {
-    return ShapeView(Shape::circle());
-}
-Node Fill(Paint paint) {
-    Node n(NodeKind::fill);
-    n.paint = std::move(paint);
-    return n;
-}
-Node GeometryReader(std::function<Node(Size)> content) {
-    Node n(NodeKind::geometryReader);
-    n.geometryBody = std::move(content);
-    return n;
-}
-Node Picker(std::string title, std::vector<PickerOption> options) {
-    Node n(NodeKind::picker);
-    n.text = std::move(title);
-    n.options = std::move(options);
-    return n;
-}
-Node Menu(std::string title, std::vector<Node> items) {
-    Node n(NodeKind::menu);
-    n.text = title;
-    n.children.push_back(Text(std::move(title)));
-    n.items = std::move(items);
-    return n;
-}
-Node Menu(Node label, std::vector<Node> items) {
-    Node n(NodeKind::menu);
-    n.text = label.textContent();
-    n.children.push_back(std::move(label));
-    n.items = std::move(items);
-    return n;
-}
-Node ScrollView(Node content, Axis axis, bool showsIndicators) {
-    Node n(NodeKind::scroll);
-    n.children.push_back(std::move(content));
-    n.axis = axis;
-    n.showsIndicators = showsIndicators;
-    return n;
-}
-Node LazyVGrid(std::vector<GridColumn> columns, std::vector<Node> cells, double rowSpacing) {
-    Node n(NodeKind::grid);
-    n.columns = std::move(columns);
-    n.children = std::move(cells);
-    n.stackSpacing = rowSpacing;
-    return n;
-}
-Node Component(std::string typeName, std::function<Node(Scope&)> body) {
-    Node n(NodeKind::component);
-    n.typeName = std::move(typeName);
-    n.body = std::move(body);
-    return n;
-}
-
-namespace detail {
-void appendChild(std::vector<Node>& out, std::vector<Node>&& group) {
-    Node g(NodeKind::group);
-    g.children = std::move(group);
-    out.push_back(std::move(g));
-}
-void appendChild(std::vector<Node>& out, const std::vector<Node>& group) {
-    Node g(NodeKind::group);
-    g.children = group;
-    out.push_back(std::move(g));
-}
-std::string demangle(const char* name) {
-    int status = 0;
-    char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    std::string full = (status == 0 && d) ? d : name;
-    std::free(d);
-    // Keep the last component of the qualified name, without template arguments.
-    auto lt = full.find('<');
-    std::string head = lt == std::string::npos ? full : full.substr(0, lt);
-    auto colon = head.rfind("::");
-    return colon == std::string::npos ? head : head.substr(colon + 2);
-}
-}  // namespace detail
 
 }  // namespace tovelin::platform::ui

@@ -2,9 +2,10 @@
 // The view tree. A view is described by a `Node`: its kind (text, button, stack, …), what the kind
 // needs (a title, a binding, an action, children) and an ordered list of modifiers, applied inside
 // out exactly as they were written: `Text("a").padding(4).background(…)` pads the text, then puts
-// the background behind the padded text. Nodes are plain values, built afresh on every render by
-// the views' bodies; the host (Host.h) expands them, gives each its identity and frame, and keeps
-// the result as the retained tree that the inspector, the layout pass and the display read.
+// the background behind the padded text (the modifiers are in Modifiers.h). Nodes are plain
+// values, built by the views' bodies each time a body is evaluated; the host (Host.h) builds the
+// retained tree from them, gives each node its identity and frame, and keeps it between renders
+// for the inspector, the layout pass and the display to read.
 //
 // How a view is written:
 //
@@ -26,8 +27,20 @@
 // siblings. Keep positions stable by writing conditional content with `when(...)` (an empty node
 // holds the place) rather than by leaving elements out of a child list.
 //
+// Evaluation follows what changed. A component made with `view(v)` whose type has `operator==`
+// is evaluated again only when its value differs from the last render's, when its environment
+// changed, or when it (or something below it) wrote view state or heard an observed object
+// change; otherwise its last body is kept as it was. Such a body must read nothing else that
+// changes (a clock, a global): observe it, or use a timeline view. Components without
+// `operator==` and `Component(name, fn)` are evaluated whenever their parent is. An
+// `.environment(closure)` cannot be compared, so components below it are evaluated whenever the
+// node holding it is; the typed environment modifiers can be. Menu and context-menu contents
+// given as builders are built only while the menu is open.
+//
 // Main thread only, like everything of the view layer.
 #include <any>
+#include <concepts>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,7 +54,9 @@
 
 #include "platform/foundation/Image.h"
 #include "platform/runtime/Task.h"
+#include "platform/runtime/Time.h"
 #include "platform/ui/Binding.h"
+#include "platform/ui/Modifiers.h"
 #include "platform/ui/Types.h"
 
 namespace tovelin::platform::ui {
@@ -49,6 +64,8 @@ namespace tovelin::platform::ui {
 class Scope;
 struct Node;
 struct Environment;
+/// Writes a custom environment key (what `environmentValue` does).
+void setEnvironmentValue(Environment& environment, const std::string& key, std::any value);
 
 enum class NodeKind {
     empty,
@@ -85,304 +102,50 @@ enum class NodeKind {
     sheet,
     popover,
     alert,
+    // The first child whose ideal size fits the offered size along its axes (else the last).
+    viewThatFits,
+    // Content built from a schedule's current date, rebuilt at each entry while shown.
+    timeline,
 };
 const char* nodeKindName(NodeKind kind);
 
-/// A value of a free-form attribute: the styles and parameters of the shared library's controls
-/// that tests read back (`.attribute("buttonStyle.prominent", true)`).
-using AttributeValue = std::variant<bool, double, std::string>;
-std::string describeAttribute(const AttributeValue& v);
+namespace detail {
+/// The sizes a retained node answered, by proposal (kept by the host between renders, cleared
+/// when the node or something below it changes).
+struct LayoutCache {
+    struct Entry {
+        double width = 0, height = 0;
+        Size size;
+        std::uint8_t key = 0;  // bit 0: width given, bit 1: height given, bits 2-3: stack axis
+    };
+    Entry entries[4];
+    std::uint8_t count = 0, next = 0;
+    void clear() { count = next = 0; }
+};
+}  // namespace detail
 
-/// What a custom button style is given to draw its body.
-struct ButtonConfiguration {
-    bool isPressed = false;
-    bool isEnabled = true;
-    ButtonRole buttonRole = ButtonRole::none;
-};
-/// A button style: a name the inspector shows, and optionally a body wrapping the label. Without
-/// a body the label is drawn as it is (plus the style's standard insets, see Layout.h).
-struct ButtonStyle {
-    std::string name = "automatic";
-    std::function<Node(Node label, const ButtonConfiguration&)> makeBody;
-    std::map<std::string, AttributeValue> parameters;
-
-    static ButtonStyle automatic() { return {"automatic", {}, {}}; }
-    static ButtonStyle plain() { return {"plain", {}, {}}; }
-    static ButtonStyle borderless() { return {"borderless", {}, {}}; }
-    static ButtonStyle bordered() { return {"bordered", {}, {}}; }
-    static ButtonStyle borderedProminent() { return {"borderedProminent", {}, {}}; }
-    static ButtonStyle link() { return {"link", {}, {}}; }
-};
-
-/// What a custom toggle style is given.
-struct ToggleConfiguration {
-    bool isOn = false;
-    bool isEnabled = true;
-    std::function<void()> toggle;  // flips the binding
-};
-struct ToggleStyle {
-    std::string name = "automatic";
-    std::function<Node(Node label, const ToggleConfiguration&)> makeBody;
-
-    static ToggleStyle automatic() { return {"automatic", {}}; }
-    static ToggleStyle checkbox() { return {"checkbox", {}}; }
-    static ToggleStyle switchStyle() { return {"switch", {}}; }
-    static ToggleStyle button() { return {"button", {}}; }
-};
-
-/// One choice of a picker: its title (the text the inspector picks by), an optional richer label
-/// and the actions that read and make the choice.
-struct PickerOption {
-    std::string title;
-    std::function<bool()> isSelected;
-    std::function<void()> select;
-    std::optional<std::string> symbol;
-    bool enabled = true;
-};
-
-/// A fixed-width column of a lazy grid.
-struct GridColumn {
-    double width = 0;
-    double spacing = 8;  // space after this column
-};
-
-/// Cancels a view-bound task; made by the task modifier from the runtime's task handle.
-using TaskCanceller = std::function<void()>;
-
-namespace mod {
-
-// Layout: the layout pass applies these in order around the node's own content.
-struct Padding {
-    EdgeInsets insets;
-};
-struct Frame {
-    std::optional<double> width{}, height{};  // fixed
-    std::optional<double> minWidth{}, idealWidth{}, maxWidth{};
-    std::optional<double> minHeight{}, idealHeight{}, maxHeight{};
-    Alignment alignment{};
-    bool isFlexible() const {
-        return minWidth || idealWidth || maxWidth || minHeight || idealHeight || maxHeight;
-    }
-};
-struct FixedSize {
-    bool horizontal = true, vertical = true;
-};
-struct Offset {
-    double x = 0, y = 0;
-};
-struct Background {
-    std::shared_ptr<Node> content;  // a view, or a paint shown as a fill
-    Alignment alignment;
-};
-struct Overlay {
-    std::shared_ptr<Node> content;
-    Alignment alignment;
-};
-struct AspectRatio {
-    std::optional<double> ratio;  // width / height; none: the content's own
-    bool fill = false;            // fill the proposal (else fit inside it)
-};
-struct LayoutPriority {
-    double value = 0;
-};
-struct IgnoresSafeArea {
-    Edges edges = Edges::all;
-};
-
-// Look.
-struct FontMod {
-    Font font;
-};
-struct Foreground {
-    Paint paint;
-};
-struct Tint {
-    Paint paint;
-};
-struct Opacity {
-    double value = 1;
-};
-struct Shadow {
-    Color color = Color::black().opacity(0.33);
-    double radius = 0, x = 0, y = 0;
-};
-struct ClipShape {
-    Shape shape;
-};
-struct FillMod {
-    Paint paint;
-};
-struct Stroke {
-    Paint paint;
-    double lineWidth = 1;
-};
-struct LineLimit {
-    std::optional<int> lines;
-};
-struct Truncation {
-    TruncationMode mode = TruncationMode::tail;
-};
-struct MultilineTextAlignment {
-    TextAlignment alignment = TextAlignment::leading;
-};
-struct ScaleEffect {
-    double x = 1, y = 1;
-};
-struct RenderingMode {
-    bool isTemplate = true;  // drawn in the foreground colour
-};
-struct Resizable {};
-struct ControlSizeMod {
-    ControlSize size = ControlSize::regular;
-};
-struct ButtonStyleMod {
-    ButtonStyle style;
-};
-struct ToggleStyleMod {
-    ToggleStyle style;
-};
-/// Named styles of pickers, text fields, progress views, lists, labels ("pickerStyle" →
-/// "segmented").
-struct Style {
-    std::string category, name;
-};
-struct Attribute {
-    std::string key;
-    AttributeValue value;
-};
-
-// Behaviour.
-struct Disabled {
-    bool disabled = true;
-};
-struct Hidden {};
-struct Help {
-    std::string text;  // the tooltip
-};
-struct Accessibility {
-    std::optional<std::string> label, value, hint, identifier;
-    std::optional<bool> hidden;
-    std::vector<std::string> traits;  // "button", "selected", "header", …
-    bool ignoresChildren = false;
-};
-struct Id {
-    std::string value;
-};
-struct Tag {
-    std::string value;
-};
-struct KeyboardShortcut {
-    Shortcut shortcut;
-};
-struct OnTap {
-    int count = 1;
-    std::function<void()> action;
-};
-struct OnHover {
-    std::function<void(bool)> action;
-};
-struct OnAppear {
-    std::function<void()> action;
-};
-struct OnDisappear {
-    std::function<void()> action;
-};
-struct OnChange {
-    std::any value;
-    std::function<bool(const std::any&, const std::any&)> equal;
-    std::function<void(const std::any& oldValue, const std::any& newValue)> action;
-    bool initial = false;  // also run for the first value
-};
-struct TaskMod {
-    std::function<TaskCanceller()> start;
-    std::any id;  // a change of id cancels the running task and starts a new one
-    std::function<bool(const std::any&, const std::any&)> equal;
-};
-struct OnKeyPress {
-    std::vector<KeyEquivalent> keys;  // empty: every key
-    std::vector<KeyPhase> phases = {KeyPhase::down};
-    std::function<KeyPressResult(const KeyPress&)> action;
-};
-struct OnExitCommand {
-    std::function<void()> action;
-};
-struct OnSubmit {
-    std::function<void()> action;
-};
-struct Focused {
-    Binding<bool> isFocused;
-};
-struct Draggable {
-    std::function<std::vector<std::string>()> payload;  // plain-text items
-};
-struct DropDestination {
-    std::function<bool(const std::vector<std::string>& items, Point location)> action;
-    std::function<void(bool)> isTargeted;
-};
-struct ContextMenu {
-    std::shared_ptr<std::vector<Node>> items;
-};
-struct Sheet {
-    Binding<bool> isPresented;
-    std::function<Node()> content;
-    std::function<std::string()> contentId;  // item sheets: a new item is a new sheet
-    std::function<void()> onDismiss;
-};
-struct Popover {
-    Binding<bool> isPresented;
-    Edge arrowEdge = Edge::top;
-    std::function<Node()> content;
-};
-struct Alert {
-    std::string title;
-    Binding<bool> isPresented;
-    std::function<std::vector<Node>()> actions;  // buttons and text fields
-    std::string message;
-};
-struct AnimationMod {
-    std::optional<Animation> animation;
-    std::string value;  // the watched value, as text
-};
-struct TransitionMod {
-    Transition transition;
-};
-struct EnvironmentMod {
-    std::function<void(Environment&)> apply;
-    std::string description;
-};
-struct ContentShape {
-    Shape shape;
-};
-
-using Modifier = std::variant<
-    Padding, Frame, FixedSize, Offset, Background, Overlay, AspectRatio, LayoutPriority,
-    IgnoresSafeArea, FontMod, Foreground, Tint, Opacity, Shadow, ClipShape, FillMod, Stroke,
-    LineLimit, Truncation, MultilineTextAlignment, ScaleEffect, RenderingMode, Resizable,
-    ControlSizeMod, ButtonStyleMod, ToggleStyleMod, Style, Attribute, Disabled, Hidden, Help,
-    Accessibility, Id, Tag, KeyboardShortcut, OnTap, OnHover, OnAppear, OnDisappear, OnChange,
-    TaskMod, OnKeyPress, OnExitCommand, OnSubmit, Focused, Draggable, DropDestination, ContextMenu,
-    Sheet, Popover, Alert, AnimationMod, TransitionMod, EnvironmentMod, ContentShape>;
-
-}  // namespace mod
-
-/// What the host resolved for a node from its ancestors while rendering.
+/// What the host resolved for a node from its ancestors and its own modifiers while rendering:
+/// the environment the node (and its content) sees, shared with its neighbours.
 struct Resolved {
-    Font font;
-    std::optional<Paint> foreground;
-    std::optional<Paint> tint;
+    std::shared_ptr<const Environment> environment;  // none before the node is rendered
+    std::shared_ptr<const Environment> inherited;    // what its parent handed it
     bool isEnabled = true;
     bool isHidden = false;  // `.hidden()` on the node or an ancestor
-    ColorScheme colorScheme = ColorScheme::light;
-    ControlSize controlSize = ControlSize::regular;
-    std::string buttonStyle = "automatic";
-    std::string toggleStyle = "automatic";
-    std::map<std::string, std::string> styles;
-    std::optional<int> lineLimit;
-    bool labelsHidden = false;
-    std::string style(const std::string& category) const {
-        auto it = styles.find(category);
-        return it == styles.end() ? std::string("automatic") : it->second;
-    }
+
+    /// The environment, or the defaults before rendering.
+    const Environment& env() const;
+    const Font& font() const;
+    const std::optional<Paint>& foreground() const;
+    const std::optional<Paint>& tint() const;
+    ColorScheme colorScheme() const;
+    ControlSize controlSize() const;
+    /// The names of the button and toggle styles in force ("automatic" when none).
+    const std::string& buttonStyle() const;
+    const std::string& toggleStyle() const;
+    std::string style(const std::string& category) const;
+    std::optional<int> lineLimit() const;
+    bool labelsHidden() const;
+    double minimumScaleFactor() const;
 };
 
 // The modifiers, written once: each is an lvalue method and an rvalue one that moves the node on.
@@ -422,17 +185,35 @@ struct Node {
     Shape shape;
     Paint paint;
     std::optional<double> progressValue;  // none: indeterminate
-    std::function<Node(Scope&)> body;
+    std::function<Node(Scope&)> body;     // components written as functions
+    // Components made with `view(v)`: the value, its body and, when its type has ==, its
+    // comparison (the body is kept while the value compares equal).
+    std::shared_ptr<const void> componentValue;
+    Node (*componentBody)(const void* value, Scope& scope) = nullptr;
+    bool (*componentEqual)(const void* a, const void* b) = nullptr;
     std::function<Node(Size)> geometryBody;
-    bool styledBody = false;  // a custom button or toggle style drew the child
+    std::function<std::vector<Node>()> itemsBuilder;  // menus whose items are built when open
+    TimelineSchedule schedule;                        // timelines
+    std::function<Node(const TimelineContext&)> timelineBody;
+    Axes fitAxes = Axes::both;  // first-that-fits: the axes a candidate must fit along
+    bool styledBody = false;    // a custom button or toggle style drew the child
 
     // Filled by the host while rendering.
-    std::string identity;  // structural path plus explicit ids
-    Rect rect;             // with every modifier, in the root's coordinates (y down)
-    Rect contentRect;      // the node's own content, inside its paddings and frames
-    Point scrollOffset;    // scroll views: the content offset
+    std::string identity;   // structural path plus explicit ids
+    Rect rect;              // with every modifier, in the root's coordinates (y down)
+    Rect contentRect;       // the node's own content, inside its paddings and frames
+    Point scrollOffset;     // scroll views: the content offset
+    double textScale = 1;   // texts: the scale they were drawn at (see minimumScaleFactor)
+    int fitIndex = 0;       // first-that-fits: the candidate laid out
+    bool excluded = false;  // a candidate first-that-fits did not choose: not shown, not found
     Resolved resolved;
     std::vector<Node> presented;  // open presentations: sheets, popovers, alerts, menus
+
+    // Retained-tree bookkeeping of the host and the layout pass.
+    mutable detail::LayoutCache layoutCache;
+    std::uint8_t renderFlags = 0;
+    std::uint8_t placedContext = 0;
+    bool placed = false;  // placed at `rect` and nothing below changed since
 
     Node() = default;
     explicit Node(NodeKind k) : kind(k) {}
@@ -480,6 +261,8 @@ struct Node {
     TOVELIN_UI_MODIFIER(fill, (Paint p), (std::move(p)))
     TOVELIN_UI_MODIFIER(stroke, (Paint p, double lineWidth = 1), (std::move(p), lineWidth))
     TOVELIN_UI_MODIFIER(lineLimit, (std::optional<int> lines), (lines))
+    /// Texts below that do not fit may shrink down to this fraction of their font size.
+    TOVELIN_UI_MODIFIER(minimumScaleFactor, (double factor), (factor))
     TOVELIN_UI_MODIFIER(truncationMode, (TruncationMode mode), (mode))
     TOVELIN_UI_MODIFIER(multilineTextAlignment, (TextAlignment a), (a))
     TOVELIN_UI_MODIFIER(scaleEffect, (double x, double y), (x, y))
@@ -528,7 +311,10 @@ struct Node {
     TOVELIN_UI_MODIFIER(onExitCommand, (std::function<void()> action), (std::move(action)))
     TOVELIN_UI_MODIFIER(onSubmit, (std::function<void()> action), (std::move(action)))
     TOVELIN_UI_MODIFIER(focused, (Binding<bool> isFocused), (std::move(isFocused)))
-    /// A drag source carrying plain-text items; `onStart` runs when a drag begins.
+    TOVELIN_UI_MODIFIER(focusable, (bool focusable = true), (focusable))
+    /// Asks for the focus when the window's content (or the sheet) first shows the view.
+    TOVELIN_UI_MODIFIER(defaultFocus, (), ())
+    /// A drag source carrying plain-text items; the payload is asked for when a drag begins.
     TOVELIN_UI_MODIFIER(draggable, (std::function<std::vector<std::string>()> payload),
                         (std::move(payload)))
     TOVELIN_UI_MODIFIER(draggable, (std::string payload), (std::move(payload)))
@@ -537,6 +323,8 @@ struct Node {
                          std::function<void(bool)> isTargeted = {}),
                         (std::move(action), std::move(isTargeted)))
     TOVELIN_UI_MODIFIER(contextMenu, (std::vector<Node> items), (std::move(items)))
+    /// A context menu whose items are built when it opens.
+    TOVELIN_UI_MODIFIER(contextMenu, (std::function<std::vector<Node>()> items), (std::move(items)))
     TOVELIN_UI_MODIFIER(sheet,
                         (Binding<bool> isPresented, std::function<Node()> content,
                          std::function<void()> onDismiss = {}),
@@ -554,9 +342,32 @@ struct Node {
                         (std::function<void(Environment&)> apply, std::string description = {}),
                         (std::move(apply), std::move(description)))
     TOVELIN_UI_MODIFIER(colorScheme, (ColorScheme scheme), (scheme))
+    /// A custom environment key; see the template form for values that can be compared.
     TOVELIN_UI_MODIFIER(environmentValue, (std::string key, std::any value),
                         (std::move(key), std::move(value)))
     TOVELIN_UI_MODIFIER(contentShape, (Shape s), (std::move(s)))
+
+    /// A custom environment key whose value is compared with the last render's, so the subtree
+    /// below can be kept when it did not change.
+    template <class T>
+    requires std::equality_comparable<T> Node& environmentValue(std::string key, T value) & {
+        mod::EnvironmentMod m;
+        m.description = key;
+        m.comparable = true;
+        m.value = value;
+        m.equal = [](const std::any& a, const std::any& b) {
+            return std::any_cast<const T&>(a) == std::any_cast<const T&>(b);
+        };
+        m.apply = [key = std::move(key), value = std::move(value)](Environment& e) {
+            setEnvironmentValue(e, key, std::any(value));
+        };
+        modifiers.emplace_back(std::move(m));
+        return *this;
+    }
+    template <class T>
+    requires std::equality_comparable<T> Node && environmentValue(std::string key, T value) && {
+        return std::move(this->environmentValue(std::move(key), std::move(value)));
+    }
 
     /// Runs `action(old, new)` (or `action(new)`) after a render in which `value` differs from
     /// the last render's; never for the first value (unless `initial`).
@@ -589,9 +400,9 @@ struct Node {
     template <class F, class... Args>
     Node& task(F fn, Args... args) & {
         mod::TaskMod m;
-        m.start = [fn = std::move(fn), args...]() -> TaskCanceller {
+        m.start = [fn = std::move(fn), args...]() -> ViewTask {
             auto t = spawn(fn, args...);
-            return [t] { t.cancel(); };
+            return {[t] { t.cancel(); }, [t] { return t.isDone(); }};
         };
         modifiers.emplace_back(std::move(m));
         return *this;
@@ -764,6 +575,8 @@ Node Picker(std::string title, std::vector<PickerOption> options);
 /// A pull-down menu: a label that opens its items (buttons, dividers, nested menus).
 Node Menu(std::string title, std::vector<Node> items);
 Node Menu(Node label, std::vector<Node> items);
+/// A pull-down menu whose items are built each time it opens.
+Node Menu(std::string title, std::function<std::vector<Node>()> items);
 
 namespace detail {
 inline void appendChild(std::vector<Node>& out, Node&& n) {
@@ -818,6 +631,17 @@ Node Section(std::string header, C&&... c) {
     return n;
 }
 Node ScrollView(Node content, Axis axis = Axis::vertical, bool showsIndicators = true);
+/// The first of the candidates whose ideal size fits the offered size along `axes` (the last
+/// when none fits): "a row, or else a column".
+template <class... C>
+Node ViewThatFits(Axes axes, C&&... candidates) {
+    Node n(NodeKind::viewThatFits);
+    n.fitAxes = axes;
+    n.children = detail::children(std::forward<C>(candidates)...);
+    return n;
+}
+/// Content rebuilt from the schedule's dates while its window is shown (see TimelineSchedule).
+Node TimelineView(TimelineSchedule schedule, std::function<Node(const TimelineContext&)> content);
 /// A lazily built vertical grid of fixed-width columns.
 Node LazyVGrid(std::vector<GridColumn> columns, std::vector<Node> cells, double rowSpacing = 8);
 
@@ -842,13 +666,22 @@ inline Node either(bool condition, Node whenTrue, Node whenFalse) {
     return condition ? std::move(whenTrue).id("$true") : std::move(whenFalse).id("$false");
 }
 
-/// A component: a value with `Node body(Scope&) const`, given its own identity and state.
+/// A component: a value with `Node body(Scope&) const`, given its own identity and state. With an
+/// `operator==` its body is kept while the value stays equal (see the top of this file).
 template <class V>
 Node view(V v) {
     Node n(NodeKind::component);
     static const std::string name = detail::demangle(typeid(V).name());
     n.typeName = name;
-    n.body = [v = std::move(v)](Scope& s) { return v.body(s); };
+    n.componentValue = std::make_shared<const V>(std::move(v));
+    n.componentBody = [](const void* value, Scope& s) -> Node {
+        return static_cast<const V*>(value)->body(s);
+    };
+    if constexpr (std::equality_comparable<V>) {
+        n.componentEqual = [](const void* a, const void* b) {
+            return *static_cast<const V*>(a) == *static_cast<const V*>(b);
+        };
+    }
     return n;
 }
 /// A component written as a function.

@@ -8,17 +8,25 @@
 // the end of the loop turn (never inside the action). A handle that outlives its view writes into
 // a box nobody reads, which is harmless.
 //
-// Observation is explicit: `scope.observe(object)` re-renders the window whenever the observable
-// object (or a published property) announces a change; the subscription lives as long as the
-// component's identity.
+// Observation is explicit: `scope.observe(object)` evaluates the component again whenever the
+// observable object (or a published property) announces a change; the subscription lives as long
+// as the component's identity. A state write or an observed change evaluates again only the
+// component that owns the state or observes (and what its new body changes below it).
+//
+// `scope.appStorage("key", fallback)` is a view state kept in user defaults: it reads the stored
+// value (the fallback when there is none, or one of another type), writes store it, and the
+// component is evaluated again whenever the key changes, through this view or anywhere else in
+// the process.
 #include <any>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
+#include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Published.h"
 #include "platform/ui/Binding.h"
@@ -33,6 +41,7 @@ namespace detail {
 /// Where a state change is reported: the host, if it still lives.
 struct StateBoxBase {
     std::weak_ptr<Host> host;
+    std::string identity;  // the component that owns it
     virtual ~StateBoxBase() = default;
     void changed() const;
     // Changes made outside an animation render before the animated ones of the same turn (so a
@@ -108,10 +117,68 @@ class ScrollProxy {
     std::weak_ptr<Host> host_;
 };
 
+/// A view state stored in user defaults (see the top of this file). Values are texts, Booleans,
+/// integers or doubles.
+template <class T>
+class AppStorage {
+  public:
+    AppStorage() = default;
+    AppStorage(UserDefaults defaults, std::string key, T fallback,
+               std::function<void()> changed = {})
+        : defaults_(std::make_shared<UserDefaults>(std::move(defaults))),
+          key_(std::move(key)),
+          fallback_(std::move(fallback)),
+          changed_(std::move(changed)) {}
+
+    T get() const {
+        if (!defaults_)
+            return fallback_;
+        std::optional<T> stored;
+        if constexpr (std::is_same_v<T, bool>) {
+            stored = defaults_->boolean(key_);
+        } else if constexpr (std::is_integral_v<T>) {
+            if (auto v = defaults_->integer(key_))
+                stored = static_cast<T>(*v);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            if (auto v = defaults_->doubleValue(key_))
+                stored = static_cast<T>(*v);
+        } else {
+            stored = defaults_->string(key_);
+        }
+        return stored.value_or(fallback_);
+    }
+    T operator*() const { return get(); }
+    /// Stores the value (the defaults announce the change, which evaluates the view again).
+    void set(T value) const {
+        if (!defaults_)
+            return;
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+            (void)defaults_->set(key_, PropertyList(static_cast<std::int64_t>(value)));
+        } else {
+            (void)defaults_->set(key_, PropertyList(std::move(value)));
+        }
+        if (changed_)
+            changed_();
+    }
+    Binding<T> binding() const {
+        AppStorage self = *this;
+        return Binding<T>([self] { return self.get(); }, [self](T v) { self.set(std::move(v)); });
+    }
+    operator Binding<T>() const { return binding(); }  // NOLINT: a stored state binds where asked
+    const std::string& key() const { return key_; }
+
+  private:
+    std::shared_ptr<UserDefaults> defaults_;
+    std::string key_;
+    T fallback_{};
+    std::function<void()> changed_;
+};
+
 /// What a component's body is given: its identity, its state store and its environment.
 class Scope {
   public:
-    Scope(std::shared_ptr<Host> host, std::string identity, Environment environment);
+    Scope(std::shared_ptr<Host> host, const std::string& identity,
+          std::shared_ptr<const Environment> environment);
 
     template <class T>
     State<T> state(const std::string& key, T initial) {
@@ -125,13 +192,22 @@ class Scope {
         if (!box) {
             box = std::make_shared<detail::StateBox<T>>(std::forward<F>(makeInitial)());
             box->host = host_;
+            box->identity = *identity_;
             slot = box;
         }
         return State<T>(box);
     }
+    /// A view state kept in user defaults under `key` (the application's own unless given).
+    template <class T>
+    AppStorage<T> appStorage(const std::string& key, T fallback,
+                             std::optional<UserDefaults> defaults = std::nullopt) {
+        UserDefaults store = defaults ? *defaults : UserDefaults::standard();
+        observeDefaults(store.domain(), key);
+        return AppStorage<T>(std::move(store), key, std::move(fallback), invalidator());
+    }
 
-    const Environment& environment() const { return environment_; }
-    const std::string& identity() const { return identity_; }
+    const Environment& environment() const { return *environment_; }
+    const std::string& identity() const { return *identity_; }
     /// The nearest presentation's (or the window's) dismiss action.
     std::function<void()> dismiss() const;
     ScrollProxy scrollProxy() const { return ScrollProxy(host_); }
@@ -167,11 +243,12 @@ class Scope {
 
   private:
     std::shared_ptr<detail::StateBoxBase>& stateSlot(const std::string& key);
+    void observeDefaults(const std::string& domain, const std::string& key);
     static std::string addressKey(const void* p);
 
     std::shared_ptr<Host> host_;
-    std::string identity_;
-    Environment environment_;
+    const std::string* identity_;
+    std::shared_ptr<const Environment> environment_;
 };
 
 /// A binding to a published property (the property must outlive the binding: properties of

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace tovelin::platform::ui {
 
 namespace {
@@ -9,6 +11,32 @@ std::string number(double v) {
     return fmt::format("{:g}", v);
 }
 }  // namespace
+
+Date TimelineSchedule::entryAt(Date now) const {
+    if (kind == Kind::animation || interval.count() <= 0)
+        return now;
+    double since = now.timeIntervalSince(start);
+    if (since <= 0)
+        return start;
+    return start + interval * std::floor(since / interval.count() + 1e-9);
+}
+
+std::optional<Date> TimelineSchedule::nextEntryAfter(Date now) const {
+    if (paused || interval.count() <= 0)
+        return std::nullopt;
+    if (kind == Kind::animation)
+        return now + interval;
+    if (now < start)
+        return start;
+    return entryAt(now) + interval;
+}
+
+std::string TimelineSchedule::describe() const {
+    if (kind == Kind::periodic)
+        return fmt::format("periodic(every {}s)", number(interval.count()));
+    return fmt::format("animation(every {}s{})", number(interval.count()),
+                       paused ? ", paused" : "");
+}
 
 std::string Color::describe() const {
     std::string base =

@@ -171,6 +171,11 @@ enum class Edge { top, leading, bottom, trailing };
 const char* edgeName(Edge e);
 
 enum class Axis { horizontal, vertical };
+/// A set of axes (first-that-fits checks its candidates along them).
+enum class Axes : std::uint8_t { horizontal = 1, vertical = 2, both = 3 };
+constexpr bool contains(Axes set, Axis a) {
+    return (static_cast<std::uint8_t>(set) & (a == Axis::horizontal ? 1 : 2)) != 0;
+}
 
 enum class HAlign { leading, center, trailing };
 enum class VAlign { top, center, bottom };
@@ -252,6 +257,35 @@ struct Transition {
     Transition forInsertion(bool inserted) const;
     std::string describe() const;
     bool operator==(const Transition&) const = default;
+};
+
+// MARK: - Timelines
+
+/// When a timeline view rebuilds its content, on the runtime's clock. A periodic schedule has an
+/// entry at `start` and every `interval` after it; an animation schedule has one every
+/// `interval` (its minimum interval) from when the view appeared, and none while paused. Either
+/// way nothing is rebuilt while the window is hidden.
+struct TimelineSchedule {
+    enum class Kind { periodic, animation };
+    Kind kind = Kind::animation;
+    Date start;
+    Duration interval{1.0 / 60};
+    bool paused = false;
+
+    static TimelineSchedule periodic(Date start, Duration interval) {
+        return {Kind::periodic, start, interval, false};
+    }
+    static TimelineSchedule animation(Duration minimumInterval = Duration(1.0 / 60),
+                                      bool paused = false) {
+        return {Kind::animation, Date{}, minimumInterval, paused};
+    }
+    /// The date of the entry in force at `now`: a periodic schedule's last entry not after it
+    /// (its start before that); an animation schedule's `now` itself.
+    Date entryAt(Date now) const;
+    /// The date of the first entry after `now`; none when paused.
+    std::optional<Date> nextEntryAfter(Date now) const;
+    std::string describe() const;
+    bool operator==(const TimelineSchedule&) const = default;
 };
 
 // MARK: - Keys

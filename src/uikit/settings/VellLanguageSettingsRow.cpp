@@ -66,9 +66,10 @@ Node VellLanguageSettingsRow::body(Scope&) const {
     Node button =
         multilingual ? Button(labels.changeButtonTitle, change).buttonStyle(VellActionButtonStyle())
                      : Empty();
-    // The horizontal arrangement; the view layer has no "first that fits" container yet.
-    Node trailing =
-        HStack(std::move(name), std::move(button)).spacing(8).alignment(Alignment::center());
+    // Side by side when the row is wide enough, else the button under the name.
+    Node trailing = ViewThatFits(Axes::horizontal,
+                                 HStack(name, button).spacing(8).alignment(Alignment::center()),
+                                 VStack(name, button).spacing(8).alignment(Alignment::trailing()));
     Node row = view(CompactRow{labels.currentLanguageLabel, "character.book.closed", Color::white(),
                                std::move(trailing)});
     Node help =

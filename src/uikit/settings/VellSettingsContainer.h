@@ -149,7 +149,7 @@ struct VellSettingsContainer {
                                 .font(VellTypography::bodySemibold())
                                 .foreground(VellTypography::primaryOnDark())
                                 .lineLimit(1)
-                                .attribute("minimumScaleFactor", 1.0))
+                                .minimumScaleFactor(1.0))
                          .alignment(Alignment::center())
                          .maxWidthInfinity(Alignment::leading())
                          .padding(EdgeInsets::symmetric(12, 10))

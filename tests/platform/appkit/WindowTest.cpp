@@ -8,6 +8,7 @@
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Panel.h"
 #include "platform/appkit/Window.h"
+#include "platform/events/Event.h"
 #include "platform/ui/HostingView.h"
 #include "support/TestDesktop.h"
 
@@ -203,6 +204,73 @@ TEST_F(WindowTest, HostedViewSizesTheWindowAndClosesIt) {
     EXPECT_TRUE(quit.has_value());
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(WindowTest, TheWindowServersEventsReachTheViewUnderThePointer) {
+    std::vector<std::string> log;
+    int ticks = 0;
+    auto controller =
+        std::make_shared<ui::HostingController>(ui::Component("Panel", [&log, &ticks](ui::Scope&) {
+            using namespace ui;
+            return VStack(Button("Save",
+                                 [&log] {
+                                     auto e = Event::current();
+                                     log.push_back(e && e->type == EventType::leftMouseUp
+                                                       ? "save at the up"
+                                                       : "save");
+                                 }),
+                          TimelineView(TimelineSchedule::animation(seconds(0.5)),
+                                       [&ticks](const TimelineContext&) {
+                                           ++ticks;
+                                           return Text("now");
+                                       }))
+                .frame(200, 100);
+        }));
+    auto w = Window::make({100, 100, 200, 100}, WindowStyle::titled);
+    w->setContentViewController(controller);
+    w->makeKeyAndOrderFront();
+    auto ui = ui::inspect(*w);
+    ASSERT_TRUE(ui);
+    int seen = 0;
+    auto token = Event::addLocalMonitorForEvents(EventType::leftMouseDown | EventType::leftMouseUp,
+                                                 [&seen](const Event& e) -> std::optional<Event> {
+                                                     ++seen;
+                                                     return e;
+                                                 });
+
+    // A click where the button stands on screen, posted as a person's would be.
+    Point inContent = ui->find("Save").frame().center();
+    Rect content = w->contentRectForFrameRect(w->frame());
+    Point onScreen{content.minX() + inContent.x, content.maxY() - inContent.y};
+    Point eventPoint{onScreen.x, d.desktop().primaryMaxY() - onScreen.y};
+    auto source = events::createEventSource(events::EventSourceState::hidSystemState);
+    for (auto type : {events::EventType::leftMouseDown, events::EventType::leftMouseUp}) {
+        events::post(
+            events::EventTapLocation::hid,
+            *events::createMouseEvent(source, type, eventPoint, events::MouseButton::left));
+    }
+    d.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"save at the up"}));
+    EXPECT_EQ(seen, 2);
+    // A click beside the window reaches the monitors only.
+    events::post(
+        events::EventTapLocation::hid,
+        *events::createMouseEvent(source, events::EventType::leftMouseDown,
+                                  {eventPoint.x + 400, eventPoint.y}, events::MouseButton::left));
+    d.runUntilIdle();
+    EXPECT_EQ(log.size(), 1u);
+    Event::removeMonitor(*token);
+
+    // The timeline advances while the window is on screen, and not while it is ordered out.
+    ticks = 0;
+    d.runFor(2);
+    EXPECT_EQ(ticks, 4);
+    w->orderOut();
+    d.runFor(2);
+    EXPECT_EQ(ticks, 4);
+    w->orderFront();
+    d.runFor(1);
+    EXPECT_EQ(ticks, 7);  // once on showing, then every half second
 }
 
 }  // namespace

@@ -182,5 +182,49 @@ TEST_F(InputTest, CustomButtonStyleSeesPressedAndClicksLandByPoint) {
     EXPECT_EQ(presses, 2);
 }
 
+TEST_F(InputTest, TheInspectorsControlsShowTheMonitorsAWholeClick) {
+    bool on = false;
+    double level = 0, count = 0;
+    Color color;
+    std::string choice = "a";
+    show(VStack(
+        Toggle("On", Binding<bool>::to(&on)),
+        Picker<std::string>("Choice", Binding<std::string>::to(&choice), {{"a", "A"}, {"b", "B"}}),
+        Slider(Binding<double>::to(&level), 0, 10),
+        Stepper("Count", Binding<double>::to(&count), 0, 5),
+        ColorPicker("Tint", Binding<Color>::to(&color)), Link("Docs", "https://example.com")));
+    std::vector<appkit::EventType> seen;
+    auto token = appkit::Event::addLocalMonitorForEvents(
+        appkit::anyEventMask, [&seen](const appkit::Event& e) -> std::optional<appkit::Event> {
+            seen.push_back(e.type);
+            return e;
+        });
+    struct Row {
+        const char* name;
+        std::function<Result<void>()> act;
+    };
+    const std::vector<Row> rows = {
+        {"toggle", [&] { return ui().find(by::kind(NodeKind::toggle)).toggle(); }},
+        {"pick", [&] { return ui().find(by::kind(NodeKind::picker)).pick("B"); }},
+        {"set a value", [&] { return ui().find(by::kind(NodeKind::slider)).setValue(4); }},
+        {"step", [&] { return ui().find(by::kind(NodeKind::stepper)).increment(); }},
+        {"set a colour",
+         [&] { return ui().find(by::kind(NodeKind::colorPicker)).setColor(Color::red()); }},
+        {"open a link", [&] { return ui().find(by::kind(NodeKind::link)).openLink(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        seen.clear();
+        EXPECT_OK(row.act());
+        EXPECT_EQ(seen, (std::vector<appkit::EventType>{appkit::EventType::leftMouseDown,
+                                                        appkit::EventType::leftMouseUp}));
+    }
+    appkit::Event::removeMonitor(*token);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(choice, "b");
+    EXPECT_EQ(level, 4);
+    EXPECT_EQ(count, 1);
+}
+
 }  // namespace
 }  // namespace tovelin::platform::ui::test

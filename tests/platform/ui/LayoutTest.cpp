@@ -128,6 +128,94 @@ TEST_F(LayoutTest, ScrollToBringsARowIntoView) {
     EXPECT_NEAR(ui().find(by::kind(NodeKind::scroll)).node().scrollOffset.y, 20 * 15.6, 1e-9);
 }
 
+TEST_F(LayoutTest, FirstThatFitsLaysOutTheFirstCandidateWhoseIdealSizeFits) {
+    // A language name and its button: "Deutsch" is 54.6 wide, the button 62.8; side by side
+    // (125.4) or one over the other (62.8).
+    auto arrangements = [](Axes axes) {
+        return ViewThatFits(
+            axes, HStack(Text("Deutsch"), Button("Change", [] {})).spacing(8).testId("row"),
+            VStack(Text("Deutsch"), Button("Change", [] {}))
+                .spacing(8)
+                .alignment(Alignment::trailing())
+                .testId("column"));
+    };
+    struct Case {
+        const char* name;
+        Node root;
+        const char* chosen;
+        double width;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"room for the row", arrangements(Axes::horizontal).frame(200, std::nullopt),
+                     "row", 125.4});
+    cases.push_back({"too narrow for the row",
+                     arrangements(Axes::horizontal).frame(100, std::nullopt), "column", 62.8});
+    cases.push_back({"too narrow for either: the last, overflowing",
+                     arrangements(Axes::horizontal).frame(40, std::nullopt), "column", 62.8});
+    cases.push_back({"no size offered: the first", arrangements(Axes::horizontal), "row", 125.4});
+    cases.push_back({"checked along the height only, the row fits a short frame",
+                     arrangements(Axes::vertical).frame(300, 30), "row", 125.4});
+    cases.push_back(
+        {"and the column does not fit a short one",
+         ViewThatFits(Axes::vertical, Text("a\nb\nc").testId("row"), Text("abc").testId("column"))
+             .frame(100, 30),
+         "column", 23.4});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(std::move(c.root));
+        std::string other = std::string(c.chosen) == "row" ? "column" : "row";
+        auto chosen = ui().find(by::id(c.chosen));
+        ASSERT_TRUE(chosen);
+        EXPECT_FALSE(ui().find(by::id(other)));  // the other is neither shown nor found
+        EXPECT_NEAR(chosen.frame().width(), c.width, 1e-9);
+        host->teardown();
+    }
+
+    // A window made narrower lays the other candidate out.
+    show(arrangements(Axes::horizontal), Size{300, 100});
+    EXPECT_TRUE(ui().find(by::id("row")));
+    host->setProposedSize(Size{90, 100});
+    ui().flush();
+    EXPECT_TRUE(ui().find(by::id("column")));
+    EXPECT_FALSE(ui().find(by::id("row")));
+    EXPECT_EQ(ui().texts(), (std::vector<std::string>{"Deutsch", "Change"}));
+}
+
+TEST_F(LayoutTest, TextShrinksDownToItsMinimumScaleFactorToFit) {
+    // "Show hidden icons": 17 characters, 132.6 wide at the body size.
+    auto label = [](double factor) {
+        return Text("Show hidden icons").lineLimit(1).minimumScaleFactor(factor);
+    };
+    struct Case {
+        const char* name;
+        Node root;
+        double scale;
+        double width;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"it fits: no shrinking", label(0.5).frame(200, std::nullopt), 1, 132.6});
+    cases.push_back(
+        {"a factor of 1 never shrinks, the text is cut", label(1).frame(66, std::nullopt), 1, 66});
+    cases.push_back({"shrinks just enough", label(0.75).frame(106.08, std::nullopt), 0.8, 106.08});
+    cases.push_back(
+        {"shrinks exactly to its minimum", label(0.5).frame(66.3, std::nullopt), 0.5, 66.3});
+    cases.push_back({"no further than its minimum, then it is cut",
+                     label(0.75).frame(66, std::nullopt), 0.75, 66});
+    cases.push_back({"the factor is inherited; two lines of 7 characters at 50 points",
+                     VStack(Text("aaa bbb ccc ddd").lineLimit(2))
+                         .minimumScaleFactor(0.5)
+                         .frame(50, std::nullopt),
+                     50 / (7 * 7.8), 50 / (7 * 7.8) * 7 * 7.8});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(std::move(c.root));
+        auto text = ui().find(by::kind(NodeKind::text));
+        EXPECT_NEAR(text.node().textScale, c.scale, 1e-5);
+        EXPECT_NEAR(text.contentFrame().width(), c.width, 1e-4);
+        host->teardown();
+    }
+}
+
 TEST(TextMetrics, MeasuresWithFixedMetrics) {
     Font body = Font::body();
     EXPECT_EQ(textmetrics::characterCount("Wi‑Fi"), 5u);

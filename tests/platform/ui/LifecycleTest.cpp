@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "ViewTestSupport.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/ProcessContext.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/Task.h"
 
 namespace tovelin::platform::ui::test {
@@ -287,6 +290,131 @@ TEST_F(LifecycleTest, SheetBoundToAnItemIsANewSheetPerItem) {
     EXPECT_FALSE(ui().find("A 1"));
     EXPECT_OK(ui().find("Edit B").press());
     EXPECT_TRUE(ui().find("B 0"));
+}
+
+Async<void> quickRow(std::shared_ptr<int> finished) {
+    co_await sleep(seconds(1));
+    ++*finished;
+}
+
+TEST_F(LifecycleTest, RunningTasksDoNotCountTheOnesThatEnded) {
+    auto finished = std::make_shared<int>(0);
+    show(VStack(
+        Text("a").task(quickRow, finished),
+        Text("b").task(watchRow, std::string("b"), std::make_shared<std::vector<std::string>>())));
+    loop->runFor(seconds(0.5));
+    EXPECT_EQ(host->runningTaskCount(), 2u);
+    loop->runFor(seconds(1));
+    EXPECT_EQ(*finished, 1);
+    EXPECT_EQ(host->runningTaskCount(), 1u);
+}
+
+TEST_F(LifecycleTest, TimelinesRebuildAtTheirEntriesOnlyWhileShown) {
+    struct Case {
+        const char* name;
+        TimelineSchedule schedule;
+        double runFor;
+        std::vector<double> dates;  // of the entries built, in seconds after the start
+    };
+    std::vector<double> twelve;
+    for (int i = 0; i <= 12; ++i)
+        twelve.push_back(i / 12.0);
+    const std::vector<Case> cases = {
+        {"the animated background: twelve times a second",
+         TimelineSchedule::animation(seconds(1.0 / 12)), 1.01, twelve},
+        {"a paused animation stays put",
+         TimelineSchedule::animation(seconds(1.0 / 12), true),
+         1,
+         {0}},
+        // Starting a quarter of a second after the view appears: its first entry until then.
+        {"a periodic schedule from a start to come",
+         TimelineSchedule::periodic(Date{}, seconds(0.5)),
+         1.3,
+         {0.25, 0.25, 0.75, 1.25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> dates;
+        int pages = 0;
+        Date start = loop->wallNow();
+        TimelineSchedule schedule = c.schedule;
+        if (schedule.kind == TimelineSchedule::Kind::periodic)
+            schedule.start = start + seconds(0.25);
+        show(Component("Page", [&](Scope&) {
+            ++pages;
+            return TimelineView(schedule, [&](const TimelineContext& t) {
+                dates.push_back(t.date.timeIntervalSince(start));
+                return Text("now");
+            });
+        }));
+        loop->runFor(seconds(c.runFor));
+        ASSERT_EQ(dates.size(), c.dates.size());
+        for (std::size_t i = 0; i < dates.size(); ++i)
+            EXPECT_NEAR(dates[i], c.dates[i], 1e-6);
+        EXPECT_EQ(pages, 1);  // only the timeline's own content is built again
+        host->teardown();
+    }
+
+    // Nothing ticks while the window is hidden, or once the timeline is gone.
+    int built = 0;
+    show(Component("Page", [&](Scope& s) {
+        auto shown = s.state("shown", true);
+        return VStack(when(*shown, TimelineView(TimelineSchedule::animation(seconds(0.25)),
+                                                [&](const TimelineContext&) {
+                                                    ++built;
+                                                    return Text("now");
+                                                })),
+                      Button("Remove", [shown] { shown.set(false); }));
+    }));
+    host->setVisible(false);
+    built = 0;
+    loop->runFor(seconds(1));
+    EXPECT_EQ(built, 0);
+    host->setVisible(true);
+    loop->runFor(seconds(1));
+    EXPECT_EQ(built, 5);  // once on showing, then four entries
+    EXPECT_OK(ui().find("Remove").press());
+    ui().flush();
+    built = 0;
+    loop->runFor(seconds(1));
+    EXPECT_EQ(built, 0);
+}
+
+TEST_F(LifecycleTest, StateStoredInUserDefaultsFollowsItsKeyWhoeverWritesIt) {
+    TemporaryProcessContext context;
+    auto previous = Preferences::install(std::make_shared<Preferences>());
+    int bodies = 0;
+    show(Component("Browse", [&](Scope& s) {
+        ++bodies;
+        auto mode = s.appStorage<std::string>("MenuBarSearchView.mode", "iconPanel");
+        auto hint = s.appStorage<int>("MenuBarSearchView.crowdedVisibleHintVersion", 0);
+        return VStack(Text("mode " + *mode), Text("hint " + std::to_string(*hint)),
+                      Picker<std::string>("Mode", mode,
+                                          {{"iconPanel", "Icon Panel"}, {"secondMenuBar", "Bar"}}),
+                      Button("Seen", [hint] { hint.set(*hint + 1); }));
+    }));
+    auto defaults = UserDefaults::standard();
+    EXPECT_TRUE(ui().find("mode iconPanel"));  // nothing stored: the fallback
+    EXPECT_OK(ui().find(by::kind(NodeKind::picker)).pick("Bar"));
+    EXPECT_TRUE(ui().find("mode secondMenuBar"));
+    EXPECT_EQ(defaults.string("MenuBarSearchView.mode"), "secondMenuBar");
+    EXPECT_OK(ui().find("Seen").press());
+    EXPECT_TRUE(ui().find("hint 1"));
+    EXPECT_EQ(defaults.integer("MenuBarSearchView.crowdedVisibleHintVersion"), 1);
+
+    ASSERT_TRUE(defaults.set("MenuBarSearchView.mode", PropertyList("iconPanel")));  // elsewhere
+    EXPECT_TRUE(ui().find("mode iconPanel"));
+    ASSERT_TRUE(defaults.set("MenuBarSearchView.mode", PropertyList(std::int64_t{3})));
+    EXPECT_TRUE(ui().find("mode iconPanel"));  // a value of another type reads as none
+    int before = bodies;
+    ASSERT_TRUE(defaults.set("SomethingElse", PropertyList(true)));
+    auto suite = UserDefaults::suite("com.example.other");
+    ASSERT_TRUE(suite);
+    ASSERT_TRUE(suite->set("MenuBarSearchView.mode", PropertyList("secondMenuBar")));
+    ui().flush();
+    EXPECT_EQ(bodies, before);  // other keys and other domains leave the view alone
+    host->teardown();
+    Preferences::install(previous);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST_F(CompactRowsTest, RowsStartAtTheInsetWithoutAnIconAndKeepTheControlsWidth)
     auto icon = ui().find(by::symbol("gearshape"));
     EXPECT_EQ(icon.foreground()->color, VellColors::cyan());
     auto label = ui().find(longLabel);
-    EXPECT_EQ(label.node().resolved.lineLimit, 2);
+    EXPECT_EQ(label.node().resolved.lineLimit(), 2);
     EXPECT_LE(label.frame().size.height, 2 * 13 * 1.2 + 0.01);
     // The control keeps its ideal width; the label gives way.
     auto control = ui().find("Control");

@@ -81,7 +81,7 @@ TEST_F(SettingsShellTest, InternalSelectionShowsTheDefaultTabAndRevealsItsRowOnc
     // No brand accent: the selected fill and the tint are accent blue.
     EXPECT_EQ(row(1).find(by::kind(NodeKind::shape)).node().modifier<mod::FillMod>()->paint,
               Paint(VellColors::accentBlue().opacity(0.4)));
-    EXPECT_EQ(ui().find("Detail of Tab 1").node().resolved.tint, Paint(VellColors::accentBlue()));
+    EXPECT_EQ(ui().find("Detail of Tab 1").node().resolved.tint(), Paint(VellColors::accentBlue()));
 }
 
 TEST_F(SettingsShellTest, ExternalSelectionIsFilledOnAppearAndMayBeEmptiedLater) {

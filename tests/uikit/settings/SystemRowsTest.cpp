@@ -153,5 +153,24 @@ TEST_F(SystemRowsTest, LanguageRowOffersAChangeOnlyForSeveralLanguages) {
               (std::vector<std::string>{*VellAppLanguageSupport::languageSettingsURL()}));
 }
 
+TEST_F(SystemRowsTest, LanguageRowPutsTheButtonUnderTheNameWhenTheRowIsNarrow) {
+    VellLanguageSettingsRow row;
+    row.bundle = {{"en", "de"}, {"de"}, "en"};
+    for (double width : {720.0, 180.0}) {
+        SCOPED_TRACE(width);
+        show(view(row), platform::Size{width, 600});
+        Rect name = ui().find("German").frame();
+        Rect change = ui().find(by::kind(NodeKind::button).withText("Change")).frame();
+        if (width > 300) {
+            EXPECT_NEAR(name.midY(), change.midY(), 1e-9);  // side by side
+            EXPECT_LT(name.maxX(), change.minX());
+        } else {
+            EXPECT_GT(change.minY(), name.maxY());  // the button below, both at the trailing edge
+            EXPECT_NEAR(name.maxX(), change.maxX(), 1e-9);
+        }
+        EXPECT_EQ(ui().findAll(by::text("German")).size(), 1u);
+    }
+}
+
 }  // namespace
 }  // namespace tovelin
