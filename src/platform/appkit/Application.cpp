@@ -8,6 +8,7 @@
 #include "platform/appkit/Window.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/InputWorld.h"
+#include "platform/events/GlobalMonitor.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/NotificationCenter.h"
 
@@ -369,13 +370,15 @@ void Application::installEventSink() {
         return;
     sinkDesktop_ = desktop;
     std::weak_ptr<Application> weak = weak_from_this();
-    desktop::InputWorld::of(desktop)->setApplicationEventSink([weak](const Event& e) {
-        if (auto app = weak.lock()) {
-            (void)app->sendEvent(e);
-        } else {
-            (void)Event::runLocalMonitors(e);
-        }
-    });
+    desktop::InputWorld::of(desktop)->setApplicationEventSink(
+        [weak](const desktop::DeliveredEvent& delivered) {
+            Event e = events::appKitEvent(delivered.event, delivered.appKitLocation);
+            if (auto app = weak.lock()) {
+                (void)app->sendEvent(e);
+            } else {
+                (void)Event::runLocalMonitors(e);
+            }
+        });
 }
 
 std::shared_ptr<Window> Application::windowAt(Point screenPoint) const {
