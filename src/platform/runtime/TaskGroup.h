@@ -19,6 +19,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/runtime/CallSite.h"
 #include "platform/runtime/Task.h"
 #include "platform/runtime/Threads.h"
 #include "platform/runtime/detail/Core.h"
@@ -50,9 +51,9 @@ class TaskGroup {
     }
     /// Adds a child function run on a runtime-managed thread.
     template <class F>
-    void addBackground(F fn) {
-        auto task =
-            detail::backgroundWithCancel(detail::CancelState::make(state_->cancel), std::move(fn));
+    void addBackground(F fn, CallSite where = CallSite::here()) {
+        auto task = detail::backgroundWithCancel(detail::CancelState::make(state_->cancel),
+                                                 std::move(fn), where);
         track(task);
     }
 
@@ -191,7 +192,13 @@ class DeadlineAwaiter {
         op->ctx = detail::currentTaskContext();
         op->handle = h;
         op_ = op;
-        op->timer = detail::postAfter(op->core, duration_, [op] { op->finish(false); });
+        // The timer reaches the operation weakly: a deadline pending when the loop goes must not
+        // keep it (and the loop's core) alive through the timer it holds.
+        std::weak_ptr<Op> weak = op;
+        op->timer = detail::postAfter(op->core, duration_, [weak] {
+            if (auto o = weak.lock())
+                o->finish(false);
+        });
         task_.state()->onDone([op] { op->finish(true); });
         return true;
     }
