@@ -63,11 +63,6 @@ double Scheduler::now() const {
     return now_;
 }
 
-bool Scheduler::isShutDown() const {
-    std::lock_guard lock(mutex_);
-    return shutdown_;
-}
-
 Participant* Scheduler::self() {
     if (tl_registered && tl_registered->owner == this)
         return tl_registered;

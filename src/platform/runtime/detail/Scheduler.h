@@ -7,9 +7,10 @@
 // ordered by (wake time, sequence). When the holder blocks, the front of the queue gets the baton
 // if its wake time has come; when none has come, the clock jumps to the front's wake time —
 // unless a participant is inside externalWait(), in which case the clock follows real time until
-// that call returns or the earliest wake time is reached. A hand-off costs the same however many
-// threads wait. All state sits under one mutex and hand-offs go through condition variables, so
-// the order is reproducible and every hand-off is a happens-before edge.
+// that call returns or the earliest wake time is reached. A hand-off takes the front of the queue
+// instead of scanning every thread (queueing is logarithmic in the number waiting). All state sits
+// under one mutex and hand-offs go through condition variables, so the order is reproducible and
+// every hand-off is a happens-before edge.
 // On a virtual clock a new participant gets its OS thread (a pooled worker, see Threads.cpp) only
 // when it first gets the baton, so work that never blocks runs on one reused thread, and only
 // work blocked at the same time holds threads at the same time.
@@ -113,7 +114,6 @@ class Scheduler {
     /// by origin). One still running after `limitSeconds` of real time ends the process with a
     /// message naming where each such piece of work was started.
     void shutdown(double limitSeconds);
-    bool isShutDown() const;
 
   private:
     using Lock = std::unique_lock<std::mutex>;
