@@ -1,5 +1,6 @@
 #include "platform/runtime/MainLoop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,10 @@ std::shared_ptr<LoopCore> currentCore() {
         return tl_core->dead.load() ? nullptr : tl_core;
     std::lock_guard lock(g_loopsMutex);
     return g_loops.empty() ? nullptr : g_loops.back();
+}
+
+bool loopTearingDown() {
+    return tl_core && tl_core->isMainThread() && tl_core->isTearingDown();
 }
 
 const std::shared_ptr<TaskContext>& currentTaskContext() {
@@ -268,7 +273,11 @@ void LoopCore::runItem(LoopItem& item) {
                 post(LoopItem{nullptr, ctx, h});
         }
     } else if (item.fn) {
+        // Plain work has no task, also when a nested run inside a task serves it: a main-queue
+        // block is not part of the task that happens to spin the loop.
+        std::shared_ptr<TaskContext> previous = std::exchange(tl_task, nullptr);
         item.fn();
+        tl_task = std::move(previous);
     }
 }
 
@@ -301,16 +310,42 @@ bool LoopCore::step(double deadline, bool mayWait, bool honourQuit) {
 }
 
 void LoopCore::tearDown() {
+    // 1. From here on nothing is queued, and what was queued goes unrun (a worker waiting in
+    //    syncOnMain is told so at once).
+    std::deque<LoopItem> ready;
+    TimerMap timers;
     {
         std::lock_guard lock(mutex_);
         tearingDown_ = true;
+        ready.swap(ready_);
+        timers.swap(timers_);
     }
-    // Destroying a frame runs destructors that may cancel, post or spawn: what they post is
-    // refused, what they spawn is registered and destroyed in the next round.
+    dropTimers(timers);
+    ready.clear();
+
+    // 2. Cancel every task and every piece of background work, so that what waits for its
+    //    cancellation ends.
+    std::vector<std::shared_ptr<CancelState>> cancellations = scheduler.workCancellations();
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, frame] : frames_) {
+            if (auto state = frame.state.lock())
+                cancellations.push_back(state->cancel);
+        }
+    }
+    for (auto& cancel : cancellations)
+        cancel->cancel();
+    cancellations.clear();
+
+    // 3. The threads run free to their end (timed waits return at once) while every frame they
+    //    may write into still exists.
+    scheduler.shutdown(teardownLimit.load());
+
+    // 4. Destroy the suspended frames without resuming them, oldest first. Their destructors may
+    //    cancel, post or spawn: what they post is refused, what they spawn is registered and
+    //    destroyed in the next round.
     for (;;) {
-        std::map<std::uint64_t, Frame> frames;
-        std::deque<LoopItem> ready;
-        std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimerState>> timers;
+        std::unordered_map<std::uint64_t, Frame> frames;
         {
             std::lock_guard lock(mutex_);
             frames.swap(frames_);
@@ -319,15 +354,30 @@ void LoopCore::tearDown() {
         }
         if (frames.empty() && ready.empty() && timers.empty())
             break;
-        for (auto& [id, frame] : frames) {
+        std::vector<std::pair<std::uint64_t, Frame>> oldestFirst(frames.begin(), frames.end());
+        std::sort(oldestFirst.begin(), oldestFirst.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [id, frame] : oldestFirst) {
             frame.handle.destroy();
             if (auto state = frame.state.lock())
                 state->abandon();
         }
-        for (auto& [key, timer] : timers)
-            timer->cancelled = true;
+        dropTimers(timers);
+        ready.clear();
     }
-    scheduler.shutdown();
+}
+
+void LoopCore::dropTimers(TimerMap& timers) {
+    // A timer's function may hold what holds the timer (a deadline's operation): let go of it.
+    std::vector<std::shared_ptr<std::function<void()>>> fns;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [key, timer] : timers) {
+            timer->cancelled = true;
+            fns.push_back(std::move(timer->fn));
+        }
+    }
+    timers.clear();
 }
 
 }  // namespace detail
@@ -483,6 +533,10 @@ std::size_t MainLoop::runUntilIdle() {
         core_->scheduler.yieldIfOthersRunnable();
     }
     return served;
+}
+
+void MainLoop::setTeardownLimit(Duration limit) {
+    core_->teardownLimit = std::max(0.0, limit.count());
 }
 
 int MainLoop::runDepth() const {

@@ -15,9 +15,17 @@
 //   (modal sessions, polling waits); the loop goes on serving everything else meanwhile. A task
 //   that is executing is not resumed from a nested run: its resumption waits until the outer step
 //   returns. Nesting deeper than 16 ends the process with a message.
-// - Lifetime: the destructor destroys the suspended frames of unfinished tasks without resuming
-//   them, then drops queued work and timers, then lets the runtime's threads run free to their end.
-//   Work posted after that is dropped.
+// - Plain loop items (posted work, timers, observer deliveries, syncOnMain work) run with no task
+//   context — isCancelled() is false there and what they start inherits nothing — also when a
+//   nested run inside a task serves them, as a main-queue block is no part of the task spinning.
+// - Lifetime: the destructor, in this order, (1) refuses new work and drops queued work and timers
+//   unrun; (2) cancels every task and every piece of background and global-queue work, so loops
+//   that wait for cancellation end; (3) lets the runtime's threads run free to their end (timed
+//   waits return at once) while every frame they may write into still exists; (4) destroys the
+//   suspended frames of unfinished tasks without resuming them. A thread still running
+//   setTeardownLimit() of real time (10 s) into step 3 ends the process with a message naming where
+//   its work was started, never a silent hang; threads left waiting for a signal without a time
+//   limit are named on stderr and left. syncOnMain from a thread of an ended loop answers empty.
 // - Virtual time moves only while every thread waits: work that keeps re-posting itself at one
 //   instant (a `co_await yield()` poll) holds the clock there. Virtual readings of now() start at
 //   zero seconds, so differences of test times stay exact.
@@ -100,6 +108,10 @@ class MainLoop {
     /// threads go first as the baton orders them; the clock does not move. Returns the number of
     /// items served.
     std::size_t runUntilIdle();
+
+    /// Real time the destructor gives the runtime's threads to end once cancelled (10 s unless
+    /// set); past it the process ends with a message naming where each was started.
+    void setTeardownLimit(Duration limit);
 
     /// Depth of the run*() calls now on the stack (0 outside any).
     int runDepth() const;

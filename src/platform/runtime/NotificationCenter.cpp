@@ -1,6 +1,7 @@
 #include "platform/runtime/NotificationCenter.h"
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -25,7 +26,7 @@ struct CenterState {
     std::mutex mutex;
     std::vector<Observer> observers;
     std::uint64_t nextId = 1;
-    std::vector<Notification> posted;
+    std::deque<Notification> posted;  // the distributed centre's latest posts
 
     std::uint64_t add(Observer observer) {
         std::lock_guard lock(mutex);
@@ -68,9 +69,11 @@ std::mutex g_fallbackMutex;
 std::unique_ptr<NotificationCenter> g_fallbackCenter;
 std::unique_ptr<DistributedNotificationCenter> g_fallbackDistributed;
 
+// The queued delivery reaches the handler weakly: removing the observer releases it at once.
 void deliverLater(const CenterState::Observer& o, const Notification& n) {
-    post(currentCore(), [active = o.active, fn = o.fn, n] {
-        if (active->load())
+    post(currentCore(), [active = o.active, weak = std::weak_ptr<NotificationHandler>(o.fn), n] {
+        auto fn = weak.lock();
+        if (fn && active->load())
             (*fn)(n);
     });
 }
@@ -185,6 +188,8 @@ void DistributedNotificationCenter::post(std::string name, std::string object, U
     {
         std::lock_guard lock(state_->mutex);
         state_->posted.push_back(n);
+        if (state_->posted.size() > kPostedLimit)
+            state_->posted.pop_front();
     }
     for (const auto& o : state_->matching(n, true))
         detail::deliverLater(o, n);
@@ -204,7 +209,7 @@ Stream<Notification> DistributedNotificationCenter::notifications(std::string na
 
 std::vector<Notification> DistributedNotificationCenter::posted() const {
     std::lock_guard lock(state_->mutex);
-    return state_->posted;
+    return {state_->posted.begin(), state_->posted.end()};
 }
 
 void DistributedNotificationCenter::clearPosted() {

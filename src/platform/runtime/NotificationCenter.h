@@ -8,7 +8,7 @@
 //   observers removed during a post are not called any more.
 // - DistributedNotificationCenter (notifications between processes, one per main loop): always
 //   delivers on a later loop turn, never inside post(); the object is a text (the sender's
-//   identifier). It keeps the list of what was posted, in order, for tests.
+//   identifier). It keeps the latest kPostedLimit posts, in order, for tests.
 // - Matching: an empty name observes every name; a null object (empty text for the distributed
 //   centre) observes every sender.
 // - userInfo is a JSON object (nlohmann::json): texts, numbers, booleans, arrays, nested objects.
@@ -104,7 +104,9 @@ class DistributedNotificationCenter {
     void post(std::string name, std::string object = {}, UserInfo userInfo = UserInfo::object());
     Stream<Notification> notifications(std::string name, std::string object = {});
 
-    /// Everything posted so far, in order.
+    /// How many of the latest posts posted() keeps.
+    static constexpr std::size_t kPostedLimit = 1000;
+    /// The latest posts (at most kPostedLimit), oldest first.
     std::vector<Notification> posted() const;
     void clearPosted();
 

@@ -3,9 +3,12 @@
 //
 // - Signal<Args...>: a list of subscribers called in subscription order. Synchronous subscribers
 //   run inside emit(), in the emitting thread; main-loop subscribers get one loop item per emit,
-//   carrying a copy of the arguments. A subscriber that ends before its item runs is not called.
-// - Subscription: ends the subscription when destroyed (or at cancel()); movable. Safe to drop
-//   from inside its own callback and after the signal is gone.
+//   carrying a copy of the arguments. A subscriber that ends before its item runs is not called
+//   (a replay of the current value included).
+// - Subscription: ends the subscription when destroyed (or at cancel()); movable. Ending it
+//   releases the subscriber's closure and captures at once (after the call running it, if any),
+//   not at the next emit. Safe to drop from inside its own callback and after the signal is gone;
+//   queued loop deliveries of a live subscription still arrive after the signal is gone.
 // - Published<T> is an observable property: set(v) ALWAYS publishes, equal or not. In order:
 //   willChange (and the owner's objectWillChange) fire, the subscribers receive v — while get()
 //   still reads the old value, as a property publisher delivers before the store — then v is
@@ -34,8 +37,26 @@ struct SubscribeOptions {
 };
 
 namespace detail {
+/// One subscriber: its closure, held here alone so that ending the subscription releases it (and
+/// its captures) at once, while queued loop deliveries reach it weakly.
 struct SubscriptionSlot {
-    std::atomic<bool> active{true};
+    std::mutex mutex;
+    std::shared_ptr<void> handler;  // null once the subscription ended
+
+    template <class Handler>
+    std::shared_ptr<Handler> get() {
+        std::lock_guard lock(mutex);
+        return std::static_pointer_cast<Handler>(handler);
+    }
+    bool isActive() {
+        std::lock_guard lock(mutex);
+        return handler != nullptr;
+    }
+    void end() {
+        std::shared_ptr<void> released;  // destroyed outside the lock: its captures may do anything
+        std::lock_guard lock(mutex);
+        released = std::move(handler);
+    }
 };
 }  // namespace detail
 
@@ -59,10 +80,10 @@ class [[nodiscard]] Subscription {
 
     void cancel() {
         if (slot_)
-            slot_->active.store(false, std::memory_order_release);
+            slot_->end();
         slot_.reset();
     }
-    bool isActive() const { return slot_ && slot_->active.load(std::memory_order_acquire); }
+    bool isActive() const { return slot_ && slot_->isActive(); }
 
   private:
     std::shared_ptr<detail::SubscriptionSlot> slot_;
@@ -78,37 +99,35 @@ class Signal {
     Signal& operator=(const Signal&) = delete;
 
     Subscription subscribe(Handler fn, Delivery delivery = Delivery::synchronous) {
-        auto slot = std::make_shared<detail::SubscriptionSlot>();
-        std::lock_guard lock(state_->mutex);
-        state_->entries.push_back(Entry{slot, std::make_shared<Handler>(std::move(fn)), delivery});
-        return Subscription(slot);
+        return Subscription(add(std::move(fn), delivery));
+    }
+
+    /// Subscribes and hands `current` to the new subscriber first: at once when synchronous, else
+    /// as a loop item, which a subscription ended before it runs does not see.
+    Subscription subscribeReplaying(Handler fn, Delivery delivery, const Args&... current) {
+        if (delivery == Delivery::synchronous) {
+            fn(current...);
+            return subscribe(std::move(fn), delivery);
+        }
+        auto slot = add(std::move(fn), delivery);
+        deliverOnLoop(slot, current...);
+        return Subscription(std::move(slot));
     }
 
     void emit(const Args&... args) const {
         std::vector<Entry> entries;
-        std::vector<Entry> ended;  // released outside the lock: their captures may do anything
         {
             std::lock_guard lock(state_->mutex);
-            for (Entry& e : state_->entries) {
-                (e.slot->active.load() ? entries : ended).push_back(std::move(e));
-            }
-            state_->entries = entries;
+            std::erase_if(state_->entries, [](const Entry& e) { return !e.slot->isActive(); });
+            entries = state_->entries;
         }
         for (const Entry& e : entries) {
-            if (!e.slot->active.load(std::memory_order_acquire))
-                continue;
             if (e.delivery == Delivery::synchronous) {
-                (*e.handler)(args...);
+                // Looked up again per subscriber: one ended by an earlier one is not called.
+                if (auto handler = e.slot->template get<Handler>())
+                    (*handler)(args...);
             } else {
-                std::weak_ptr<detail::SubscriptionSlot> weakSlot = e.slot;
-                auto handler = e.handler;
-                detail::post(detail::currentCore(),
-                             [weakSlot, handler, values = std::make_tuple(args...)] {
-                                 auto slot = weakSlot.lock();
-                                 if (!slot || !slot->active.load(std::memory_order_acquire))
-                                     return;
-                                 std::apply(*handler, values);
-                             });
+                deliverOnLoop(e.slot, args...);
             }
         }
     }
@@ -117,20 +136,39 @@ class Signal {
         std::lock_guard lock(state_->mutex);
         std::size_t n = 0;
         for (const Entry& e : state_->entries)
-            n += e.slot->active.load() ? 1 : 0;
+            n += e.slot->isActive() ? 1 : 0;
         return n;
     }
 
   private:
     struct Entry {
         std::shared_ptr<detail::SubscriptionSlot> slot;
-        std::shared_ptr<Handler> handler;
         Delivery delivery;
     };
     struct State {
         std::mutex mutex;
         std::vector<Entry> entries;
     };
+
+    std::shared_ptr<detail::SubscriptionSlot> add(Handler fn, Delivery delivery) {
+        auto slot = std::make_shared<detail::SubscriptionSlot>();
+        slot->handler = std::make_shared<Handler>(std::move(fn));
+        std::lock_guard lock(state_->mutex);
+        state_->entries.push_back(Entry{slot, delivery});
+        return slot;
+    }
+
+    static void deliverOnLoop(const std::shared_ptr<detail::SubscriptionSlot>& slot,
+                              const Args&... args) {
+        std::weak_ptr<detail::SubscriptionSlot> weak = slot;
+        detail::post(detail::currentCore(), [weak, values = std::make_tuple(args...)] {
+            auto slot = weak.lock();
+            auto handler = slot ? slot->template get<Handler>() : nullptr;
+            if (handler)
+                std::apply(*handler, values);
+        });
+    }
+
     std::shared_ptr<State> state_;
 };
 
@@ -184,14 +222,8 @@ class Published {
     }
 
     Subscription subscribe(std::function<void(const T&)> fn, SubscribeOptions options = {}) {
-        if (options.replayCurrent) {
-            T current = get();
-            if (options.delivery == Delivery::synchronous) {
-                fn(current);
-            } else {
-                detail::post(detail::currentCore(), [fn, current] { fn(current); });
-            }
-        }
+        if (options.replayCurrent)
+            return changes_.subscribeReplaying(std::move(fn), options.delivery, get());
         return changes_.subscribe(std::move(fn), options.delivery);
     }
     Signal<>& willChange() { return willChange_; }
@@ -240,14 +272,8 @@ class Observed {
     }
 
     Subscription subscribe(std::function<void(const T&)> fn, SubscribeOptions options = {}) {
-        if (options.replayCurrent) {
-            T current = get();
-            if (options.delivery == Delivery::synchronous) {
-                fn(current);
-            } else {
-                detail::post(detail::currentCore(), [fn, current] { fn(current); });
-            }
-        }
+        if (options.replayCurrent)
+            return changes_.subscribeReplaying(std::move(fn), options.delivery, get());
         return changes_.subscribe(std::move(fn), options.delivery);
     }
 

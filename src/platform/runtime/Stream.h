@@ -1,5 +1,6 @@
 #pragma once
-// A stream of values from producers (any thread) to one consuming task:
+// A stream of values from producers (any thread) to one consuming task (a second task awaiting
+// next() while the first waits ends the process: one consumer at a time):
 //
 //     Stream<int> s;
 //     s.onTermination([](StreamTermination why) { ... });
@@ -126,6 +127,8 @@ class Stream {
                 std::lock_guard lock(state->mutex);
                 if (!state->buffer.empty() || state->terminated)
                     return false;
+                if (state->waiter)
+                    detail::fatal("two tasks await one stream's next() at once");
                 state->waiterCore = detail::currentCore();
                 state->waiterCtx = detail::currentTaskContext();
                 state->waiter = h;

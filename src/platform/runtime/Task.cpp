@@ -13,30 +13,59 @@ std::shared_ptr<CancelState> CancelState::make(const std::shared_ptr<CancelState
         if (parent->isCancelled()) {
             state->cancelled_ = true;
         } else {
-            std::erase_if(parent->children_, [](const auto& w) { return w.expired(); });
-            parent->children_.push_back(state);
+            state->parent_ = parent;
+            state->nextSibling_ = parent->firstChild_;
+            if (parent->firstChild_)
+                parent->firstChild_->previousSibling_ = state.get();
+            parent->firstChild_ = state.get();
+            state->linked_ = true;
         }
     }
     return state;
+}
+
+CancelState::~CancelState() {
+    if (!parent_)
+        return;
+    std::lock_guard lock(parent_->mutex_);
+    unlinkFromParentLocked();
+}
+
+void CancelState::unlinkFromParentLocked() {
+    if (!linked_)
+        return;
+    if (previousSibling_) {
+        previousSibling_->nextSibling_ = nextSibling_;
+    } else {
+        parent_->firstChild_ = nextSibling_;
+    }
+    if (nextSibling_)
+        nextSibling_->previousSibling_ = previousSibling_;
+    previousSibling_ = nextSibling_ = nullptr;
+    linked_ = false;
 }
 
 void CancelState::cancel() {
     if (cancelled_.exchange(true, std::memory_order_acq_rel))
         return;
     std::function<void()> hook;
-    std::vector<std::weak_ptr<CancelState>> children;
+    std::vector<std::shared_ptr<CancelState>> children;
     {
         std::lock_guard lock(mutex_);
         hook = std::move(hook_);
         hook_ = nullptr;
-        children.swap(children_);
+        // A child whose last reference went is waiting for this lock to leave the list: it is
+        // skipped (lock() gives null) and simply unlinked here.
+        while (CancelState* child = firstChild_) {
+            if (auto alive = child->weak_from_this().lock())
+                children.push_back(std::move(alive));
+            child->unlinkFromParentLocked();
+        }
     }
     if (hook)
         hook();
-    for (auto& weak : children) {
-        if (auto child = weak.lock())
-            child->cancel();
-    }
+    for (auto& child : children)
+        child->cancel();
 }
 
 std::uint64_t CancelState::setHook(std::function<void()> hook) {

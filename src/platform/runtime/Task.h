@@ -11,8 +11,10 @@
 //   is a coroutine is safe when handed to spawn (and only then). Objects a task uses after a
 //   suspension are reached through weak references, checked after each co_await.
 // - Cancellation is a per-task flag: Task::cancel() sets it and cuts a current sleep short; it
-//   never reaches tasks the cancelled one awaits. isCancelled() reads the executing task's flag
-//   (also inside background functions and group children started from it).
+//   never reaches tasks the cancelled one awaits. isCancelled() reads the executing task's flag.
+//   What a task starts takes its cancellation (already set, or set later) only when structured:
+//   background() functions and task-group children do; spawn() and global-queue work do not.
+//   Plain loop items have no task, even when a nested run inside a task serves them.
 // - Awaiters are resumed by posting to the loop, never inline from another thread.
 // - `co_await` stands only as a whole statement or as a local's initializer (g++ 12 mishandles
 //   temporaries elsewhere): `bool slept = co_await sleep(seconds(1));`.

@@ -4,10 +4,15 @@
 // - A TaskGroup made inside a task inherits that task's cancellation; its children (main-loop
 //   coroutines through add(), functions on runtime-managed threads through addBackground())
 //   inherit the group's. cancelAll() cancels every child; it never waits.
-// - A group is done only after every child has ended: drain it with next() until it answers
-//   nullopt, or with waitAll(), before it goes out of scope. A group destroyed with children still
-//   running cancels them and lets them run on by themselves (a programming error made harmless).
-// - race(group) gives the first answer, cancels the rest and still waits for all of them.
+// - A group is done only after every child has ended. Drain it before it goes out of scope: with
+//   next() until it answers nullopt, with waitAll(), or with cancelAndDrain() (cancel the rest,
+//   then wait for them), which is how a body that stops early leaves. A group destroyed with
+//   children still running is a programming error and ends the process with a message (the
+//   children would run on with nobody to take their results); only the loop's teardown, which
+//   destroys suspended tasks as they are, destroys groups mid-flight.
+// - One task at a time awaits next(): a second one awaiting while the first waits ends the process.
+// - firstMatch(group, pred): the first result (in the order children end) that pred accepts
+//   wins, then the rest are cancelled and drained. race(group) is the same for the first answer.
 // - awaitWithDeadline(task, d) returns at the deadline while the task runs on.
 // Main thread; the results arrive through the loop.
 #include <coroutine>
@@ -15,10 +20,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "platform/runtime/CallSite.h"
 #include "platform/runtime/Task.h"
 #include "platform/runtime/Threads.h"
 #include "platform/runtime/detail/Core.h"
@@ -35,8 +42,16 @@ class TaskGroup {
         state_->cancel = detail::CancelState::make(detail::currentCancelState());
     }
     ~TaskGroup() {
-        if (running() > 0)
-            cancelAll();
+        const int left = running();
+        if (left == 0)
+            return;
+        cancelAll();
+        if (!detail::loopTearingDown()) {
+            detail::fatal("a task group was destroyed with " + std::to_string(left) +
+                          (left == 1 ? " child" : " children") +
+                          " still running (drain it first: next() until nullopt, waitAll() or "
+                          "cancelAndDrain())");
+        }
     }
     TaskGroup(const TaskGroup&) = delete;
     TaskGroup& operator=(const TaskGroup&) = delete;
@@ -50,9 +65,9 @@ class TaskGroup {
     }
     /// Adds a child function run on a runtime-managed thread.
     template <class F>
-    void addBackground(F fn) {
-        auto task =
-            detail::backgroundWithCancel(detail::CancelState::make(state_->cancel), std::move(fn));
+    void addBackground(F fn, CallSite where = CallSite::here()) {
+        auto task = detail::backgroundWithCancel(detail::CancelState::make(state_->cancel),
+                                                 std::move(fn), where);
         track(task);
     }
 
@@ -69,6 +84,12 @@ class TaskGroup {
     auto next() { return Awaiter{state_, false}; }
     /// `co_await group.waitAll();` waits for every child and drops the results not taken.
     auto waitAll() { return AllAwaiter{Awaiter{state_, true}}; }
+    /// `co_await group.cancelAndDrain();` cancels every child, then waits for all of them and
+    /// drops their results: how a body that has what it needs leaves.
+    auto cancelAndDrain() {
+        cancelAll();
+        return waitAll();
+    }
 
   private:
     struct State {
@@ -124,6 +145,8 @@ class TaskGroup {
             std::lock_guard lock(state->mutex);
             if (state->readyLocked(all))
                 return false;
+            if (state->waiter)
+                detail::fatal("two tasks await one task group's next() at once");
             state->waiterCore = detail::currentCore();
             state->waiterCtx = detail::currentTaskContext();
             state->waiter = h;
@@ -153,13 +176,30 @@ class TaskGroup {
     std::shared_ptr<State> state_;
 };
 
+/// The first child result (in the order the children end) that `matches` accepts; then the other
+/// children are cancelled and every one is awaited before it returns. nullopt when none matched.
+template <class T, class Pred>
+Async<std::optional<typename TaskGroup<T>::Value>> firstMatch(TaskGroup<T>& group, Pred matches) {
+    std::optional<typename TaskGroup<T>::Value> found;
+    for (;;) {
+        std::optional<typename TaskGroup<T>::Value> result = co_await group.next();
+        if (!result)
+            break;
+        if (matches(*result)) {
+            found = std::move(result);
+            break;
+        }
+    }
+    co_await group.cancelAndDrain();
+    co_return found;
+}
+
 /// The first child answer; the other children are cancelled and awaited before it returns.
 /// nullopt for a group without children.
 template <class T>
 Async<std::optional<typename TaskGroup<T>::Value>> race(TaskGroup<T>& group) {
-    std::optional<typename TaskGroup<T>::Value> first = co_await group.next();
-    group.cancelAll();
-    co_await group.waitAll();
+    std::optional<typename TaskGroup<T>::Value> first =
+        co_await firstMatch(group, [](const typename TaskGroup<T>::Value&) { return true; });
     co_return first;
 }
 
@@ -191,7 +231,13 @@ class DeadlineAwaiter {
         op->ctx = detail::currentTaskContext();
         op->handle = h;
         op_ = op;
-        op->timer = detail::postAfter(op->core, duration_, [op] { op->finish(false); });
+        // The timer reaches the operation weakly: a deadline pending when the loop goes must not
+        // keep it (and the loop's core) alive through the timer it holds.
+        std::weak_ptr<Op> weak = op;
+        op->timer = detail::postAfter(op->core, duration_, [weak] {
+            if (auto o = weak.lock())
+                o->finish(false);
+        });
         task_.state()->onDone([op] { op->finish(true); });
         return true;
     }

@@ -1,29 +1,36 @@
 #pragma once
 // Work off the main thread, and the blocking points of every thread.
 //
-// Runtime-managed threads are the loop's main thread, the threads of background() and
-// globalQueue(), and every thread the platform layer starts through them. On a real loop they run
-// freely. On a virtual loop they run under ONE BATON: one thread at a time, and a thread gives the
-// baton up only at a blocking point of this runtime — the loop waiting for work, blockingSleep,
-// Semaphore::wait, syncOnMain, externalWait (and what is built on them). The waiting thread with
-// the smallest (wake time, sequence) runs next; the clock jumps to the next wake time only when no
-// thread can run. So background work and timed waits are deterministic, and time passes in
-// parallel: three threads each blocked 2 s cost 2 s, not 6. The main thread also lets runnable
-// threads go between two loop items.
+// Runtime-managed threads are the loop's main thread and the workers that run background(),
+// globalQueue() and every thread the platform layer starts through them. Workers are pooled and
+// shared by every loop, as the system's queues share theirs: a piece of work goes to an idle
+// worker, else to a new one, so the pool grows while its workers block and an idle worker ends
+// after a few seconds. On a real loop work starts at once and runs freely. On a virtual loop it
+// runs under ONE BATON: one thread at a time, and a thread gives the baton up only at a blocking
+// point of this runtime — the loop waiting for work, blockingSleep, Semaphore::wait, syncOnMain,
+// externalWait (and what is built on them). The waiting thread with the smallest (wake time,
+// sequence) runs next, whatever the number of threads; the clock jumps to the next wake time only
+// when no thread can run. New work gets its worker when it first gets the baton, so only work
+// blocked at the same moment holds threads at the same moment. So background work and timed waits
+// are deterministic, and time passes in parallel: three threads each blocked 2 s cost 2 s, not 6.
+// The main thread also lets runnable threads go between two loop items.
 //
 // Rules that follow: never hold a std::mutex across a blocking point (the next baton holder may
 // need it); never block with anything but these primitives (a bare condition variable or a real
 // sleep stalls the whole virtual world); wrap a real blocking call (waitpid, a socket read) in
 // externalWait. Threads that the runtime did not start may post to the loop and signal
 // semaphores; their own waits follow the virtual clock but never move it.
-// After the loop is destroyed, timed waits return at once and the threads run free to their end:
-// a test lets its threads finish (runUntil(task.isDone)) before what they use goes. A background
-// task's end posts an empty loop item, so a run waiting on isDone() returns at once.
+// At the loop's teardown (MainLoop.h) every piece of work here is cancelled first, then the
+// threads run free — timed waits return at once — until they end; only then do the tasks' frames
+// go. Work that ignores cancellation and never ends is reported by where it was started (the
+// `where` argument, the caller's line by default) and ends the process. A background task's end
+// posts an empty loop item, so a run waiting on isDone() returns at once.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
 
+#include "platform/runtime/CallSite.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Task.h"
@@ -34,13 +41,15 @@ namespace tovelin::platform {
 namespace detail {
 struct SemaphoreState;
 struct WorkItemState;
-/// Blocks the calling thread until the posted function ran on main.
-void runOnMainAndWait(std::function<void()> fn);
-}  // namespace detail
+/// True where syncOnMain runs its work itself: on the main thread, or in a program with no loop.
+bool runsInlineOnMain();
+/// Blocks the calling thread until the posted function ran on main; false when the loop was gone,
+/// or went, before running it.
+bool runOnMainAndWait(const std::function<void()>& fn);
 
-namespace detail {
 template <class F>
-Task<std::invoke_result_t<F&>> backgroundWithCancel(std::shared_ptr<CancelState> cancel, F fn) {
+Task<std::invoke_result_t<F&>> backgroundWithCancel(std::shared_ptr<CancelState> cancel, F fn,
+                                                    CallSite where) {
     using R = std::invoke_result_t<F&>;
     auto state = std::make_shared<TaskState<R>>();
     state->cancel = std::move(cancel);
@@ -55,18 +64,18 @@ Task<std::invoke_result_t<F&>> backgroundWithCancel(std::shared_ptr<CancelState>
             // The end is a loop event, so a run waiting on isDone() sees it at once.
             post(currentCore(), [] {});
         },
-        state->cancel);
+        state->cancel, Origin{"background work", where});
     return makeTask<R>(state);
 }
 }  // namespace detail
 
-/// Runs fn on a new runtime-managed thread and gives its result as a task: `R r = co_await
-/// background(fn);`. Inside fn, isCancelled() sees the calling task's cancellation (and the
-/// returned task's own cancel()). Any thread.
+/// Runs fn on a runtime-managed thread (a pooled worker) and gives its result as a task:
+/// `R r = co_await background(fn);`. Inside fn, isCancelled() sees the calling task's
+/// cancellation (and the returned task's own cancel()). Any thread.
 template <class F>
-Task<std::invoke_result_t<F&>> background(F fn) {
+Task<std::invoke_result_t<F&>> background(F fn, CallSite where = CallSite::here()) {
     return detail::backgroundWithCancel(detail::CancelState::make(detail::currentCancelState()),
-                                        std::move(fn));
+                                        std::move(fn), where);
 }
 
 /// A delayed work item of the global queue: cancellable until it starts; once started it runs to
@@ -75,7 +84,8 @@ class WorkItem {
   public:
     WorkItem() = default;
     explicit WorkItem(std::shared_ptr<detail::WorkItemState> s) : state_(std::move(s)) {}
-    /// Keeps the item from starting (any thread); no effect once it started.
+    /// Keeps the item from starting (any thread). Once it started it runs on, and isCancelled()
+    /// (here and inside the item) turns true.
     void cancel() const;
     bool isCancelled() const;
     bool hasStarted() const;
@@ -84,12 +94,15 @@ class WorkItem {
     std::shared_ptr<detail::WorkItemState> state_;
 };
 
-/// The concurrent global queue: each item runs on its own runtime-managed thread.
+/// The concurrent global queue: items run on runtime-managed threads (pooled workers), each as
+/// soon as it is due. Its work does not take the caller's cancellation; the loop's teardown
+/// cancels it (isCancelled() inside the item).
 class GlobalQueue {
   public:
-    void async(std::function<void()> fn) const;
+    void async(std::function<void()> fn, CallSite where = CallSite::here()) const;
     /// Runs fn on a runtime-managed thread after `delay` (the clock of the current loop).
-    WorkItem after(Duration delay, std::function<void()> fn) const;
+    WorkItem after(Duration delay, std::function<void()> fn,
+                   CallSite where = CallSite::here()) const;
 };
 inline GlobalQueue globalQueue() {
     return {};
@@ -117,19 +130,29 @@ class Semaphore {
 /// cancellation.
 void blockingSleep(Duration d);
 
-/// Runs fn on the main thread and waits for its result: inline when already on main (or with no
-/// loop), else posted to the loop, which serves it even inside a nested run.
+/// What syncOnMain gives: fn's value, or (void fn) whether it ran.
+template <class R>
+using SyncResult = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>;
+
+/// Runs fn on the main thread and waits for its result: inline when already on main (or in a
+/// program with no loop), else posted to the loop, which serves it even inside a nested run. When
+/// the calling thread's loop has ended, or ends before serving it, fn does not run and the answer
+/// is empty (false): main-thread work never runs on a worker.
 template <class F>
-std::invoke_result_t<F&> syncOnMain(F fn) {
+SyncResult<std::invoke_result_t<F&>> syncOnMain(F fn) {
     using R = std::invoke_result_t<F&>;
-    if (isMainThread())
-        return fn();
     if constexpr (std::is_void_v<R>) {
-        detail::runOnMainAndWait([&fn] { fn(); });
+        if (detail::runsInlineOnMain()) {
+            fn();
+            return true;
+        }
+        return detail::runOnMainAndWait([&fn] { fn(); });
     } else {
+        if (detail::runsInlineOnMain())
+            return std::optional<R>(fn());
         std::optional<R> result;
         detail::runOnMainAndWait([&] { result.emplace(fn()); });
-        return std::move(*result);
+        return result;
     }
 }
 

@@ -96,5 +96,24 @@ TEST_F(StreamTest, ValuesArriveInOrderAndTheTerminationHandlerRunsOnce) {
     }
 }
 
+TEST(StreamDeath, TwoTasksAwaitingOneStreamIsAnError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto loop = MainLoop::makeVirtual();
+            Stream<int> stream;
+            for (int i = 0; i < 2; ++i) {
+                spawn(
+                    [](Stream<int> s) -> Async<void> {
+                        std::optional<int> v = co_await s.next();
+                        (void)v;
+                    },
+                    stream);
+            }
+            loop->runFor(seconds(1));
+        },
+        "two tasks await one stream");
+}
+
 }  // namespace
 }  // namespace tovelin::platform

@@ -144,5 +144,16 @@ TEST_F(NotificationCenterTest, NotificationsAsAStreamEndObservingWhenTheStreamGo
     EXPECT_EQ(loop->runUntilIdle(), 0u);
 }
 
+TEST_F(NotificationCenterTest, TheDistributedCentreKeepsOnlyTheLatestPosts) {
+    auto& center = DistributedNotificationCenter::defaultCenter();
+    const int total = static_cast<int>(DistributedNotificationCenter::kPostedLimit) + 500;
+    for (int i = 0; i < total; ++i)
+        center.post("n" + std::to_string(i));
+    auto posted = center.posted();
+    ASSERT_EQ(posted.size(), DistributedNotificationCenter::kPostedLimit);
+    EXPECT_EQ(posted.front().name, "n500");
+    EXPECT_EQ(posted.back().name, "n" + std::to_string(total - 1));
+}
+
 }  // namespace
 }  // namespace tovelin::platform

@@ -87,6 +87,39 @@ TEST_F(ObservableTest, SubscriptionsEndWhenDestroyedEvenFromTheirOwnCallbackOrBe
     outliving.cancel();
 }
 
+TEST_F(ObservableTest, AReplayOnTheLoopIsNotDeliveredToASubscriptionDroppedBeforeIt) {
+    struct Model : ObservableObject {
+        Published<int> published{this, 1};
+        Observed<int> observed{this, 2};
+    } model;
+    std::vector<int> got;
+    auto record = [&](const int& v) { got.push_back(v); };
+    const SubscribeOptions replayOnLoop{.replayCurrent = true, .delivery = Delivery::mainLoop};
+    std::optional<Subscription> a = model.published.subscribe(record, replayOnLoop);
+    std::optional<Subscription> b = model.observed.subscribe(record, replayOnLoop);
+    Subscription kept = model.published.subscribe(record, replayOnLoop);
+    a.reset();
+    b.reset();
+    loop->runUntilIdle();
+    EXPECT_EQ(got, (std::vector<int>{1}));
+}
+
+TEST_F(ObservableTest, ACancelledSubscriberIsReleasedAtOnce) {
+    for (Delivery delivery : {Delivery::synchronous, Delivery::mainLoop}) {
+        SCOPED_TRACE(delivery == Delivery::synchronous ? "synchronous" : "main loop");
+        Published<int> value{0};
+        auto capture = std::make_shared<int>(0);
+        std::weak_ptr<int> released = capture;
+        Subscription sub = value.subscribe([capture](const int& v) { *capture = v; },
+                                           {.replayCurrent = false, .delivery = delivery});
+        capture.reset();
+        value.set(1);  // for the loop delivery: one item still queued
+        sub.cancel();
+        EXPECT_TRUE(released.expired()) << "the closure outlived its subscription";
+        loop->runUntilIdle();
+    }
+}
+
 TEST_F(ObservableTest, ObservedNotifiesOnlyOnARealChange) {
     struct Model : ObservableObject {
         Observed<int> count{this, 0};

@@ -107,6 +107,54 @@ TEST_F(TaskGroupTest, ARaceWhoseLoserIgnoresCancellationStillHoldsTheGroupOpen) 
     }
 }
 
+TEST_F(TaskGroupTest, FirstMatchWinsThenTheRestAreCancelledAndDrained) {
+    struct Row {
+        const char* name;
+        int atLeast;
+        std::optional<int> expected;
+        double returnsAt;
+        std::vector<int> endings;  // what each child answered, in the order they ended
+    };
+    const Row rows[] = {
+        // 2 wins at 2 s; the 3 s child is cut short, the deaf background one holds on to 2.5 s.
+        {"a later child matches", 2, 2, 2.5, {1, 2, -4, 3}},
+        {"nothing matches", 10, std::nullopt, 3, {1, 2, 3, 4}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto rowStart = loop->now();
+        auto endings = std::make_shared<std::vector<int>>();
+        std::optional<int> got = -1;
+        double returnedAt = -1;
+        spawn([&, endings]() -> Async<void> {
+            auto noted = [endings](int delay, int value) -> Async<int> {
+                int v = co_await answerAfter(delay, value);
+                endings->push_back(v);
+                co_return v;
+            };
+            TaskGroup<int> group;
+            group.add(noted, 1, 1);
+            group.add(noted, 2, 2);
+            group.add(noted, 3, 4);
+            group.addBackground([endings] {
+                blockingSleep(seconds(2.5));  // deaf to cancellation
+                syncOnMain([endings] { endings->push_back(3); });
+                return 3;
+            });
+            const int atLeast = row.atLeast;
+            std::optional<int> match =
+                co_await firstMatch(group, [atLeast](int v) { return v >= atLeast; });
+            got = match;
+            returnedAt = (loop->now() - rowStart).count();
+            EXPECT_EQ(group.running(), 0);
+        });
+        loop->runFor(seconds(4));
+        EXPECT_EQ(got, row.expected);
+        EXPECT_DOUBLE_EQ(returnedAt, row.returnsAt);
+        EXPECT_EQ(*endings, row.endings);
+    }
+}
+
 TEST_F(TaskGroupTest, RaceOfCallablesCancelsTheSlowerOne) {
     std::optional<int> winner;
     spawn([&]() -> Async<void> {
@@ -153,6 +201,50 @@ TEST_F(TaskGroupTest, DeadlineReturnsWhileTheTaskRunsOn) {
         EXPECT_TRUE(work.isDone()) << "the task ran on to its end";
         EXPECT_FALSE(work.isCancelled());
     }
+}
+
+TEST(TaskGroupDeath, AGroupLeftWithChildrenRunningEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool backgroundChild : {false, true}) {
+        SCOPED_TRACE(backgroundChild ? "background child" : "main-loop child");
+        EXPECT_DEATH(
+            {
+                auto loop = MainLoop::makeVirtual();
+                spawn([backgroundChild]() -> Async<void> {
+                    TaskGroup<int> group;
+                    if (backgroundChild) {
+                        group.addBackground([] {
+                            blockingSleep(seconds(5));
+                            return 2;
+                        });
+                    } else {
+                        group.add(answerAfter, 5.0, 1);
+                    }
+                    co_return;  // leaves without draining
+                });
+                loop->runFor(seconds(1));
+            },
+            "a task group was destroyed with 1 child still running");
+    }
+}
+
+TEST(TaskGroupDeath, TwoTasksAwaitingOneGroupsNextIsAnError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto loop = MainLoop::makeVirtual();
+            auto group = std::make_shared<TaskGroup<int>>();
+            for (int i = 0; i < 2; ++i) {
+                spawn([group]() -> Async<void> {
+                    if (group->running() == 0)
+                        group->add(answerAfter, 5.0, 1);
+                    std::optional<int> r = co_await group->next();
+                    (void)r;
+                });
+            }
+            loop->runFor(seconds(1));
+        },
+        "two tasks await one task group");
 }
 
 }  // namespace

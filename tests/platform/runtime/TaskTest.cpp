@@ -176,6 +176,110 @@ TEST_F(TaskTest, ATaskExecutingIsNotResumedFromANestedRun) {
     EXPECT_EQ(takeTrace(), (Strings{"task suspends", "nested run returned", "task resumed @1"}));
 }
 
+TEST_F(TaskTest, LoopItemsServedByANestedRunInsideACancelledTaskHaveNoTaskContext) {
+    struct Row {
+        const char* name;
+        bool timer;  // else posted work
+    };
+    for (const Row& row : {Row{"posted work", false}, Row{"a timer", true}}) {
+        SCOPED_TRACE(row.name);
+        struct Seen {
+            std::optional<bool> cancelled;
+            std::optional<bool> groupBornCancelled;
+            Task<bool> background;
+        } seen;
+        auto item = [&seen] {
+            seen.cancelled = isCancelled();
+            TaskGroup<int> group;
+            seen.groupBornCancelled = group.isCancelled();
+            seen.background = background([] {
+                blockingSleep(seconds(0.1));
+                return isCancelled();
+            });
+        };
+        Task<void> task = spawn([&]() -> Async<void> {
+            bool slept = co_await sleep(seconds(10));
+            EXPECT_FALSE(slept);
+            if (row.timer) {
+                loop->postAfter(seconds(0.5), item);
+            } else {
+                loop->post(item);
+            }
+            loop->runFor(seconds(1));  // a modal session inside the cancelled task
+        });
+        loop->runFor(seconds(1));
+        task.cancel();
+        loop->runFor(seconds(2));
+        ASSERT_TRUE(task.isDone());
+        EXPECT_EQ(seen.cancelled, false);
+        EXPECT_EQ(seen.groupBornCancelled, false);
+        EXPECT_EQ(seen.background.result(), false) << "background work joined the task's cancel";
+    }
+}
+
+TEST_F(TaskTest, OnlyStructuredWorkTakesTheCallersCancellation) {
+    enum class Kind { spawned, background, groupChild, groupBackground, globalQueue };
+    struct Row {
+        const char* name;
+        Kind kind;
+        bool inherits;
+    };
+    const Row rows[] = {
+        {"spawned task", Kind::spawned, false},
+        {"background function", Kind::background, true},
+        {"group child", Kind::groupChild, true},
+        {"group background child", Kind::groupBackground, true},
+        {"global-queue work", Kind::globalQueue, false},
+    };
+    for (bool cancelledBeforeStart : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(::testing::Message()
+                         << row.name
+                         << (cancelledBeforeStart ? ", caller cancelled first"
+                                                  : ", caller cancelled later"));
+            auto seen = std::make_shared<std::optional<bool>>();
+            auto inTask = [seen]() -> Async<void> {
+                bool slept = co_await sleep(seconds(2));
+                (void)slept;
+                *seen = isCancelled();
+            };
+            auto onThread = [seen] {
+                blockingSleep(seconds(2));
+                *seen = isCancelled();
+            };
+            Task<void> caller = spawn([&, inTask, onThread]() -> Async<void> {
+                if (cancelledBeforeStart) {
+                    bool slept = co_await sleep(seconds(10));
+                    EXPECT_FALSE(slept);
+                }
+                TaskGroup<void> group;
+                switch (row.kind) {
+                    case Kind::spawned:
+                        spawn(inTask);
+                        break;
+                    case Kind::background:
+                        background(onThread);
+                        break;
+                    case Kind::groupChild:
+                        group.add(inTask);
+                        break;
+                    case Kind::groupBackground:
+                        group.addBackground(onThread);
+                        break;
+                    case Kind::globalQueue:
+                        globalQueue().async(onThread);
+                        break;
+                }
+                co_await group.waitAll();
+            });
+            loop->runFor(seconds(1));
+            caller.cancel();
+            loop->runFor(seconds(4));
+            EXPECT_EQ(*seen, row.inherits);
+        }
+    }
+}
+
 TEST_F(TaskTest, PlainFunctionsSpawnAsTasks) {
     Task<int> t = spawn([](int a, int b) { return a * b; }, 6, 7);
     EXPECT_FALSE(t.isDone());
@@ -204,12 +308,11 @@ TEST(TaskLifetime, LoopTeardownDestroysSuspendedFramesWithoutResumingThem) {
     int resumed = 0;
     {
         auto loop = MainLoop::makeVirtual();
-        Stream<int> stream;
         Task<void> never = spawn(
             []() -> Async<void> { co_await withContinuation<void>([](Continuation<void>) {}); });
         for (int i = 0; i < 300; ++i) {
             spawn(
-                [&destroyed, &resumed, stream, never](int kind) -> Async<void> {
+                [&destroyed, &resumed, never](int kind, Stream<int> stream) -> Async<void> {
                     Probe probe{&destroyed};
                     if (kind == 0) {
                         bool slept = co_await sleep(seconds(60));
@@ -226,7 +329,7 @@ TEST(TaskLifetime, LoopTeardownDestroysSuspendedFramesWithoutResumingThem) {
                     }
                     ++resumed;
                 },
-                i % 4);
+                i % 4, Stream<int>{});
         }
         loop->runFor(seconds(1));
         EXPECT_EQ(loop->liveTaskCount(), 301u);

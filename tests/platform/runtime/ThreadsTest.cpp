@@ -67,12 +67,13 @@ TEST_F(ThreadsTest, SyncOnMainFromAWorkerWhileMainIsInANestedRun) {
     Task<int> worker = background([&] {
         blockingSleep(seconds(1));
         EXPECT_FALSE(isMainThread());
-        return syncOnMain([&] {
+        std::optional<int> v = syncOnMain([&] {
             EXPECT_EQ(std::this_thread::get_id(), mainId);
             EXPECT_EQ(loop->runDepth(), 2);
             served = true;
             return 5;
         });
+        return v.value_or(-1);
     });
     loop->post([&] {
         EXPECT_TRUE(loop->runUntil([&] { return served; }, seconds(5)));
@@ -99,11 +100,13 @@ TEST_F(ThreadsTest, GlobalQueueItemsAreCancellableUntilTheyStart) {
         SCOPED_TRACE(row.name);
         auto rowStart = loop->now();
         bool finished = false;
+        bool sawCancel = false;
         double startedAt = -1;
         WorkItem item = globalQueue().after(seconds(1), [&] {
             startedAt = (now() - rowStart).count();
             EXPECT_FALSE(isMainThread());
             blockingSleep(seconds(1));
+            sawCancel = isCancelled();
             finished = true;
         });
         if (row.cancelAt >= 0) {
@@ -113,6 +116,8 @@ TEST_F(ThreadsTest, GlobalQueueItemsAreCancellableUntilTheyStart) {
         loop->runFor(seconds(3));
         EXPECT_EQ(finished, row.runs);
         EXPECT_EQ(item.hasStarted(), row.runs);
+        EXPECT_EQ(item.isCancelled(), row.cancelAt >= 0);
+        EXPECT_EQ(sawCancel, row.runs && row.cancelAt >= 0) << "a started item sees its cancel";
         if (row.runs) {
             EXPECT_DOUBLE_EQ(startedAt, 1);
         }

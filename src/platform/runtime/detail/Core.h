@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/runtime/Time.h"
+#include "platform/runtime/detail/Scheduler.h"
 
 namespace tovelin::platform::detail {
 
@@ -23,11 +24,14 @@ struct TimerState;
 
 /// Cancellation flag of one task (or task group, or background function). Cancelling sets the
 /// flag, calls the hook of the current suspension (a sleep, a stream read) and cancels the children
-/// (group children, background work started from the task). Thread-safe.
+/// (group children, background work started from the task). Thread-safe. A child keeps its parent
+/// alive and leaves the parent's list when it goes, in constant time, so a parent with many
+/// short-lived children stays cheap.
 class CancelState : public std::enable_shared_from_this<CancelState> {
   public:
     /// A new state, already cancelled when `parent` is; `parent` cancels it later.
     static std::shared_ptr<CancelState> make(const std::shared_ptr<CancelState>& parent = nullptr);
+    ~CancelState();
 
     bool isCancelled() const { return cancelled_.load(std::memory_order_acquire); }
     void cancel();
@@ -37,11 +41,18 @@ class CancelState : public std::enable_shared_from_this<CancelState> {
     void clearHook(std::uint64_t id);
 
   private:
+    void unlinkFromParentLocked();
+
     std::atomic<bool> cancelled_{false};
     std::mutex mutex_;
-    std::vector<std::weak_ptr<CancelState>> children_;
     std::function<void()> hook_;
     std::uint64_t hookId_ = 0;
+    CancelState* firstChild_ = nullptr;  // under mutex_
+    // The parent's list of its children, under the parent's mutex.
+    std::shared_ptr<CancelState> parent_;
+    CancelState* previousSibling_ = nullptr;
+    CancelState* nextSibling_ = nullptr;
+    bool linked_ = false;
 };
 
 /// One task's execution context on the main thread: its cancellation and the guard that keeps a
@@ -55,6 +66,8 @@ struct TaskContext {
 /// The loop of the calling thread: the one it belongs to (main or a runtime-managed thread), else
 /// the current one. Null when there is none.
 std::shared_ptr<LoopCore> currentCore();
+/// True on the main thread of a loop that is being destroyed.
+bool loopTearingDown();
 /// Context of the task executing on this thread (main), or null.
 const std::shared_ptr<TaskContext>& currentTaskContext();
 /// Cancellation visible on this thread: the executing task's, or the background function's.
@@ -79,8 +92,9 @@ void unregisterFrame(const std::shared_ptr<LoopCore>& core, std::uint64_t id);
 void startTask(const std::shared_ptr<LoopCore>& core, std::shared_ptr<TaskContext> ctx,
                std::coroutine_handle<> frame);
 
-/// Starts a runtime-managed thread running body, with `cancel` visible as isCancelled() there.
-void startThread(std::function<void()> body, std::shared_ptr<CancelState> cancel);
+/// Runs body on a runtime-managed thread (a pooled worker), with `cancel` visible as isCancelled()
+/// there; `origin` names it in the report of a teardown that cannot end.
+void startThread(std::function<void()> body, std::shared_ptr<CancelState> cancel, Origin origin);
 
 /// Completion side shared by every Task<T>: result flag, awaiters and completion callbacks.
 class TaskStateBase {

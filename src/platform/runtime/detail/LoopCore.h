@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/runtime/detail/Core.h"
@@ -71,30 +72,37 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     bool quitRequested() const;
     void clearQuit();
 
-    /// Destroys suspended frames, drops queued work and timers, frees the threads.
+    /// The loop's end, in this order: refuse new work and drop what is queued; cancel every task
+    /// and every piece of background work; let the threads run free to their end (a thread still
+    /// running after teardownLimit seconds of real time ends the process, named by its origin);
+    /// then destroy the suspended frames without resuming them.
     void tearDown();
+    bool isTearingDown() const { return tearingDown_.load(std::memory_order_acquire); }
+    std::atomic<double> teardownLimit{10.0};
 
     int depth = 0;  // main thread only
     std::shared_ptr<LoopCore> previousThreadCore;
     Participant* previousParticipant = nullptr;
 
   private:
+    using TimerMap = std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimerState>>;
+    void dropTimers(TimerMap& timers);
     void collectDueTimersLocked(double now);
     void runItem(LoopItem& item);
     void wakeIdleLocked();
 
     mutable std::mutex mutex_;
     std::deque<LoopItem> ready_;
-    std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimerState>> timers_;
+    TimerMap timers_;
     std::uint64_t nextTimerSeq_ = 1;
     Waiter* idleWaiter_ = nullptr;
     bool quit_ = false;
-    bool tearingDown_ = false;
+    std::atomic<bool> tearingDown_{false};  // set under mutex_
     struct Frame {
         std::coroutine_handle<> handle;
         std::weak_ptr<TaskStateBase> state;
     };
-    std::map<std::uint64_t, Frame> frames_;
+    std::unordered_map<std::uint64_t, Frame> frames_;
     std::uint64_t nextFrameId_ = 1;
     const double startSeconds_;
     double wallBase_;  // wall date (seconds since 2001) at startSeconds_

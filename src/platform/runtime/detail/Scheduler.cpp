@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "platform/runtime/detail/Core.h"
 
@@ -17,7 +22,22 @@ std::chrono::steady_clock::time_point realTimePoint(double seconds) {
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(seconds)));
 }
+
+bool isParked(const Participant* p) {
+    return p->state == Participant::State::waiting && p->wake == kNever && p->waiter &&
+           !p->waiter->signaled;
+}
 }  // namespace
+
+std::string Origin::describe() const {
+    std::string_view file = where.file;
+    std::string_view root = TOVELIN_SOURCE_DIR "/";
+    if (file.starts_with(root))
+        file.remove_prefix(root.size());
+    if (file.empty())
+        return kind;
+    return fmt::format("{} started at {}:{}", kind, file, where.line);
+}
 
 Participant*& threadParticipant() {
     return tl_registered;
@@ -43,11 +63,6 @@ double Scheduler::now() const {
     return now_;
 }
 
-bool Scheduler::isShutDown() const {
-    std::lock_guard lock(mutex_);
-    return shutdown_;
-}
-
 Participant* Scheduler::self() {
     if (tl_registered && tl_registered->owner == this)
         return tl_registered;
@@ -56,32 +71,72 @@ Participant* Scheduler::self() {
     return &tl_unregistered;
 }
 
+// --- the run queue ---------------------------------------------------------------------------
+
+void Scheduler::queueLocked(Participant* p, double wake) {
+    unqueueLocked(p);
+    p->state = Participant::State::waiting;
+    p->wake = wake;
+    p->seq = nextSeq_++;
+    if (virtual_ && p->managed && !shutdown_ && wake != kNever) {
+        runQueue_.insert(p);
+        p->queued = true;
+    }
+}
+
+void Scheduler::unqueueLocked(Participant* p) {
+    if (!p->queued)
+        return;
+    runQueue_.erase(p);
+    p->queued = false;
+}
+
+Participant* Scheduler::frontLocked() const {
+    return runQueue_.empty() ? nullptr : *runQueue_.begin();
+}
+
+void Scheduler::forgetLocked(Participant* p) {
+    unqueueLocked(p);
+    participants_.erase(p);
+    if (timekeeper_ == p)
+        timekeeper_ = nullptr;
+    if (tl_registered == p)
+        tl_registered = nullptr;
+}
+
+// --- participants ----------------------------------------------------------------------------
+
 Participant* Scheduler::adoptCallingThread() {
     std::lock_guard lock(mutex_);
     auto* p = new Participant;
     p->owner = this;
     p->managed = true;
     p->state = Participant::State::running;
-    participants_.push_back(p);
+    p->origin = Origin{"the main thread", {}};
+    participants_.insert(p);
     if (virtual_)
         holder_ = p;
     return p;
 }
 
-Participant* Scheduler::addThread() {
+void Scheduler::addWork(std::function<void(Participant*)> launch,
+                        std::shared_ptr<CancelState> cancel, Origin origin) {
     Lock lock(mutex_);
     auto* p = new Participant;
     p->owner = this;
     p->managed = true;
-    participants_.push_back(p);
-    if (virtual_ && !shutdown_) {
-        p->state = Participant::State::waiting;
-        p->wake = now_;
-        p->seq = nextSeq_++;
-        if (!holder_)
-            dispatchLocked(lock);
+    p->cancel = std::move(cancel);
+    p->origin = origin;
+    participants_.insert(p);
+    if (!virtual_ || shutdown_) {
+        lock.unlock();
+        launch(p);
+        return;
     }
-    return p;
+    p->launch = std::move(launch);
+    queueLocked(p, now_);
+    if (!holder_)
+        dispatchLocked(lock);
 }
 
 void Scheduler::begin(Participant* p) {
@@ -94,30 +149,35 @@ void Scheduler::begin(Participant* p) {
 void Scheduler::exit(Participant* p) {
     Lock lock(mutex_);
     p->state = Participant::State::exited;
-    std::erase(participants_, p);
+    forgetLocked(p);
     if (virtual_ && holder_ == p) {
         holder_ = nullptr;
         dispatchLocked(lock);
     }
-    if (timekeeper_ == p)
-        timekeeper_ = nullptr;
     shutdownCv_.notify_all();
-    if (tl_registered == p)
-        tl_registered = nullptr;
     delete p;
 }
 
 void Scheduler::release(Participant* p) {
     Lock lock(mutex_);
-    std::erase(participants_, p);
+    forgetLocked(p);
     if (holder_ == p)
         holder_ = nullptr;
-    if (timekeeper_ == p)
-        timekeeper_ = nullptr;
-    if (tl_registered == p)
-        tl_registered = nullptr;
     delete p;
 }
+
+std::vector<std::shared_ptr<CancelState>> Scheduler::workCancellations() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<CancelState>> out;
+    out.reserve(participants_.size());
+    for (Participant* p : participants_) {
+        if (p->cancel)
+            out.push_back(p->cancel);
+    }
+    return out;
+}
+
+// --- waits -----------------------------------------------------------------------------------
 
 bool Scheduler::wait(Waiter& w, std::optional<double> deadline) {
     Lock lock(mutex_);
@@ -130,9 +190,7 @@ bool Scheduler::wait(Waiter& w, std::optional<double> deadline) {
     if (holder_ != p)
         fatal("runtime: a thread reached a blocking point without the baton");
     p->waiter = &w;
-    p->state = Participant::State::waiting;
-    p->wake = deadline.value_or(kNever);
-    p->seq = nextSeq_++;
+    queueLocked(p, deadline.value_or(kNever));
     holder_ = nullptr;
     dispatchLocked(lock);
     acquireLocked(lock, p);
@@ -144,6 +202,7 @@ bool Scheduler::wait(Waiter& w, std::optional<double> deadline) {
 
 bool Scheduler::waitFreeLocked(Lock& lock, Participant* p, Waiter& w,
                                std::optional<double> deadline) {
+    unqueueLocked(p);
     p->waiter = &w;
     p->state = Participant::State::waiting;
     p->wake = deadline.value_or(kNever);
@@ -186,9 +245,7 @@ void Scheduler::signal(Waiter& w) {
         return;
     if (virtual_ && p->managed && !shutdown_ && p->state == Participant::State::waiting &&
         p->waiter == &w && holder_ != p) {
-        if (p->wake > now_)
-            p->wake = now_;
-        p->seq = nextSeq_++;
+        queueLocked(p, std::min(p->wake, now_));
         if (!holder_)
             dispatchLocked(lock);
         return;
@@ -204,13 +261,11 @@ void Scheduler::yieldIfOthersRunnable() {
     Participant* p = self();
     if (holder_ != p)
         return;
-    Participant* best = bestWaitingLocked(p);
+    Participant* best = frontLocked();
     if (!best || best->wake > now_)
         return;
-    p->state = Participant::State::waiting;
-    p->wake = now_;
-    p->seq = nextSeq_++;
     p->waiter = nullptr;
+    queueLocked(p, now_);
     holder_ = nullptr;
     dispatchLocked(lock);
     acquireLocked(lock, p);
@@ -220,8 +275,8 @@ bool Scheduler::othersRunnable() {
     Lock lock(mutex_);
     if (!virtual_ || shutdown_)
         return false;
-    Participant* best = bestWaitingLocked(self());
-    return best && best->wake <= now_;
+    Participant* best = frontLocked();
+    return best && best != self() && best->wake <= now_;
 }
 
 void Scheduler::external(const std::function<void()>& call) {
@@ -254,55 +309,87 @@ void Scheduler::external(const std::function<void()>& call) {
     --externals_;
     if (!holder_ && idleSinceReal_)
         applyIdleLocked();
-    p->state = Participant::State::waiting;
-    p->wake = now_;
-    p->seq = nextSeq_++;
     p->waiter = nullptr;
+    queueLocked(p, now_);
     if (!holder_)
         dispatchLocked(lock);
     acquireLocked(lock, p);
 }
 
-void Scheduler::shutdown() {
+// --- teardown --------------------------------------------------------------------------------
+
+std::vector<const Participant*> Scheduler::stillRunningLocked(const Participant* me) const {
+    std::vector<const Participant*> running;
+    for (const Participant* p : participants_) {
+        if (p != me && p->state != Participant::State::external && !isParked(p))
+            running.push_back(p);
+    }
+    return running;
+}
+
+namespace {
+std::string describeAll(const std::vector<const Participant*>& participants) {
+    std::vector<std::string> names;
+    for (const Participant* p : participants)
+        names.push_back(p->origin.describe());
+    std::sort(names.begin(), names.end());
+    return fmt::format("{}", fmt::join(names, "; "));
+}
+}  // namespace
+
+void Scheduler::shutdown(double limitSeconds) {
     Lock lock(mutex_);
     shutdown_ = true;
     timekeeper_ = nullptr;
-    for (Participant* p : participants_)
+    for (Participant* p : runQueue_)
+        p->queued = false;
+    runQueue_.clear();
+    // Work that never got the baton starts now, and sees the cancellation teardown set.
+    std::vector<std::pair<Participant*, std::function<void(Participant*)>>> launches;
+    for (Participant* p : participants_) {
+        if (p->launch)
+            launches.emplace_back(p, std::exchange(p->launch, nullptr));
         p->cv.notify_all();
+    }
     unmanagedCv_.notify_all();
+    lock.unlock();
+    for (auto& [p, launch] : launches)
+        launch(p);
+    launches.clear();
+    lock.lock();
     Participant* me = self();
-    shutdownCv_.wait(lock, [&] {
-        for (Participant* p : participants_) {
-            if (p == me)
-                continue;
-            if (p->state == Participant::State::external)
-                continue;
-            if (p->state == Participant::State::waiting && p->wake == kNever && p->waiter &&
-                !p->waiter->signaled)
-                continue;
-            return false;
-        }
-        return true;
-    });
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(limitSeconds));
+    if (!shutdownCv_.wait_until(lock, deadline, [&] { return stillRunningLocked(me).empty(); })) {
+        fatal(
+            fmt::format("threads still running {:g} s after the loop's teardown began "
+                        "(they do not end when cancelled): {}",
+                        limitSeconds, describeAll(stillRunningLocked(me))));
+    }
+    std::vector<const Participant*> parked;
+    for (const Participant* p : participants_) {
+        if (p != me && isParked(p))
+            parked.push_back(p);
+    }
+    if (!parked.empty()) {
+        std::fprintf(stderr,
+                     "tovelin runtime: left waiting for a signal at the loop's teardown: %s\n",
+                     describeAll(parked).c_str());
+    }
 }
 
 // --- the baton -------------------------------------------------------------------------------
 
-Participant* Scheduler::bestWaitingLocked(const Participant* except) const {
-    Participant* best = nullptr;
-    for (Participant* p : participants_) {
-        if (p == except || p->state != Participant::State::waiting || p->wake == kNever)
-            continue;
-        if (!best || p->wake < best->wake || (p->wake == best->wake && p->seq < best->seq)) {
-            best = p;
-        }
-    }
-    return best;
-}
-
 void Scheduler::giveLocked(Participant* p) {
+    unqueueLocked(p);
     holder_ = p;
     p->state = Participant::State::running;
+    if (p->launch) {
+        // First baton of new work: put it on a thread now; that thread finds the baton its own.
+        std::exchange(p->launch, nullptr)(p);
+        return;
+    }
     p->cv.notify_all();
 }
 
@@ -316,9 +403,8 @@ void Scheduler::applyIdleLocked() {
     double elapsed = realNow() - *idleSinceReal_;
     idleSinceReal_.reset();
     double target = now_ + std::max(0.0, elapsed);
-    if (Participant* best = bestWaitingLocked(nullptr); best && best->wake < target) {
+    if (Participant* best = frontLocked(); best && best->wake < target)
         target = best->wake;
-    }
     advanceToLocked(target);
 }
 
@@ -329,7 +415,7 @@ void Scheduler::dispatchLocked(Lock&) {
     if (idleSinceReal_)
         applyIdleLocked();
     timekeeper_ = nullptr;
-    Participant* best = bestWaitingLocked(nullptr);
+    Participant* best = frontLocked();
     if (!best) {
         if (externals_ > 0)
             idleSinceReal_ = realNow();

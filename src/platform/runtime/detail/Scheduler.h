@@ -1,30 +1,51 @@
 #pragma once
 // The baton scheduler behind every blocking point of the runtime.
 //
-// Each runtime-managed thread is a Participant. On a virtual clock exactly one participant holds
-// the baton; the others wait, each with a wake time (infinite while it waits for a signal only)
-// and a sequence number. When the holder blocks, the waiting participant with the smallest
-// (wake time, sequence) among those whose wake time has come gets the baton; when none has come,
-// the clock jumps to the earliest wake time — unless a participant is inside externalWait(), in
-// which case the clock follows real time until that call returns or the earliest wake time is
-// reached. All state sits under one mutex and hand-offs go through condition variables, so the
-// order is reproducible and every hand-off is a happens-before edge.
-// On a real clock there is no baton: waits are plain timed waits on the real monotonic clock.
-// Threads the runtime did not start use an unregistered participant: their waits follow the
-// clock but never hold the baton nor move the clock.
+// Each piece of work on a runtime-managed thread is a Participant (the loop's main thread is one
+// too). On a virtual clock exactly one participant holds the baton; the others wait, each with a
+// wake time (infinite while it waits for a signal only) and a sequence number, in a run queue
+// ordered by (wake time, sequence). When the holder blocks, the front of the queue gets the baton
+// if its wake time has come; when none has come, the clock jumps to the front's wake time —
+// unless a participant is inside externalWait(), in which case the clock follows real time until
+// that call returns or the earliest wake time is reached. A hand-off takes the front of the queue
+// instead of scanning every thread (queueing is logarithmic in the number waiting). All state sits
+// under one mutex and hand-offs go through condition variables, so the order is reproducible and
+// every hand-off is a happens-before edge.
+// On a virtual clock a new participant gets its OS thread (a pooled worker, see Threads.cpp) only
+// when it first gets the baton, so work that never blocks runs on one reused thread, and only
+// work blocked at the same time holds threads at the same time.
+// On a real clock there is no baton: work starts at once and waits are plain timed waits on the
+// real monotonic clock. Threads the runtime did not start use an unregistered participant: their
+// waits follow the clock but never hold the baton nor move the clock.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
 #include <vector>
+
+#include "platform/runtime/CallSite.h"
 
 namespace tovelin::platform::detail {
 
 class Scheduler;
+class CancelState;
 
 inline constexpr double kNever = std::numeric_limits<double>::infinity();
+
+/// Where a participant's work was started: what a teardown that cannot end reports.
+struct Origin {
+    const char* kind = "thread";
+    CallSite where;
+
+    /// "background work started at src/menubar/scan/Scan.cpp:216"
+    std::string describe() const;
+};
 
 struct Participant {
     enum class State { running, waiting, external, exited };
@@ -33,8 +54,14 @@ struct Participant {
     State state = State::running;
     double wake = kNever;
     std::uint64_t seq = 0;
+    bool queued = false;  // in the run queue (waiting with a finite wake time, virtual clock)
     struct Waiter* waiter = nullptr;
     std::condition_variable cv;
+    /// Starts the work on a thread; called once, when it first gets the baton (virtual clock) or
+    /// at once (real clock, shutdown).
+    std::function<void(Participant*)> launch;
+    std::shared_ptr<CancelState> cancel;  // the work's cancellation, which teardown sets
+    Origin origin;
 };
 
 /// One wait of one thread: signalled at most once.
@@ -56,8 +83,10 @@ class Scheduler {
 
     /// Registers the calling thread as holding the baton (the loop's main thread).
     Participant* adoptCallingThread();
-    /// Registers a thread about to start; it waits for the baton in begin().
-    Participant* addThread();
+    /// Registers new work; `launch(p)` puts it on a thread, whose body calls begin(p) first and
+    /// exit(p) last (p is gone after that).
+    void addWork(std::function<void(Participant*)> launch, std::shared_ptr<CancelState> cancel,
+                 Origin origin);
     void begin(Participant* p);
     void exit(Participant* p);
     /// Forgets the main participant (loop destruction, after shutdown()).
@@ -77,20 +106,35 @@ class Scheduler {
     /// Runs a real blocking call without the baton.
     void external(const std::function<void()>& call);
 
-    /// Free mode for the loop's destruction: baton and timed waits end; returns once every other
-    /// thread has ended or waits for a signal that may never come.
-    void shutdown();
-    bool isShutDown() const;
+    /// The cancellation of every piece of work registered now.
+    std::vector<std::shared_ptr<CancelState>> workCancellations();
+    /// Free mode for the loop's destruction: the baton goes, timed waits end at once, work not
+    /// yet on a thread starts. Returns once every other participant has ended, sits in an
+    /// external call, or waits for a signal without a time limit (those are reported on stderr
+    /// by origin). One still running after `limitSeconds` of real time ends the process with a
+    /// message naming where each such piece of work was started.
+    void shutdown(double limitSeconds);
 
   private:
     using Lock = std::unique_lock<std::mutex>;
+    struct ByWake {
+        bool operator()(const Participant* a, const Participant* b) const {
+            return a->wake < b->wake || (a->wake == b->wake && a->seq < b->seq);
+        }
+    };
     void dispatchLocked(Lock& lock);
     void acquireLocked(Lock& lock, Participant* p);
     void giveLocked(Participant* p);
     void advanceToLocked(double t);
     void applyIdleLocked();
-    Participant* bestWaitingLocked(const Participant* except) const;
+    /// Marks p waiting until `wake` with a new sequence number, queued when it can get the baton.
+    void queueLocked(Participant* p, double wake);
+    void unqueueLocked(Participant* p);
+    Participant* frontLocked() const;
+    void forgetLocked(Participant* p);
     bool waitFreeLocked(Lock& lock, Participant* p, Waiter& w, std::optional<double> deadline);
+    /// The participants other than `me` that still run (neither ended, external, nor parked).
+    std::vector<const Participant*> stillRunningLocked(const Participant* me) const;
     double realNow() const;
 
     const bool virtual_;
@@ -105,7 +149,8 @@ class Scheduler {
     int externals_ = 0;
     bool shutdown_ = false;
     bool warnedStall_ = false;
-    std::vector<Participant*> participants_;
+    std::unordered_set<Participant*> participants_;
+    std::set<Participant*, ByWake> runQueue_;
 };
 
 }  // namespace tovelin::platform::detail
