@@ -230,8 +230,7 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
                 break;
             if (isCancelled()) {
                 cancelled = true;
-                group.cancelAll();
-                co_await group.waitAll();
+                co_await group.cancelAndDrain();
                 break;
             }
             if (result->unanswered)

@@ -84,8 +84,7 @@ Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
             if (!probed)
                 break;
             if (isCancelled()) {
-                group.cancelAll();
-                co_await group.waitAll();
+                co_await group.cancelAndDrain();
                 break;
             }
             if (*probed)
