@@ -1,176 +1,325 @@
+// The own status items: creation, looks, spacers, the frame tests and the click classification.
 #include "menubar/statusitems/StatusBarController.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
 
-#include "platform/appkit/Event.h"
+#include "app/MenuBarManager.h"
+#include "platform/appkit/StatusBar.h"
 #include "platform/foundation/Logger.h"
-#include "platform/foundation/Preferences.h"
-#include "platform/foundation/Text.h"
+#include "platform/foundation/Symbol.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace tovelin {
 
 namespace {
 
-using platform::Preferences;
-using platform::PropertyList;
+using platform::Image;
+using platform::Rect;
+using platform::SymbolWeight;
+using platform::appkit::Font;
+using platform::appkit::StatusBar;
 
-const platform::Logger kRecoveryLog{"com.tovelin.app", "StatusBarPositionRecoveryStore"};
+const platform::Logger kLog{"com.tovelin.app", "StatusBarController"};
 
-std::string preferredPositionKey(std::string_view name) {
-    return std::string(StatusBarController::kPreferredPositionPrefix) + std::string(name);
+/// The button of an item, when the item and its button exist.
+std::shared_ptr<platform::appkit::StatusBarButton> buttonOf(
+    const StatusBarController::ItemPointer& item) {
+    return item ? item->button() : nullptr;
 }
 
-std::optional<double> parseDecimal(std::string_view text) {
-    // One leading "+" is allowed, as the platform's number parser allows it.
-    if (text.starts_with('+'))
-        text.remove_prefix(1);
-    if (text.empty())
-        return std::nullopt;
-    double value = 0;
-    auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-}  // namespace
-
-int StatusBarController::autosaveVersion() {
-    auto stored = platform::UserDefaults::standard().integer(kAutosaveVersionKey);
-    if (!stored || *stored < 1)
-        return kDefaultAutosaveVersion;
-    return static_cast<int>(std::min<std::int64_t>(*stored, 1 << 30));
-}
-
-std::string StatusBarController::mainAutosaveName() {
-    return "Tovelin_Main_v" + std::to_string(autosaveVersion());
-}
-std::string StatusBarController::separatorAutosaveName() {
-    return "Tovelin_Separator_v" + std::to_string(autosaveVersion());
-}
-std::string StatusBarController::alwaysHiddenSeparatorAutosaveName() {
-    return "Tovelin_AlwaysHiddenSeparator_v" + std::to_string(autosaveVersion());
-}
-std::string StatusBarController::spacerAutosaveName(int slot) {
-    return "Tovelin_spacer_" + std::to_string(slot);
-}
-
-std::string StatusBarController::hostPreferenceName(std::string_view autosaveName) {
-    auto underscore = autosaveName.find('_');
-    if (underscore == std::string_view::npos)
-        return std::string(autosaveName) + "_v6";
-    std::string rest(autosaveName.substr(underscore + 1));
-    if (!rest.empty()) {
-        // The first character, which may be more than one byte, in lower case.
-        auto scalars = platform::unicodeScalars(rest);
-        std::u32string first(1, scalars.front());
-        std::string lowered = platform::lowercased(platform::fromUnicodeScalars(first));
-        rest = lowered + platform::fromUnicodeScalars(std::u32string_view(scalars).substr(1));
+double spacerLength(StatusBarController::SpacerWidth width) {
+    using Width = StatusBarController::SpacerWidth;
+    switch (width) {
+        case Width::compact:
+            return 8;
+        case Width::normal:
+            return 12;
+        case Width::wide:
+            return 20;
     }
-    return std::string(autosaveName.substr(0, underscore)) + "_" + rest + "_v6";
+    return 12;
 }
 
-std::pair<std::optional<PropertyList>, std::optional<PropertyList>>
-StatusBarController::preferredPositionValues(std::string_view autosaveName) {
-    auto application =
-        platform::UserDefaults::standard().object(preferredPositionKey(autosaveName));
-    auto host =
-        Preferences::current()->copyValue(preferredPositionKey(hostPreferenceName(autosaveName)),
-                                          Preferences::kAnyApplication, Preferences::Host::current);
-    return {std::move(application), std::move(host)};
-}
-
-std::optional<double> StatusBarController::positionValue(const std::optional<PropertyList>& value) {
-    if (!value)
-        return std::nullopt;
-    if (value->isNumber())
-        return value->numberValue();
-    if (const std::string* text = value->ifString())
-        return parseDecimal(platform::trimmed(*text, platform::TrimSet::whitespaceAndNewlines));
-    return std::nullopt;
-}
-
-std::optional<double> StatusBarController::storedPosition(std::string_view autosaveName) {
-    auto [application, host] = preferredPositionValues(autosaveName);
-    if (auto parsed = positionValue(application))
-        return parsed;
-    return positionValue(host);
-}
-
-void StatusBarController::setPreferredPosition(double position, std::string_view autosaveName) {
-    auto defaults = platform::UserDefaults::standard();
-    (void)defaults.set(preferredPositionKey(autosaveName), PropertyList(position));
-    defaults.synchronize();
-    auto store = Preferences::current();
-    (void)store->setValue(preferredPositionKey(hostPreferenceName(autosaveName)),
-                          PropertyList(position), Preferences::kAnyApplication,
-                          Preferences::Host::current);
-    store->synchronize(Preferences::kAnyApplication, Preferences::Host::current);
-}
-
-void StatusBarController::removePreferredPosition(std::string_view autosaveName) {
-    auto defaults = platform::UserDefaults::standard();
-    (void)defaults.removeObject(preferredPositionKey(autosaveName));
-    defaults.synchronize();
-    auto store = Preferences::current();
-    (void)store->setValue(preferredPositionKey(hostPreferenceName(autosaveName)), std::nullopt,
-                          Preferences::kAnyApplication, Preferences::Host::current);
-    store->synchronize(Preferences::kAnyApplication, Preferences::Host::current);
-}
-
-std::optional<bool> StatusBarController::preferenceBool(const std::optional<PropertyList>& value) {
-    if (!value)
-        return std::nullopt;
-    return value->asBoolAllowingText();
-}
-
-std::optional<double> StatusBarController::persistedMainPixelPosition() {
-    auto position = storedPosition(mainAutosaveName());
-    if (position && *position > 10 && *position < 9000)
-        return position;
-    return std::nullopt;
-}
-
-std::optional<platform::appkit::Screen> StatusBarController::resolvePositionScreen(
-    const std::optional<platform::appkit::Screen>& screen) {
-    using platform::appkit::Screen;
-    if (screen)
-        return screen;
-    if (auto underPointer = Screen::containing(platform::appkit::Event::mouseLocation()))
-        return underPointer;
-    if (auto main = Screen::main())
+/// The screen a new always-hidden separator is seeded for when its caller names none: the one
+/// that shows the own items, else the main screen, else the first one.
+std::optional<platform::appkit::Screen> ownItemsScreen(const StatusBarController& controller) {
+    for (const auto* item : {&controller.mainItem, &controller.separatorItem}) {
+        if (auto button = buttonOf(*item))
+            if (auto window = button->window())
+                if (auto screen = window->screen())
+                    return screen;
+    }
+    if (auto main = platform::appkit::Screen::main())
         return main;
-    auto screens = Screen::screens();
+    auto screens = platform::appkit::Screen::screens();
     if (!screens.empty())
         return screens.front();
     return std::nullopt;
 }
 
-double StatusBarController::alwaysHiddenSeparatorSeedPosition(
-    const std::optional<platform::appkit::Screen>& screen) {
-    auto resolved = resolvePositionScreen(screen);
-    if (!resolved)
-        return 10000;
-    const platform::Rect frame = resolved->frame();
-    const double width = frame.width();
-    auto area = resolved->auxiliaryTopRightArea();
-    if (!area || width <= 0)
-        return 10000;
-    // The area is in global coordinates; the rule counts from the screen's own left edge.
-    const double start = area->minX() - frame.minX();
-    if (start <= 0 || start >= width)
-        return 10000;
-    return std::max(width - (start + 180), 200.0);
+}  // namespace
+
+bool StatusItemVisibilityOverrideSnapshot::operator<(
+    const StatusItemVisibilityOverrideSnapshot& other) const {
+    if (scope != other.scope)
+        return scope < other.scope;
+    return key < other.key;
 }
 
-void StatusBarController::seedAlwaysHiddenSeparatorPosition(
-    const std::optional<platform::appkit::Screen>& screen) {
-    const double seed = alwaysHiddenSeparatorSeedPosition(screen);
-    kRecoveryLog.info("Seeding AH separator position (%{public}f)", seed);
-    setPreferredPosition(seed, alwaysHiddenSeparatorAutosaveName());
+// ---- construction ---------------------------------------------------------------------------
+
+StatusBarController::StatusBarController() {
+    clearVisibilityOverrides();
+    applyPositionRecoveryMigrationIfNeeded();
+    if (validateDisplayWidthAtStartup(std::nullopt) &&
+        !applyLaunchSafeRecoveryPositions(std::nullopt)) {
+        resetAllPositions();
+        if (auto screen = resolvePositionScreen(std::nullopt))
+            setCalibratedScreenWidth(screen->frame().width());
+    }
+    if (shouldForceAnchorOnLaunch())
+        forceAnchorSeeds();
+    else
+        seedOrdinalPositionsIfMissing();
+    createMainAndSeparator("main", "separator");
+    styleMainAndSeparator();
+    kLog.info("StatusBarController initialized");
+}
+
+StatusBarController::ItemPointer StatusBarController::makeItem(double length,
+                                                               std::string_view label,
+                                                               const std::string& autosaveName) {
+    ItemPointer item = StatusBar::system().statusItem(length);
+    disableInteractiveRemoval(*item, label);
+    item->setAutosaveName(autosaveName);
+    item->setVisible(true);
+    return item;
+}
+
+void StatusBarController::disableInteractiveRemoval(StatusItem& item, std::string_view label) {
+    constexpr unsigned kRemovalFlags =
+        StatusItem::behaviorRemovalAllowed | StatusItem::behaviorTerminationOnRemoval;
+    const unsigned behavior = item.behavior();
+    if ((behavior & kRemovalFlags) == 0)
+        kLog.debug("Interactive removal disabled for %{public}s", label);
+    else
+        kLog.info("Removed interactive removal behavior for %{public}s", label);
+    item.setBehavior(behavior & ~kRemovalFlags);
+}
+
+void StatusBarController::createMainAndSeparator(std::string_view mainLabel,
+                                                 std::string_view separatorLabel) {
+    mainItem = makeItem(StatusItem::variableLength, mainLabel, mainAutosaveName());
+    separatorItem = makeItem(kSeparatorCreationLength, separatorLabel, separatorAutosaveName());
+}
+
+void StatusBarController::styleMainAndSeparator() {
+    if (auto button = buttonOf(separatorItem))
+        button->setIdentifier(std::string(kSeparatorIdentifier));
+    applyDividerStyle(DividerStyle::slash, false);
+    if (auto button = buttonOf(mainItem)) {
+        button->setTitle("");
+        button->setImage(symbolImage(kDefaultMainSymbol));
+    }
+}
+
+bool StatusBarController::removeAllItems() {
+    const StatusBar bar = StatusBar::system();
+    bar.removeStatusItem(mainItem);
+    bar.removeStatusItem(separatorItem);
+    const bool hadAlwaysHidden = alwaysHiddenSeparatorItem != nullptr;
+    if (alwaysHiddenSeparatorItem) {
+        bar.removeStatusItem(alwaysHiddenSeparatorItem);
+        alwaysHiddenSeparatorItem.reset();
+    }
+    for (const ItemPointer& spacer : spacerItems)
+        bar.removeStatusItem(spacer);
+    spacerItems.clear();
+    return hadAlwaysHidden;
+}
+
+// ---- the always-hidden separator ------------------------------------------------------------
+
+void StatusBarController::ensureAlwaysHiddenSeparator(bool enabled,
+                                                      const std::optional<Screen>& seedScreen) {
+    if (enabled && !alwaysHiddenSeparatorItem) {
+        seedAlwaysHiddenSeparatorPosition(seedScreen ? seedScreen : ownItemsScreen(*this));
+        ItemPointer item = makeItem(kAlwaysHiddenSeparatorLength, "always-hidden-separator",
+                                    alwaysHiddenSeparatorAutosaveName());
+        if (auto button = item->button()) {
+            button->setIdentifier(std::string(kAlwaysHiddenSeparatorIdentifier));
+            button->setTitle("\u250A");
+            button->setFont(Font::monospacedSystemFont(13, SymbolWeight::light));
+            button->setImage(std::nullopt);
+            button->setAlphaValue(0.5);
+        }
+        alwaysHiddenSeparatorItem = std::move(item);
+        kLog.info("Always-hidden separator created at ordinal 2");
+    } else if (!enabled && alwaysHiddenSeparatorItem) {
+        StatusBar::system().removeStatusItem(alwaysHiddenSeparatorItem);
+        alwaysHiddenSeparatorItem.reset();
+        auto defaults = platform::UserDefaults::standard();
+        (void)defaults.removeObject(std::string(kPreferredPositionPrefix) +
+                                    alwaysHiddenSeparatorAutosaveName());
+        defaults.synchronize();
+        kLog.info("Always-hidden separator removed + position cleared");
+    }
+}
+
+// ---- looks ----------------------------------------------------------------------------------
+
+void StatusBarController::applyDividerStyle(DividerStyle style, bool sectionHidden) {
+    auto button = buttonOf(separatorItem);
+    if (!button)
+        return;
+    button->setImage(std::nullopt);
+    button->setTitle("");
+    button->setFont(Font::monospacedSystemFont(13));
+    button->setEnabled(true);
+    if (sectionHidden) {
+        button->setAlphaValue(0);
+        button->setEnabled(false);
+        return;
+    }
+    double length = 14;
+    switch (style) {
+        case DividerStyle::slash:
+            button->setTitle("/");
+            break;
+        case DividerStyle::backslash:
+            button->setTitle("\\");
+            break;
+        case DividerStyle::pipe:
+            button->setTitle("|");
+            length = 12;
+            break;
+        case DividerStyle::pipeThin:
+            button->setTitle("\u2758");
+            button->setFont(Font::systemFont(13, SymbolWeight::light));
+            length = 12;
+            break;
+        case DividerStyle::dot:
+            if (auto image =
+                    platform::SymbolRegistry::current()->image("circle.fill", "Separator")) {
+                image->setSize({6, 6});
+                button->setImage(std::move(image));
+            }
+            length = 12;
+            break;
+    }
+    separatorItem->setLength(length);
+    button->setAlphaValue(0.7);
+}
+
+void StatusBarController::applyIconStyle(MenuBarIconStyle style, std::optional<Image> customIcon) {
+    currentIconStyle = style;
+    if (customIcon)
+        customIconImage = std::move(customIcon);
+    if (auto button = buttonOf(mainItem)) {
+        button->setTitle("");
+        button->setImage(iconImage(style));
+    }
+}
+
+std::optional<Image> StatusBarController::iconImage(MenuBarIconStyle style) const {
+    if (style == MenuBarIconStyle::custom && customIconImage)
+        return customIconImage;
+    if (auto name = symbolName(style))
+        if (auto image = symbolImage(*name))
+            return image;
+    return symbolImage(kDefaultMainSymbol);
+}
+
+std::optional<Image> StatusBarController::symbolImage(std::string_view name) {
+    auto registry = platform::SymbolRegistry::current();
+    auto symbol = registry->image(name, "Tovelin");
+    if (!symbol)
+        return std::nullopt;
+    auto image = registry->configured(*symbol, {13, SymbolWeight::semibold});
+    if (image)
+        image->setTemplate(true);
+    return image;
+}
+
+// ---- spacers --------------------------------------------------------------------------------
+
+void StatusBarController::applySpacerLook(StatusItem& spacer, SpacerStyle style,
+                                          SpacerWidth width) {
+    spacer.setLength(spacerLength(width));
+    disableInteractiveRemoval(spacer, "spacer");
+    if (auto button = spacer.button()) {
+        button->setTitle(style == SpacerStyle::line ? "\u2502" : "\u2022");
+        button->setFont(Font::monospacedSystemFont(13));
+        button->setImage(std::nullopt);
+        button->setAlphaValue(0.7);
+    }
+}
+
+void StatusBarController::updateSpacers(int count, SpacerStyle style, SpacerWidth width) {
+    const auto wanted = static_cast<std::size_t>(std::clamp(count, 0, kMaximumSpacers));
+    while (spacerItems.size() > wanted) {
+        StatusBar::system().removeStatusItem(spacerItems.back());
+        spacerItems.pop_back();
+    }
+    while (spacerItems.size() < wanted) {
+        ItemPointer spacer = StatusBar::system().statusItem(spacerLength(width));
+        disableInteractiveRemoval(*spacer, "spacer");
+        spacer->setAutosaveName(spacerAutosaveName(static_cast<int>(spacerItems.size())));
+        applySpacerLook(*spacer, style, width);
+        spacerItems.push_back(std::move(spacer));
+    }
+    for (const ItemPointer& spacer : spacerItems)
+        applySpacerLook(*spacer, style, width);
+}
+
+// ---- frame tests and clicks -----------------------------------------------------------------
+
+bool StatusBarController::isFrameOnMenuBar(const std::optional<Rect>& frame,
+                                           const std::optional<Rect>& screenFrame) {
+    if (!frame || !screenFrame)
+        return false;
+    return frame->width() > 0 && frame->width() < 1000 &&
+           frame->maxX() >= screenFrame->minX() - 8 && frame->minX() <= screenFrame->maxX() + 8 &&
+           std::abs(frame->maxY() - screenFrame->maxY()) <= 50;
+}
+
+bool StatusBarController::isItemOnMenuBar(const ItemPointer& item) {
+    auto button = buttonOf(item);
+    auto window = button ? button->window() : nullptr;
+    if (!window)
+        return false;
+    const Rect frame = window->frame();
+    std::optional<Rect> preferred;
+    if (auto screen = window->screen())
+        preferred = screen->frame();
+    std::vector<Rect> candidates;
+    for (const Screen& screen : Screen::screens())
+        candidates.push_back(screen.frame());
+    return isFrameOnMenuBar(frame,
+                            MenuBarManager::screenFrameContaining(preferred, candidates, frame));
+}
+
+StatusBarController::ClickType StatusBarController::clickType(
+    const platform::appkit::Event& event) {
+    using platform::appkit::EventType;
+    using platform::appkit::ModifierFlags;
+    if (event.type == EventType::rightMouseDown || event.type == EventType::rightMouseUp)
+        return ClickType::rightClick;
+    if (event.buttonNumber == 1)
+        return ClickType::rightClick;
+    if (event.type != EventType::leftMouseDown && event.type != EventType::leftMouseUp)
+        return ClickType::leftClick;
+    if (has(event.modifierFlags, ModifierFlags::control))
+        return ClickType::rightClick;
+    if (has(event.modifierFlags, ModifierFlags::option))
+        return ClickType::optionClick;
+    return ClickType::leftClick;
+}
+
+std::shared_ptr<platform::appkit::Menu> StatusBarController::makeStatusMenu(
+    const StatusMenuActions& /*actions*/) {
+    return platform::appkit::Menu::make();
 }
 
 }  // namespace tovelin

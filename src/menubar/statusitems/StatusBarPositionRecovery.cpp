@@ -1,0 +1,280 @@
+// The start-up position recovery: what runs before the items exist (overrides cleared, the
+// one-time repair of known corrupt positions, the display-width validation, seeding and the
+// forced anchors of a fresh install), the two recovery operations of the status-item recovery,
+// and the always-hidden separator's seed.
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "menubar/statusitems/StatusBarPositionSupport.h"
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/ProcessContext.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace tovelin {
+
+namespace {
+
+using namespace position_store;
+using platform::PropertyList;
+using platform::UserDefaults;
+using Screen = StatusBarController::Screen;
+
+constexpr std::string_view kUnversionedAlwaysHiddenName = "Tovelin_AlwaysHiddenSeparator";
+
+bool isCorrupt(std::optional<double> value) {
+    return value && (!std::isfinite(*value) || *value < 0);
+}
+
+/// Below the always-hidden separator's lowest seed, 200.
+bool isCorruptAlwaysHidden(std::optional<double> value) {
+    return value && std::isfinite(*value) && *value > 0 && *value < 200;
+}
+
+bool hasFiniteStoredValue(std::string_view autosaveName) {
+    auto [application, host] = StatusBarController::preferredPositionValues(autosaveName);
+    for (const auto& value : {application, host}) {
+        auto parsed = StatusBarController::positionValue(value);
+        if (parsed && std::isfinite(*parsed))
+            return true;
+    }
+    return false;
+}
+
+void seedAlwaysHiddenIf(bool seed, const std::optional<Screen>& screen) {
+    if (seed)
+        StatusBarController::seedAlwaysHiddenSeparatorPosition(screen);
+}
+
+}  // namespace
+
+void StatusBarController::applyPositionRecoveryMigrationIfNeeded() {
+    auto defaults = UserDefaults::standard();
+    if (preferenceBool(defaults.object(kPositionRecoveryMigrationKey)) == true)
+        return;
+    const bool corrupt =
+        hasCorruptPosition(mainAutosaveName()) || hasCorruptPosition(separatorAutosaveName()) ||
+        hasCorruptAlwaysHiddenSeparatorPosition(alwaysHiddenSeparatorAutosaveName()) ||
+        hasCorruptAlwaysHiddenSeparatorPosition(kUnversionedAlwaysHiddenName);
+    if (corrupt) {
+        kStoreLog.info("Applying status item position recovery for known corrupted state");
+        if (!applyLaunchSafeRecoveryPositions(std::nullopt))
+            resetAllPositions();
+    } else {
+        kStoreLog.info("Skipping status item position reset (no known corruption)");
+    }
+    clearVisibilityOverrides();
+    for (std::string_view key :
+         {kPositionRecoveryMigrationKey, std::string_view("Tovelin_PositionMigration_v4"),
+          std::string_view("Tovelin_PositionMigration_v5"),
+          std::string_view("Tovelin_PositionMigration_v6"),
+          std::string_view("Tovelin_PositionMigration_v7")})
+        (void)defaults.set(key, PropertyList(true));
+}
+
+bool StatusBarController::hasCorruptPosition(std::string_view autosaveName) {
+    auto [application, host] = preferredPositionValues(autosaveName);
+    return isCorrupt(positionValue(application)) || isCorrupt(positionValue(host));
+}
+
+bool StatusBarController::hasCorruptAlwaysHiddenSeparatorPosition(std::string_view autosaveName) {
+    auto [application, host] = preferredPositionValues(autosaveName);
+    return isCorruptAlwaysHidden(positionValue(application)) ||
+           isCorruptAlwaysHidden(positionValue(host));
+}
+
+bool StatusBarController::validateDisplayWidthAtStartup(const std::optional<Screen>& screen) {
+    auto resolved = resolvePositionScreen(screen);
+    if (!resolved)
+        return false;
+    const double calibrated = calibratedScreenWidth();
+    const double width = widthOf(*resolved);
+    const auto screenCount = static_cast<long>(Screen::screens().size());
+    auto defaults = UserDefaults::standard();
+    const std::optional<double> appMain =
+        positionValue(defaults.object(preferredPositionKey(mainAutosaveName())));
+    const std::optional<double> appSeparator =
+        positionValue(defaults.object(preferredPositionKey(separatorAutosaveName())));
+    const bool pixelPositions =
+        (appMain && isPixelPosition(*appMain)) || (appSeparator && isPixelPosition(*appSeparator));
+    const auto storedMain = [] { return storedPosition(mainAutosaveName()); };
+    const auto storedSeparator = [] { return storedPosition(separatorAutosaveName()); };
+
+    // Ordinal seeds over a stored backup of this width.
+    if (isOrdinalPosition(appMain) && isOrdinalPosition(appSeparator) && calibrated != 0 &&
+        restoreBackupForWidth(resolved, width)) {
+        setCalibratedScreenWidth(width);
+        kStoreLog.info(
+            "Display validation: restored current-width backup over ordinal startup seeds");
+        return false;
+    }
+    // First run: nothing calibrated yet.
+    if (calibrated == 0) {
+        setCalibratedScreenWidth(width);
+        saveCurrentWidthBackup(storedMain(), storedSeparator(), resolved, width);
+        kStoreLog.info("Display validation: first run, stamping screen width %f", width);
+        return false;
+    }
+    // The width changed by more than 10 %.
+    if (calibrated > 0 && std::abs(width - calibrated) / calibrated > 0.1) {
+        saveCurrentWidthBackup(storedMain(), storedSeparator(), std::nullopt, calibrated);
+        if (restoreBackupForWidth(resolved, width)) {
+            setCalibratedScreenWidth(width);
+            return false;
+        }
+        if (!pixelPositions) {
+            kStoreLog.info(
+                "Display validation: width changed (%f → %f) with ordinal positions — preserving "
+                "layout",
+                calibrated, width);
+            setCalibratedScreenWidth(width);
+            return false;
+        }
+        if (screenCount <= 1) {
+            kStoreLog.info(
+                "Display validation: screen width changed (%f → %f) with pixel positions on "
+                "single display — resetting",
+                calibrated, width);
+            return true;
+        }
+        kStoreLog.info(
+            "Display validation: width changed (%f → %f) on multi-display setup (%ld screens) — "
+            "preserving layout",
+            calibrated, width, screenCount);
+        setCalibratedScreenWidth(width);
+        return false;
+    }
+    saveCurrentWidthBackup(storedMain(), storedSeparator(), resolved, width);
+    return false;
+}
+
+void StatusBarController::resetAllPositions() {
+    removePreferredPosition(mainAutosaveName());
+    removePreferredPosition(separatorAutosaveName());
+    removePreferredPosition(alwaysHiddenSeparatorAutosaveName());
+    kRecoveryLog.info("Reset all status item positions — will reseed on next creation");
+}
+
+void StatusBarController::seedOrdinalPositionsIfMissing() {
+    const bool mainMissing = !hasFiniteStoredValue(mainAutosaveName());
+    const bool separatorMissing = !hasFiniteStoredValue(separatorAutosaveName());
+    if (!mainMissing && !separatorMissing)
+        kRecoveryLog.debug("Preserving existing main/separator positions");
+    if (mainMissing) {
+        kRecoveryLog.info("Seeding main position (main=0)");
+        setPreferredPosition(0, mainAutosaveName());
+    }
+    if (separatorMissing) {
+        kRecoveryLog.info("Seeding separator position (separator=1)");
+        setPreferredPosition(1, separatorAutosaveName());
+    }
+}
+
+bool StatusBarController::shouldForceAnchorOnLaunch() {
+    auto context = platform::ProcessContext::current();
+    if (auto forced = context->environmentValue(kForceAnchorEnvironmentKey))
+        return *forced == "1";
+    if (context->isRunningUnderTestHost || context->environmentValue("XCTestConfigurationFilePath"))
+        return false;
+    const std::string support = context->applicationSupportDirectory();
+    if (support.empty())
+        return true;
+    auto text = platform::FileSystem::current()->readFile(support + "/Tovelin/settings.json");
+    if (!text)
+        return true;
+    const nlohmann::json settings = nlohmann::json::parse(*text, nullptr, false);
+    if (settings.is_discarded() || !settings.is_object())
+        return true;
+    auto onboarding = settings.find("hasCompletedOnboarding");
+    if (settings.empty() || onboarding == settings.end()) {
+        kRecoveryLog.info(
+            "Legacy settings detected (missing hasCompletedOnboarding) — skipping forced anchor "
+            "seed");
+        return false;
+    }
+    if (onboarding->is_boolean())
+        return !onboarding->get<bool>();
+    return true;
+}
+
+void StatusBarController::forceAnchorSeeds() {
+    kRecoveryLog.info(
+        "Onboarding startup: forcing main/separator anchor seeds near Control Center");
+    writeCurrentPair(0, 1);
+}
+
+void StatusBarController::applyStartupPositionRecovery(bool seedAlwaysHidden,
+                                                       const std::optional<Screen>& screen,
+                                                       bool preserveExplicitPositions) {
+    if (preserveExplicitPositions) {
+        kRecoveryLog.info(
+            "Wake/Space validation recovery: preserving explicit persisted positions (no reanchor "
+            "toward Control Center)");
+        seedAlwaysHiddenIf(seedAlwaysHidden, screen);
+        return;
+    }
+    if (restoreCurrentWidthBackup(screen)) {
+        seedAlwaysHiddenIf(seedAlwaysHidden, screen);
+        kRecoveryLog.info("Recovered startup positions from current-width display backup");
+        return;
+    }
+    if (auto resolved = resolvePositionScreen(screen);
+        resolved && reanchorPersistedPositionsTowardControlCenter(screen, widthOf(*resolved))) {
+        seedAlwaysHiddenIf(seedAlwaysHidden, screen);
+        kRecoveryLog.info(
+            "Recovered startup positions by reanchoring persisted positions toward Control Center");
+        return;
+    }
+    if (applyLaunchSafeRecoveryPositions(screen)) {
+        kRecoveryLog.info("Applied launch-safe startup recovery positions");
+    } else {
+        resetAllPositions();
+        seedOrdinalPositionsIfMissing();
+        kRecoveryLog.info("Applied startup position recovery ordinal seeds");
+    }
+    seedAlwaysHiddenIf(seedAlwaysHidden, screen);
+}
+
+void StatusBarController::resetPersistentStatusItemState(bool seedAlwaysHidden,
+                                                         const std::optional<Screen>& screen,
+                                                         bool freshAutosaveNamespace) {
+    clearVisibilityOverrides();
+    purgeAllPersistedPositions();
+    removeAllPositionBackups();
+    auto defaults = UserDefaults::standard();
+    if (freshAutosaveNamespace)
+        (void)defaults.set(kAutosaveVersionKey,
+                           PropertyList(nextAutosaveVersion(autosaveVersion())));
+    (void)defaults.removeObject(kCalibratedScreenWidthKey);
+    if (!applyLaunchSafeRecoveryPositions(screen))
+        seedOrdinalPositionsIfMissing();
+    seedAlwaysHiddenIf(seedAlwaysHidden, screen);
+    kRecoveryLog.info(
+        "Reset persistent status item state to a startup-safe baseline with fresh autosave "
+        "namespace v%ld",
+        static_cast<long>(autosaveVersion()));
+}
+
+double StatusBarController::alwaysHiddenSeparatorSeedPosition(const std::optional<Screen>& screen) {
+    auto resolved = resolvePositionScreen(screen);
+    if (!resolved)
+        return kFarLeftSeed;
+    const platform::Rect frame = resolved->frame();
+    const double width = frame.width();
+    auto area = resolved->auxiliaryTopRightArea();
+    if (!area || width <= 0)
+        return kFarLeftSeed;
+    // The area is in global coordinates; the rule counts from the screen's own left edge.
+    const double start = area->minX() - frame.minX();
+    if (start <= 0 || start >= width)
+        return kFarLeftSeed;
+    return std::max(width - (start + 180), 200.0);
+}
+
+void StatusBarController::seedAlwaysHiddenSeparatorPosition(const std::optional<Screen>& screen) {
+    const double seed = alwaysHiddenSeparatorSeedPosition(screen);
+    kRecoveryLog.info("Seeding AH separator position (%{public}f)", seed);
+    setPreferredPosition(seed, alwaysHiddenSeparatorAutosaveName());
+}
+
+}  // namespace tovelin
