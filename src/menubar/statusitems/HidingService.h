@@ -95,8 +95,8 @@ class HidingService : public platform::ObservableObject,
     /// `deferRestore` the new separator stays short until a later hide, otherwise the state's
     /// lengths and looks are applied at once.
     void reconfigure(DelimiterItem delimiterItem, HidingState state, bool deferRestore);
-    /// Adopts (weakly) or drops the always-hidden separator; an adopted one gets the current
-    /// state's look.
+    /// Adopts (weakly) or drops the always-hidden separator (an empty item drops it too); an
+    /// adopted one gets the current state's look.
     void setAlwaysHiddenDelimiterItem(std::optional<DelimiterItem> item);
     /// Re-applies the current state's lengths and looks to both separators and logs it.
     void applyStateToDelimiters();
