@@ -4,6 +4,7 @@
 
 #include "platform/appkit/Application.h"
 #include "platform/appkit/ApplicationModal.h"
+#include "platform/appkit/StatusBarButton.h"
 #include "platform/appkit/Window.h"
 
 namespace tovelin::platform::appkit {
@@ -247,6 +248,37 @@ void Menu::popUpContextMenu(const std::shared_ptr<Menu>& menu, const Event& even
         Rect content = forWindow->contentRectForFrameRect(forWindow->frame());
         global = {content.minX() + event.locationInWindow.x,
                   content.maxY() - event.locationInWindow.y};
+    }
+    auto chosen = menu->track(global, event);
+    if (chosen)
+        performAction(chosen, Event::mouse(EventType::leftMouseUp, event.locationInWindow));
+}
+
+bool Menu::popUp(std::shared_ptr<MenuItem> positioning, Point location,
+                 const StatusBarButton& inView) {
+    (void)positioning;
+    Point global = location;
+    if (auto window = inView.window()) {
+        // The button fills its window, and draws with its origin at the bottom-left corner.
+        Rect frame = window->frame();
+        global = {frame.minX() + location.x, frame.minY() + location.y};
+    }
+    Event opening = Event::current().value_or(Event::mouse(EventType::leftMouseDown, location));
+    auto chosen = track(global, opening);
+    if (!chosen)
+        return false;
+    performAction(chosen, Event::mouse(EventType::leftMouseUp, location));
+    return true;
+}
+
+void Menu::popUpContextMenu(const std::shared_ptr<Menu>& menu, const Event& event,
+                            const StatusBarButton& forView) {
+    if (!menu)
+        return;
+    Point global = event.locationInWindow;
+    if (auto window = forView.window()) {
+        Rect frame = window->frame();
+        global = {frame.minX() + event.locationInWindow.x, frame.maxY() - event.locationInWindow.y};
     }
     auto chosen = menu->track(global, event);
     if (chosen)

@@ -27,6 +27,7 @@ namespace tovelin::platform::appkit {
 
 class Menu;
 class ModalSession;
+class StatusBarButton;
 class Window;
 
 /// A control's state (NSControl.StateValue).
@@ -142,9 +143,18 @@ class Menu : public std::enable_shared_from_this<Menu> {
     /// to stand under the point.
     bool popUp(std::shared_ptr<MenuItem> positioning, Point location,
                std::shared_ptr<Window> inWindow = nullptr);
+    /// Shows the menu at a point of a status item's button: the button's own coordinates, as its
+    /// bounds give them (origin at the bottom-left corner, y up), so (width / 2, height) is the
+    /// middle of its top edge. A button without a window takes the point as global.
+    bool popUp(std::shared_ptr<MenuItem> positioning, Point location,
+               const StatusBarButton& inView);
     /// Shows the menu for a (right) mouse event, as a modal session.
     static void popUpContextMenu(const std::shared_ptr<Menu>& menu, const Event& event,
                                  std::shared_ptr<Window> forWindow = nullptr);
+    /// The same for a mouse event that reached a status item's button: its location is in the
+    /// button's window (top-left origin, y down), as the button's clicks carry it.
+    static void popUpContextMenu(const std::shared_ptr<Menu>& menu, const Event& event,
+                                 const StatusBarButton& forView);
     /// Ends the menu's session now, as dismissed (main thread; from a timer or an action).
     void cancelTracking();
     bool isTracking() const { return tracking_; }

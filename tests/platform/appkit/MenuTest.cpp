@@ -143,5 +143,27 @@ TEST_F(MenuTest, StatusItemMenuOpensAsASession) {
     EXPECT_EQ(Application::shared()->modals().history().back().title, "Tovelin");
 }
 
+TEST_F(MenuTest, PopUpsAnchoredInAStatusItemsButton) {
+    auto item = StatusBar::system().statusItem(30);
+    d.runFor(1);
+    auto button = item->button();
+    const Rect frame = button->window()->frame();
+    const Rect bounds = button->bounds();
+    auto m = appMenu();
+
+    // At the middle of the button's top edge, in the button's own coordinates.
+    Application::shared()->modals().push(ModalAnswer::item("Settings…"));
+    EXPECT_TRUE(m->popUp(nullptr, {bounds.width() / 2, bounds.height()}, *button));
+    EXPECT_EQ(m->lastPopUpLocation(), (Point{frame.midX(), frame.maxY()}));
+
+    // For the event of a click on it: the click's location in the button's window.
+    Application::shared()->modals().push(ModalAnswer::dismiss());
+    Event click = Event::mouse(EventType::rightMouseUp, {5, 4});
+    Menu::popUpContextMenu(m, click, *button);
+    EXPECT_EQ(m->lastPopUpLocation(), (Point{frame.minX() + 5, frame.maxY() - 4}));
+    EXPECT_EQ(log, (std::vector<std::string>{"settings"}));
+    EXPECT_TRUE(failures.empty());
+}
+
 }  // namespace
 }  // namespace tovelin::platform::appkit
