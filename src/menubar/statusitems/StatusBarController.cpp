@@ -2,9 +2,9 @@
 #include "menubar/statusitems/StatusBarController.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/MenuBarManager.h"
+#include "menubar/statusitems/StatusBarPositionSupport.h"
 #include "platform/appkit/StatusBar.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/Symbol.h"
@@ -19,8 +19,7 @@ using platform::Rect;
 using platform::SymbolWeight;
 using platform::appkit::Font;
 using platform::appkit::StatusBar;
-
-const platform::Logger kLog{"com.tovelin.app", "StatusBarController"};
+using position_store::kControllerLog;
 
 /// The button of an item, when the item and its button exist.
 std::shared_ptr<platform::appkit::StatusBarButton> buttonOf(
@@ -45,10 +44,8 @@ double spacerLength(StatusBarController::SpacerWidth width) {
 /// that shows the own items, else the main screen, else the first one.
 std::optional<platform::appkit::Screen> ownItemsScreen(const StatusBarController& controller) {
     for (const auto* item : {&controller.mainItem, &controller.separatorItem}) {
-        if (auto button = buttonOf(*item))
-            if (auto window = button->window())
-                if (auto screen = window->screen())
-                    return screen;
+        if (auto screen = position_store::windowScreen(*item))
+            return screen;
     }
     if (auto main = platform::appkit::Screen::main())
         return main;
@@ -84,7 +81,7 @@ StatusBarController::StatusBarController() {
         seedOrdinalPositionsIfMissing();
     createMainAndSeparator("main", "separator");
     styleMainAndSeparator();
-    kLog.info("StatusBarController initialized");
+    kControllerLog.info("StatusBarController initialized");
 }
 
 StatusBarController::ItemPointer StatusBarController::makeItem(double length,
@@ -102,9 +99,9 @@ void StatusBarController::disableInteractiveRemoval(StatusItem& item, std::strin
         StatusItem::behaviorRemovalAllowed | StatusItem::behaviorTerminationOnRemoval;
     const unsigned behavior = item.behavior();
     if ((behavior & kRemovalFlags) == 0)
-        kLog.debug("Interactive removal disabled for %{public}s", label);
+        kControllerLog.debug("Interactive removal disabled for %{public}s", label);
     else
-        kLog.info("Removed interactive removal behavior for %{public}s", label);
+        kControllerLog.info("Removed interactive removal behavior for %{public}s", label);
     item.setBehavior(behavior & ~kRemovalFlags);
 }
 
@@ -155,7 +152,7 @@ void StatusBarController::ensureAlwaysHiddenSeparator(bool enabled,
             button->setAlphaValue(0.5);
         }
         alwaysHiddenSeparatorItem = std::move(item);
-        kLog.info("Always-hidden separator created at ordinal 2");
+        kControllerLog.info("Always-hidden separator created at ordinal 2");
     } else if (!enabled && alwaysHiddenSeparatorItem) {
         StatusBar::system().removeStatusItem(alwaysHiddenSeparatorItem);
         alwaysHiddenSeparatorItem.reset();
@@ -163,7 +160,7 @@ void StatusBarController::ensureAlwaysHiddenSeparator(bool enabled,
         (void)defaults.removeObject(std::string(kPreferredPositionPrefix) +
                                     alwaysHiddenSeparatorAutosaveName());
         defaults.synchronize();
-        kLog.info("Always-hidden separator removed + position cleared");
+        kControllerLog.info("Always-hidden separator removed + position cleared");
     }
 }
 
@@ -277,11 +274,7 @@ void StatusBarController::updateSpacers(int count, SpacerStyle style, SpacerWidt
 
 bool StatusBarController::isFrameOnMenuBar(const std::optional<Rect>& frame,
                                            const std::optional<Rect>& screenFrame) {
-    if (!frame || !screenFrame)
-        return false;
-    return frame->width() > 0 && frame->width() < 1000 &&
-           frame->maxX() >= screenFrame->minX() - 8 && frame->minX() <= screenFrame->maxX() + 8 &&
-           std::abs(frame->maxY() - screenFrame->maxY()) <= 50;
+    return frame && MenuBarManager::isPlausibleStatusItemFrame(*frame, screenFrame);
 }
 
 bool StatusBarController::isItemOnMenuBar(const ItemPointer& item) {

@@ -12,14 +12,6 @@ namespace {
 using namespace position_store;
 using Screen = StatusBarController::Screen;
 
-const platform::Logger kLog{"com.tovelin.app", "StatusBarController"};
-
-std::optional<Screen> windowScreen(const StatusBarController::ItemPointer& item) {
-    auto button = item ? item->button() : nullptr;
-    auto window = button ? button->window() : nullptr;
-    return window ? window->screen() : std::nullopt;
-}
-
 }  // namespace
 
 StatusBarController::ItemPair StatusBarController::recreateItemsFromPersistedLayout(
@@ -40,7 +32,7 @@ StatusBarController::ItemPair StatusBarController::recreateItemsFromPersistedLay
                                             widthOf(*screen), isNotched(*screen));
             if (pair) {
                 writeCurrentPair(pair->first, pair->second);
-                kLog.error(
+                kControllerLog.error(
                     "Reanchored unsafe persisted positions before replay (main=%{public}f, "
                     "separator=%{public}f)",
                     pair->first, pair->second);
@@ -52,7 +44,7 @@ StatusBarController::ItemPair StatusBarController::recreateItemsFromPersistedLay
 
     createMainAndSeparator("main(recreated-layout)", "separator(recreated-layout)");
     styleMainAndSeparator();
-    kLog.info("Recreated status items from persisted layout snapshot");
+    kControllerLog.info("Recreated status items from persisted layout snapshot");
     return {mainItem, separatorItem};
 }
 
@@ -63,8 +55,8 @@ StatusBarController::ItemPair StatusBarController::recreateItemsWithNextAutosave
     const bool recycled = oldVersion >= kMaximumAutosaveVersion;
     std::int64_t newVersion = 0;
     if (recycled) {
-        kLog.error("Autosave version cap reached (%ld) — recycling autosave namespace",
-                   static_cast<long>(kMaximumAutosaveVersion));
+        kControllerLog.error("Autosave version cap reached (%ld) — recycling autosave namespace",
+                             static_cast<long>(kMaximumAutosaveVersion));
         purgeAllPersistedPositions();
         newVersion = kDefaultAutosaveVersion;
     } else {
@@ -99,11 +91,11 @@ StatusBarController::ItemPair StatusBarController::recreateItemsWithNextAutosave
     (void)platform::UserDefaults::standard().set(kAutosaveVersionKey,
                                                  platform::PropertyList(newVersion));
     if (recycled)
-        kLog.error("Recycled autosave namespace %ld → %ld for status item recovery",
-                   static_cast<long>(oldVersion), static_cast<long>(newVersion));
+        kControllerLog.error("Recycled autosave namespace %ld → %ld for status item recovery",
+                             static_cast<long>(oldVersion), static_cast<long>(newVersion));
     else
-        kLog.error("Bumping autosave version %ld → %ld for status item recovery",
-                   static_cast<long>(oldVersion), static_cast<long>(newVersion));
+        kControllerLog.error("Bumping autosave version %ld → %ld for status item recovery",
+                             static_cast<long>(oldVersion), static_cast<long>(newVersion));
     const bool hadAlwaysHidden = removeAllItems();
     if (!recycled) {
         for (const std::string& name : oldNames)
@@ -114,7 +106,7 @@ StatusBarController::ItemPair StatusBarController::recreateItemsWithNextAutosave
     bool restoreBackupAfterCreation = false;
     if (!carried) {
         if (launchSafe && applyLaunchSafeRecoveryPositions(chosen)) {
-            kLog.info(
+            kControllerLog.info(
                 "Recreated status items with autosave version %ld using launch-safe recovery "
                 "positions",
                 static_cast<long>(newVersion));
@@ -126,13 +118,13 @@ StatusBarController::ItemPair StatusBarController::recreateItemsWithNextAutosave
         writeCurrentPair(carried->first, carried->second);
         if (launchSafe) {
             saveCurrentWidthBackup(carried->first, carried->second, chosen, width);
-            kLog.info(
+            kControllerLog.info(
                 "Recreated status items with autosave version %ld using reanchored persisted "
                 "positions",
                 static_cast<long>(newVersion));
             restoreBackupAfterCreation = true;
         } else {
-            kLog.info(
+            kControllerLog.info(
                 "Recreated status items with autosave version %ld preserving the explicit "
                 "persisted divider (FM-2 wake/Space path)",
                 static_cast<long>(newVersion));
@@ -150,7 +142,8 @@ StatusBarController::ItemPair StatusBarController::recreateItemsWithNextAutosave
     styleMainAndSeparator();
     if (hadAlwaysHidden)
         ensureAlwaysHiddenSeparator(true, chosen);
-    kLog.info("Recreated status items with autosave version %ld", static_cast<long>(newVersion));
+    kControllerLog.info("Recreated status items with autosave version %ld",
+                        static_cast<long>(newVersion));
     return {mainItem, separatorItem};
 }
 

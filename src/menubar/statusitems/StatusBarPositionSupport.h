@@ -1,6 +1,7 @@
 #pragma once
-// What the position store's source files share: the loggers of its three categories, the key
-// texts and the small value tests of a stored position. Only the store's own files include it.
+// What the controller's and the position store's source files share: their loggers, the key
+// texts, the small value tests of a stored position and the screen of an item's window. Only
+// their own files include it.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 namespace tovelin::position_store {
 
+inline const platform::Logger kControllerLog{"com.tovelin.app", "StatusBarController"};
 inline const platform::Logger kStoreLog{"com.tovelin.app", "StatusBarPositionStore"};
 inline const platform::Logger kRecoveryLog{"com.tovelin.app", "StatusBarPositionRecoveryStore"};
 inline const platform::Logger kCaptureLog{"com.tovelin.app", "StatusBarPositionBackupCaptureStore"};
@@ -41,6 +43,14 @@ inline bool isNotched(const StatusBarController::Screen& screen) {
 
 inline double widthOf(const StatusBarController::Screen& screen) {
     return screen.frame().width();
+}
+
+/// The screen of the item's button window, when the item, its button and its window exist.
+inline std::optional<StatusBarController::Screen> windowScreen(
+    const StatusBarController::ItemPointer& item) {
+    auto button = item ? item->button() : nullptr;
+    auto window = button ? button->window() : nullptr;
+    return window ? window->screen() : std::nullopt;
 }
 
 /// Writes the main and separator positions under the current names, both domains.
