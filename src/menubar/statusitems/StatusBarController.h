@@ -77,15 +77,12 @@ class StatusBarController {
     };
 
     static constexpr std::string_view kPreferredPositionPrefix = "NSStatusItem Preferred Position ";
-    static constexpr std::string_view kVisiblePrefix = "NSStatusItem Visible ";
-    static constexpr std::string_view kVisibleCCPrefix = "NSStatusItem VisibleCC ";
     static constexpr std::string_view kAutosaveVersionKey = "Tovelin_AutosaveVersion";
     static constexpr std::string_view kCalibratedScreenWidthKey = "Tovelin_CalibratedScreenWidth";
     static constexpr std::string_view kPositionBackupPrefix = "Tovelin_Position_Backup_";
     static constexpr std::string_view kPositionRecoveryMigrationKey =
         "Tovelin_PositionRecovery_Migration_v1";
     static constexpr std::string_view kForceAnchorEnvironmentKey = "TOVELIN_FORCE_ANCHOR_ON_LAUNCH";
-    static constexpr std::string_view kMainIdentifier = "Tovelin.main";
     static constexpr std::string_view kSeparatorIdentifier = "Tovelin.separator";
     static constexpr std::string_view kAlwaysHiddenSeparatorIdentifier =
         "Tovelin.alwaysHiddenSeparator";
