@@ -2,9 +2,67 @@
 
 #include <cmath>
 
+#include "app/MenuBarActionWorkflow.h"
+#include "app/MenuBarLifecycleWorkflow.h"
+#include "app/MenuBarObserverWorkflow.h"
+#include "app/MenuBarProfileWorkflow.h"
+#include "app/MenuBarStatusItemRecoveryWorkflow.h"
+#include "app/MenuBarStatusItemSetupWorkflow.h"
+#include "app/MenuBarVisibilityWorkflow.h"
+#include "app/StatusItemCalls.h"
+#include "app/UpdateService.h"
+#include "app/VisibilityReplayRules.h"
+#include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
+#include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
+#include "menubar/move/MenuBarHideAllOtherWorkflow.h"
+#include "menubar/move/MenuBarIconReorderWorkflow.h"
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveTargetResolver.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
+#include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/ProcessContext.h"
+#include "platform/runtime/MainLoop.h"
+#include "platform/runtime/Registry.h"
+#include "settingsui/MenuBarAppearanceService.h"
+#include "settingsui/MenuBarSpacingService.h"
+#include "triggers/FocusModeService.h"
+#include "triggers/HoverService.h"
+#include "triggers/IconHotkeysService.h"
+#include "triggers/NetworkTriggerService.h"
+#include "triggers/ScheduleTriggerService.h"
+#include "triggers/ScriptTriggerService.h"
+#include "triggers/TriggerService.h"
+
 namespace tovelin {
 
 namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "MenuBarManager"};
+
+template <class T>
+std::shared_ptr<T> makeService(const MenuBarManagerServices::Make<T>& factory) {
+    return factory ? factory() : std::make_shared<T>();
+}
+
+/// The workflow in `storage`, made on first use by the factory or as the standard one.
+template <class T>
+T& lazyWorkflow(std::unique_ptr<T>& storage, const MenuBarManagerServices::MakeWorkflow<T>& factory,
+                MenuBarManager& manager) {
+    if (!storage)
+        storage = factory ? factory(manager) : std::make_unique<T>(manager);
+    return *storage;
+}
+
+template <class T>
+T& lazyWorkflow(std::unique_ptr<T>& storage, MenuBarManager& manager) {
+    if (!storage)
+        storage = std::make_unique<T>(manager);
+    return *storage;
+}
 
 /// Rules 2 to 5 of the plausibility test: width, both horizontal edges, and the top edge.
 bool fitsMenuBar(const platform::Rect& frame, const platform::Rect& screen) {
@@ -12,7 +70,405 @@ bool fitsMenuBar(const platform::Rect& frame, const platform::Rect& screen) {
            std::abs(screen.maxY() - frame.maxY()) <= 50 && frame.minX() <= screen.maxX() + 8;
 }
 
+/// The tracking area is the main icon's: its user information names that role.
+bool isMainStatusItemArea(const platform::appkit::TrackingArea* area) {
+    if (area == nullptr || !area->userInfo().is_object())
+        return false;
+    auto role = area->userInfo().find("role");
+    return role != area->userInfo().end() && role->is_string() &&
+           role->get<std::string>() == "mainStatusItem";
+}
+
 }  // namespace
+
+// ---- Creation ------------------------------------------------------------------------------
+
+std::shared_ptr<MenuBarManager> MenuBarManager::shared() {
+    return platform::Registry::instance<MenuBarManager>(
+        [] { return make(PersistenceService::shared()); });
+}
+
+std::shared_ptr<MenuBarManager> MenuBarManager::make(
+    std::shared_ptr<PersistenceServiceProtocol> persistence,
+    std::shared_ptr<StatusBarController> injectedStatusBarController,
+    MenuBarManagerServices services) {
+    std::shared_ptr<MenuBarManager> manager(new MenuBarManager(
+        std::move(persistence), std::move(injectedStatusBarController), std::move(services)));
+    manager->completeInitialization();
+    return manager;
+}
+
+MenuBarManager::MenuBarManager(std::shared_ptr<PersistenceServiceProtocol> persistence,
+                               std::shared_ptr<StatusBarController> injected,
+                               MenuBarManagerServices services)
+    : hidingService(makeService(services.hidingService)),
+      persistenceService(persistence),
+      settingsController(std::make_shared<SettingsController>(persistence)),
+      triggerService(makeService(services.triggerService)),
+      iconHotkeysService(IconHotkeysService::shared()),
+      appearanceService(makeService(services.appearanceService)),
+      networkTriggerService(makeService(services.networkTriggerService)),
+      focusModeService(makeService(services.focusModeService)),
+      scheduleTriggerService(makeService(services.scheduleTriggerService)),
+      scriptTriggerService(makeService(services.scriptTriggerService)),
+      hoverService(makeService(services.hoverService)),
+      updateService(std::make_shared<UpdateService>(*this)),
+      injectedStatusBarController(std::move(injected)),
+      geometryCache(std::make_shared<MenuBarGeometryCache>()),
+      services_(std::move(services)) {}
+
+void MenuBarManager::completeInitialization() {
+    kLog.info("MenuBarManager init starting...");
+    if (isHeadlessEnvironment()) {
+        kLog.info("Headless environment detected - skipping UI initialization");
+        return;
+    }
+    lifecycleWorkflow().setupInitialState();
+    lifecycleWorkflow().scheduleDeferredUISetup();
+}
+
+MenuBarManager::~MenuBarManager() = default;
+
+bool MenuBarManager::isHeadlessEnvironment() {
+    auto context = platform::ProcessContext::current();
+    if (context->environmentValue("TOVELIN_UI_TESTING"))
+        return false;
+    if (context->environmentValue("CI") || context->environmentValue("GITHUB_ACTIONS"))
+        return true;
+    const std::string& identifier = context->mainBundle.bundleIdentifier;
+    if (identifier.ends_with("Tests") || identifier.find("xctest") != std::string::npos)
+        return true;
+    return context->isRunningUnderTestHost;
+}
+
+StatusBarController& MenuBarManager::statusBarController() {
+    if (!statusBarControllerStorage) {
+        statusBarControllerStorage = injectedStatusBarController
+                                         ? injectedStatusBarController
+                                         : std::make_shared<StatusBarController>();
+    }
+    return *statusBarControllerStorage;
+}
+
+// ---- Workflows ------------------------------------------------------------------------------
+
+MenuBarGeometryResolver& MenuBarManager::geometryResolver() {
+    if (!geometryResolver_)
+        geometryResolver_ = std::make_unique<MenuBarGeometryResolver>(*this, geometryCache);
+    return *geometryResolver_;
+}
+
+MenuBarMoveTargetResolver& MenuBarManager::moveTargetResolver() {
+    return lazyWorkflow(moveTargetResolver_, *this);
+}
+
+MenuBarMoveTaskCoordinator& MenuBarManager::moveTaskCoordinator() {
+    return lazyWorkflow(moveTaskCoordinator_, *this);
+}
+
+MenuBarMoveQueueWorkflow& MenuBarManager::moveQueueWorkflow() {
+    return lazyWorkflow(moveQueueWorkflow_, *this);
+}
+
+MenuBarStatusItemSetupWorkflow& MenuBarManager::statusItemSetupWorkflow() {
+    return lazyWorkflow(statusItemSetupWorkflow_, services_.statusItemSetupWorkflow, *this);
+}
+
+MenuBarStatusItemRecoveryWorkflow& MenuBarManager::statusItemRecoveryWorkflow() {
+    return lazyWorkflow(statusItemRecoveryWorkflow_, services_.statusItemRecoveryWorkflow, *this);
+}
+
+MenuBarVisibilityWorkflow& MenuBarManager::visibilityWorkflow() {
+    return lazyWorkflow(visibilityWorkflow_, services_.visibilityWorkflow, *this);
+}
+
+MenuBarObserverWorkflow& MenuBarManager::observerWorkflow() {
+    return lazyWorkflow(observerWorkflow_, *this);
+}
+
+MenuBarLifecycleWorkflow& MenuBarManager::lifecycleWorkflow() {
+    return lazyWorkflow(lifecycleWorkflow_, *this);
+}
+
+MenuBarActionWorkflow& MenuBarManager::actionWorkflow() {
+    return lazyWorkflow(actionWorkflow_, services_.actionWorkflow, *this);
+}
+
+MenuBarHideAllOtherWorkflow& MenuBarManager::hideAllOtherWorkflow() {
+    return lazyWorkflow(hideAllOtherWorkflow_, services_.hideAllOtherWorkflow, *this);
+}
+
+MenuBarProfileWorkflow& MenuBarManager::profileWorkflow() {
+    return lazyWorkflow(profileWorkflow_, *this);
+}
+
+MenuBarIconReorderWorkflow& MenuBarManager::iconReorderWorkflow() {
+    return lazyWorkflow(iconReorderWorkflow_, *this);
+}
+
+MenuBarStandardIconMoveWorkflow& MenuBarManager::standardIconMoveWorkflow() {
+    return lazyWorkflow(standardIconMoveWorkflow_, *this);
+}
+
+MenuBarAlwaysHiddenIconMoveWorkflow& MenuBarManager::alwaysHiddenIconMoveWorkflow() {
+    return lazyWorkflow(alwaysHiddenIconMoveWorkflow_, *this);
+}
+
+MenuBarAlwaysHiddenPinWorkflow& MenuBarManager::alwaysHiddenPinWorkflow() {
+    return lazyWorkflow(alwaysHiddenPinWorkflow_, services_.alwaysHiddenPinWorkflow, *this);
+}
+
+// ---- Tracking area ---------------------------------------------------------------------------
+
+void MenuBarManager::mouseEntered(const platform::appkit::TrackingArea* area) {
+    if (!isMainStatusItemArea(area))
+        return;
+    if (settings.peek().showOnHover && !hoverService->isSuspended)
+        hoverService->startHoverTimer(HoverService::TriggerReason::hover());
+}
+
+void MenuBarManager::mouseExited(const platform::appkit::TrackingArea* area) {
+    if (!isMainStatusItemArea(area))
+        return;
+    hoverService->cancelHoverTimer();
+}
+
+// ---- Settings -------------------------------------------------------------------------------
+
+void MenuBarManager::saveSettings() {
+    settingsController->settings.set(settings.get());
+    settingsController->save();
+    lifecycleWorkflow().settingsDidChange();
+}
+
+platform::Result<void> MenuBarManager::saveSettingsThrowing() {
+    settingsController->settings.set(settings.get());
+    return settingsController->saveThrowing();
+}
+
+void MenuBarManager::resetToDefaults() {
+    settingsController->reset();
+    settings.set(settingsController->settings.get());
+    MenuBarSpacingService::resetAllSpacing();
+    MenuBarSpacingService::postRefreshNotifications();
+    geometryCache->invalidateAll();
+    bool seedAlwaysHidden = isAlwaysHiddenSectionAvailable();
+    auto screen = statusItemScreenResolver_.resolveScreen(mainStatusItem_, separatorItem_);
+    recreateStatusItemsFromPersistedLayout(
+        "reset-to-defaults",
+        [this, seedAlwaysHidden, screen] {
+            statusitemcalls::resetPersistentStatusItemState(*this, seedAlwaysHidden, screen);
+        },
+        true);
+    statusItemRecoveryWorkflow().schedulePositionValidation(
+        MenuBarOperationCoordinator::PositionValidationContext::manualLayoutRestore, 0);
+    updateSpacers();
+    appearanceService->updateAppearance(settings.peek().menuBarAppearance);
+    iconHotkeysService->registerHotkeys(settings.peek());
+    kLog.info("All settings reset to defaults");
+}
+
+void MenuBarManager::applyHoverSettings() {
+    const TovelinSettings current = settings.get();
+    hoverService->setIsEnabled(current.showOnHover);
+    hoverService->setScrollEnabled(current.showOnScroll);
+    hoverService->setClickEnabled(current.showOnClick);
+    hoverService->setUserDragEnabled(current.showOnUserDrag);
+    hoverService->setTrackMouseLeave(current.autoRehide);
+    hoverService->setHoverDelay(current.hoverDelay);
+    if (!current.showOnHover && !current.showOnScroll && !current.showOnClick &&
+        !current.showOnUserDrag && !current.autoRehide) {
+        hoverService->stopMonitoring();
+    } else if (hoverService->isEnabled() || hoverService->scrollEnabled() ||
+               hoverService->clickEnabled() || hoverService->trackMouseLeave()) {
+        hoverService->startMonitoring();
+    }
+}
+
+void MenuBarManager::applyAutoRehideSettingChange(const TovelinSettings& previous,
+                                                  const TovelinSettings& current) {
+    if (previous.autoRehide && !current.autoRehide) {
+        statusitemcalls::cancelRehide(*this);
+        return;
+    }
+    if (shouldStartRehideAfterAutoRehideEnabled(
+            previous.autoRehide, current.autoRehide, hidingState.get(), isRevealPinned.get(),
+            shouldSkipHideForExternalMonitor(), isMenuOpen.get())) {
+        kLog.info(
+            "Auto-rehide enabled from settings while icons are visible — starting the hide "
+            "timer");
+        statusitemcalls::scheduleRehide(*this, current.rehideDelay);
+    }
+}
+
+// ---- Own status items -----------------------------------------------------------------------
+
+void MenuBarManager::updateSpacers() {
+    if (statusBarControllerStorage)
+        statusitemcalls::updateSpacers(*this);
+}
+
+void MenuBarManager::updateDividerStyle() {
+    if (statusBarControllerStorage)
+        statusitemcalls::applyDividerStyle(*this);
+}
+
+void MenuBarManager::updateMainIconStyle() {
+    if (statusBarControllerStorage)
+        statusitemcalls::updateMainIconStyle(*this);
+}
+
+void MenuBarManager::refreshMainStatusItemImage() {
+    if (statusBarControllerStorage)
+        statusitemcalls::refreshMainStatusItemImage(*this);
+}
+
+void MenuBarManager::clearStatusItemMenus() {
+    for (const auto& item : {mainStatusItem_, separatorItem_, alwaysHiddenSeparatorItem_}) {
+        if (!item)
+            continue;
+        item->setMenu(nullptr);
+        if (auto button = item->button())
+            button->setMenu(nullptr);
+    }
+}
+
+bool MenuBarManager::isAlwaysHiddenSectionAvailable() const {
+    return settings.peek().alwaysHiddenSectionEnabled;
+}
+
+void MenuBarManager::refreshAlwaysHiddenSeparator() {
+    if (!statusBarControllerStorage)
+        return;
+    statusitemcalls::ensureAlwaysHiddenSeparator(*this, isAlwaysHiddenSectionAvailable());
+    alwaysHiddenSeparatorItem_ = statusitemcalls::controllerAlwaysHiddenSeparator(*this);
+    statusitemcalls::setAlwaysHiddenDelimiterItem(*this, alwaysHiddenSeparatorItem_);
+    statusItemSetupWorkflow().observeStatusItemVisibility();
+}
+
+void MenuBarManager::updateAlwaysHiddenSeparator(bool forceRecreateWhenMissing) {
+    if (!statusBarControllerStorage)
+        return;
+    refreshAlwaysHiddenSeparator();
+    if (!forceRecreateWhenMissing || !isAlwaysHiddenSectionAvailable() ||
+        alwaysHiddenSeparatorItem_)
+        return;
+    kLog.error("Force-recreating always-hidden separator after nil update");
+    statusitemcalls::ensureAlwaysHiddenSeparator(*this, false);
+    StatusBarController::seedAlwaysHiddenSeparatorPosition(std::nullopt);
+    statusitemcalls::ensureAlwaysHiddenSeparator(*this, true);
+    alwaysHiddenSeparatorItem_ = statusitemcalls::controllerAlwaysHiddenSeparator(*this);
+    statusitemcalls::setAlwaysHiddenDelimiterItem(*this, alwaysHiddenSeparatorItem_);
+    AccessibilityService::shared()->invalidateMenuBarItemCaches(
+        AccessibilityService::CacheWarmupReason::structuralChange);
+}
+
+void MenuBarManager::recreateStatusItemsFromPersistedLayout(const std::string& reason,
+                                                            std::function<void()> prepare,
+                                                            bool reanchor) {
+    geometryCache->invalidateAll();
+    if (!statusBarControllerStorage)
+        return;
+    statusitemcalls::recreateItemsFromPersistedLayout(*this, std::move(prepare), reanchor);
+    kLog.info("Recreated status items from persisted layout (%{public}s)", reason);
+}
+
+// ---- Screen and policy ----------------------------------------------------------------------
+
+bool MenuBarManager::shouldSkipHideForExternalMonitor() {
+    if (!settings.peek().disableOnExternalMonitor)
+        return false;
+    auto screen = statusItemScreenResolver_.resolveScreen(mainStatusItem_, separatorItem_);
+    return !screen || StatusItemScreenResolver::isExternalDisplay(screen);
+}
+
+void MenuBarManager::enforceExternalMonitorVisibilityPolicy(const std::string& reason) {
+    if (!settings.peek().disableOnExternalMonitor || !shouldSkipHideForExternalMonitor())
+        return;
+    kLog.info("Enforcing external monitor visibility policy (%{public}s)", reason);
+    statusitemcalls::cancelRehide(*this);
+    platform::spawn(
+        [](std::weak_ptr<MenuBarManager> weak, std::string why) -> platform::Async<void> {
+            auto manager = weak.lock();
+            if (!manager || statusitemcalls::hidingServiceState(*manager) != HidingState::hidden)
+                co_return;
+            // Connecting a display must not reveal what the user asked to keep behind an
+            // authentication: then the icons stay hidden, and the skipped reveal is logged.
+            if (manager->settings.peek().requireAuthToShowHiddenIcons) {
+                kLog.info(
+                    "External monitor policy left hidden icons hidden: authentication is "
+                    "required to show them (%{public}s)",
+                    why);
+                co_return;
+            }
+            co_await statusitemcalls::show(*manager);
+        },
+        weak_from_this(), reason);
+}
+
+bool MenuBarManager::statusItemScreenHasNotch() {
+    auto screen = statusItemScreenResolver_.resolveScreen(mainStatusItem_, separatorItem_);
+    return screen && screen->auxiliaryTopLeftArea().has_value();
+}
+
+// ---- Geometry -------------------------------------------------------------------------------
+
+bool MenuBarManager::isSystemEventGeometryReason(const std::string& reason) {
+    for (const char* system :
+         {"screenParametersChanged", "willSleep", "screensDidSleep", "wakeResume",
+          "activeSpaceChanged", "applicationActivated", "fullscreenSuppressionEnded"}) {
+        if (reason == system)
+            return true;
+    }
+    return false;
+}
+
+void MenuBarManager::invalidateSeparatorGeometryCache(const std::string& reason) {
+    bool lastDisplayAvailable = statusItemScreenResolver_.isLastKnownDisplayAvailable();
+    if (isSystemEventGeometryReason(reason)) {
+        geometryCache->invalidateAll();
+        return;
+    }
+    auto separator = geometryCache->separatorX();
+    auto rightEdge = geometryCache->separatorRightEdgeX();
+    auto main = geometryCache->mainStatusItemX();
+    bool fits = separator && rightEdge && main && std::isfinite(*separator) &&
+                std::isfinite(*rightEdge) && std::isfinite(*main) && *separator < *rightEdge &&
+                *rightEdge < *main;
+    if (statusitemcalls::hidingServiceState(*this) == HidingState::hidden && lastDisplayAvailable &&
+        fits) {
+        kLog.info("Preserving cached separator geometry during %{public}s while hidden", reason);
+        return;
+    }
+    geometryCache->invalidateAll();
+}
+
+platform::Async<void> MenuBarManager::warmGeometryCachesAfterStructuralRecovery(
+    bool restoreHiddenState) {
+    std::weak_ptr<MenuBarManager> weak = weak_from_this();
+    AccessibilityService::shared()->invalidateMenuBarItemCaches(
+        AccessibilityService::CacheWarmupReason::structuralChange);
+    co_await platform::sleep(platform::seconds(0.15));  // a cancelled pause still goes on
+    auto manager = weak.lock();
+    if (!manager)
+        co_return;
+    co_await manager->geometryResolver().warmSeparatorCache(32);
+    co_await manager->geometryResolver().warmAlwaysHiddenSeparatorCache(32);
+    StatusItemHealthSnapshot snapshot =
+        manager->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
+    if (snapshot.separatorAnchorSource != MenuBarAnchorSource::live ||
+        snapshot.mainAnchorSource != MenuBarAnchorSource::live) {
+        kLog.error("Status item recovery completed before geometry caches could be re-warmed");
+    } else {
+        kLog.info("Warmed status item geometry caches after structural recovery");
+    }
+    if (restoreHiddenState)
+        manager->restoreHiddenStateAfterRecoveryWarmup(snapshot);
+    manager->appearanceService->repositionOverlay();
+    manager->appearanceService->scheduleOverlayRefreshes();
+}
+
+// ---- Geometry rules of the own status items ------------------------------------------------
 
 double MenuBarManager::positionValidationTiming(
     MenuBarOperationCoordinator::PositionValidationContext context, bool retry) {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/MenuBarManager.h"
 #include "menubar/scan/IdentityText.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/Text.h"
+#include "platform/runtime/MainLoop.h"
 
 namespace tovelin {
 
@@ -129,6 +132,67 @@ bool MenuBarAlwaysHiddenPinWorkflow::isInsideAlwaysHidden(const MenuBarItemPosit
     const double center = item.x + width / 2;
     const double margin = std::max(0.3 * width, 4.0);
     return center < boundaryX - margin;
+}
+
+namespace {
+
+const platform::Logger kPinLog{"com.tovelin.app", "MenuBarAlwaysHiddenPinWorkflow"};
+
+platform::Async<void> runScheduledPinEnforcement(std::weak_ptr<MenuBarManager> weakManager,
+                                                 std::string reason, double delay) {
+    co_await platform::sleep(platform::seconds(delay));
+    for (;;) {
+        if (platform::isCancelled())
+            co_return;
+        auto manager = weakManager.lock();
+        if (!manager)
+            co_return;
+        if (!manager->lastManualZoneMoveSettledAt)
+            break;
+        double since =
+            platform::mainLoop().wallNow().timeIntervalSince(*manager->lastManualZoneMoveSettledAt);
+        if (since >= MenuBarAlwaysHiddenPinWorkflow::kManualMoveSettleWindow)
+            break;
+        manager.reset();
+        co_await platform::sleep(
+            platform::seconds(MenuBarAlwaysHiddenPinWorkflow::kManualMoveSettleWindow - since));
+    }
+    auto manager = weakManager.lock();
+    if (!manager)
+        co_return;
+    bool held =
+        co_await manager->alwaysHiddenPinWorkflow().enforceAlwaysHiddenPins(reason, std::nullopt);
+    (void)held;
+}
+
+}  // namespace
+
+platform::Async<bool> MenuBarAlwaysHiddenPinWorkflow::enforceAlwaysHiddenPins(
+    std::string reason, std::optional<MenuBarPhysicalMoveOrigin> origin) {
+    (void)origin;
+    co_return manager.canEnforceVisibilityIntent(reason);
+}
+
+void MenuBarAlwaysHiddenPinWorkflow::scheduleAlwaysHiddenPinEnforcement(
+    std::string reason, std::optional<std::string> bundleID, double delay) {
+    (void)bundleID;
+    if (manager.shouldSkipHideForExternalMonitor()) {
+        kPinLog.info(
+            "Always-hidden pin enforcement skipped by external monitor policy (%{public}s)",
+            reason);
+        return;
+    }
+    manager.alwaysHiddenPinEnforcementTask.cancel();
+    manager.alwaysHiddenPinEnforcementTask =
+        platform::spawn(runScheduledPinEnforcement, manager.weak_from_this(), reason, delay);
+}
+
+platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::reconcilePins() {
+    co_return;
+}
+
+std::set<std::string> MenuBarAlwaysHiddenPinWorkflow::pinnedBundleIDs() const {
+    return pinnedBundleIDs(manager.settings.peek().alwaysHiddenPinnedItemIds);
 }
 
 }  // namespace tovelin

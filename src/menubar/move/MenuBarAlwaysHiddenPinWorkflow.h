@@ -6,8 +6,10 @@
 //
 // This header holds the pure rules: parsing and validating pin ids, the bundle identifiers they
 // name, resolving a pin to a live icon and the inside test of the Always Hidden zone. They may be
-// called from any thread. The operations that change the stored list, enforce the pins and repair
-// the separator order run on the main thread and join them as the move engine grows.
+// called from any thread. The operations the manager calls (enforcement, its scheduling, the
+// reconciliation after a user's drag) run on the main thread and are virtual so that tests can
+// stand in for the workflow; the audit, the moves and the separator-order repair join them with
+// the move engine.
 #include <map>
 #include <optional>
 #include <set>
@@ -15,8 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "menubar/move/MenuBarPhysicalMoveOrigin.h"
 #include "menubar/scan/MenuBarItemPosition.h"
 #include "menubar/scan/TovelinAlwaysHiddenPin.h"
+#include "platform/runtime/Task.h"
 
 namespace tovelin {
 
@@ -27,7 +31,27 @@ class MenuBarAlwaysHiddenPinWorkflow {
     /// Longest pin id that may be stored, in characters.
     static constexpr std::size_t kMaximumPinIDLength = 500;
 
+    /// Pin enforcement waits this long after a user's zone move settled.
+    static constexpr double kManualMoveSettleWindow = 1.5;
+
     explicit MenuBarAlwaysHiddenPinWorkflow(MenuBarManager& manager) : manager(manager) {}
+    virtual ~MenuBarAlwaysHiddenPinWorkflow() = default;
+
+    /// Checks that the pinned icons lie in Always Hidden, moving them there only when an origin
+    /// is given (else an audit); true when the pins hold afterwards. Refused (false) while the
+    /// manager's gate refuses to enforce the visibility intent.
+    virtual platform::Async<bool> enforceAlwaysHiddenPins(
+        std::string reason, std::optional<MenuBarPhysicalMoveOrigin> origin);
+    /// Replaces the pending enforcement with one that waits `delay` seconds (and for the settle
+    /// window of a user's move) and then enforces the pins, for the launched application
+    /// `bundleID` when given. Skipped, with a log line, while the external-monitor policy applies.
+    virtual void scheduleAlwaysHiddenPinEnforcement(std::string reason,
+                                                    std::optional<std::string> bundleID,
+                                                    double delay);
+    /// Pins or unpins icons from their observed positions after the user moved them.
+    virtual platform::Async<void> reconcilePins();
+    /// The bundle identifiers the manager's stored pins name.
+    std::set<std::string> pinnedBundleIDs() const;
 
     /// One stored pin id parsed; none when it is empty or malformed.
     static std::optional<TovelinAlwaysHiddenPin> parsePinID(std::string_view id);

@@ -2,11 +2,13 @@
 // Pure decisions over the health of the program's own status items: whether a move may start,
 // how the status items are doing and what the recovery does next. No state.
 //
-// This header holds why a status-item position validation runs; the decision functions join it.
+// This header holds why a status-item position validation runs and the geometry classification of
+// a health snapshot; the move gate's and the recovery's decisions join them.
 #include <array>
 #include <string_view>
 #include <utility>
 
+#include "app/StatusItemHealthSnapshot.h"
 #include "settings/EnumTexts.h"
 
 namespace tovelin {
@@ -22,6 +24,23 @@ struct MenuBarOperationCoordinator {
     };
 };
 
+/// What a health snapshot says of the own items' geometry: `none` is healthy.
+enum class StatusItemGeometryClass {
+    invalidStatusItems,
+    missingCoordinates,
+    invalidGeometry,
+    none
+};
+
+/// The first rule that applies: structure not ready; an anchor not live or an edge unknown; an
+/// edge not finite (none); the separator at or right of the main icon; else the drift test.
+StatusItemGeometryClass classifyStatusItemGeometry(const StatusItemHealthSnapshot& snapshot);
+
+/// Whether the main icon's distance from the right end of its screen is plausible, from its stored
+/// position, the camera housing or the screen width. Assumes both edges finite and the separator
+/// left of the main icon.
+bool passesGeometryDriftTest(const StatusItemHealthSnapshot& snapshot);
+
 template <>
 struct EnumTexts<MenuBarOperationCoordinator::PositionValidationContext> {
     using Context = MenuBarOperationCoordinator::PositionValidationContext;
@@ -32,6 +51,17 @@ struct EnumTexts<MenuBarOperationCoordinator::PositionValidationContext> {
         {Context::activeSpaceChanged, "active-space-changed"},
         {Context::wakeResume, "wake-resume"},
         {Context::manualLayoutRestore, "manual-layout-restore"},
+    }};
+};
+
+template <>
+struct EnumTexts<StatusItemGeometryClass> {
+    static constexpr std::string_view typeName = "StatusItemGeometryClass";
+    static constexpr std::array<std::pair<StatusItemGeometryClass, std::string_view>, 4> cases{{
+        {StatusItemGeometryClass::invalidStatusItems, "invalid-status-items"},
+        {StatusItemGeometryClass::missingCoordinates, "missing-coordinates"},
+        {StatusItemGeometryClass::invalidGeometry, "invalid-geometry"},
+        {StatusItemGeometryClass::none, "none"},
     }};
 };
 

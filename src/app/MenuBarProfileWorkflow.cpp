@@ -1,0 +1,355 @@
+#include "app/MenuBarProfileWorkflow.h"
+
+#include "app/MenuBarManager.h"
+#include "app/MenuBarVisibilityWorkflow.h"
+#include "app/StatusItemCalls.h"
+#include "app/MenuBarStatusItemRecoveryWorkflow.h"
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/MainLoop.h"
+#include "settings/JsonFields.h"
+#include "settings/PersistenceService.h"
+
+namespace tovelin {
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "MenuBarProfileWorkflow"};
+
+platform::Date now() {
+    return platform::mainLoop().wallNow();
+}
+
+}  // namespace
+
+// ---- Triggers and profiles ------------------------------------------------------------------
+
+std::string MenuBarProfileWorkflow::deduplicationKey(const std::string& reason,
+                                                     const platform::Uuid& profileID) {
+    return reason + "|" + profileID.uuidString();
+}
+
+void MenuBarProfileWorkflow::performTriggerAction(TovelinSettings::TriggerAction action,
+                                                  std::optional<platform::Uuid> profileID,
+                                                  const std::string& reason) {
+    if (action == TovelinSettings::TriggerAction::showIcons) {
+        manager.visibilityWorkflow().showHiddenItems();
+        return;
+    }
+    if (!profileID) {
+        kLog.error("Trigger %{public}s requested profile action with no profile id; showing icons "
+                   "instead",
+                   reason);
+        manager.visibilityWorkflow().showHiddenItems();
+        return;
+    }
+    std::string key = deduplicationKey(reason, *profileID);
+    platform::Date started = now();
+    if (auto last = triggerProfileApplicationKeys.find(key);
+        last != triggerProfileApplicationKeys.end() &&
+        started.timeIntervalSince(last->second) < kTriggerDeduplicationWindow) {
+        kLog.info("Skipping duplicate trigger profile application reason=%{public}s", reason);
+        return;
+    }
+    if (!activeTriggerProfileIds.insert(*profileID).second) {
+        kLog.info("Skipping reentrant trigger profile application reason=%{public}s", reason);
+        return;
+    }
+    triggerProfileApplicationKeys[key] = started;
+    if (!applySavedProfile(*profileID, true, true, reason))
+        manager.visibilityWorkflow().showHiddenItems();
+    activeTriggerProfileIds.erase(*profileID);
+}
+
+std::vector<TovelinProfile> MenuBarProfileWorkflow::listProfiles() {
+    auto profiles = PersistenceService::shared()->loadProfiles();
+    if (!profiles) {
+        kLog.error("Failed to list profiles: %{public}s", profiles.error().description());
+        return {};
+    }
+    return *profiles;
+}
+
+platform::Result<void> MenuBarProfileWorkflow::saveCurrentAsProfile(const std::string& name) {
+    auto store = PersistenceService::shared();
+    TovelinProfile profile;
+    profile.name = name;
+    profile.settings = manager.settings.get();
+    profile.layoutSnapshot = statusitemcalls::captureLayoutSnapshot(manager);
+    TovelinCustomIconSnapshot icon;
+    if (auto bytes = platform::FileSystem::current()->readFile(store->customIconPath()))
+        icon.pngData = Data(bytes->begin(), bytes->end());
+    profile.customIconSnapshot = icon;
+    profile.createdAt = now();
+    profile.modifiedAt = profile.createdAt;
+    return store->saveProfile(profile);
+}
+
+bool MenuBarProfileWorkflow::applySavedProfile(const platform::Uuid& profileID,
+                                               bool keepTriggerRules, bool keepAuthRequirement,
+                                               const std::string& reason) {
+    auto store = PersistenceService::shared();
+    auto files = platform::FileSystem::current();
+    std::string path = store->profilePath(profileID);
+    platform::Result<TovelinProfile> profile = [&]() -> platform::Result<TovelinProfile> {
+        if (!files->fileExists(path))
+            return platform::fail(PersistenceError{PersistenceError::Code::profileNotFound}.error());
+        auto bytes = files->readFile(path);
+        if (!bytes)
+            return platform::fail(bytes.error());
+        auto json = parseJson(*bytes);
+        if (!json)
+            return platform::fail(json.error());
+        return TovelinProfile::fromJson(*json, DateStyle::secondsSinceReferenceDate);
+    }();
+    if (!profile) {
+        kLog.error("Failed to apply profile %{public}s: %{public}s", profileID.uuidString(),
+                   profile.error().description());
+        return false;
+    }
+    applyProfile(*profile, keepTriggerRules, keepAuthRequirement, reason);
+    return true;
+}
+
+MenuBarProfileWorkflow::AppliedSettings MenuBarProfileWorkflow::settingsToApply(
+    const TovelinSettings& profileSettings, const TovelinSettings& current, bool keepTriggerRules,
+    bool keepAuthRequirement) {
+    AppliedSettings applied{profileSettings, false};
+    TovelinSettings& next = applied.settings;
+    if (keepTriggerRules) {
+        next = next.copyTriggerSettings(current);
+    } else if (next.scriptTriggerEnabled && next.scriptTriggerPath != current.scriptTriggerPath) {
+        // A profile (an imported one too) must not switch on a program the user never chose here.
+        next.scriptTriggerEnabled = current.scriptTriggerEnabled;
+        next.scriptTriggerPath = current.scriptTriggerPath;
+        next.scriptTriggerInterval = current.scriptTriggerInterval;
+        applied.scriptTriggerKept = true;
+    }
+    if (keepAuthRequirement && current.requireAuthToShowHiddenIcons)
+        next.requireAuthToShowHiddenIcons = true;
+    next.hasCompletedOnboarding = current.hasCompletedOnboarding;
+    next.hasCompletedHealthWizard = current.hasCompletedHealthWizard;
+    next.layoutRescueRestorePoint = current.layoutRescueRestorePoint;
+    next.layoutRescueRestorePointCreatedAt = current.layoutRescueRestorePointCreatedAt;
+    return applied;
+}
+
+void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool keepTriggerRules,
+                                          bool keepAuthRequirement, const std::string& reason) {
+    auto store = PersistenceService::shared();
+    if (profile.customIconSnapshot) {
+        if (const auto& png = profile.customIconSnapshot->pngData) {
+            (void)platform::FileSystem::current()->createDirectory(store->appSupportDirectory());
+            auto written = platform::FileSystem::current()->writeFile(
+                store->customIconPath(), std::string_view(reinterpret_cast<const char*>(png->data()),
+                                                          png->size()));
+            if (!written) {
+                kLog.error("Failed to apply custom icon snapshot for profile %{public}s: %{public}s",
+                           profile.name, written.error().description());
+            }
+        } else {
+            store->deleteCustomIcon();
+        }
+    }
+    if (profile.layoutSnapshot)
+        statusitemcalls::applyLayoutSnapshot(manager, *profile.layoutSnapshot);
+
+    AppliedSettings applied = settingsToApply(profile.settings, manager.settings.get(),
+                                              keepTriggerRules, keepAuthRequirement);
+    if (applied.scriptTriggerKept) {
+        kLog.error("Profile %{public}s names another script for the script trigger; the current "
+                   "script trigger was kept (reason=%{public}s)",
+                   profile.name, reason);
+    }
+    manager.settings.set(applied.settings);
+    manager.saveSettings();
+    if (manager.statusBarControllerStorage)
+        recoverStatusItemsForManualRestore();
+    manager.scheduleVisibilityIntentReplay("profile-" + reason);
+    kLog.info("Applied profile %{public}s reason=%{public}s", profile.name, reason);
+}
+
+void MenuBarProfileWorkflow::recoverStatusItemsForManualRestore() {
+    MenuBarStatusItemRecoveryWorkflow& recovery = manager.statusItemRecoveryWorkflow();
+    StatusItemGeometryClass fresh = classifyStatusItemGeometry(recovery.statusItemHealthSnapshot());
+    recovery.performStatusItemRecovery(
+        StatusItemRecoveryAction::manualLayoutRestore(fresh), "manual-layout-restore",
+        MenuBarOperationCoordinator::PositionValidationContext::manualLayoutRestore, 0,
+        manager.positionValidationGeneration, true);
+}
+
+// ---- Layout mode, restore point and health repair ------------------------------------------
+
+bool MenuBarProfileWorkflow::canSaveLayout(const StatusItemHealthSnapshot& s) {
+    return s.structure == StatusItemStructure::ready && s.windowsValid &&
+           s.separatorAnchorSource == MenuBarAnchorSource::live &&
+           s.mainAnchorSource == MenuBarAnchorSource::live &&
+           (s.geometryConfidence == StatusItemGeometryConfidence::live ||
+            s.geometryConfidence == StatusItemGeometryConfidence::cached);
+}
+
+std::string MenuBarProfileWorkflow::layoutSaveBlockedMessage(const StatusItemHealthSnapshot& s) {
+    if (s.structure != StatusItemStructure::ready || !s.windowsValid)
+        return "Tovelin cannot save this layout yet because macOS has not attached its menu bar "
+               "items. Run Arrange Now, then try again.";
+    if (s.separatorAnchorSource != MenuBarAnchorSource::live ||
+        s.mainAnchorSource != MenuBarAnchorSource::live)
+        return "Tovelin cannot save this layout yet because macOS has not provided trustworthy "
+               "menu bar positions. Run Arrange Now, then try again.";
+    return "Tovelin cannot save this layout yet because its menu bar positions need checking. Run "
+           "Arrange Now, then try again.";
+}
+
+bool MenuBarProfileWorkflow::createLayoutRescueRestorePoint(const std::string& reason) {
+    StatusItemHealthSnapshot snapshot = manager.statusItemRecoveryWorkflow().statusItemHealthSnapshot();
+    if (!canSaveLayout(snapshot)) {
+        kLog.error("Layout rescue restore point skipped for unhealthy snapshot reason=%{public}s "
+                   "geometry=%{public}s structure=%{public}s",
+                   reason, rawValue(snapshot.geometryConfidence), rawValue(snapshot.structure));
+        return false;
+    }
+    TovelinLayoutSnapshot layout = statusitemcalls::captureLayoutSnapshot(manager);
+    manager.settings.modify([&](TovelinSettings& s) {
+        s.layoutRescueRestorePoint = layout;
+        s.layoutRescueRestorePointCreatedAt = now();
+    });
+    manager.saveSettings();
+    kLog.info("Created layout rescue restore point reason=%{public}s", reason);
+    return true;
+}
+
+bool MenuBarProfileWorkflow::restoreLayoutRescueRestorePoint(const std::string& reason) {
+    auto point = manager.settings.peek().layoutRescueRestorePoint;
+    if (!point) {
+        kLog.error("Layout rescue restore requested without a restore point reason=%{public}s",
+                   reason);
+        return false;
+    }
+    statusitemcalls::applyLayoutSnapshot(manager, *point);
+    manager.saveSettings();
+    if (manager.statusBarControllerStorage)
+        recoverStatusItemsForManualRestore();
+    kLog.info("Restored layout rescue restore point reason=%{public}s", reason);
+    return true;
+}
+
+platform::Async<bool> MenuBarProfileWorkflow::revealHiddenIconsForRepair(std::string reason) {
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    if (!manager.settings.peek().requireAuthToShowHiddenIcons) {
+        statusitemcalls::cancelRehide(manager);
+        co_await statusitemcalls::show(manager);
+        co_return true;
+    }
+    if (manager.isAuthenticating)
+        co_return false;
+    manager.isAuthenticating = true;
+    bool granted =
+        co_await manager.visibilityWorkflow().authenticate("Repair hidden menu bar icons");
+    auto owner = weak.lock();
+    if (!owner)
+        co_return false;
+    owner->isAuthenticating = false;
+    if (!granted) {
+        kLog.info("Health repair hidden-icon reveal blocked by auth reason=%{public}s", reason);
+        co_return false;
+    }
+    statusitemcalls::cancelRehide(*owner);
+    co_await statusitemcalls::show(*owner);
+    co_return true;
+}
+
+platform::Async<bool> MenuBarProfileWorkflow::makeIconsVisible(std::string reason) {
+    if (statusitemcalls::hidingServiceState(manager) == HidingState::expanded)
+        co_return true;
+    bool revealed = co_await revealHiddenIconsForRepair(reason);
+    co_return revealed;
+}
+
+std::string MenuBarProfileWorkflow::repairReplayReason(const std::string& reason) {
+    if (manager.isHideAllOtherAllowListActive()) {
+        manager.markHideAllOtherAllowListReplayPending("manual-repair-" + reason, false);
+        return "healthy-validation-wake-resume-manual-repair-" + reason;
+    }
+    return "repair-" + reason;
+}
+
+platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthRepair(
+    std::string reason) {
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    MenuBarStatusItemRecoveryWorkflow& recovery = manager.statusItemRecoveryWorkflow();
+    statusitemcalls::cancelRehide(manager);
+    recovery.recoveryDormantUntil.reset();
+    recovery.visibilityFlapDetector = {};
+    std::string replayReason = repairReplayReason(reason);
+
+    bool visible = co_await makeIconsVisible(reason);
+    if (!visible)
+        co_return recovery.statusItemHealthSnapshot();
+    co_await manager.geometryResolver().warmSeparatorCache(24);
+    if (weak.expired())
+        co_return StatusItemHealthSnapshot{};
+
+    MenuBarGeometryResolver& resolver = manager.geometryResolver();
+    (void)resolver.getMainStatusItemLeftEdgeX();
+    (void)resolver.getSeparatorRightEdgeX(false);
+    if (!canSaveLayout(recovery.statusItemHealthSnapshot()) && manager.statusBarControllerStorage)
+        recoverStatusItemsForManualRestore();
+
+    for (int check = 1;; ++check) {
+        visible = co_await makeIconsVisible(reason);
+        if (!visible)
+            co_return recovery.statusItemHealthSnapshot();
+        co_await manager.geometryResolver().warmSeparatorCache(4);
+        if (weak.expired())
+            co_return StatusItemHealthSnapshot{};
+        (void)resolver.getMainStatusItemLeftEdgeX();
+        (void)resolver.getSeparatorRightEdgeX(false);
+        StatusItemHealthSnapshot snapshot = recovery.statusItemHealthSnapshot();
+        if (canSaveLayout(snapshot)) {
+            kLog.info("Health repair reached healthy snapshot after %{public}ld check(s) "
+                      "reason=%{public}s",
+                      check, reason);
+            manager.scheduleVisibilityIntentReplay(replayReason);
+            co_return snapshot;
+        }
+        if (check >= kHealthRepairChecks) {
+            StatusItemHealthSnapshot last = recovery.statusItemHealthSnapshot();
+            kLog.error("Health repair still needs attention reason=%{public}s geometry=%{public}s "
+                       "structure=%{public}s",
+                       reason, rawValue(last.geometryConfidence), rawValue(last.structure));
+            manager.scheduleVisibilityIntentReplay(replayReason);
+            co_return last;
+        }
+        bool slept = co_await platform::sleep(platform::seconds(kHealthRepairPause));
+        (void)slept;  // a cancelled pause does not end the checks
+        if (weak.expired())
+            co_return StatusItemHealthSnapshot{};
+    }
+}
+
+void MenuBarProfileWorkflow::arrangeNow(const std::string& reason) {
+    platform::spawn(
+        [](std::weak_ptr<MenuBarManager> weak, std::string why) -> platform::Async<void> {
+            auto manager = weak.lock();
+            if (!manager)
+                co_return;
+            StatusItemHealthSnapshot ignored =
+                co_await manager->profileWorkflow().performHealthRepair(why);
+            (void)ignored;
+        },
+        manager.weak_from_this(), "arrange-now-" + reason);
+}
+
+platform::Async<std::optional<StatusItemHealthSnapshot>> MenuBarProfileWorkflow::setLayoutMode(
+    TovelinSettings::LayoutMode mode, std::string reason) {
+    if (mode == manager.settings.peek().layoutMode)
+        co_return std::nullopt;
+    manager.settings.modify([mode](TovelinSettings& s) { s.layoutMode = mode; });
+    manager.saveSettings();
+    if (mode != TovelinSettings::LayoutMode::live)
+        co_return std::nullopt;
+    StatusItemHealthSnapshot snapshot = co_await performHealthRepair("layout-mode-live-" + reason);
+    co_return snapshot;
+}
+
+}  // namespace tovelin

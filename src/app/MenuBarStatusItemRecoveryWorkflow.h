@@ -1,0 +1,90 @@
+#pragma once
+// Validation and repair of the program's own status items: the health snapshot every repair,
+// re-hide and move decision starts from; the position validation scheduled after start-up and
+// after every disturbance of the menu bar; the executor of recovery actions (recreating the items
+// from their persisted layout or under new autosave names); the stand-down when macOS flaps the
+// items' visibility; and the wake window in which the hide-all-other allow-list is replayed.
+//
+// Created by the manager on first use and kept for its life; it holds the manager without owning
+// it. The operations the manager calls are virtual so that tests can stand in for the workflow;
+// the validation ladder, the full geometry judgements and the flap stand-down join it with the
+// status items. Main thread.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/StatusItemHealthSnapshot.h"
+#include "menubar/move/MenuBarOperationCoordinator.h"
+#include "platform/runtime/Time.h"
+
+namespace tovelin {
+
+class MenuBarManager;
+
+/// The health transitions seen by validation; the system flaps the items' visibility when four
+/// or more fall within 10 s.
+struct MenuBarVisibilityFlapDetector {
+    std::vector<platform::Date> transitionTimestamps;
+    std::optional<bool> lastObservedHealthy;
+
+    /// A change from the last observation is a transition; the first observation is none.
+    void record(bool healthy, platform::Date at);
+    bool isFlapping(platform::Date now, int minTransitions, double window) const;
+    bool operator==(const MenuBarVisibilityFlapDetector&) const = default;
+};
+
+/// What the recovery executor is asked to do; the structural cases carry the geometry class that
+/// led to them.
+struct StatusItemRecoveryAction {
+    enum class Kind {
+        none,
+        recreateWithReanchor,
+        recreateFromPersistedLayout,
+        recycleAutosaveNames,
+        giveUp,
+        markHealthy,
+        waitForLiveAnchor,
+    };
+    Kind kind = Kind::none;
+    StatusItemGeometryClass geometryClass = StatusItemGeometryClass::none;
+
+    /// The action of a manual layout restore: recreate from the persisted layout when the fresh
+    /// class is healthy, else re-anchor first.
+    static StatusItemRecoveryAction manualLayoutRestore(StatusItemGeometryClass fresh);
+    bool operator==(const StatusItemRecoveryAction&) const = default;
+};
+
+class MenuBarStatusItemRecoveryWorkflow {
+  public:
+    /// Length of the wake window of the hide-all-other allow-list replay.
+    static constexpr double kWakeAllowListReplayWindow = 45;
+
+    explicit MenuBarStatusItemRecoveryWorkflow(MenuBarManager& manager) : manager(manager) {}
+    virtual ~MenuBarStatusItemRecoveryWorkflow() = default;
+
+    /// The health of the own items now. `requestFlag` is carried for the move gate.
+    virtual StatusItemHealthSnapshot statusItemHealthSnapshot(
+        std::optional<bool> requestFlag = std::nullopt);
+    /// Advances the manager's `positionValidationGeneration` and starts a validation stamped with
+    /// it (every earlier one becomes stale); returns at once.
+    virtual void schedulePositionValidation(
+        MenuBarOperationCoordinator::PositionValidationContext context, int attempt);
+    /// Runs a recovery action unless `expectedGeneration` is stale (and `ignoreGeneration` off).
+    virtual void performStatusItemRecovery(
+        StatusItemRecoveryAction action, const std::string& reason,
+        std::optional<MenuBarOperationCoordinator::PositionValidationContext> context, int attempt,
+        std::int64_t expectedGeneration, bool ignoreGeneration);
+    /// True while `now` is not after the window's end; forgets a window that has passed.
+    virtual bool isWakeVisibleAllowListReplayPending(platform::Date now);
+    /// Opens the 45 s wake window, remembering the reason as the deferred wake restore when asked.
+    virtual void markWakeVisibleAllowListReplayPending(const std::string& reason, platform::Date now,
+                                                       bool deferRestore);
+
+    MenuBarManager& manager;
+    MenuBarVisibilityFlapDetector visibilityFlapDetector;
+    std::optional<platform::Date> recoveryDormantUntil;
+    std::optional<std::string> pendingDeferredWakeRestoreReason;
+    std::optional<platform::Date> pendingWakeVisibleAllowListReplayUntil;
+};
+
+}  // namespace tovelin
