@@ -2,6 +2,7 @@
 
 #include "app/MenuBarManager.h"
 #include "app/UpdateService.h"
+#include "platform/appkit/Application.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
 
@@ -13,7 +14,13 @@ const platform::Logger kLog{"com.tovelin.app", "MenuBarActionWorkflow"};
 
 }  // namespace
 
-void MenuBarActionWorkflow::applyAutomaticUpdateCheckSetting() {}
+void MenuBarActionWorkflow::applyAutomaticUpdateCheckSetting() {
+    UpdateService& updates = *manager.updateService;
+    if (updates.updateChannelEnabled && updates.updaterController) {
+        updates.updaterController->updater().setAutomaticallyChecksForUpdates(
+            manager.settings.peek().checkForUpdatesAutomatically);
+    }
+}
 
 void MenuBarActionWorkflow::userDidClickCheckForUpdates(const void* sender) {
     (void)sender;
@@ -21,6 +28,8 @@ void MenuBarActionWorkflow::userDidClickCheckForUpdates(const void* sender) {
     manager.settings.modify(
         [](TovelinSettings& s) { s.lastUpdateCheck = platform::mainLoop().wallNow(); });
     manager.saveSettings();
+    platform::appkit::Application::shared()->activate(true);
+    manager.updateService->checkForUpdates();
 }
 
 }  // namespace tovelin

@@ -236,19 +236,20 @@ void MenuBarLifecycleWorkflow::handleUserDragEnd() {
 }
 
 void MenuBarLifecycleWorkflow::handleLeaveMenuBar() {
-    platform::spawn([](std::weak_ptr<MenuBarManager> weak) {
-        if (auto strong = weak.lock())
-            leaveMenuBar(*strong);
-    }, manager.weak_from_this());
+    platform::spawn(
+        [](std::weak_ptr<MenuBarManager> weak) {
+            if (auto strong = weak.lock())
+                leaveMenuBar(*strong);
+        },
+        manager.weak_from_this());
 }
 
 void MenuBarLifecycleWorkflow::applyFirstLaunchDefaults() {
     const TovelinSettings& settings = manager.settings.peek();
     if (settings.hasCompletedOnboarding) {
         if (!settings.hasCompletedHealthWizard) {
-            platform::mainLoop().postAfter(platform::seconds(1), [] {
-                HealthWizardController::shared()->showIfNeeded();
-            });
+            platform::mainLoop().postAfter(
+                platform::seconds(1), [] { HealthWizardController::shared()->showIfNeeded(); });
         }
         return;
     }

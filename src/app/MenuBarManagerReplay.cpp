@@ -56,11 +56,12 @@ bool MenuBarManager::canEnforceVisibilityIntent(const std::string& reason) {
         if (wakePending && allowListActive && wakeReason && hasLiveStatusItemAnchors(snapshot))
             return true;
     }
-    kLog.error("Visibility intent enforcement skipped until status-item anchors are healthy "
-               "(%{public}s, structure=%{public}s, geometry=%{public}s, main=%{public}s, "
-               "separator=%{public}s)",
-               reason, rawValue(snapshot.structure), rawValue(snapshot.geometryConfidence),
-               rawValue(snapshot.mainAnchorSource), rawValue(snapshot.separatorAnchorSource));
+    kLog.error(
+        "Visibility intent enforcement skipped until status-item anchors are healthy "
+        "(%{public}s, structure=%{public}s, geometry=%{public}s, main=%{public}s, "
+        "separator=%{public}s)",
+        reason, rawValue(snapshot.structure), rawValue(snapshot.geometryConfidence),
+        rawValue(snapshot.mainAnchorSource), rawValue(snapshot.separatorAnchorSource));
     return false;
 }
 
@@ -76,9 +77,8 @@ void MenuBarManager::scheduleVisibilityIntentReplay(const std::string& reason) {
         return;
     }
     visibilityIntentReplayTask.cancel();
-    visibilityIntentReplayTask = platform::spawn(&MenuBarManager::runReplay,
-                                                 weak_from_this(), std::move(baseReason),
-                                                 pinsActive, hideAllOther);
+    visibilityIntentReplayTask = platform::spawn(&MenuBarManager::runReplay, weak_from_this(),
+                                                 std::move(baseReason), pinsActive, hideAllOther);
 }
 
 platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> weak,
@@ -103,9 +103,10 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
                 bool pinsHeld = co_await manager->alwaysHiddenPinWorkflow().enforceAlwaysHiddenPins(
                     attemptReason, std::nullopt);
                 if (!pinsHeld || manager->alwaysHiddenAnchorsUnhealthy()) {
-                    kLog.error("Visibility intent replay waiting for healthy always-hidden "
-                               "anchors (%{public}s)",
-                               attemptReason);
+                    kLog.error(
+                        "Visibility intent replay waiting for healthy always-hidden "
+                        "anchors (%{public}s)",
+                        attemptReason);
                     pinsPending = true;
                     retry = !hideAllOther;
                 } else if (!hideAllOther) {
@@ -118,9 +119,10 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
                 bool held = co_await manager->hideAllOtherWorkflow().enforceHideAllOtherRule(
                     attemptReason, physical, origin);
                 if (!held) {
-                    kLog.error("Visibility intent replay waiting for hide-all-other completion "
-                               "(%{public}s)",
-                               attemptReason);
+                    kLog.error(
+                        "Visibility intent replay waiting for hide-all-other completion "
+                        "(%{public}s)",
+                        attemptReason);
                 } else {
                     if (physical) {
                         manager->pendingRecoveryHideRestore = false;
@@ -165,9 +167,10 @@ void MenuBarManager::cancelPendingWakeVisibleAllowListReplay(const std::string& 
 void MenuBarManager::cancelVisibilityIntentReplay(const std::string& reason) {
     visibilityIntentReplayTask.cancel();
     visibilityIntentReplayTask = {};
-    kLog.info("Cancelled visibility intent replay task while preserving pending wake repair "
-              "(%{public}s)",
-              reason);
+    kLog.info(
+        "Cancelled visibility intent replay task while preserving pending wake repair "
+        "(%{public}s)",
+        reason);
 }
 
 bool MenuBarManager::alwaysHiddenAnchorsUnhealthy() {

@@ -60,9 +60,10 @@ bool MenuBarManager::isHideAllOtherAllowListActive() {
 void MenuBarManager::rearmAutoRehideAfterRecoveryReplay(const std::string& reason) {
     if ((reason == "wakeResume" || reason == "wake-resume") && allowListActive(settings.peek()) &&
         statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now())) {
-        kLog.info("Deferring post-wake auto-rehide until Hide All Other visible allow-list replay "
-                  "completes (%{public}s)",
-                  reason);
+        kLog.info(
+            "Deferring post-wake auto-rehide until Hide All Other visible allow-list replay "
+            "completes (%{public}s)",
+            reason);
         scheduleVisibilityIntentReplay("healthy-validation-wake-resume");
         return;
     }
@@ -79,7 +80,8 @@ void MenuBarManager::reapplyHiddenState() {
     statusitemcalls::setAlwaysHiddenDelimiterItem(*this, alwaysHiddenSeparatorItem_);
 }
 
-void MenuBarManager::restoreHiddenStateAfterRecoveryWarmup(const StatusItemHealthSnapshot& snapshot) {
+void MenuBarManager::restoreHiddenStateAfterRecoveryWarmup(
+    const StatusItemHealthSnapshot& snapshot) {
     HidingState state = statusitemcalls::hidingServiceState(*this);
     bool skip = shouldSkipHideForExternalMonitor();
     if (state != HidingState::hidden || skip) {
@@ -90,8 +92,9 @@ void MenuBarManager::restoreHiddenStateAfterRecoveryWarmup(const StatusItemHealt
     bool active = allowListActive(settings.peek());
     if (active && statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now())) {
         pendingRecoveryHideRestore = true;
-        kLog.info("Deferring post-recovery hidden state warmup until wake visible allow-list "
-                  "replay completes");
+        kLog.info(
+            "Deferring post-recovery hidden state warmup until wake visible allow-list "
+            "replay completes");
         return;
     }
     if (canReapplyHiddenState(state, skip, snapshot, active)) {
@@ -101,10 +104,11 @@ void MenuBarManager::restoreHiddenStateAfterRecoveryWarmup(const StatusItemHealt
         return;
     }
     pendingRecoveryHideRestore = true;
-    kLog.error("Deferring hidden state restore until status-item anchors are live "
-               "(structure=%{public}s, main=%{public}s, separator=%{public}s)",
-               rawValue(snapshot.structure), rawValue(snapshot.mainAnchorSource),
-               rawValue(snapshot.separatorAnchorSource));
+    kLog.error(
+        "Deferring hidden state restore until status-item anchors are live "
+        "(structure=%{public}s, main=%{public}s, separator=%{public}s)",
+        rawValue(snapshot.structure), rawValue(snapshot.mainAnchorSource),
+        rawValue(snapshot.separatorAnchorSource));
 }
 
 void MenuBarManager::reapplyHiddenStateAfterHealthyValidation(const std::string& reason) {
@@ -118,9 +122,10 @@ void MenuBarManager::reapplyHiddenStateAfterHealthyValidation(const std::string&
     if (active && isWakeReplayReason(reason) &&
         statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now())) {
         pendingRecoveryHideRestore = true;
-        kLog.info("Deferring hidden state after wake until Hide All Other visible allow-list "
-                  "replay completes (%{public}s)",
-                  reason);
+        kLog.info(
+            "Deferring hidden state after wake until Hide All Other visible allow-list "
+            "replay completes (%{public}s)",
+            reason);
         return;
     }
     StatusItemHealthSnapshot snapshot = statusItemRecoveryWorkflow().statusItemHealthSnapshot();
@@ -131,10 +136,11 @@ void MenuBarManager::reapplyHiddenStateAfterHealthyValidation(const std::string&
         return;
     }
     pendingRecoveryHideRestore = true;
-    kLog.error("Deferring hidden state after healthy validation until status-item anchors are "
-               "live (%{public}s, structure=%{public}s, main=%{public}s, separator=%{public}s)",
-               reason, rawValue(snapshot.structure), rawValue(snapshot.mainAnchorSource),
-               rawValue(snapshot.separatorAnchorSource));
+    kLog.error(
+        "Deferring hidden state after healthy validation until status-item anchors are "
+        "live (%{public}s, structure=%{public}s, main=%{public}s, separator=%{public}s)",
+        reason, rawValue(snapshot.structure), rawValue(snapshot.mainAnchorSource),
+        rawValue(snapshot.separatorAnchorSource));
 }
 
 std::pair<bool, std::optional<MenuBarPhysicalMoveOrigin>>
@@ -156,9 +162,10 @@ MenuBarManager::shouldDowngradeVisibilityReplayToAudit(const std::string& reason
     }
     if (wakeReplay) {
         statusItemRecoveryWorkflow().pendingDeferredWakeRestoreReason = reason;
-        kLog.error("Visibility replay downgraded to audit-only (%{public}s): geometry confidence is "
-                   "%{public}s",
-                   reason, rawValue(snapshot.geometryConfidence));
+        kLog.error(
+            "Visibility replay downgraded to audit-only (%{public}s): geometry confidence is "
+            "%{public}s",
+            reason, rawValue(snapshot.geometryConfidence));
     }
     return {false, std::nullopt};
 }
@@ -171,7 +178,8 @@ void MenuBarManager::restoreHiddenStateAfterFailedIntentReplay(const std::string
     pendingRecoveryHideRestore = false;
     if (statusitemcalls::hidingServiceState(*this) != HidingState::hidden ||
         shouldSkipHideForExternalMonitor()) {
-        kLog.info("Skipping hidden-state replay failure fallback because hide is no longer allowed");
+        kLog.info(
+            "Skipping hidden-state replay failure fallback because hide is no longer allowed");
     } else {
         reapplyHiddenState();
         kLog.error("Restored hidden state after visibility intent replay failed (%{public}s)",
@@ -195,8 +203,7 @@ void MenuBarManager::clearExpiredWakeVisibleAllowListReplay() {
         until.reset();
 }
 
-std::string MenuBarManager::wakeAwareValidationReason(const std::string& reason,
-                                                      bool wakePending) {
+std::string MenuBarManager::wakeAwareValidationReason(const std::string& reason, bool wakePending) {
     if (wakePending && reason.starts_with("healthy-validation-screen-parameters-changed") &&
         !isWakeReplayReason(reason))
         return "healthy-validation-wake-resume-" + reason;
@@ -204,9 +211,7 @@ std::string MenuBarManager::wakeAwareValidationReason(const std::string& reason,
 }
 
 bool MenuBarManager::hasLiveStatusItemAnchors(const StatusItemHealthSnapshot& s) {
-    auto visibleOrUnknown = [](const std::optional<bool>& visible) {
-        return !visible || *visible;
-    };
+    auto visibleOrUnknown = [](const std::optional<bool>& visible) { return !visible || *visible; };
     return s.structure == StatusItemStructure::ready && s.windowsValid &&
            s.hidingPhase == StatusItemHidingPhase::hidden &&
            s.mainAnchorSource == MenuBarAnchorSource::live &&

@@ -39,9 +39,9 @@ std::optional<std::string> applicationIdentifier(const platform::Notification& n
 }
 
 /// An observer that reaches the workflow through the manager, doing nothing once it is gone.
-platform::NotificationHandler forward(std::weak_ptr<MenuBarManager> weak,
-                                      void (MenuBarObserverWorkflow::*handler)(
-                                          const platform::Notification&)) {
+platform::NotificationHandler forward(
+    std::weak_ptr<MenuBarManager> weak,
+    void (MenuBarObserverWorkflow::*handler)(const platform::Notification&)) {
     return [weak, handler](const platform::Notification& notification) {
         if (auto manager = weak.lock())
             (manager->observerWorkflow().*handler)(notification);
@@ -116,12 +116,12 @@ void MenuBarObserverWorkflow::setupObservers() {
         Workspace::didActivateApplicationNotification, nullptr, NotificationQueue::main,
         forward(weak, &MenuBarObserverWorkflow::handleApplicationActivated)));
     auto& center = platform::NotificationCenter::defaultCenter();
-    observers.push_back(center.addObserver(
-        "Tovelin.hiddenSectionShown", nullptr, NotificationQueue::main,
-        forward(weak, [](MenuBarObserverWorkflow& workflow) {
-            workflow.manager.updateDividerStyle();
-            workflow.manager.visibilityWorkflow().updateAppMenuSuppression();
-        })));
+    observers.push_back(
+        center.addObserver("Tovelin.hiddenSectionShown", nullptr, NotificationQueue::main,
+                           forward(weak, [](MenuBarObserverWorkflow& workflow) {
+                               workflow.manager.updateDividerStyle();
+                               workflow.manager.visibilityWorkflow().updateAppMenuSuppression();
+                           })));
     observers.push_back(center.addObserver(
         "Tovelin.hiddenSectionHidden", nullptr, NotificationQueue::main,
         forward(weak, [](MenuBarObserverWorkflow& workflow) {
@@ -257,9 +257,11 @@ void MenuBarObserverWorkflow::handleApplicationActivated(
     bool policy = manager.shouldSkipHideForExternalMonitor();
 
     bool scheduled = !policy && !manager.isRevealPinned.get() && !browsing && settings.autoRehide &&
-                     settings.rehideOnAppChange && state == HidingState::expanded && !selfActivation;
+                     settings.rehideOnAppChange && state == HidingState::expanded &&
+                     !selfActivation;
     if (scheduled) {
-        kLog.debug("App changed - scheduling auto-hide for %{public}s", identifier.value_or("unknown"));
+        kLog.debug("App changed - scheduling auto-hide for %{public}s",
+                   identifier.value_or("unknown"));
         statusitemcalls::scheduleRehide(manager, 0.5);
     } else if (settings.rehideOnAppChange && state == HidingState::expanded) {
         if (browsing)
@@ -368,10 +370,11 @@ void MenuBarObserverWorkflow::handleDisplayReconfiguration(std::uint32_t display
             manager.cancelVisibilityIntentReplay(reason);
             manager.enforceExternalMonitorVisibilityPolicy(reason);
             Context context = classifyScreenChange();
-            kLog.debug("Display reconfiguration changed - fingerprint=%{public}s → validating as "
-                       "%{public}s (display=%{public}u, flags=%{public}u)",
-                       MenuBarGeometryCache::screenConfigurationFingerprint(), rawValue(context),
-                       display, flags);
+            kLog.debug(
+                "Display reconfiguration changed - fingerprint=%{public}s → validating as "
+                "%{public}s (display=%{public}u, flags=%{public}u)",
+                MenuBarGeometryCache::screenConfigurationFingerprint(), rawValue(context), display,
+                flags);
             manager.statusItemRecoveryWorkflow().schedulePositionValidation(context, 0);
             return;
         }
@@ -386,9 +389,10 @@ void MenuBarObserverWorkflow::invalidatePendingValidation(const std::string& rea
     ++manager.positionValidationGeneration;
     manager.invalidateSeparatorGeometryCache(reason);
     manager.cancelPendingWakeVisibleAllowListReplay(reason);
-    kLog.debug("Display reconfiguration invalidated pending status-item validation (%{public}s, "
-               "display=%{public}u, flags=%{public}u)",
-               reason, display, flags);
+    kLog.debug(
+        "Display reconfiguration invalidated pending status-item validation (%{public}s, "
+        "display=%{public}u, flags=%{public}u)",
+        reason, display, flags);
 }
 
 }  // namespace tovelin

@@ -1,9 +1,9 @@
 #include "app/MenuBarProfileWorkflow.h"
 
 #include "app/MenuBarManager.h"
+#include "app/MenuBarStatusItemRecoveryWorkflow.h"
 #include "app/MenuBarVisibilityWorkflow.h"
 #include "app/StatusItemCalls.h"
-#include "app/MenuBarStatusItemRecoveryWorkflow.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
@@ -37,9 +37,10 @@ void MenuBarProfileWorkflow::performTriggerAction(TovelinSettings::TriggerAction
         return;
     }
     if (!profileID) {
-        kLog.error("Trigger %{public}s requested profile action with no profile id; showing icons "
-                   "instead",
-                   reason);
+        kLog.error(
+            "Trigger %{public}s requested profile action with no profile id; showing icons "
+            "instead",
+            reason);
         manager.visibilityWorkflow().showHiddenItems();
         return;
     }
@@ -93,7 +94,8 @@ bool MenuBarProfileWorkflow::applySavedProfile(const platform::Uuid& profileID,
     std::string path = store->profilePath(profileID);
     platform::Result<TovelinProfile> profile = [&]() -> platform::Result<TovelinProfile> {
         if (!files->fileExists(path))
-            return platform::fail(PersistenceError{PersistenceError::Code::profileNotFound}.error());
+            return platform::fail(
+                PersistenceError{PersistenceError::Code::profileNotFound}.error());
         auto bytes = files->readFile(path);
         if (!bytes)
             return platform::fail(bytes.error());
@@ -141,11 +143,12 @@ void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool ke
         if (const auto& png = profile.customIconSnapshot->pngData) {
             (void)platform::FileSystem::current()->createDirectory(store->appSupportDirectory());
             auto written = platform::FileSystem::current()->writeFile(
-                store->customIconPath(), std::string_view(reinterpret_cast<const char*>(png->data()),
-                                                          png->size()));
+                store->customIconPath(),
+                std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
             if (!written) {
-                kLog.error("Failed to apply custom icon snapshot for profile %{public}s: %{public}s",
-                           profile.name, written.error().description());
+                kLog.error(
+                    "Failed to apply custom icon snapshot for profile %{public}s: %{public}s",
+                    profile.name, written.error().description());
             }
         } else {
             store->deleteCustomIcon();
@@ -157,9 +160,10 @@ void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool ke
     AppliedSettings applied = settingsToApply(profile.settings, manager.settings.get(),
                                               keepTriggerRules, keepAuthRequirement);
     if (applied.scriptTriggerKept) {
-        kLog.error("Profile %{public}s names another script for the script trigger; the current "
-                   "script trigger was kept (reason=%{public}s)",
-                   profile.name, reason);
+        kLog.error(
+            "Profile %{public}s names another script for the script trigger; the current "
+            "script trigger was kept (reason=%{public}s)",
+            profile.name, reason);
     }
     manager.settings.set(applied.settings);
     manager.saveSettings();
@@ -201,11 +205,13 @@ std::string MenuBarProfileWorkflow::layoutSaveBlockedMessage(const StatusItemHea
 }
 
 bool MenuBarProfileWorkflow::createLayoutRescueRestorePoint(const std::string& reason) {
-    StatusItemHealthSnapshot snapshot = manager.statusItemRecoveryWorkflow().statusItemHealthSnapshot();
+    StatusItemHealthSnapshot snapshot =
+        manager.statusItemRecoveryWorkflow().statusItemHealthSnapshot();
     if (!canSaveLayout(snapshot)) {
-        kLog.error("Layout rescue restore point skipped for unhealthy snapshot reason=%{public}s "
-                   "geometry=%{public}s structure=%{public}s",
-                   reason, rawValue(snapshot.geometryConfidence), rawValue(snapshot.structure));
+        kLog.error(
+            "Layout rescue restore point skipped for unhealthy snapshot reason=%{public}s "
+            "geometry=%{public}s structure=%{public}s",
+            reason, rawValue(snapshot.geometryConfidence), rawValue(snapshot.structure));
         return false;
     }
     TovelinLayoutSnapshot layout = statusitemcalls::captureLayoutSnapshot(manager);
@@ -306,17 +312,19 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
         (void)resolver.getSeparatorRightEdgeX(false);
         StatusItemHealthSnapshot snapshot = recovery.statusItemHealthSnapshot();
         if (canSaveLayout(snapshot)) {
-            kLog.info("Health repair reached healthy snapshot after %{public}ld check(s) "
-                      "reason=%{public}s",
-                      check, reason);
+            kLog.info(
+                "Health repair reached healthy snapshot after %{public}ld check(s) "
+                "reason=%{public}s",
+                check, reason);
             manager.scheduleVisibilityIntentReplay(replayReason);
             co_return snapshot;
         }
         if (check >= kHealthRepairChecks) {
             StatusItemHealthSnapshot last = recovery.statusItemHealthSnapshot();
-            kLog.error("Health repair still needs attention reason=%{public}s geometry=%{public}s "
-                       "structure=%{public}s",
-                       reason, rawValue(last.geometryConfidence), rawValue(last.structure));
+            kLog.error(
+                "Health repair still needs attention reason=%{public}s geometry=%{public}s "
+                "structure=%{public}s",
+                reason, rawValue(last.geometryConfidence), rawValue(last.structure));
             manager.scheduleVisibilityIntentReplay(replayReason);
             co_return last;
         }

@@ -96,13 +96,14 @@ StatusItemHealthSnapshot MenuBarStatusItemRecoveryWorkflow::statusItemHealthSnap
         s.alwaysHiddenSeparatorVisible = alwaysHidden->isVisible();
 
     HidingState state = statusitemcalls::hidingServiceState(manager);
-    s.hidingPhase = statusitemcalls::isHidingServiceBusy(manager) ? StatusItemHidingPhase::transitioning
-                    : state == HidingState::hidden               ? StatusItemHidingPhase::hidden
-                                                                 : StatusItemHidingPhase::expanded;
+    s.hidingPhase = statusitemcalls::isHidingServiceBusy(manager)
+                        ? StatusItemHidingPhase::transitioning
+                    : state == HidingState::hidden ? StatusItemHidingPhase::hidden
+                                                   : StatusItemHidingPhase::expanded;
     auto mainFrame = plausibleWindowFrame(main);
     // A hiding separator is 10000 points long: its window says nothing, its cache stands in.
-    bool separatorAttached = plausibleWindowFrame(separator).has_value() ||
-                             (separator && state == HidingState::hidden);
+    bool separatorAttached =
+        plausibleWindowFrame(separator).has_value() || (separator && state == HidingState::hidden);
     s.windowsValid = main && separator && mainFrame && separatorAttached;
 
     if (!main || !separator) {

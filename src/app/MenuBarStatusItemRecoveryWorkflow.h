@@ -77,8 +77,8 @@ class MenuBarStatusItemRecoveryWorkflow {
     /// True while `now` is not after the window's end; forgets a window that has passed.
     virtual bool isWakeVisibleAllowListReplayPending(platform::Date now);
     /// Opens the 45 s wake window, remembering the reason as the deferred wake restore when asked.
-    virtual void markWakeVisibleAllowListReplayPending(const std::string& reason, platform::Date now,
-                                                       bool deferRestore);
+    virtual void markWakeVisibleAllowListReplayPending(const std::string& reason,
+                                                       platform::Date now, bool deferRestore);
 
     MenuBarManager& manager;
     MenuBarVisibilityFlapDetector visibilityFlapDetector;

@@ -23,8 +23,8 @@ void MenuBarStatusItemSetupWorkflow::applyMainIconVisibility() {
         manager.settingsController->save();
         kLog.info("hideMainIcon is deprecated - forcing visible main icon");
     }
-    for (const auto& item : {manager.mainStatusItem(), manager.separatorItem(),
-                             manager.alwaysHiddenSeparatorItem()}) {
+    for (const auto& item :
+         {manager.mainStatusItem(), manager.separatorItem(), manager.alwaysHiddenSeparatorItem()}) {
         if (item)
             item->setVisible(true);
     }

@@ -49,7 +49,8 @@ void recreateItemsFromPersistedLayout(MenuBarManager&, std::function<void()> pre
         prepare();
 }
 
-void resetPersistentStatusItemState(MenuBarManager&, bool, std::optional<platform::appkit::Screen>) {}
+void resetPersistentStatusItemState(MenuBarManager&, bool,
+                                    std::optional<platform::appkit::Screen>) {}
 
 TovelinLayoutSnapshot captureLayoutSnapshot(MenuBarManager&) {
     return {};

@@ -69,8 +69,8 @@ struct EnumTexts<StatusItemStructure> {
 template <>
 struct EnumTexts<StatusItemGeometryConfidence> {
     static constexpr std::string_view typeName = "StatusItemGeometryConfidence";
-    static constexpr std::array<std::pair<StatusItemGeometryConfidence, std::string_view>, 5>
-        cases{{
+    static constexpr std::array<std::pair<StatusItemGeometryConfidence, std::string_view>, 5> cases{
+        {
             {StatusItemGeometryConfidence::live, "live"},
             {StatusItemGeometryConfidence::cached, "cached"},
             {StatusItemGeometryConfidence::shielded, "shielded"},

@@ -39,7 +39,8 @@ std::string percentEncoded(const std::string& text) {
 }  // namespace
 
 std::shared_ptr<EventTracker> EventTracker::shared() {
-    return platform::Registry::instance<EventTracker>([] { return std::make_shared<EventTracker>(); });
+    return platform::Registry::instance<EventTracker>(
+        [] { return std::make_shared<EventTracker>(); });
 }
 
 platform::Async<void> EventTracker::trackEvent(std::string event,

@@ -27,9 +27,7 @@ class HoverService {
         Kind kind = Kind::hover;
         ScrollDirection direction = ScrollDirection::up;  // scroll only
 
-        static TriggerReason scroll(ScrollDirection direction) {
-            return {Kind::scroll, direction};
-        }
+        static TriggerReason scroll(ScrollDirection direction) { return {Kind::scroll, direction}; }
         static TriggerReason hover() { return {Kind::hover}; }
         static TriggerReason click() { return {Kind::click}; }
         static TriggerReason userDrag() { return {Kind::userDrag}; }

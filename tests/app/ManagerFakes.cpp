@@ -120,7 +120,8 @@ void RecordingVisibilityWorkflow::hideHiddenItems() {
     trace->add("visibility.hideHiddenItems");
 }
 
-platform::Async<bool> RecordingVisibilityWorkflow::showHiddenItemsNow(MenuBarRevealTrigger trigger) {
+platform::Async<bool> RecordingVisibilityWorkflow::showHiddenItemsNow(
+    MenuBarRevealTrigger trigger) {
     trace->add(fmt::format("visibility.showHiddenItemsNow({})", rawValue(trigger)));
     co_return true;
 }
@@ -173,7 +174,8 @@ StatusItemHealthSnapshot RecordingRecoveryWorkflow::statusItemHealthSnapshot(
 
 void RecordingRecoveryWorkflow::schedulePositionValidation(
     MenuBarOperationCoordinator::PositionValidationContext context, int attempt) {
-    trace->add(fmt::format("recovery.schedulePositionValidation({},{})", rawValue(context), attempt));
+    trace->add(
+        fmt::format("recovery.schedulePositionValidation({},{})", rawValue(context), attempt));
     MenuBarStatusItemRecoveryWorkflow::schedulePositionValidation(context, attempt);
 }
 
@@ -181,8 +183,12 @@ void RecordingRecoveryWorkflow::performStatusItemRecovery(
     StatusItemRecoveryAction action, const std::string& reason,
     std::optional<MenuBarOperationCoordinator::PositionValidationContext> context, int attempt,
     std::int64_t, bool ignoreGeneration) {
-    static const char* kinds[] = {"none",         "recreateWithReanchor", "recreateFromPersistedLayout",
-                                  "recycleAutosaveNames", "giveUp", "markHealthy",
+    static const char* kinds[] = {"none",
+                                  "recreateWithReanchor",
+                                  "recreateFromPersistedLayout",
+                                  "recycleAutosaveNames",
+                                  "giveUp",
+                                  "markHealthy",
                                   "waitForLiveAnchor"};
     trace->add(fmt::format("recovery.perform({},{},{},{},{},ignore={})",
                            kinds[static_cast<int>(action.kind)], rawValue(action.geometryClass),

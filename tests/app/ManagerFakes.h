@@ -66,7 +66,8 @@ class RecordingTriggerService : public TriggerService {
 template <class Base>
 class RecordingMonitor : public Base {
   public:
-    RecordingMonitor(Trace trace, std::string name) : trace(std::move(trace)), name(std::move(name)) {}
+    RecordingMonitor(Trace trace, std::string name)
+        : trace(std::move(trace)), name(std::move(name)) {}
     void startMonitoring() override {
         trace->add(name + ".startMonitoring");
         Base::startMonitoring();

@@ -12,8 +12,8 @@
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/system/LoginItem.h"
 #include "platform/runtime/Registry.h"
+#include "platform/system/LoginItem.h"
 
 namespace tovelin::test {
 namespace {
@@ -49,8 +49,11 @@ TEST_F(ManagerLifecycleTest, HeadlessRuleReadsTheProcessContext) {
         {"tests bundle", {}, "com.tovelin.appTests", false, true},
         {"xctest bundle", {}, "com.apple.xctest.runner", false, true},
         {"test host", {}, "com.tovelin.app", true, true},
-        {"ui testing wins over ci", {{"CI", "true"}, {"TOVELIN_UI_TESTING", "0"}}, "com.tovelin.app",
-         true, false},
+        {"ui testing wins over ci",
+         {{"CI", "true"}, {"TOVELIN_UI_TESTING", "0"}},
+         "com.tovelin.app",
+         true,
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -83,10 +86,10 @@ TEST_F(ManagerLifecycleTest, InitializerCreatesTheServicesInOrder) {
     };
     manager = MenuBarManager::make(PersistenceService::shared(), nullptr, services);
     EXPECT_THAT(fakes.trace->lines,
-                ElementsAre("make.hidingService", "make.triggerService",
-                            "make.appearanceService", "make.networkTriggerService",
-                            "make.focusModeService", "make.scheduleTriggerService",
-                            "make.scriptTriggerService", "make.hoverService"));
+                ElementsAre("make.hidingService", "make.triggerService", "make.appearanceService",
+                            "make.networkTriggerService", "make.focusModeService",
+                            "make.scheduleTriggerService", "make.scriptTriggerService",
+                            "make.hoverService"));
     EXPECT_EQ(manager->iconHotkeysService, fakes.iconHotkeysService);
     EXPECT_TRUE(fakes.triggerService->isObservingAppLaunches);
     EXPECT_FALSE(fakes.triggerService->menuBarManager.lock());  // bound only by the set-up
@@ -142,14 +145,10 @@ TEST_F(ManagerLifecycleTest, DeferredSetupDelay) {
         double delay;
     };
     const Row rows[] = {
-        {"before macOS 26", std::nullopt, 15, 0.1},
-        {"from macOS 26", std::nullopt, 26, 0.35},
-        {"environment", "250", 15, 0.25},
-        {"negative", "-40", 26, 0.0},
-        {"fraction", "12.5", 26, 0.0125},
-        {"not a number", "soon", 26, 0.35},
-        {"trailing text", "250ms", 15, 0.1},
-        {"empty", "", 15, 0.1},
+        {"before macOS 26", std::nullopt, 15, 0.1}, {"from macOS 26", std::nullopt, 26, 0.35},
+        {"environment", "250", 15, 0.25},           {"negative", "-40", 26, 0.0},
+        {"fraction", "12.5", 26, 0.0125},           {"not a number", "soon", 26, 0.35},
+        {"trailing text", "250ms", 15, 0.1},        {"empty", "", 15, 0.1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -225,7 +224,8 @@ TEST_F(ManagerLifecycleTest, FirstLaunchAppliesSmartDefaultsAndOpensOnboarding) 
         SCOPED_TRACE(row.name);
         manager.reset();
         fakes.trace->take();
-        platform::system::LoginItem::current()->setStatus(platform::system::LoginItemStatus::notRegistered);
+        platform::system::LoginItem::current()->setStatus(
+            platform::system::LoginItemStatus::notRegistered);
         desktop.context().mainBundle.bundlePath = row.bundlePath;
         TovelinSettings stored;
         stored.autoRehide = false;
@@ -266,9 +266,8 @@ TEST_F(ManagerLifecycleTest, SettingsDidChangeSchedulesOrCancelsHideAllOther) {
                 ElementsAre("hideAllOther.schedule(settingsChanged,none,0.5)"));
     EXPECT_THAT(fakes.trace->lines, IsSupersetOf({"hotkeys.register"}));
 
-    m.hideAllOtherRuleEnforcementTask = platform::spawn([]() -> platform::Async<void> {
-        co_await platform::sleep(platform::seconds(60));
-    });
+    m.hideAllOtherRuleEnforcementTask = platform::spawn(
+        []() -> platform::Async<void> { co_await platform::sleep(platform::seconds(60)); });
     auto pending = m.hideAllOtherRuleEnforcementTask;
     m.settings.modify([](TovelinSettings& s) { s.hideAllOtherMenuBarItems = false; });
     m.saveSettings();
@@ -291,7 +290,8 @@ TEST_F(ManagerLifecycleTest, ScriptTriggerSettingRestartsARunningTrigger) {
 class ExternalDisplayLifecycleTest : public ManagerLifecycleTest {
   protected:
     ExternalDisplayLifecycleTest()
-        : ManagerLifecycleTest(ScenarioBuilder().screen({0, 0, 1920, 1080}).systemItems().build()) {}
+        : ManagerLifecycleTest(ScenarioBuilder().screen({0, 0, 1920, 1080}).systemItems().build()) {
+    }
 };
 
 TEST_F(ExternalDisplayLifecycleTest, HoverTriggersBecomeRevealRequests) {
@@ -306,25 +306,60 @@ TEST_F(ExternalDisplayLifecycleTest, HoverTriggersBecomeRevealRequests) {
         std::vector<std::string> calls;
     };
     const std::vector<Row> rows = {
-        {"hover", Reason::hover(), false, false, false,
-         {"visibility.showHiddenItemsNow(hover)"}},
-        {"click shows", Reason::click(), false, false, false,
+        {"hover", Reason::hover(), false, false, false, {"visibility.showHiddenItemsNow(hover)"}},
+        {"click shows",
+         Reason::click(),
+         false,
+         false,
+         false,
          {"visibility.showHiddenItemsNow(click)"}},
-        {"click toggles", Reason::click(), true, false, false,
+        {"click toggles",
+         Reason::click(),
+         true,
+         false,
+         false,
          {"visibility.toggleHiddenItems(click)"}},
-        {"click on an external display shows", Reason::click(), true, false, true,
+        {"click on an external display shows",
+         Reason::click(),
+         true,
+         false,
+         true,
          {"visibility.showHiddenItemsNow(click)"}},
-        {"directional scroll down hides", Reason::scroll(Direction::down), false, true, false,
+        {"directional scroll down hides",
+         Reason::scroll(Direction::down),
+         false,
+         true,
+         false,
          {"visibility.hideHiddenItems"}},
-        {"directional scroll down on an external display", Reason::scroll(Direction::down), false,
-         true, true, {}},
-        {"directional scroll up shows", Reason::scroll(Direction::up), false, true, true,
+        {"directional scroll down on an external display",
+         Reason::scroll(Direction::down),
+         false,
+         true,
+         true,
+         {}},
+        {"directional scroll up shows",
+         Reason::scroll(Direction::up),
+         false,
+         true,
+         true,
          {"visibility.showHiddenItemsNow(scroll)"}},
-        {"scroll toggles", Reason::scroll(Direction::down), true, false, false,
+        {"scroll toggles",
+         Reason::scroll(Direction::down),
+         true,
+         false,
+         false,
          {"visibility.toggleHiddenItems(scroll)"}},
-        {"scroll shows", Reason::scroll(Direction::down), false, false, false,
+        {"scroll shows",
+         Reason::scroll(Direction::down),
+         false,
+         false,
+         false,
          {"visibility.showHiddenItemsNow(scroll)"}},
-        {"command-drag pins", Reason::userDrag(), false, false, false,
+        {"command-drag pins",
+         Reason::userDrag(),
+         false,
+         false,
+         false,
          {"visibility.showHiddenItemsNow(userDrag)"}},
     };
     MenuBarManager& m = makeManager();

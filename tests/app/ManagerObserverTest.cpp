@@ -50,13 +50,12 @@ TEST_F(ManagerObserverTest, OneFullPassPerAssignmentInOrderEndingInASave) {
     m.settings.set(next);
     EXPECT_THAT(fakes.trace->lines, IsEmpty());  // never inside the assignment
     desktop.runUntilIdle();
-    EXPECT_THAT(passTrace(),
-                ElementsAre("appearance.update", "network.startMonitoring", "focus.stopMonitoring",
-                            "schedule.startMonitoring", "script.start", "battery.stop",
-                            "action.applyAutomaticUpdateCheckSetting",
-                            "setup.applyMainIconVisibility",
-                            "visibility.restoreApplicationMenus(dockIconEnabled)",
-                            "hotkeys.register"));
+    EXPECT_THAT(
+        passTrace(),
+        ElementsAre("appearance.update", "network.startMonitoring", "focus.stopMonitoring",
+                    "schedule.startMonitoring", "script.start", "battery.stop",
+                    "action.applyAutomaticUpdateCheckSetting", "setup.applyMainIconVisibility",
+                    "visibility.restoreApplicationMenus(dockIconEnabled)", "hotkeys.register"));
     EXPECT_EQ(m.observerWorkflow().previousObservedSettings, next);
     EXPECT_EQ(PersistenceService::shared()->loadSettings()->spacerCount, 3);
 
@@ -107,8 +106,9 @@ TEST_F(ManagerObserverTest, AutoRehideSwitchStartsOrCancelsTheTimer) {
         current.autoRehide = row.after;
         current.rehideDelay = 7;
         m.applyAutoRehideSettingChange(previous, current);
-        EXPECT_EQ(logged("MenuBarManager", "Auto-rehide enabled from settings while icons are "
-                                           "visible — starting the hide timer"),
+        EXPECT_EQ(logged("MenuBarManager",
+                         "Auto-rehide enabled from settings while icons are "
+                         "visible — starting the hide timer"),
                   row.starts);
     }
 }
@@ -160,7 +160,8 @@ TEST_F(ManagerObserverTest, FingerprintRule) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto [context, remembered] = MenuBarObserverWorkflow::screenChangeContext(row.current, row.last);
+        auto [context, remembered] =
+            MenuBarObserverWorkflow::screenChangeContext(row.current, row.last);
         EXPECT_EQ(context, row.context);
         EXPECT_EQ(remembered, row.remembered);
     }
@@ -208,10 +209,12 @@ TEST_F(ManagerObserverTest, ScreenParametersValidateByFingerprint) {
 TEST_F(ManagerObserverTest, SleepAndWakeBumpTheGenerationAndReplayAfterWake) {
     MenuBarManager& m = observedManager();
     std::int64_t generation = m.positionValidationGeneration;
-    m.observerWorkflow().handleSleep("willSleep", "System will sleep - cancelled pending position "
-                                                  "validation and refreshed cached separator policy");
+    m.observerWorkflow().handleSleep("willSleep",
+                                     "System will sleep - cancelled pending position "
+                                     "validation and refreshed cached separator policy");
     EXPECT_EQ(m.positionValidationGeneration, generation + 1);
-    EXPECT_TRUE(logged("MenuBarManager", "Cancelled pending wake visible allow-list replay (willSleep)"));
+    EXPECT_TRUE(
+        logged("MenuBarManager", "Cancelled pending wake visible allow-list replay (willSleep)"));
 
     // Wake while hidden with an active allow-list opens the 45 s window and replays it instead
     // of re-arming auto-rehide.
@@ -223,8 +226,9 @@ TEST_F(ManagerObserverTest, SleepAndWakeBumpTheGenerationAndReplayAfterWake) {
     m.observerWorkflow().handleWake("System did wake");
     EXPECT_TRUE(fakes.recovery->pendingWakeVisibleAllowListReplayUntil.has_value());
     EXPECT_EQ(fakes.recovery->pendingDeferredWakeRestoreReason, "wakeResume");
-    EXPECT_TRUE(logged("MenuBarManager", "Deferring post-wake auto-rehide until Hide All Other "
-                                         "visible allow-list replay completes (wakeResume)"));
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Deferring post-wake auto-rehide until Hide All Other "
+                       "visible allow-list replay completes (wakeResume)"));
     EXPECT_TRUE(m.visibilityIntentReplayTask.valid());
     EXPECT_THAT(fakes.trace->starting("recovery."),
                 ElementsAre("recovery.schedulePositionValidation(wake-resume,0)"));
@@ -241,7 +245,8 @@ TEST_F(ManagerObserverTest, ApplicationActivationRehidesOnlyForAnotherApplicatio
     unknown.name = Workspace::didActivateApplicationNotification;
     observer.handleApplicationActivated(unknown);
     EXPECT_EQ(m.hidingService->rehideGeneration, generation + 1);
-    EXPECT_TRUE(logged("MenuBarObserverWorkflow", "App changed - scheduling auto-hide for unknown"));
+    EXPECT_TRUE(
+        logged("MenuBarObserverWorkflow", "App changed - scheduling auto-hide for unknown"));
 
     fakes.searchWindow->isBrowseSessionActive = true;
     observer.handleApplicationActivated(unknown);

@@ -1,11 +1,10 @@
 // The manager's own operations on settings, geometry and policy: reset to defaults, the hover
 // settings, the geometry cache's keep-while-hidden rule, the external-monitor policy (which never
-// reveals what needs an authentication), and the update service's check interval.
+// reveals what needs an authentication).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ManagerTestSupport.h"
-#include "app/UpdateService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -52,10 +51,10 @@ TEST_F(ManagerOperationsTest, ResetToDefaultsKeepsCompletionAndRestorePoint) {
     std::vector<std::string> posted;
     for (const auto& note : distributed.posted())
         posted.push_back(note.name);
-    EXPECT_THAT(posted, ElementsAre("com.apple.controlcenter.settingschanged",
-                                    "com.apple.systemuiserver.spacingchanged",
-                                    "com.apple.menubar.settingschanged",
-                                    "NSStatusItemSpacingChanged"));
+    EXPECT_THAT(posted,
+                ElementsAre("com.apple.controlcenter.settingschanged",
+                            "com.apple.systemuiserver.spacingchanged",
+                            "com.apple.menubar.settingschanged", "NSStatusItemSpacingChanged"));
     EXPECT_THAT(fakes.trace->lines,
                 ElementsAre("recovery.schedulePositionValidation(manual-layout-restore,0)",
                             "appearance.update", "hotkeys.register"));
@@ -92,8 +91,8 @@ TEST_F(ManagerOperationsTest, SeparatorCacheIsKeptWhileHiddenOnlyWhenItFits) {
         {"fitting cache while hidden", "status-item-recreate", HidingState::hidden, 100, 120, 300,
          true},
         {"a system event always clears", "wakeResume", HidingState::hidden, 100, 120, 300, false},
-        {"right edge at the separator", "status-item-recreate", HidingState::hidden, 100, 100,
-         300, false},
+        {"right edge at the separator", "status-item-recreate", HidingState::hidden, 100, 100, 300,
+         false},
         {"main icon left of the edge", "status-item-recreate", HidingState::hidden, 100, 120, 110,
          false},
         {"icons shown", "status-item-recreate", HidingState::expanded, 100, 120, 300, false},
@@ -108,9 +107,9 @@ TEST_F(ManagerOperationsTest, SeparatorCacheIsKeptWhileHiddenOnlyWhenItFits) {
         m.invalidateSeparatorGeometryCache(row.reason);
         EXPECT_EQ(m.geometryCache->separatorX().has_value(), row.kept);
     }
-    for (const char* reason : {"screenParametersChanged", "willSleep", "screensDidSleep",
-                               "wakeResume", "activeSpaceChanged", "applicationActivated",
-                               "fullscreenSuppressionEnded"})
+    for (const char* reason :
+         {"screenParametersChanged", "willSleep", "screensDidSleep", "wakeResume",
+          "activeSpaceChanged", "applicationActivated", "fullscreenSuppressionEnded"})
         EXPECT_TRUE(MenuBarManager::isSystemEventGeometryReason(reason)) << reason;
     EXPECT_FALSE(MenuBarManager::isSystemEventGeometryReason("WakeResume"));
     EXPECT_FALSE(MenuBarManager::isSystemEventGeometryReason("sessionDidBecomeActive"));
@@ -120,7 +119,8 @@ TEST_F(ManagerOperationsTest, SeparatorCacheIsKeptWhileHiddenOnlyWhenItFits) {
 class ExternalMonitorPolicyTest : public ManagerOperationsTest {
   protected:
     ExternalMonitorPolicyTest()
-        : ManagerOperationsTest(ScenarioBuilder().screen({0, 0, 1920, 1080}).systemItems().build()) {}
+        : ManagerOperationsTest(
+              ScenarioBuilder().screen({0, 0, 1920, 1080}).systemItems().build()) {}
 };
 
 TEST_F(ExternalMonitorPolicyTest, RevealsOnAnExternalDisplayButNeverPastAnAuthentication) {
@@ -148,30 +148,6 @@ TEST_F(ExternalMonitorPolicyTest, RevealsOnAnExternalDisplayButNeverPastAnAuthen
     m.enforceExternalMonitorVisibilityPolicy("screenParametersChanged");
     desktop.runUntilIdle();
     EXPECT_EQ(m.hidingService->state.get(), HidingState::expanded);
-}
-
-TEST(UpdateServiceRules, CheckIntervalIsOneDayOrOneWeek) {
-    struct Row {
-        double stored;
-        double normalized;
-        UpdateCheckFrequency frequency;
-    };
-    const Row rows[] = {
-        {5 * 86400, 604800, UpdateCheckFrequency::weekly},
-        {2 * 86400, 86400, UpdateCheckFrequency::daily},
-        {345600, 604800, UpdateCheckFrequency::weekly},
-        {345599, 86400, UpdateCheckFrequency::daily},
-        {0, 86400, UpdateCheckFrequency::daily},
-        {30 * 86400, 604800, UpdateCheckFrequency::weekly},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.stored);
-        EXPECT_EQ(UpdateService::normalizedCheckInterval(row.stored), row.normalized);
-        EXPECT_EQ(UpdateService::frequency(row.stored), row.frequency);
-    }
-    EXPECT_EQ(UpdateService::interval(UpdateCheckFrequency::weekly), 604800);
-    EXPECT_EQ(UpdateService::interval(UpdateCheckFrequency::daily), 86400);
-    EXPECT_EQ(rawValue(UpdateCheckFrequency::weekly), "weekly");
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ class ManagerProfileTest : public ManagerTest {
     }
     StatusItemHealthSnapshot repair(const std::string& reason) {
         auto task = platform::spawn(
-            [](MenuBarProfileWorkflow* workflow, std::string why)
-                -> platform::Async<StatusItemHealthSnapshot> {
+            [](MenuBarProfileWorkflow* workflow,
+               std::string why) -> platform::Async<StatusItemHealthSnapshot> {
                 StatusItemHealthSnapshot s = co_await workflow->performHealthRepair(why);
                 co_return s;
             },
@@ -101,8 +101,9 @@ TEST_F(ManagerProfileTest, ReentrantRequestsAndMissingProfilesShowTheIcons) {
                             "visibility.showHiddenItems"));
     EXPECT_TRUE(logged("MenuBarProfileWorkflow",
                        "Failed to apply profile " + gone.uuidString() + ": Profile not found"));
-    EXPECT_TRUE(logged("MenuBarProfileWorkflow", "Trigger schedule requested profile action with "
-                                                 "no profile id; showing icons instead"));
+    EXPECT_TRUE(logged("MenuBarProfileWorkflow",
+                       "Trigger schedule requested profile action with "
+                       "no profile id; showing icons instead"));
     EXPECT_TRUE(profiles->activeTriggerProfileIds.empty());
 }
 
@@ -164,8 +165,8 @@ TEST_F(ManagerProfileTest, AProfileDoesNotSwitchOnAnotherScript) {
         profile.scriptTriggerEnabled = row.profileEnabled;
         profile.scriptTriggerPath = row.profilePath;
         profile.scriptTriggerInterval = 2;
-        auto applied = MenuBarProfileWorkflow::settingsToApply(profile, current, row.keepTriggers,
-                                                               true);
+        auto applied =
+            MenuBarProfileWorkflow::settingsToApply(profile, current, row.keepTriggers, true);
         EXPECT_EQ(applied.scriptTriggerKept, row.kept);
         if (row.kept || row.keepTriggers) {
             EXPECT_FALSE(applied.settings.scriptTriggerEnabled);
@@ -207,8 +208,9 @@ TEST_F(ManagerProfileTest, ApplyingWritesTheIconSavesAndReplays) {
     profiles->applyProfile(without, false, true, "status-menu");
     EXPECT_FALSE(files->fileExists(store->customIconPath()));
     EXPECT_EQ(store->loadSettings()->spacerCount, 5);
-    EXPECT_TRUE(logged("MenuBarManager", "Auto-rehide rearmed after recovery replay "
-                                         "(profile-status-menu-no-visibility-intent)"));
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Auto-rehide rearmed after recovery replay "
+                       "(profile-status-menu-no-visibility-intent)"));
 
     TovelinProfile leavesIcon = without;
     leavesIcon.customIconSnapshot.reset();
@@ -279,8 +281,9 @@ TEST_F(ManagerProfileTest, HealthRepairChecksUntilHealthy) {
     EXPECT_EQ(fakes.recovery->visibilityFlapDetector, MenuBarVisibilityFlapDetector{});
     EXPECT_TRUE(logged("MenuBarProfileWorkflow",
                        "Health repair reached healthy snapshot after 3 check(s) reason=control"));
-    EXPECT_TRUE(logged("MenuBarManager", "Auto-rehide rearmed after recovery replay "
-                                         "(repair-control-no-visibility-intent)"));
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Auto-rehide rearmed after recovery replay "
+                       "(repair-control-no-visibility-intent)"));
 }
 
 TEST_F(ManagerProfileTest, HealthRepairGivesUpAfterSixteenChecks) {
@@ -338,8 +341,9 @@ TEST_F(ManagerProfileTest, LayoutModeSwitches) {
     EXPECT_FALSE(setMode(TovelinSettings::LayoutMode::stability).has_value());
     EXPECT_FALSE(platform::FileSystem::current()->fileExists(store()->settingsFilePath()));
     EXPECT_TRUE(setMode(TovelinSettings::LayoutMode::live).has_value());
-    EXPECT_TRUE(logged("MenuBarProfileWorkflow", "Health repair reached healthy snapshot after 1 "
-                                                 "check(s) reason=layout-mode-live-control"));
+    EXPECT_TRUE(logged("MenuBarProfileWorkflow",
+                       "Health repair reached healthy snapshot after 1 "
+                       "check(s) reason=layout-mode-live-control"));
     EXPECT_FALSE(setMode(TovelinSettings::LayoutMode::stability).has_value());
     EXPECT_EQ(store()->loadSettings()->layoutMode, TovelinSettings::LayoutMode::stability);
 }

@@ -53,8 +53,9 @@ TEST_F(ManagerReplayTest, WithoutAnIntentOnlyAutoRehideIsRearmed) {
             m.settings.modify([](TovelinSettings& s) { s.alwaysHiddenPinnedItemIds = {"x"}; });
         m.scheduleVisibilityIntentReplay("status-item-recreate");
         EXPECT_FALSE(m.visibilityIntentReplayTask.valid());
-        EXPECT_TRUE(logged("MenuBarManager", "Auto-rehide rearmed after recovery replay "
-                                             "(status-item-recreate-no-visibility-intent)"));
+        EXPECT_TRUE(logged("MenuBarManager",
+                           "Auto-rehide rearmed after recovery replay "
+                           "(status-item-recreate-no-visibility-intent)"));
         logs->clear();
     }
 }
@@ -67,8 +68,9 @@ TEST_F(ManagerReplayTest, HealthyReplayEnforcesAfterItsFirstWaitAndRearms) {
     desktop.runFor(0.02);
     EXPECT_THAT(enforcements(),
                 ElementsAre("hideAllOther.enforce(status-item-recreate-attempt-1,false,none)"));
-    EXPECT_TRUE(logged("MenuBarManager", "Auto-rehide rearmed after recovery replay "
-                                         "(status-item-recreate-attempt-1)"));
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Auto-rehide rearmed after recovery replay "
+                       "(status-item-recreate-attempt-1)"));
 }
 
 TEST_F(ManagerReplayTest, DormancyRefusesEveryAttemptUntilItGivesUp) {
@@ -84,14 +86,16 @@ TEST_F(ManagerReplayTest, DormancyRefusesEveryAttemptUntilItGivesUp) {
     auto lines = logLines("MenuBarManager");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) {
-                                return l.starts_with("Visibility intent enforcement skipped "
-                                                     "during recovery dormancy");
+                                return l.starts_with(
+                                    "Visibility intent enforcement skipped "
+                                    "during recovery dormancy");
                             }),
               8);
     EXPECT_TRUE(logged("MenuBarManager",
                        "Visibility intent replay gave up after 8 attempts (status-item-recreate)"));
-    EXPECT_TRUE(logged("MenuBarManager", "Restored hidden state after visibility intent replay "
-                                         "failed (status-item-recreate-replay-gave-up)"));
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Restored hidden state after visibility intent replay "
+                       "failed (status-item-recreate-replay-gave-up)"));
     EXPECT_FALSE(m.pendingRecoveryHideRestore);
 }
 
@@ -111,8 +115,9 @@ TEST_F(ManagerReplayTest, AnOpenWakeWindowKeepsTheReplayTryingUntilItEnds) {
         return l.starts_with("Visibility intent replay gave up after ");
     });
     ASSERT_NE(gaveUp, lines.end());
-    EXPECT_EQ(*gaveUp, "Visibility intent replay gave up after 90 attempts "
-                       "(healthy-validation-wake-resume)");
+    EXPECT_EQ(*gaveUp,
+              "Visibility intent replay gave up after 90 attempts "
+              "(healthy-validation-wake-resume)");
     EXPECT_FALSE(fakes.recovery->pendingWakeVisibleAllowListReplayUntil.has_value());
 }
 
@@ -123,8 +128,9 @@ TEST_F(ManagerReplayTest, CancelledDuringTheFirstWaitDoesNothing) {
     m.cancelVisibilityIntentReplay("test");
     desktop.runFor(10);
     EXPECT_THAT(enforcements(), IsEmpty());
-    EXPECT_FALSE(logged("MenuBarManager", "Auto-rehide rearmed after recovery replay "
-                                          "(profile-settings-attempt-1)"));
+    EXPECT_FALSE(logged("MenuBarManager",
+                        "Auto-rehide rearmed after recovery replay "
+                        "(profile-settings-attempt-1)"));
 }
 
 TEST_F(ManagerReplayTest, ANewReplayReplacesTheRunningOne) {
@@ -147,8 +153,9 @@ TEST_F(ManagerReplayTest, FailingPinsStillRunHideAllOtherThenRetry) {
                             "hideAllOther.enforce(status-item-recreate-attempt-1,false,none)",
                             "pins.enforce(status-item-recreate-attempt-2,none)",
                             "hideAllOther.enforce(status-item-recreate-attempt-2,false,none)"));
-    EXPECT_TRUE(logged("MenuBarManager", "Visibility intent replay waiting for healthy "
-                                         "always-hidden anchors (status-item-recreate-attempt-1)"));
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Visibility intent replay waiting for healthy "
+                       "always-hidden anchors (status-item-recreate-attempt-1)"));
 }
 
 TEST_F(ManagerReplayTest, GateRules) {

@@ -34,8 +34,7 @@ class MenuBarHideAllOtherWorkflow {
     /// pending enforcement with one that waits `delay` seconds and then enforces the rule (an
     /// audit), for the launched application `bundleID` when given.
     virtual void scheduleHideAllOtherEnforcement(std::string reason,
-                                                 std::optional<std::string> bundleID,
-                                                 double delay);
+                                                 std::optional<std::string> bundleID, double delay);
 
     MenuBarManager& manager;
 };

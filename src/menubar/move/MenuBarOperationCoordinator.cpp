@@ -40,7 +40,8 @@ bool passesGeometryDriftTest(const StatusItemHealthSnapshot& s) {
         return drift <= 160;
     }
     if (s.notchRightEdgeX && *s.notchRightEdgeX > 0)
-        return s.mainLeftEdgeX && *s.mainLeftEdgeX > 0 && *s.mainLeftEdgeX >= *s.notchRightEdgeX - 8;
+        return s.mainLeftEdgeX && *s.mainLeftEdgeX > 0 &&
+               *s.mainLeftEdgeX >= *s.notchRightEdgeX - 8;
     if (s.mainRightGap && s.screenWidth)
         return gapInBand();
     return true;
