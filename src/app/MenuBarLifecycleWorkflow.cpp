@@ -3,17 +3,17 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/MenuBarActionWorkflow.h"
 #include "app/MenuBarManager.h"
 #include "app/MenuBarObserverWorkflow.h"
-#include "app/MenuBarStatusItemSetupWorkflow.h"
-#include "app/MenuBarVisibilityWorkflow.h"
-#include "app/StatusItemCalls.h"
 #include "automation/HealthWizardController.h"
 #include "import/BartenderImportService.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarActionWorkflow.h"
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "onboarding/OnboardingController.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ProcessContext.h"
@@ -121,14 +121,14 @@ platform::Async<void> userDragEndTask(std::weak_ptr<MenuBarManager> weak) {
     manager->isRevealPinned.set(false);
     const TovelinSettings& settings = manager->settings.peek();
     if (settings.autoRehide && !manager->shouldSkipHideForExternalMonitor())
-        statusitemcalls::scheduleRehide(*manager, settings.rehideDelay);
+        manager->hidingService->scheduleRehide(settings.rehideDelay);
 }
 
 void leaveMenuBar(MenuBarManager& manager) {
     const TovelinSettings& settings = manager.settings.peek();
     if (!manager.isMenuOpen.get() && settings.autoRehide && !manager.isRevealPinned.get() &&
         !manager.shouldSkipHideForExternalMonitor())
-        statusitemcalls::scheduleRehide(manager, settings.rehideDelay);
+        manager.hidingService->scheduleRehide(settings.rehideDelay);
 }
 
 }  // namespace

@@ -2,16 +2,10 @@
 
 #include <cmath>
 
-#include "app/MenuBarActionWorkflow.h"
 #include "app/MenuBarLifecycleWorkflow.h"
 #include "app/MenuBarObserverWorkflow.h"
 #include "app/MenuBarProfileWorkflow.h"
-#include "app/MenuBarStatusItemRecoveryWorkflow.h"
-#include "app/MenuBarStatusItemSetupWorkflow.h"
-#include "app/MenuBarVisibilityWorkflow.h"
-#include "app/StatusItemCalls.h"
 #include "app/UpdateService.h"
-#include "app/VisibilityReplayRules.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
@@ -22,7 +16,12 @@
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarActionWorkflow.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
+#include "menubar/statusitems/VisibilityReplayRules.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
@@ -257,7 +256,7 @@ void MenuBarManager::resetToDefaults() {
     recreateStatusItemsFromPersistedLayout(
         "reset-to-defaults",
         [this, seedAlwaysHidden, screen] {
-            statusitemcalls::resetPersistentStatusItemState(*this, seedAlwaysHidden, screen);
+            StatusBarController::resetPersistentStatusItemState(seedAlwaysHidden, screen, true);
         },
         true);
     statusItemRecoveryWorkflow().schedulePositionValidation(
@@ -288,7 +287,7 @@ void MenuBarManager::applyHoverSettings() {
 void MenuBarManager::applyAutoRehideSettingChange(const TovelinSettings& previous,
                                                   const TovelinSettings& current) {
     if (previous.autoRehide && !current.autoRehide) {
-        statusitemcalls::cancelRehide(*this);
+        hidingService->cancelRehide();
         return;
     }
     if (shouldStartRehideAfterAutoRehideEnabled(
@@ -297,30 +296,62 @@ void MenuBarManager::applyAutoRehideSettingChange(const TovelinSettings& previou
         kLog.info(
             "Auto-rehide enabled from settings while icons are visible — starting the hide "
             "timer");
-        statusitemcalls::scheduleRehide(*this, current.rehideDelay);
+        hidingService->scheduleRehide(current.rehideDelay);
     }
 }
 
 // ---- Own status items -----------------------------------------------------------------------
 
 void MenuBarManager::updateSpacers() {
-    if (statusBarControllerStorage)
-        statusitemcalls::updateSpacers(*this);
+    if (!statusBarControllerStorage)
+        return;
+    const TovelinSettings& current = settings.peek();
+    statusBarControllerStorage->updateSpacers(static_cast<int>(current.spacerCount),
+                                              current.spacerStyle, current.spacerWidth);
 }
 
 void MenuBarManager::updateDividerStyle() {
     if (statusBarControllerStorage)
-        statusitemcalls::applyDividerStyle(*this);
+        statusBarControllerStorage->applyDividerStyle(
+            settings.peek().dividerStyle, hidingService->state.get() == HidingState::hidden);
 }
 
 void MenuBarManager::updateMainIconStyle() {
-    if (statusBarControllerStorage)
-        statusitemcalls::updateMainIconStyle(*this);
+    if (!statusBarControllerStorage)
+        return;
+    StatusBarController& controller = *statusBarControllerStorage;
+    TovelinSettings::MenuBarIconStyle style = settings.peek().menuBarIconStyle;
+    if (style == TovelinSettings::MenuBarIconStyle::custom) {
+        controller.applyIconStyle(style, fileStore()->loadCustomIcon());
+        return;
+    }
+    controller.currentIconStyle = style;
+    showMainIconImage();
 }
 
 void MenuBarManager::refreshMainStatusItemImage() {
     if (statusBarControllerStorage)
-        statusitemcalls::refreshMainStatusItemImage(*this);
+        showMainIconImage();
+}
+
+void MenuBarManager::showMainIconImage() {
+    StatusBarController& controller = *statusBarControllerStorage;
+    auto button = controller.mainItem ? controller.mainItem->button() : nullptr;
+    if (!button)
+        return;
+    button->setTitle("");
+    button->setImage(controller.iconImage(controller.currentIconStyle));
+}
+
+std::shared_ptr<PersistenceService> MenuBarManager::fileStore() const {
+    auto own = std::dynamic_pointer_cast<PersistenceService>(persistenceService);
+    return own ? own : PersistenceService::shared();
+}
+
+void MenuBarManager::attachAlwaysHiddenSeparator() {
+    hidingService->setAlwaysHiddenDelimiterItem(
+        alwaysHiddenSeparatorItem_ ? std::optional<DelimiterItem>(alwaysHiddenSeparatorItem_)
+                                   : std::nullopt);
 }
 
 void MenuBarManager::clearStatusItemMenus() {
@@ -340,9 +371,9 @@ bool MenuBarManager::isAlwaysHiddenSectionAvailable() const {
 void MenuBarManager::refreshAlwaysHiddenSeparator() {
     if (!statusBarControllerStorage)
         return;
-    statusitemcalls::ensureAlwaysHiddenSeparator(*this, isAlwaysHiddenSectionAvailable());
-    alwaysHiddenSeparatorItem_ = statusitemcalls::controllerAlwaysHiddenSeparator(*this);
-    statusitemcalls::setAlwaysHiddenDelimiterItem(*this, alwaysHiddenSeparatorItem_);
+    statusBarControllerStorage->ensureAlwaysHiddenSeparator(isAlwaysHiddenSectionAvailable());
+    alwaysHiddenSeparatorItem_ = statusBarControllerStorage->alwaysHiddenSeparatorItem;
+    attachAlwaysHiddenSeparator();
     statusItemSetupWorkflow().observeStatusItemVisibility();
 }
 
@@ -354,11 +385,14 @@ void MenuBarManager::updateAlwaysHiddenSeparator(bool forceRecreateWhenMissing) 
         alwaysHiddenSeparatorItem_)
         return;
     kLog.error("Force-recreating always-hidden separator after nil update");
-    statusitemcalls::ensureAlwaysHiddenSeparator(*this, false);
-    StatusBarController::seedAlwaysHiddenSeparatorPosition(std::nullopt);
-    statusitemcalls::ensureAlwaysHiddenSeparator(*this, true);
-    alwaysHiddenSeparatorItem_ = statusitemcalls::controllerAlwaysHiddenSeparator(*this);
-    statusitemcalls::setAlwaysHiddenDelimiterItem(*this, alwaysHiddenSeparatorItem_);
+    StatusBarController& controller = *statusBarControllerStorage;
+    controller.ensureAlwaysHiddenSeparator(false);
+    // Created for the screen it was seeded for, so that the fresh seed stays.
+    auto seedScreen = StatusBarController::resolvePositionScreen(std::nullopt);
+    StatusBarController::seedAlwaysHiddenSeparatorPosition(seedScreen);
+    controller.ensureAlwaysHiddenSeparator(true, seedScreen);
+    alwaysHiddenSeparatorItem_ = controller.alwaysHiddenSeparatorItem;
+    attachAlwaysHiddenSeparator();
     AccessibilityService::shared()->invalidateMenuBarItemCaches(
         AccessibilityService::CacheWarmupReason::structuralChange);
 }
@@ -369,7 +403,11 @@ void MenuBarManager::recreateStatusItemsFromPersistedLayout(const std::string& r
     geometryCache->invalidateAll();
     if (!statusBarControllerStorage)
         return;
-    statusitemcalls::recreateItemsFromPersistedLayout(*this, std::move(prepare), reanchor);
+    StatusBarController& controller = *statusBarControllerStorage;
+    auto [main, separator] = controller.recreateItemsFromPersistedLayout(
+        prepare ? prepare : [] {}, reanchor);
+    if (controller.onItemsRecreated)
+        controller.onItemsRecreated(main, separator);
     kLog.info("Recreated status items from persisted layout (%{public}s)", reason);
 }
 
@@ -386,11 +424,11 @@ void MenuBarManager::enforceExternalMonitorVisibilityPolicy(const std::string& r
     if (!settings.peek().disableOnExternalMonitor || !shouldSkipHideForExternalMonitor())
         return;
     kLog.info("Enforcing external monitor visibility policy (%{public}s)", reason);
-    statusitemcalls::cancelRehide(*this);
+    hidingService->cancelRehide();
     platform::spawn(
         [](std::weak_ptr<MenuBarManager> weak, std::string why) -> platform::Async<void> {
             auto manager = weak.lock();
-            if (!manager || statusitemcalls::hidingServiceState(*manager) != HidingState::hidden)
+            if (!manager || manager->hidingService->state.get() != HidingState::hidden)
                 co_return;
             // Connecting a display must not reveal what the user asked to keep behind an
             // authentication: then the icons stay hidden, and the skipped reveal is logged.
@@ -401,7 +439,7 @@ void MenuBarManager::enforceExternalMonitorVisibilityPolicy(const std::string& r
                     why);
                 co_return;
             }
-            co_await statusitemcalls::show(*manager);
+            co_await manager->hidingService->show();
         },
         weak_from_this(), reason);
 }
@@ -435,8 +473,7 @@ void MenuBarManager::invalidateSeparatorGeometryCache(const std::string& reason)
     bool fits = separator && rightEdge && main && std::isfinite(*separator) &&
                 std::isfinite(*rightEdge) && std::isfinite(*main) && *separator < *rightEdge &&
                 *rightEdge < *main;
-    if (statusitemcalls::hidingServiceState(*this) == HidingState::hidden && lastDisplayAvailable &&
-        fits) {
+    if (hidingService->state.get() == HidingState::hidden && lastDisplayAvailable && fits) {
         kLog.info("Preserving cached separator geometry during %{public}s while hidden", reason);
         return;
     }

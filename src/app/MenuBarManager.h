@@ -33,14 +33,14 @@
 #include <vector>
 
 #include "app/MenuBarManagerServices.h"
-#include "app/MenuBarRevealTrigger.h"
-#include "app/StatusItemHealthSnapshot.h"
 #include "menubar/move/MenuBarBootstrapPhase.h"
 #include "menubar/move/MenuBarOperationCoordinator.h"
 #include "menubar/move/MenuBarPhysicalMoveOrigin.h"
 #include "menubar/scan/MenuBarGeometryCache.h"
 #include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingState.h"
+#include "menubar/statusitems/MenuBarRevealTrigger.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "menubar/statusitems/StatusItemScreenResolver.h"
 #include "platform/appkit/RunningApplication.h"
 #include "platform/appkit/StatusBarButton.h"
@@ -243,6 +243,10 @@ class MenuBarManager : public platform::ObservableObject,
     void applyAutoRehideSettingChange(const TovelinSettings& previous,
                                       const TovelinSettings& current);
 
+    /// The persistence service's files (profiles, the custom icon): the manager's own service
+    /// when it keeps them, else the shared one.
+    std::shared_ptr<PersistenceService> fileStore() const;
+
     // ---- Own status items ----------------------------------------------------------------
     void updateSpacers();
     void updateDividerStyle();
@@ -331,6 +335,10 @@ class MenuBarManager : public platform::ObservableObject,
     void completeInitialization();
     /// Hides the icons again without moving anything (the replay's and recovery's restore).
     void reapplyHiddenState();
+    /// The main icon's button: no title, the image of the controller's current style.
+    void showMainIconImage();
+    /// Hands the always-hidden separator (or none) to the hiding service.
+    void attachAlwaysHiddenSeparator();
     /// The replay task's body: holds the manager weakly, re-checked after every suspension.
     static platform::Async<void> runReplay(std::weak_ptr<MenuBarManager> weak,
                                            std::string baseReason, bool pinsActive,

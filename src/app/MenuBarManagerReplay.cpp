@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "app/MenuBarManager.h"
-#include "app/MenuBarStatusItemRecoveryWorkflow.h"
-#include "app/StatusItemCalls.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
 
@@ -46,7 +46,7 @@ bool MenuBarManager::canEnforceVisibilityIntent(const std::string& reason) {
         current.hideAllOtherMenuBarItems && !current.hideAllOtherVisibleItemIds.empty();
     bool wakePending = recovery.isWakeVisibleAllowListReplayPending(now());
     if (snapshot.structure == StatusItemStructure::ready &&
-        !statusitemcalls::isHidingServiceBusy(*this)) {
+        !(hidingService->isAnimating.get() || hidingService->isTransitioning.get())) {
         if (snapshot.separatorAnchorSource == MenuBarAnchorSource::live &&
             snapshot.mainAnchorSource == MenuBarAnchorSource::live &&
             snapshot.geometryConfidence == StatusItemGeometryConfidence::live)

@@ -1,16 +1,15 @@
 #include "app/MenuBarObserverWorkflow.h"
 
-#include "app/MenuBarActionWorkflow.h"
 #include "app/MenuBarLifecycleWorkflow.h"
 #include "app/MenuBarManager.h"
-#include "app/MenuBarStatusItemRecoveryWorkflow.h"
-#include "app/MenuBarStatusItemSetupWorkflow.h"
-#include "app/MenuBarVisibilityWorkflow.h"
-#include "app/StatusItemCalls.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarActionWorkflow.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "platform/appkit/Screen.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ProcessContext.h"
@@ -262,7 +261,7 @@ void MenuBarObserverWorkflow::handleApplicationActivated(
     if (scheduled) {
         kLog.debug("App changed - scheduling auto-hide for %{public}s",
                    identifier.value_or("unknown"));
-        statusitemcalls::scheduleRehide(manager, 0.5);
+        manager.hidingService->scheduleRehide(0.5);
     } else if (settings.rehideOnAppChange && state == HidingState::expanded) {
         if (browsing)
             kLog.debug("App changed - skipping auto-hide while Browse Icons is active");

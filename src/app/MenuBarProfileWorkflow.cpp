@@ -1,9 +1,10 @@
 #include "app/MenuBarProfileWorkflow.h"
 
 #include "app/MenuBarManager.h"
-#include "app/MenuBarStatusItemRecoveryWorkflow.h"
-#include "app/MenuBarVisibilityWorkflow.h"
-#include "app/StatusItemCalls.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "menubar/statusitems/StatusBarController.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
@@ -63,7 +64,7 @@ void MenuBarProfileWorkflow::performTriggerAction(TovelinSettings::TriggerAction
 }
 
 std::vector<TovelinProfile> MenuBarProfileWorkflow::listProfiles() {
-    auto profiles = PersistenceService::shared()->loadProfiles();
+    auto profiles = manager.fileStore()->loadProfiles();
     if (!profiles) {
         kLog.error("Failed to list profiles: %{public}s", profiles.error().description());
         return {};
@@ -72,11 +73,11 @@ std::vector<TovelinProfile> MenuBarProfileWorkflow::listProfiles() {
 }
 
 platform::Result<void> MenuBarProfileWorkflow::saveCurrentAsProfile(const std::string& name) {
-    auto store = PersistenceService::shared();
+    auto store = manager.fileStore();
     TovelinProfile profile;
     profile.name = name;
     profile.settings = manager.settings.get();
-    profile.layoutSnapshot = statusitemcalls::captureLayoutSnapshot(manager);
+    profile.layoutSnapshot = StatusBarController::captureLayoutSnapshot();
     TovelinCustomIconSnapshot icon;
     if (auto bytes = platform::FileSystem::current()->readFile(store->customIconPath()))
         icon.pngData = Data(bytes->begin(), bytes->end());
@@ -89,7 +90,7 @@ platform::Result<void> MenuBarProfileWorkflow::saveCurrentAsProfile(const std::s
 bool MenuBarProfileWorkflow::applySavedProfile(const platform::Uuid& profileID,
                                                bool keepTriggerRules, bool keepAuthRequirement,
                                                const std::string& reason) {
-    auto store = PersistenceService::shared();
+    auto store = manager.fileStore();
     auto files = platform::FileSystem::current();
     std::string path = store->profilePath(profileID);
     platform::Result<TovelinProfile> profile = [&]() -> platform::Result<TovelinProfile> {
@@ -138,7 +139,7 @@ MenuBarProfileWorkflow::AppliedSettings MenuBarProfileWorkflow::settingsToApply(
 
 void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool keepTriggerRules,
                                           bool keepAuthRequirement, const std::string& reason) {
-    auto store = PersistenceService::shared();
+    auto store = manager.fileStore();
     if (profile.customIconSnapshot) {
         if (const auto& png = profile.customIconSnapshot->pngData) {
             (void)platform::FileSystem::current()->createDirectory(store->appSupportDirectory());
@@ -155,7 +156,7 @@ void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool ke
         }
     }
     if (profile.layoutSnapshot)
-        statusitemcalls::applyLayoutSnapshot(manager, *profile.layoutSnapshot);
+        StatusBarController::applyLayoutSnapshot(*profile.layoutSnapshot);
 
     AppliedSettings applied = settingsToApply(profile.settings, manager.settings.get(),
                                               keepTriggerRules, keepAuthRequirement);
@@ -214,7 +215,7 @@ bool MenuBarProfileWorkflow::createLayoutRescueRestorePoint(const std::string& r
             reason, rawValue(snapshot.geometryConfidence), rawValue(snapshot.structure));
         return false;
     }
-    TovelinLayoutSnapshot layout = statusitemcalls::captureLayoutSnapshot(manager);
+    TovelinLayoutSnapshot layout = StatusBarController::captureLayoutSnapshot();
     manager.settings.modify([&](TovelinSettings& s) {
         s.layoutRescueRestorePoint = layout;
         s.layoutRescueRestorePointCreatedAt = now();
@@ -231,7 +232,7 @@ bool MenuBarProfileWorkflow::restoreLayoutRescueRestorePoint(const std::string& 
                    reason);
         return false;
     }
-    statusitemcalls::applyLayoutSnapshot(manager, *point);
+    StatusBarController::applyLayoutSnapshot(*point);
     manager.saveSettings();
     if (manager.statusBarControllerStorage)
         recoverStatusItemsForManualRestore();
@@ -242,8 +243,8 @@ bool MenuBarProfileWorkflow::restoreLayoutRescueRestorePoint(const std::string& 
 platform::Async<bool> MenuBarProfileWorkflow::revealHiddenIconsForRepair(std::string reason) {
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
     if (!manager.settings.peek().requireAuthToShowHiddenIcons) {
-        statusitemcalls::cancelRehide(manager);
-        co_await statusitemcalls::show(manager);
+        manager.hidingService->cancelRehide();
+        co_await manager.hidingService->show();
         co_return true;
     }
     if (manager.isAuthenticating)
@@ -259,13 +260,13 @@ platform::Async<bool> MenuBarProfileWorkflow::revealHiddenIconsForRepair(std::st
         kLog.info("Health repair hidden-icon reveal blocked by auth reason=%{public}s", reason);
         co_return false;
     }
-    statusitemcalls::cancelRehide(*owner);
-    co_await statusitemcalls::show(*owner);
+    owner->hidingService->cancelRehide();
+    co_await owner->hidingService->show();
     co_return true;
 }
 
 platform::Async<bool> MenuBarProfileWorkflow::makeIconsVisible(std::string reason) {
-    if (statusitemcalls::hidingServiceState(manager) == HidingState::expanded)
+    if (manager.hidingService->state.get() == HidingState::expanded)
         co_return true;
     bool revealed = co_await revealHiddenIconsForRepair(reason);
     co_return revealed;
@@ -283,7 +284,7 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
     std::string reason) {
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
     MenuBarStatusItemRecoveryWorkflow& recovery = manager.statusItemRecoveryWorkflow();
-    statusitemcalls::cancelRehide(manager);
+    manager.hidingService->cancelRehide();
     recovery.recoveryDormantUntil.reset();
     recovery.visibilityFlapDetector = {};
     std::string replayReason = repairReplayReason(reason);

@@ -15,14 +15,14 @@
 // them up to 16 times before it replays the visibility intent.
 //
 // Created by the manager on first use; holds it by a plain reference. Profile files, the custom
-// icon and their folder are those of the shared persistence service. Main thread.
+// icon and their folder are those of the manager's file store. Main thread.
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "app/StatusItemHealthSnapshot.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/runtime/Task.h"

@@ -6,7 +6,6 @@
 
 #include "ManagerTestSupport.h"
 #include "app/MenuBarObserverWorkflow.h"
-#include "app/StatusItemCalls.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/system/Workspace.h"
 

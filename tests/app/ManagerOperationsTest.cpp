@@ -124,9 +124,9 @@ class ExternalMonitorPolicyTest : public ManagerOperationsTest {
 };
 
 TEST_F(ExternalMonitorPolicyTest, RevealsOnAnExternalDisplayButNeverPastAnAuthentication) {
-    MenuBarManager& m = makeManager();
-    m.hidingService->state.set(HidingState::hidden);
-    m.enforceExternalMonitorVisibilityPolicy("settingsChanged");  // policy off
+    MenuBarManager& m = makeManagerWithStatusItems();
+    ASSERT_EQ(m.hidingService->state.get(), HidingState::hidden);  // the first hide
+    m.enforceExternalMonitorVisibilityPolicy("settingsChanged");   // policy off
     desktop.runUntilIdle();
     EXPECT_EQ(m.hidingService->state.get(), HidingState::hidden);
 
@@ -148,6 +148,7 @@ TEST_F(ExternalMonitorPolicyTest, RevealsOnAnExternalDisplayButNeverPastAnAuthen
     m.enforceExternalMonitorVisibilityPolicy("screenParametersChanged");
     desktop.runUntilIdle();
     EXPECT_EQ(m.hidingService->state.get(), HidingState::expanded);
+    EXPECT_EQ(m.separatorItem()->length(), HidingService::kSeparatorShownLength);
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ManagerFakes.h"
 #include "app/MenuBarManager.h"
 #include "platform/foundation/LogStore.h"
 #include "settings/PersistenceService.h"
+#include "support/ManagerFakes.h"
 #include "support/TestDesktop.h"
 
 namespace tovelin::test {
@@ -36,6 +36,18 @@ class ManagerTest : public ::testing::Test {
         if (uiTesting)
             desktop.context().environment.emplace("TOVELIN_UI_TESTING", "1");
         manager = MenuBarManager::make(PersistenceService::shared(), nullptr, fakes.services());
+        return *manager;
+    }
+
+    /// A headless manager whose own status items were set up on the desktop by the real set-up
+    /// and recovery workflows, after the first hide had its time.
+    MenuBarManager& makeManagerWithStatusItems() {
+        MenuBarManagerServices services = fakes.services();
+        services.statusItemSetupWorkflow = nullptr;
+        services.statusItemRecoveryWorkflow = nullptr;
+        manager = MenuBarManager::make(PersistenceService::shared(), nullptr, services);
+        manager->statusItemSetupWorkflow().setupStatusItems();
+        desktop.runFor(1);
         return *manager;
     }
 

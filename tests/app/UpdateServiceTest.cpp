@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ManagerTestSupport.h"
-#include "app/MenuBarActionWorkflow.h"
 #include "app/UpdateService.h"
+#include "menubar/statusitems/MenuBarActionWorkflow.h"
 #include "platform/appkit/Application.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/SoftwareUpdate.h"
@@ -15,11 +15,11 @@
 namespace tovelin::test {
 namespace {
 
+using platform::system::UpdateFeeds;
+using platform::system::Updater;
+using platform::system::UserNotificationCenter;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using platform::system::Updater;
-using platform::system::UpdateFeeds;
-using platform::system::UserNotificationCenter;
 
 constexpr const char* kFeed = "https://updates.example/tovelin/appcast";
 
@@ -114,8 +114,9 @@ TEST_F(UpdateServiceTest, OnlyTheReleaseBuildUpdates) {
     EXPECT_THAT(events(), IsEmpty());
     EXPECT_EQ(feeds->requestCount(kFeed), 0);
     EXPECT_TRUE(logged("UpdateService", "Ignoring Check for Updates on non-release build"));
-    EXPECT_TRUE(logged("UpdateService", "Software updater disabled for non-release bundle "
-                                        "identifier com.tovelin.app.dev"));
+    EXPECT_TRUE(logged("UpdateService",
+                       "Software updater disabled for non-release bundle "
+                       "identifier com.tovelin.app.dev"));
 }
 
 TEST_F(UpdateServiceTest, WithoutAFeedNothingIsAsked) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/StatusItemHealthSnapshot.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "settings/EnumTexts.h"
 
 namespace tovelin {

@@ -362,6 +362,25 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     void postWorkspaceNotification(const std::string& name, std::optional<Pid> application = {});
     /// The same with any user info (a malformed one included).
     void postWorkspaceNotification(const std::string& name, UserInfo userInfo);
+    // ---- Power, Spaces and the session -------------------------------------------------------
+    /// The Mac goes to sleep: "will sleep", then the displays sleep ("screens did sleep").
+    void sleep();
+    /// It wakes: "did wake", then the displays wake ("screens did wake").
+    void wake();
+    /// Only the displays sleep or wake (the display-sleep timer).
+    void sleepScreens();
+    void wakeScreens();
+    /// The user moves to another Space ("active Space did change").
+    void switchSpace();
+    /// Fast user switching away from this session, and back to it.
+    void resignSession();
+    void activateSession();
+    bool isAsleep() const;
+    bool screensAreAsleep() const;
+    bool isSessionActive() const;
+    /// One of the scenario's events by its action name; false for an unknown one.
+    bool performSystemEvent(const std::string& action);
+
     /// Opening a URL: recorded; answers what was chosen for it (success unless set).
     bool openURL(const std::string& url);
     void setOpenURLResult(bool succeeds);

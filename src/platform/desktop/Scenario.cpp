@@ -136,6 +136,34 @@ struct Fields {
             target = std::move(**_r); \
     } while (0)
 
+/// The system events a scenario may schedule.
+bool isScenarioEventAction(const std::string& action) {
+    for (const char* known : {"sleep", "wake", "sleepScreens", "wakeScreens", "switchSpace",
+                              "resignSession", "activateSession"}) {
+        if (action == known)
+            return true;
+    }
+    return false;
+}
+
+Result<ScenarioEvent> readEvent(const json& j, const std::string& path) {
+    if (!j.is_object())
+        return fail(makeError(kDomain, 1, path + ": expected an object"));
+    Fields f{j, path};
+    ScenarioEvent event;
+    TRY_SET(event.after, f.number("after", 86400));
+    if (event.after < 0)
+        return fail(f.error("after", "must not be negative"));
+    std::optional<std::string> action;
+    TRY_ASSIGN(action, f.text("do"));
+    if (!action || !isScenarioEventAction(*action))
+        return fail(f.error("do",
+                            "expected sleep, wake, sleepScreens, wakeScreens, switchSpace, "
+                            "resignSession or activateSession"));
+    event.action = *action;
+    return event;
+}
+
 Result<ScreenSpec> readScreen(const json& j, const std::string& path) {
     if (!j.is_object())
         return fail(makeError(kDomain, 1, path + ": expected an object"));
@@ -459,6 +487,14 @@ Result<Scenario> Scenario::fromJson(const json& j) {
     json spaces;
     TRY_ASSIGN(spaces, f.objectValue("spaces"));
     TRY_ASSIGN(s.spansDisplays, (Fields{spaces, "scenario.spaces"}.boolean("spansDisplays")));
+    TRY_ASSIGN(list, f.list("events"));
+    if (list)
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            auto e = readEvent((*list)[i], fmt::format("scenario.events[{}]", i));
+            if (!e)
+                return fail(e.error());
+            s.events.push_back(std::move(*e));
+        }
     TRY_ASSIGN(s.system, f.objectValue("system"));
     return s;
 }
@@ -591,6 +627,12 @@ json Scenario::toJson() const {
         j["desktopRoot"] = *desktopRoot;
     if (spansDisplays)
         j["spaces"] = {{"spansDisplays", *spansDisplays}};
+    if (!events.empty()) {
+        json list = json::array();
+        for (const auto& e : events)
+            list.push_back({{"after", e.after}, {"do", e.action}});
+        j["events"] = list;
+    }
     j["system"] = system;
     return j;
 }

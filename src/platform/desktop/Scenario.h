@@ -107,6 +107,14 @@ struct BundleSpec {
     bool opens = true;  // false: opening the bundle fails
 };
 
+/// A system event the scenario schedules: `after` seconds from the start, one of "sleep", "wake",
+/// "sleepScreens", "wakeScreens", "switchSpace", "resignSession", "activateSession".
+struct ScenarioEvent {
+    double after = 0;
+    std::string action;
+    bool operator==(const ScenarioEvent&) const = default;
+};
+
 struct Scenario {
     std::string name = "scenario";
     std::vector<ScreenSpec> screens;
@@ -132,6 +140,8 @@ struct Scenario {
     /// desktop goes by it and starting the desktop writes it there for the system to read;
     /// otherwise what is stored there counts (separate Spaces when nothing is).
     std::optional<bool> spansDisplays;
+    /// System events to post at their times once the desktop is current, in order.
+    std::vector<ScenarioEvent> events;
     /// Later system state, kept as written: "powerSources", "wifi", "hotKeys", "focus",
     /// "hardwareModel", "keychain", "accessibility", "loginItem", …
     nlohmann::json system = nlohmann::json::object();

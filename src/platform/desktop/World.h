@@ -148,6 +148,9 @@ struct Desktop::World {
     std::optional<std::uint32_t> mainDisplay;
     std::optional<std::uint32_t> activeDisplay;  // the screen of the last click or key window
     bool spansDisplays = false;                  // "spans-displays" of "com.apple.spaces"
+    bool asleep = false;
+    bool screensAsleep = false;
+    bool sessionActive = true;
 
     std::map<Pid, ProcessEntry> processes;  // every process seen, quit ones included
     std::vector<Pid> running;               // system order

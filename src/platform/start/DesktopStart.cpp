@@ -5,8 +5,11 @@
 #include "platform/events/GlobalMonitor.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/ProcessContext.h"
+#include "platform/runtime/MainLoop.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/LoginItem.h"
+#include "platform/system/SoftwareUpdate.h"
+#include "platform/system/UserNotifications.h"
 
 namespace tovelin::platform::start {
 
@@ -62,6 +65,18 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
     auto loginItem = std::make_shared<system::LoginItem>();
     system::Keychain::install(keychain);
     system::LoginItem::install(loginItem);
+    system::UpdateFeeds::install(std::make_shared<system::UpdateFeeds>());
+    system::UserNotificationCenter::install(std::make_shared<system::UserNotificationCenter>());
+    // The scenario's system events, at their times on the loop; a desktop gone by then is left be.
+    if (MainLoop* loop = MainLoop::current()) {
+        std::weak_ptr<Desktop> weak = desktop;
+        for (const desktop::ScenarioEvent& event : scenario.events) {
+            loop->postAfter(seconds(event.after), [weak, action = event.action] {
+                if (auto live = weak.lock())
+                    live->performSystemEvent(action);
+            });
+        }
+    }
     if (auto items = scenario.system.find("keychain"); items != scenario.system.end()) {
         if (auto loaded = keychain->preloadFromJson(*items); !loaded)
             return fail(makeError("Scenario", 1, "system.keychain: " + loaded.error().message));

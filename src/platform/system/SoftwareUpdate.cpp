@@ -92,8 +92,8 @@ std::optional<std::string> Updater::feedURL() const {
 std::shared_ptr<StandardUpdaterController> StandardUpdaterController::make(
     bool startingUpdater, std::weak_ptr<UpdaterDelegate> updaterDelegate,
     std::weak_ptr<UserDriverDelegate> userDriverDelegate) {
-    std::shared_ptr<StandardUpdaterController> controller(new StandardUpdaterController(
-        std::move(updaterDelegate), std::move(userDriverDelegate)));
+    std::shared_ptr<StandardUpdaterController> controller(
+        new StandardUpdaterController(std::move(updaterDelegate), std::move(userDriverDelegate)));
     if (startingUpdater)
         controller->start();
     return controller;

@@ -45,9 +45,8 @@ Async<Result<void>> UserNotificationCenter::add(NotificationRequest request) {
     if (postingFailure_)
         co_return fail(*postingFailure_);
     // A request under an identifier already delivered replaces it, as the centre does.
-    std::erase_if(delivered_, [&](const NotificationRequest& r) {
-        return r.identifier == request.identifier;
-    });
+    std::erase_if(delivered_,
+                  [&](const NotificationRequest& r) { return r.identifier == request.identifier; });
     delivered_.push_back(std::move(request));
     co_return Result<void>{};
 }

@@ -83,8 +83,8 @@ TEST_F(SoftwareUpdateTest, AFoundUpdateReachesTheDelegatesThenTheSessionEnds) {
     EXPECT_TRUE(recorder->calls.empty());  // never inside the call
     loop->runUntilIdle();
     controller->userInstallsUpdate();
-    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"found 3.0", "show framework user",
-                                                         "install", "finish"}));
+    EXPECT_EQ(recorder->calls,
+              (std::vector<std::string>{"found 3.0", "show framework user", "install", "finish"}));
     EXPECT_FALSE(controller->updater().sessionInProgress());
 }
 

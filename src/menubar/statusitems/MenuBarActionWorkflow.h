@@ -18,6 +18,8 @@ class MenuBarActionWorkflow {
     explicit MenuBarActionWorkflow(MenuBarManager& manager) : manager(manager) {}
     virtual ~MenuBarActionWorkflow() = default;
 
+    /// The main icon's click action: a click toggles the hidden icons.
+    virtual void statusItemClicked();
     /// Hands `checkForUpdatesAutomatically` to the update framework when the update channel is
     /// enabled and its controller exists.
     virtual void applyAutomaticUpdateCheckSetting();

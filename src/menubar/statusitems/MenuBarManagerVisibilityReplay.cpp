@@ -2,10 +2,10 @@
 // it now, defer it or leave it to auto-rehide; whether a replay may move icons or only audit
 // them; and the 45-second wake window of the hide-all-other allow-list replay.
 #include "app/MenuBarManager.h"
-#include "app/MenuBarStatusItemRecoveryWorkflow.h"
-#include "app/StatusItemCalls.h"
-#include "app/VisibilityReplayRules.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/VisibilityReplayRules.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
 
@@ -67,22 +67,21 @@ void MenuBarManager::rearmAutoRehideAfterRecoveryReplay(const std::string& reaso
         scheduleVisibilityIntentReplay("healthy-validation-wake-resume");
         return;
     }
-    if (settings.peek().autoRehide &&
-        statusitemcalls::hidingServiceState(*this) == HidingState::expanded &&
+    if (settings.peek().autoRehide && hidingService->state.get() == HidingState::expanded &&
         !isRevealPinned.get() && !shouldSkipHideForExternalMonitor()) {
         kLog.info("Auto-rehide rearmed after recovery replay (%{public}s)", reason);
-        statusitemcalls::scheduleRehide(*this, 0.5);
+        hidingService->scheduleRehide(0.5);
     }
 }
 
 void MenuBarManager::reapplyHiddenState() {
-    statusitemcalls::applyStateToDelimiters(*this);
-    statusitemcalls::setAlwaysHiddenDelimiterItem(*this, alwaysHiddenSeparatorItem_);
+    hidingService->applyStateToDelimiters();
+    attachAlwaysHiddenSeparator();
 }
 
 void MenuBarManager::restoreHiddenStateAfterRecoveryWarmup(
     const StatusItemHealthSnapshot& snapshot) {
-    HidingState state = statusitemcalls::hidingServiceState(*this);
+    HidingState state = hidingService->state.get();
     bool skip = shouldSkipHideForExternalMonitor();
     if (state != HidingState::hidden || skip) {
         pendingRecoveryHideRestore = false;
@@ -112,7 +111,7 @@ void MenuBarManager::restoreHiddenStateAfterRecoveryWarmup(
 }
 
 void MenuBarManager::reapplyHiddenStateAfterHealthyValidation(const std::string& reason) {
-    HidingState state = statusitemcalls::hidingServiceState(*this);
+    HidingState state = hidingService->state.get();
     bool skip = shouldSkipHideForExternalMonitor();
     if (state != HidingState::hidden || skip) {
         pendingRecoveryHideRestore = false;
@@ -176,8 +175,7 @@ void MenuBarManager::restoreHiddenStateAfterFailedIntentReplay(const std::string
         return;
     }
     pendingRecoveryHideRestore = false;
-    if (statusitemcalls::hidingServiceState(*this) != HidingState::hidden ||
-        shouldSkipHideForExternalMonitor()) {
+    if (hidingService->state.get() != HidingState::hidden || shouldSkipHideForExternalMonitor()) {
         kLog.info(
             "Skipping hidden-state replay failure fallback because hide is no longer allowed");
     } else {
@@ -192,7 +190,7 @@ void MenuBarManager::markHideAllOtherAllowListReplayPending(const std::string& r
                                                             bool onlyWhileHidden) {
     if (!allowListActive(settings.peek()))
         return;
-    if (onlyWhileHidden && statusitemcalls::hidingServiceState(*this) != HidingState::hidden)
+    if (onlyWhileHidden && hidingService->state.get() != HidingState::hidden)
         return;
     statusItemRecoveryWorkflow().markWakeVisibleAllowListReplayPending(reason, now(), true);
 }

@@ -1,7 +1,8 @@
-#include "app/MenuBarVisibilityWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 
 #include "app/MenuBarManager.h"
-#include "app/StatusItemCalls.h"
+#include "browse/SearchWindowController.h"
+#include "menubar/statusitems/HidingService.h"
 #include "platform/foundation/Logger.h"
 
 namespace tovelin {
@@ -24,8 +25,8 @@ platform::Async<void> hideNow(std::weak_ptr<MenuBarManager> weak) {
     if (!manager)
         co_return;
     manager->isRevealPinned.set(false);
-    statusitemcalls::cancelRehide(*manager);
-    co_await statusitemcalls::hide(*manager);
+    manager->hidingService->cancelRehide();
+    co_await manager->hidingService->hide();
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ void MenuBarVisibilityWorkflow::hideHiddenItems() {
 
 platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevealTrigger trigger) {
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
-    bool wasHidden = statusitemcalls::hidingServiceState(manager) == HidingState::hidden;
+    bool wasHidden = manager.hidingService->state.get() == HidingState::hidden;
     if (wasHidden && manager.settings.peek().requireAuthToShowHiddenIcons) {
         if (manager.isAuthenticating)
             co_return false;
@@ -52,7 +53,7 @@ platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevea
     }
     if (wasHidden)
         manager.lastMenuBarRevealTrigger = trigger;
-    co_await statusitemcalls::show(manager);
+    co_await manager.hidingService->show();
     if (weak.expired())
         co_return false;
     co_await manager.geometryResolver().warmSeparatorCache(4);
@@ -63,22 +64,22 @@ platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevea
     bool searchReveal =
         trigger == MenuBarRevealTrigger::search || trigger == MenuBarRevealTrigger::findIcon;
     if (owner->shouldSkipHideForExternalMonitor()) {
-        statusitemcalls::cancelRehide(*owner);
+        owner->hidingService->cancelRehide();
     } else if (settings.autoRehide && !searchReveal && !owner->isRevealPinned.get()) {
-        statusitemcalls::scheduleRehide(*owner, settings.rehideDelay);
+        owner->hidingService->scheduleRehide(settings.rehideDelay);
     }
     co_return wasHidden;
 }
 
 platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarRevealTrigger trigger) {
-    if (statusitemcalls::hidingServiceState(manager) == HidingState::hidden) {
+    if (manager.hidingService->state.get() == HidingState::hidden) {
         bool revealed = co_await showHiddenItemsNow(trigger);
         (void)revealed;
         co_return;
     }
     manager.isRevealPinned.set(false);
-    statusitemcalls::cancelRehide(manager);
-    co_await statusitemcalls::hide(manager);
+    manager.hidingService->cancelRehide();
+    co_await manager.hidingService->hide();
 }
 
 platform::Async<bool> MenuBarVisibilityWorkflow::authenticate(std::string reason) {
@@ -96,5 +97,15 @@ void MenuBarVisibilityWorkflow::restoreApplicationMenus(const std::string& reaso
 }
 
 void MenuBarVisibilityWorkflow::updateAppMenuSuppression() {}
+
+std::string MenuBarVisibilityWorkflow::hideBlockingReason() {
+    if (manager.isMenuOpen.get())
+        return "statusMenuOpen";
+    if (SearchWindowController::shared()->isBrowseSessionActive)
+        return "browseSessionActive";
+    if (manager.activeMoveTask.valid() && !manager.activeMoveTask.isDone())
+        return "moveInProgress";
+    return "none";
+}
 
 }  // namespace tovelin

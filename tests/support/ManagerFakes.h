@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "app/MenuBarActionWorkflow.h"
 #include "app/MenuBarManager.h"
-#include "app/MenuBarStatusItemRecoveryWorkflow.h"
-#include "app/MenuBarStatusItemSetupWorkflow.h"
-#include "app/MenuBarVisibilityWorkflow.h"
 #include "automation/EventTracker.h"
 #include "automation/HealthWizardController.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
+#include "menubar/statusitems/MenuBarActionWorkflow.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "onboarding/OnboardingController.h"
 #include "settingsui/MenuBarAppearanceService.h"
 #include "triggers/FocusModeService.h"

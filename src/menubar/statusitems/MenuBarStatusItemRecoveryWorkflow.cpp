@@ -1,10 +1,10 @@
-#include "app/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 
 #include <cmath>
 
 #include "app/MenuBarManager.h"
-#include "app/StatusItemCalls.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Screen.h"
 #include "platform/foundation/Logger.h"
@@ -95,11 +95,12 @@ StatusItemHealthSnapshot MenuBarStatusItemRecoveryWorkflow::statusItemHealthSnap
     if (alwaysHidden)
         s.alwaysHiddenSeparatorVisible = alwaysHidden->isVisible();
 
-    HidingState state = statusitemcalls::hidingServiceState(manager);
-    s.hidingPhase = statusitemcalls::isHidingServiceBusy(manager)
-                        ? StatusItemHidingPhase::transitioning
-                    : state == HidingState::hidden ? StatusItemHidingPhase::hidden
-                                                   : StatusItemHidingPhase::expanded;
+    HidingState state = manager.hidingService->state.get();
+    s.hidingPhase =
+        (manager.hidingService->isAnimating.get() || manager.hidingService->isTransitioning.get())
+            ? StatusItemHidingPhase::transitioning
+        : state == HidingState::hidden ? StatusItemHidingPhase::hidden
+                                       : StatusItemHidingPhase::expanded;
     auto mainFrame = plausibleWindowFrame(main);
     // A hiding separator is 10000 points long: its window says nothing, its cache stands in.
     bool separatorAttached =
@@ -188,6 +189,12 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
         case Kind::waitForLiveAnchor:
             return;
     }
+}
+
+void MenuBarStatusItemRecoveryWorkflow::markBootstrapAwaitingAnchor(const std::string& reason) {
+    if (manager.statusItemBootstrapPhase != MenuBarBootstrapPhase::awaitingAnchor)
+        kLog.info("Status-item bootstrap awaiting live anchor (%{public}s)", reason);
+    manager.statusItemBootstrapPhase = MenuBarBootstrapPhase::awaitingAnchor;
 }
 
 bool MenuBarStatusItemRecoveryWorkflow::isWakeVisibleAllowListReplayPending(platform::Date now) {

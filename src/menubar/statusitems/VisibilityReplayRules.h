@@ -2,8 +2,8 @@
 // The pure rules of putting the hidden state back after a disturbance of the menu bar: whether the
 // hidden state may be re-applied from a health snapshot, and whether switching auto-rehide on from
 // the settings starts the hide timer at once.
-#include "app/StatusItemHealthSnapshot.h"
 #include "menubar/statusitems/HidingState.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 
 namespace tovelin {
 

@@ -1,7 +1,8 @@
-#include "app/MenuBarActionWorkflow.h"
+#include "menubar/statusitems/MenuBarActionWorkflow.h"
 
 #include "app/MenuBarManager.h"
 #include "app/UpdateService.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "platform/appkit/Application.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
@@ -13,6 +14,16 @@ namespace {
 const platform::Logger kLog{"com.tovelin.app", "MenuBarActionWorkflow"};
 
 }  // namespace
+
+void MenuBarActionWorkflow::statusItemClicked() {
+    platform::spawn(
+        [](std::weak_ptr<MenuBarManager> weak) -> platform::Async<void> {
+            if (auto manager = weak.lock())
+                co_await manager->visibilityWorkflow().toggleHiddenItems(
+                    MenuBarRevealTrigger::click);
+        },
+        manager.weak_from_this());
+}
 
 void MenuBarActionWorkflow::applyAutomaticUpdateCheckSetting() {
     UpdateService& updates = *manager.updateService;

@@ -1,4 +1,4 @@
-#include "ManagerFakes.h"
+#include "support/ManagerFakes.h"
 
 #include <fmt/core.h>
 

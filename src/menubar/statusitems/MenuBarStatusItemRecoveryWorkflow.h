@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/StatusItemHealthSnapshot.h"
 #include "menubar/move/MenuBarOperationCoordinator.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/runtime/Time.h"
 
 namespace tovelin {
@@ -74,6 +74,8 @@ class MenuBarStatusItemRecoveryWorkflow {
         StatusItemRecoveryAction action, const std::string& reason,
         std::optional<MenuBarOperationCoordinator::PositionValidationContext> context, int attempt,
         std::int64_t expectedGeneration, bool ignoreGeneration);
+    /// The own items were (re)created: moves wait for a snapshot with live anchors.
+    virtual void markBootstrapAwaitingAnchor(const std::string& reason);
     /// True while `now` is not after the window's end; forgets a window that has passed.
     virtual bool isWakeVisibleAllowListReplayPending(platform::Date now);
     /// Opens the 45 s wake window, remembering the reason as the deferred wake restore when asked.

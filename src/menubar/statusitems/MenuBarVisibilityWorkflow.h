@@ -11,7 +11,7 @@
 // the menu suppression and the hide-blocking reasons join it with the status items. Main thread.
 #include <string>
 
-#include "app/MenuBarRevealTrigger.h"
+#include "menubar/statusitems/MenuBarRevealTrigger.h"
 #include "platform/runtime/Task.h"
 
 namespace tovelin {
@@ -39,6 +39,9 @@ class MenuBarVisibilityWorkflow {
     virtual void restoreApplicationMenus(const std::string& reason);
     /// Starts or ends that suppression for the current hiding state and settings.
     virtual void updateAppMenuSuppression();
+    /// What keeps auto-rehide from hiding now ("none" when nothing does): the status menu open,
+    /// a browse session, a running move.
+    virtual std::string hideBlockingReason();
 
     MenuBarManager& manager;
 };

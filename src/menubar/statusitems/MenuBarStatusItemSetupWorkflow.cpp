@@ -1,0 +1,324 @@
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+
+#include "app/MenuBarManager.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarActionWorkflow.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "platform/appkit/Event.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/runtime/MainLoop.h"
+#include "platform/system/DisplayServices.h"
+
+namespace tovelin {
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "MenuBarStatusItemSetupWorkflow"};
+
+using platform::appkit::EventType;
+
+/// Any connected screen that the system reports as not built in.
+bool externalMonitorConnected() {
+    for (std::uint32_t display : platform::system::activeDisplays()) {
+        if (!platform::system::isBuiltinDisplay(display))
+            return true;
+    }
+    return false;
+}
+
+/// An own item turned invisible unexpectedly: one structural recovery, at most once a second.
+void handleVisibilityChange(MenuBarManager& manager,
+                            MenuBarStatusItemSetupWorkflow::ObservedStatusItem kind, bool visible) {
+    using Kind = MenuBarStatusItemSetupWorkflow::ObservedStatusItem;
+    if (kind == Kind::alwaysHiddenSeparator && !manager.isAlwaysHiddenSectionAvailable())
+        return;
+    if (visible || manager.isExecutingStatusItemRecovery)
+        return;
+    platform::Date now = platform::mainLoop().wallNow();
+    if (manager.lastUnexpectedVisibilityRecoveryAt &&
+        now.timeIntervalSince(*manager.lastUnexpectedVisibilityRecoveryAt) < 1.0)
+        return;
+    manager.lastUnexpectedVisibilityRecoveryAt = now;
+    const char* name = kind == Kind::mainIcon    ? "main-icon"
+                       : kind == Kind::separator ? "separator"
+                                                 : "always-hidden-separator";
+    kLog.error(
+        "Observed unexpected invisible status item for %{public}s - triggering structural "
+        "recovery",
+        name);
+    manager.statusItemRecoveryWorkflow().performStatusItemRecovery(
+        {StatusItemRecoveryAction::Kind::recreateWithReanchor,
+         StatusItemGeometryClass::invalidStatusItems},
+        std::string("unexpected-visibility-loss-") + name,
+        MenuBarOperationCoordinator::PositionValidationContext::startupFollowUp, 0,
+        manager.positionValidationGeneration, true);
+}
+
+}  // namespace
+
+platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
+    std::shared_ptr<MenuBarManager> manager = this->manager.shared_from_this();
+    co_await manager->geometryResolver().warmSeparatorCache(12);
+    auto screen = manager->statusItemScreenResolver().resolveScreen(manager->mainStatusItem(),
+                                                                    manager->separatorItem());
+    if (screen)
+        StatusBarController::setCalibratedScreenWidth(screen->frame().width());
+    MenuBarStatusItemRecoveryWorkflow& recovery = manager->statusItemRecoveryWorkflow();
+    StatusItemHealthSnapshot snapshot = recovery.statusItemHealthSnapshot();
+    const TovelinSettings settings = manager->settings.get();
+    bool external = settings.disableOnExternalMonitor && externalMonitorConnected();
+    bool skip = manager->shouldSkipHideForExternalMonitor();
+
+    auto startupRecovery = [&](const std::string& reason, StatusItemGeometryClass geometryClass) {
+        recovery.performStatusItemRecovery(
+            {StatusItemRecoveryAction::Kind::recreateWithReanchor, geometryClass}, reason,
+            std::nullopt, 0, manager->positionValidationGeneration, true);
+    };
+    StatusItemGeometryClass geometryClass = classifyStatusItemGeometry(snapshot);
+    bool recovered = false;
+    switch (geometryClass) {
+        case StatusItemGeometryClass::invalidGeometry:
+            startupRecovery("startup-invalid-geometry", geometryClass);
+            recovered = true;
+            break;
+        case StatusItemGeometryClass::invalidStatusItems: {
+            bool bothMissing = !snapshot.separatorOriginX && !snapshot.mainLeftEdgeX;
+            if (!settings.hasCompletedOnboarding ||
+                (!snapshot.offMenuBar &&
+                 (snapshot.structure != StatusItemStructure::unattachedWindows || bothMissing))) {
+                startupRecovery("startup-invalid-status-items", geometryClass);
+                recovered = true;
+            } else {
+                kLog.error(
+                    "Startup coordinates were still missing after initial settle - skipping "
+                    "initial hide and relying on position validation");
+            }
+            break;
+        }
+        case StatusItemGeometryClass::missingCoordinates:
+            kLog.error(
+                "Startup coordinates were still missing after initial settle - skipping "
+                "initial hide and relying on position validation");
+            break;
+        case StatusItemGeometryClass::none:
+            if (!settings.autoRehide) {
+                kLog.info("Skipping initial hide: auto-rehide disabled");
+            } else if (skip) {
+                kLog.info("Skipping initial hide: user is on external monitor");
+            } else if (external) {
+                kLog.info(
+                    "Skipping initial hide: external monitor connected with always-show "
+                    "enabled");
+            } else {
+                if (!AccessibilityService::shared()->isGranted.get()) {
+                    kLog.error(
+                        "Accessibility permission not granted at startup - continuing "
+                        "initial hide; launch-time pin automation is deferred");
+                } else if (!settings.alwaysHiddenPinnedItemIds.empty()) {
+                    kLog.info(
+                        "Skipping launch-time always-hidden pin automation to keep startup "
+                        "hide deterministic");
+                }
+                co_await manager->hidingService->hide();
+                kLog.info("Initial hide complete");
+            }
+            break;
+    }
+    if (recovered)
+        co_await manager->hidingService->show();
+    manager->statusItemRecoveryWorkflow().schedulePositionValidation(
+        MenuBarOperationCoordinator::PositionValidationContext::startupFollowUp, 0);
+}
+
+void MenuBarStatusItemSetupWorkflow::configureMainButton(
+    const std::shared_ptr<platform::appkit::StatusItem>& item) {
+    auto button = item ? item->button() : nullptr;
+    if (!button)
+        return;
+    button->setTitle("");
+    button->setIdentifier(std::string("Tovelin.main"));
+    button->setImage(StatusBarController::symbolImage(StatusBarController::kDefaultMainSymbol));
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    button->setAction("statusItemClicked:", [weak](platform::appkit::StatusBarButton&) {
+        if (auto strong = weak.lock())
+            strong->actionWorkflow().statusItemClicked();
+    });
+    button->setTarget(weak);
+    button->sendActionOn(EventType::leftMouseUp | EventType::rightMouseUp);
+}
+
+void MenuBarStatusItemSetupWorkflow::installMainIconHoverTrackingArea(
+    const std::shared_ptr<platform::appkit::StatusItem>& item) {
+    auto button = item ? item->button() : nullptr;
+    if (!button)
+        return;
+    if (manager.mainStatusItemHoverTrackingArea)
+        button->removeTrackingArea(manager.mainStatusItemHoverTrackingArea);
+    manager.mainStatusItemHoverTrackingArea.reset();
+    using namespace platform::appkit::TrackingAreaOptions;
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    manager.mainStatusItemHoverTrackingArea = button->addTrackingArea(
+        mouseEnteredAndExited | activeAlways | inVisibleRect, weak, {{"role", "mainStatusItem"}},
+        [weak](const platform::appkit::TrackingArea& area) {
+            if (auto strong = weak.lock())
+                strong->mouseEntered(&area);
+        },
+        [weak](const platform::appkit::TrackingArea& area) {
+            if (auto strong = weak.lock())
+                strong->mouseExited(&area);
+        });
+}
+
+void MenuBarStatusItemSetupWorkflow::setupStatusItems() {
+    StatusBarController& controller = manager.statusBarController();
+    configureMainButton(controller.mainItem);
+    manager.setMainStatusItem(controller.mainItem);
+    manager.setSeparatorItem(controller.separatorItem);
+    controller.ensureAlwaysHiddenSeparator(manager.isAlwaysHiddenSectionAvailable());
+    manager.setAlwaysHiddenSeparatorItem(controller.alwaysHiddenSeparatorItem);
+    manager.statusItemRecoveryWorkflow().markBootstrapAwaitingAnchor("initial-setup");
+    observeStatusItemVisibility();
+    manager.statusMenu = controller.makeStatusMenu({});
+    manager.clearStatusItemMenus();
+    if (controller.separatorItem)
+        manager.hidingService->configure(controller.separatorItem);
+    auto alwaysHidden = controller.alwaysHiddenSeparatorItem;
+    manager.hidingService->setAlwaysHiddenDelimiterItem(
+        alwaysHidden ? std::optional<DelimiterItem>(alwaysHidden) : std::nullopt);
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    manager.hidingService->shouldRehide = [weak] {
+        auto strong = weak.lock();
+        return !strong || strong->visibilityWorkflow().hideBlockingReason() == "none";
+    };
+    controller.onItemsRecreated = [weak](const StatusBarController::ItemPointer& main,
+                                         const StatusBarController::ItemPointer& separator) {
+        if (auto strong = weak.lock())
+            strong->statusItemSetupWorkflow().rewireRecreatedStatusItems(main, separator);
+    };
+    manager.statusItemSetupWorkflow().applyMainIconVisibility();
+    manager.updateDividerStyle();
+    manager.updateMainIconStyle();
+    scheduleInitialHide();
+}
+
+void MenuBarStatusItemSetupWorkflow::observeStatusItemVisibility() {
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    auto observe = [&](const std::shared_ptr<platform::appkit::StatusItem>& item,
+                       std::optional<platform::appkit::KeyValueObservation>& token,
+                       ObservedStatusItem kind) {
+        token.reset();
+        if (!item)
+            return;
+        token = item->observeVisible([weak, kind](bool visible) {
+            // Reported on the changing thread: the handling is a main-loop task.
+            platform::spawn(
+                [](std::weak_ptr<MenuBarManager> owner, ObservedStatusItem which, bool isVisible) {
+                    if (auto strong = owner.lock())
+                        handleVisibilityChange(*strong, which, isVisible);
+                },
+                weak, kind, visible);
+        });
+    };
+    observe(manager.mainStatusItem(), mainStatusItemVisibilityObservation,
+            ObservedStatusItem::mainIcon);
+    observe(manager.separatorItem(), separatorItemVisibilityObservation,
+            ObservedStatusItem::separator);
+    observe(manager.alwaysHiddenSeparatorItem(), alwaysHiddenSeparatorVisibilityObservation,
+            ObservedStatusItem::alwaysHiddenSeparator);
+}
+
+void MenuBarStatusItemSetupWorkflow::applyMainIconVisibility() {
+    auto main = manager.mainStatusItem();
+    auto separator = manager.separatorItem();
+    if (!main || !separator)
+        return;
+    if (manager.settings.peek().hideMainIcon) {
+        manager.settings.modify([](TovelinSettings& s) { s.hideMainIcon = false; });
+        manager.settingsController->settings.modify(
+            [](TovelinSettings& s) { s.hideMainIcon = false; });
+        manager.settingsController->save();
+        kLog.info("hideMainIcon is deprecated - forcing visible main icon");
+    }
+    for (const auto& item : {main, separator, manager.alwaysHiddenSeparatorItem()}) {
+        if (item)
+            item->setVisible(true);
+    }
+    main->setMenu(nullptr);
+    if (auto button = main->button())
+        button->setMenu(nullptr);
+    configureMainButton(main);
+    installMainIconHoverTrackingArea(main);
+    if (auto button = separator->button()) {
+        button->setAction(std::nullopt);
+        button->setTarget({});
+        button->sendActionOn(0);
+    }
+    manager.clearStatusItemMenus();
+    kLog.info("Main icon visible - separator menu-only mode");
+}
+
+void MenuBarStatusItemSetupWorkflow::scheduleInitialHide() {
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    platform::mainLoop().postAfter(platform::seconds(0.5), [weak] {
+        if (!weak.lock())
+            return;
+        platform::spawn(
+            [](std::weak_ptr<MenuBarManager> owner) -> platform::Async<void> {
+                auto strong = owner.lock();
+                if (!strong)
+                    co_return;
+                co_await strong->statusItemSetupWorkflow().performInitialHide();
+            },
+            weak);
+    });
+}
+
+void MenuBarStatusItemSetupWorkflow::rewireRecreatedStatusItems(
+    const std::shared_ptr<platform::appkit::StatusItem>& main,
+    const std::shared_ptr<platform::appkit::StatusItem>& separator) {
+    StatusBarController& controller = manager.statusBarController();
+    manager.setMainStatusItem(main);
+    manager.setSeparatorItem(separator);
+    manager.setAlwaysHiddenSeparatorItem(controller.alwaysHiddenSeparatorItem);
+    manager.statusItemRecoveryWorkflow().markBootstrapAwaitingAnchor("status-item-recreate");
+    observeStatusItemVisibility();
+    bool deferRestore = manager.pendingRecoveryHideRestore;
+    HidingState state = deferRestore ? HidingState::hidden : manager.hidingService->state.get();
+    manager.pendingRecoveryHideRestore = false;
+    if (main && main->button()) {
+        configureMainButton(main);
+        installMainIconHoverTrackingArea(main);
+    }
+    if (separator)
+        manager.hidingService->reconfigure(separator, state, deferRestore);
+    auto alwaysHidden = manager.alwaysHiddenSeparatorItem();
+    manager.hidingService->setAlwaysHiddenDelimiterItem(
+        alwaysHidden ? std::optional<DelimiterItem>(alwaysHidden) : std::nullopt);
+    manager.clearStatusItemMenus();
+    applyMainIconVisibility();
+    manager.updateDividerStyle();
+    manager.updateMainIconStyle();
+    manager.refreshAlwaysHiddenSeparator();
+    manager.updateSpacers();
+    platform::spawn(
+        [](std::weak_ptr<MenuBarManager> owner, bool restore) -> platform::Async<void> {
+            auto strong = owner.lock();
+            if (!strong)
+                co_return;
+            co_await strong->warmGeometryCachesAfterStructuralRecovery(restore);
+        },
+        manager.weak_from_this(), deferRestore);
+    bool wake = manager.statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(
+        platform::mainLoop().wallNow());
+    manager.scheduleVisibilityIntentReplay(wake ? "status-item-recreate-wake-resume"
+                                                : "status-item-recreate");
+    if (deferRestore)
+        kLog.info("Preserved hidden state during status item recovery");
+    kLog.info("Re-wired status items after autosave recovery");
+}
+
+}  // namespace tovelin

@@ -1,0 +1,59 @@
+#pragma once
+// The set-up of the program's own status items, run once by the deferred start-up: it takes the
+// items the status bar controller creates, points the main icon's clicks at the action workflow,
+// gives it the hover tracking area, builds the status menu, hands the separators to the hiding
+// service, watches the items' visibility, re-wires the items the controller recreates, and runs the
+// first hide 0.5 s later: after the separator's geometry has warmed up it stores the screen width,
+// takes a health snapshot and either recovers broken items (revealing the icons), skips the hide
+// for a logged reason, or hides. Every path ends by scheduling a start-up position validation.
+//
+// Created by the manager on first use and kept for its life; it holds the manager without owning
+// it. The operations the manager calls are virtual so that tests can stand in for the workflow;
+// the status menu's rows, the fire-time guard's reasons and the recovery after an unexpected
+// visibility loss join it with the status items. Main thread.
+#include <optional>
+#include <string>
+
+#include "platform/appkit/StatusItem.h"
+#include "platform/runtime/Task.h"
+
+namespace tovelin {
+
+class MenuBarManager;
+
+class MenuBarStatusItemSetupWorkflow {
+  public:
+    /// Which own item an observation or a log line concerns.
+    enum class ObservedStatusItem { mainIcon, separator, alwaysHiddenSeparator };
+
+    explicit MenuBarStatusItemSetupWorkflow(MenuBarManager& manager) : manager(manager) {}
+    virtual ~MenuBarStatusItemSetupWorkflow() = default;
+
+    /// Creates and wires everything, then schedules the first hide.
+    virtual void setupStatusItems();
+    /// Replaces the visibility observations of the main icon, the separator and the
+    /// always-hidden separator.
+    virtual void observeStatusItemVisibility();
+    /// The main icon is always kept visible: a stored `hideMainIcon` is turned off and saved; the
+    /// own items are made visible and the main icon re-targeted.
+    virtual void applyMainIconVisibility();
+    /// Re-attaches the items the controller recreated.
+    virtual void rewireRecreatedStatusItems(
+        const std::shared_ptr<platform::appkit::StatusItem>& main,
+        const std::shared_ptr<platform::appkit::StatusItem>& separator);
+    /// The first hide, 0.5 s after the set-up.
+    platform::Async<void> performInitialHide();
+
+    MenuBarManager& manager;
+    std::optional<platform::appkit::KeyValueObservation> mainStatusItemVisibilityObservation;
+    std::optional<platform::appkit::KeyValueObservation> separatorItemVisibilityObservation;
+    std::optional<platform::appkit::KeyValueObservation> alwaysHiddenSeparatorVisibilityObservation;
+
+  private:
+    void configureMainButton(const std::shared_ptr<platform::appkit::StatusItem>& item);
+    void installMainIconHoverTrackingArea(
+        const std::shared_ptr<platform::appkit::StatusItem>& item);
+    void scheduleInitialHide();
+};
+
+}  // namespace tovelin
