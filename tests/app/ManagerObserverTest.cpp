@@ -7,6 +7,7 @@
 #include "ManagerTestSupport.h"
 #include "app/MenuBarObserverWorkflow.h"
 #include "menubar/statusitems/HidingService.h"
+#include "platform/appkit/Application.h"
 #include "platform/system/Workspace.h"
 
 namespace tovelin::test {
@@ -20,6 +21,10 @@ using Reaction = MenuBarObserverWorkflow::DisplayReaction;
 
 class ManagerObserverTest : public ManagerTest {
   protected:
+    explicit ManagerObserverTest(
+        platform::desktop::Scenario scenario = ScenarioBuilder().laptop().build())
+        : ManagerTest(std::move(scenario)) {}
+
     /// A headless manager whose observers are installed, the trace emptied.
     MenuBarManager& observedManager() {
         MenuBarManager& m = makeManager();
@@ -278,6 +283,70 @@ TEST_F(ManagerObserverTest, LaunchesScheduleEnforcementOnlyWhenItApplies) {
     EXPECT_THAT(fakes.trace->starting("hideAllOther."),
                 ElementsAre("hideAllOther.schedule(didLaunch:com.apple.controlcenter,"
                             "com.apple.controlcenter,1)"));
+}
+
+/// Two screens: the laptop and a display to its right, and an application to bring forward.
+class DesktopEventsTest : public ManagerObserverTest {
+  protected:
+    DesktopEventsTest()
+        : ManagerObserverTest(ScenarioBuilder()
+                                  .laptop()
+                                  .screen({1512, 0, 1920, 1080}, 7)
+                                  .app("com.example.editor")
+                                  .build()) {}
+};
+
+TEST_F(DesktopEventsTest, SystemEventsArriveThroughTheDesktop) {
+    MenuBarManager& m = observedManager();
+    auto& world = desktop.desktop();
+    m.settings.modify([](TovelinSettings& s) {
+        s.rehideOnAppChange = true;
+        s.hideAllOtherMenuBarItems = true;
+    });
+    desktop.runUntilIdle();
+    fakes.trace->take();
+
+    world.switchSpace();
+    world.resignSession();
+    world.activateSession();
+    desktop.runUntilIdle();
+    EXPECT_TRUE(logged("MenuBarObserverWorkflow",
+                       "Active Space changed - refreshed cached "
+                       "separator policy"));
+    EXPECT_TRUE(logged("MenuBarObserverWorkflow",
+                       "Session became active - refreshed cached "
+                       "separator policy"));
+    EXPECT_THAT(fakes.trace->starting("recovery."),
+                ElementsAre("recovery.schedulePositionValidation(active-space-changed,0)",
+                            "recovery.schedulePositionValidation(active-space-changed,0)"));
+
+    // Another application in front re-arms the rehide; our own activation does not.
+    world.activate(desktop.pid("com.example.editor"));
+    desktop.runUntilIdle();
+    EXPECT_TRUE(logged("MenuBarObserverWorkflow",
+                       "App changed - scheduling auto-hide for com.example.editor"));
+    platform::appkit::Application::shared()->activate(true);
+    desktop.runUntilIdle();
+    EXPECT_TRUE(
+        logged("MenuBarObserverWorkflow", "App changed - ignoring Tovelin self-activation"));
+
+    platform::desktop::ApplicationSpec late;
+    late.id = "com.example.late";
+    late.bundleIdentifier = "com.example.late";
+    late.name = "Late";
+    world.launch(late);
+    desktop.runUntilIdle();
+    EXPECT_THAT(
+        fakes.trace->starting("hideAllOther."),
+        ElementsAre("hideAllOther.schedule(didLaunch:com.example.late,com.example.late,1)"));
+
+    // The display callback comes on a thread of the window server and is handled on the loop.
+    ASSERT_TRUE(world.removeScreen(7));
+    desktop.runFor(0.5);
+    EXPECT_TRUE(m.observerWorkflow().displayResumePendingAfterDisable);
+    EXPECT_TRUE(logged("MenuBarObserverWorkflow",
+                       "Display reconfiguration invalidated pending status-item validation "
+                       "(displayReconfigurationBegin, display=7, flags=1)"));
 }
 
 }  // namespace

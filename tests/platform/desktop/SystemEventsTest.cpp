@@ -10,11 +10,11 @@
 namespace tovelin::platform {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using system::Workspace;
 using test::ScenarioBuilder;
 using test::TestDesktop;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 /// The workspace notifications as the system observes them, on the main queue.
 struct Names {
@@ -29,7 +29,7 @@ TEST(SystemEvents, EachChangePostsItsNotificationsInOrderOnce) {
     Names names;
     auto& desktop = d.desktop();
     desktop.sleep();
-    desktop.sleep();  // already asleep
+    desktop.sleep();                  // already asleep
     EXPECT_TRUE(names.seen.empty());  // delivered on the loop
     d.runUntilIdle();
     EXPECT_TRUE(desktop.isAsleep());
@@ -42,14 +42,14 @@ TEST(SystemEvents, EachChangePostsItsNotificationsInOrderOnce) {
     desktop.activateSession();
     desktop.activateSession();
     d.runUntilIdle();
-    EXPECT_THAT(names.seen,
-                ElementsAre(Workspace::willSleepNotification, Workspace::screensDidSleepNotification,
-                            Workspace::didWakeNotification, Workspace::screensDidWakeNotification,
-                            Workspace::screensDidSleepNotification,
-                            Workspace::screensDidWakeNotification,
-                            Workspace::activeSpaceDidChangeNotification,
-                            Workspace::sessionDidResignActiveNotification,
-                            Workspace::sessionDidBecomeActiveNotification));
+    EXPECT_THAT(
+        names.seen,
+        ElementsAre(Workspace::willSleepNotification, Workspace::screensDidSleepNotification,
+                    Workspace::didWakeNotification, Workspace::screensDidWakeNotification,
+                    Workspace::screensDidSleepNotification, Workspace::screensDidWakeNotification,
+                    Workspace::activeSpaceDidChangeNotification,
+                    Workspace::sessionDidResignActiveNotification,
+                    Workspace::sessionDidBecomeActiveNotification));
     EXPECT_FALSE(desktop.isAsleep());
     EXPECT_TRUE(desktop.isSessionActive());
 }
