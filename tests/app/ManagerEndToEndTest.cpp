@@ -139,10 +139,12 @@ TEST_F(ManagerEndToEndTest, LaunchHideSettingsScreenSleepAndWake) {
     EXPECT_TRUE(logged("MenuBarObserverWorkflow",
                        "System will sleep - cancelled pending position validation and refreshed "
                        "cached separator policy"));
-    EXPECT_TRUE(logged("MenuBarObserverWorkflow", "System did wake - refreshed cached separator "
-                                                  "policy"));
-    EXPECT_TRUE(logged("MenuBarObserverWorkflow", "Screens did wake - refreshed cached separator "
-                                                  "policy"));
+    EXPECT_TRUE(logged("MenuBarObserverWorkflow",
+                       "System did wake - refreshed cached separator "
+                       "policy"));
+    EXPECT_TRUE(logged("MenuBarObserverWorkflow",
+                       "Screens did wake - refreshed cached separator "
+                       "policy"));
     EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
     expectZones(hidden, "after sleep and wake");
 
@@ -150,8 +152,8 @@ TEST_F(ManagerEndToEndTest, LaunchHideSettingsScreenSleepAndWake) {
     manager->actionWorkflow();
     auto button = manager->mainStatusItem()->button();
     ASSERT_NE(button, nullptr);
-    EXPECT_TRUE(button->performClick(platform::appkit::Event::mouse(
-        platform::appkit::EventType::leftMouseUp)));
+    EXPECT_TRUE(button->performClick(
+        platform::appkit::Event::mouse(platform::appkit::EventType::leftMouseUp)));
     desktop.runFor(2);
     EXPECT_EQ(manager->hidingService->state.get(), HidingState::expanded);
     // Back on the screen in their old order (the spacer moved them left by its width).

@@ -61,22 +61,23 @@ void handleVisibilityChange(MenuBarManager& manager,
 }  // namespace
 
 platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
-    std::shared_ptr<MenuBarManager> manager = this->manager.shared_from_this();
-    co_await manager->geometryResolver().warmSeparatorCache(12);
-    auto screen = manager->statusItemScreenResolver().resolveScreen(manager->mainStatusItem(),
-                                                                    manager->separatorItem());
+    // Held for the whole decision: the warm-up and the hide suspend.
+    std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
+    co_await owner->geometryResolver().warmSeparatorCache(12);
+    auto screen = owner->statusItemScreenResolver().resolveScreen(owner->mainStatusItem(),
+                                                                  owner->separatorItem());
     if (screen)
         StatusBarController::setCalibratedScreenWidth(screen->frame().width());
-    MenuBarStatusItemRecoveryWorkflow& recovery = manager->statusItemRecoveryWorkflow();
+    MenuBarStatusItemRecoveryWorkflow& recovery = owner->statusItemRecoveryWorkflow();
     StatusItemHealthSnapshot snapshot = recovery.statusItemHealthSnapshot();
-    const TovelinSettings settings = manager->settings.get();
+    const TovelinSettings settings = owner->settings.get();
     bool external = settings.disableOnExternalMonitor && externalMonitorConnected();
-    bool skip = manager->shouldSkipHideForExternalMonitor();
+    bool skip = owner->shouldSkipHideForExternalMonitor();
 
     auto startupRecovery = [&](const std::string& reason, StatusItemGeometryClass geometryClass) {
         recovery.performStatusItemRecovery(
             {StatusItemRecoveryAction::Kind::recreateWithReanchor, geometryClass}, reason,
-            std::nullopt, 0, manager->positionValidationGeneration, true);
+            std::nullopt, 0, owner->positionValidationGeneration, true);
     };
     StatusItemGeometryClass geometryClass = classifyStatusItemGeometry(snapshot);
     bool recovered = false;
@@ -123,14 +124,14 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
                         "Skipping launch-time always-hidden pin automation to keep startup "
                         "hide deterministic");
                 }
-                co_await manager->hidingService->hide();
+                co_await owner->hidingService->hide();
                 kLog.info("Initial hide complete");
             }
             break;
     }
     if (recovered)
-        co_await manager->hidingService->show();
-    manager->statusItemRecoveryWorkflow().schedulePositionValidation(
+        co_await owner->hidingService->show();
+    owner->statusItemRecoveryWorkflow().schedulePositionValidation(
         MenuBarOperationCoordinator::PositionValidationContext::startupFollowUp, 0);
 }
 
