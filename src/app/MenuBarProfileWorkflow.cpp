@@ -290,6 +290,8 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
     std::string replayReason = repairReplayReason(reason);
 
     bool visible = co_await makeIconsVisible(reason);
+    if (weak.expired())
+        co_return StatusItemHealthSnapshot{};
     if (!visible)
         co_return recovery.statusItemHealthSnapshot();
     co_await manager.geometryResolver().warmSeparatorCache(24);
@@ -304,6 +306,8 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
 
     for (int check = 1;; ++check) {
         visible = co_await makeIconsVisible(reason);
+        if (weak.expired())
+            co_return StatusItemHealthSnapshot{};
         if (!visible)
             co_return recovery.statusItemHealthSnapshot();
         co_await manager.geometryResolver().warmSeparatorCache(4);
