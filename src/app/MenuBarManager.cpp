@@ -242,7 +242,10 @@ void MenuBarManager::saveSettings() {
 
 platform::Result<void> MenuBarManager::saveSettingsThrowing() {
     settingsController->settings.set(settings.get());
-    return settingsController->saveThrowing();
+    platform::Result<void> saved = settingsController->saveThrowing();
+    if (saved)
+        lifecycleWorkflow().settingsDidChange();
+    return saved;
 }
 
 void MenuBarManager::resetToDefaults() {

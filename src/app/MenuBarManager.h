@@ -230,7 +230,7 @@ class MenuBarManager : public platform::ObservableObject,
     /// Copies `settings` into the settings controller, saves (a failure is logged there) and
     /// runs the lifecycle's follow-ups. Every change made outside the observed record calls it.
     void saveSettings();
-    /// As saveSettings, but a write error goes to the caller and the follow-ups do not run.
+    /// As saveSettings, but a write error goes to the caller and the follow-ups then do not run.
     platform::Result<void> saveSettingsThrowing();
     /// "Reset to Defaults": the default record (completion flags and restore point kept), system
     /// spacing back to its default, the own items recreated from a fresh layout, spacers,

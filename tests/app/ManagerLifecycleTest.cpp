@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "ManagerTestSupport.h"
 #include "app/MenuBarLifecycleWorkflow.h"
 #include "app/MenuBarObserverWorkflow.h"
@@ -11,6 +13,7 @@
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/statusitems/HidingService.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/Registry.h"
 #include "platform/system/LoginItem.h"
@@ -273,6 +276,25 @@ TEST_F(ManagerLifecycleTest, SettingsDidChangeSchedulesOrCancelsHideAllOther) {
     m.saveSettings();
     EXPECT_TRUE(pending.isCancelled());
     EXPECT_FALSE(m.hideAllOtherRuleEnforcementTask.valid());
+}
+
+TEST_F(ManagerLifecycleTest, ThrowingSaveRunsTheFollowUpsOnlyAfterAWrite) {
+    MenuBarManager& m = makeManager();
+    auto files = platform::FileSystem::current();
+    m.saveSettings();  // the defaults on disk
+    m.settings.modify([](TovelinSettings& s) { s.spacerCount = 3; });
+    fakes.trace->take();
+
+    files->injectFault(PersistenceService::shared()->appSupportDirectory(),
+                       platform::FileOperation::write, ENOSPC);
+    EXPECT_FALSE(m.saveSettingsThrowing());
+    files->clearFaults();
+    EXPECT_TRUE(fakes.trace->starting("hotkeys.").empty());
+    EXPECT_NE(PersistenceService::shared()->loadSettings()->spacerCount, 3);
+
+    EXPECT_TRUE(m.saveSettingsThrowing());
+    EXPECT_THAT(fakes.trace->starting("hotkeys."), ElementsAre("hotkeys.register"));
+    EXPECT_EQ(PersistenceService::shared()->loadSettings()->spacerCount, 3);
 }
 
 TEST_F(ManagerLifecycleTest, ScriptTriggerSettingRestartsARunningTrigger) {
