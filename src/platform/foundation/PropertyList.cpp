@@ -1,6 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <plist/plist.h>
+#include <unicode/utf8.h>
 
 #include <fmt/format.h>
 #include <cctype>
@@ -36,6 +37,20 @@ bool exactAsDouble(std::int64_t value) {
 bool exactAsDouble(std::uint64_t value) {
     double converted = static_cast<double>(value);
     return converted < kTwoTo64 && static_cast<std::uint64_t>(converted) == value;
+}
+
+// Texts are UTF-8 in memory and ASCII or UTF-16 in a binary file; the file library cuts a text
+// short at the first byte it cannot convert, so an ill-formed one is refused both ways instead.
+bool isWellFormedUtf8(std::string_view text) {
+    const std::int64_t length = static_cast<std::int64_t>(text.size());
+    for (std::int64_t i = 0; i < length;) {
+        UChar32 scalar = 0;
+        U8_NEXT(text.data(), i, length, scalar);
+        if (scalar < 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<std::int64_t> integralReal(double value) {
@@ -388,6 +403,35 @@ double dateSeconds(plist_t node) {
     return seconds < 0 ? seconds - microseconds / 1e6 : seconds + microseconds / 1e6;
 }
 
+// The inverse: the library makes a date only from 32-bit whole seconds and microseconds, which
+// reach 68 years either side of 2001 and round anything finer, while the binary format stores the
+// double itself (as the platform writes NSDate.distantFuture). Read from the binary form of a
+// single date, a node carries that double exactly.
+plist_t exactDateNode(double seconds) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    std::string bytes = "bplist00\x33";
+    auto bigEndian = [&bytes](std::uint64_t value) {
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+        }
+    };
+    bigEndian(bits);
+    bytes.push_back('\x08');      // the offset table: the one object at offset 8
+    bytes.append(6, '\0');        // trailer: unused
+    bytes.append("\x01\x01", 2);  // offset and reference widths
+    bigEndian(1);                 // objects
+    bigEndian(0);                 // top object
+    bigEndian(17);                // offset table's offset
+    plist_t node = nullptr;
+    plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
+    if (node != nullptr && plist_get_node_type(node) != PLIST_DATE) {
+        plist_free(node);
+        return nullptr;
+    }
+    return node;
+}
+
 Result<PropertyList> fromNode(plist_t node, int depth) {
     if (depth > kMaximumDepth) {
         return fail(plistError("The property list is nested too deeply."));
@@ -405,6 +449,9 @@ Result<PropertyList> fromNode(plist_t node, int depth) {
                 std::string name = takeString(key);
                 if (item == nullptr) {
                     break;
+                }
+                if (!isWellFormedUtf8(name)) {
+                    return fail(plistError("A dictionary key in the property list is not UTF-8."));
                 }
                 auto value = fromNode(item, depth + 1);
                 if (!value) {
@@ -434,7 +481,11 @@ Result<PropertyList> fromNode(plist_t node, int depth) {
             if (text == nullptr) {
                 return PropertyList(std::string());
             }
-            return PropertyList(std::string(text, strnlen(text, static_cast<size_t>(length))));
+            std::string value(text, strnlen(text, static_cast<size_t>(length)));
+            if (!isWellFormedUtf8(value)) {
+                return fail(plistError("A text in the property list is not UTF-8."));
+            }
+            return PropertyList(std::move(value));
         }
         case PLIST_UINT: {
             std::uint64_t bits = 0;
@@ -503,6 +554,9 @@ Result<plist_t> toNode(const PropertyList& value, PropertyListFormat format, int
                 if (holdsNul(key)) {
                     return fail(plistError("A dictionary key holds a NUL character."));
                 }
+                if (!isWellFormedUtf8(key)) {
+                    return fail(plistError("A dictionary key is not UTF-8."));
+                }
                 auto child = toNode(item, format, depth + 1);
                 if (!child) {
                     return child;
@@ -527,6 +581,9 @@ Result<plist_t> toNode(const PropertyList& value, PropertyListFormat format, int
             if (holdsNul(text)) {
                 return fail(plistError("A string holds a NUL character."));
             }
+            if (!isWellFormedUtf8(text)) {
+                return fail(plistError("A string is not UTF-8."));
+            }
             return plist_new_string(text.c_str());
         }
         case PropertyList::Kind::int64:
@@ -544,19 +601,17 @@ Result<plist_t> toNode(const PropertyList& value, PropertyListFormat format, int
         case PropertyList::Kind::boolean:
             return plist_new_bool(*value.asBool() ? 1 : 0);
         case PropertyList::Kind::date: {
-            double seconds = value.asDate()->sinceReferenceDate;
-            double whole = std::floor(seconds);
-            if (!std::isfinite(seconds) || whole < std::numeric_limits<int32_t>::min() ||
-                whole > std::numeric_limits<int32_t>::max()) {
+            const double seconds = value.asDate()->sinceReferenceDate;
+            const double whole = std::floor(seconds);
+            const bool inXmlReach = whole >= std::numeric_limits<int32_t>::min() &&
+                                    whole <= std::numeric_limits<int32_t>::max();
+            if (!std::isfinite(seconds) || (format == PropertyListFormat::xml && !inXmlReach)) {
                 return fail(plistError("The date " + formatReal(seconds) + " cannot be written."));
             }
-            auto microseconds = static_cast<int32_t>(std::llround((seconds - whole) * 1e6));
-            auto secondsPart = static_cast<int32_t>(whole);
-            if (microseconds >= 1000000 && secondsPart < std::numeric_limits<int32_t>::max()) {
-                microseconds -= 1000000;
-                secondsPart += 1;
+            if (plist_t node = exactDateNode(seconds)) {
+                return node;
             }
-            return plist_new_date(secondsPart, std::min(microseconds, 999999));
+            return fail(plistError("The date " + formatReal(seconds) + " cannot be written."));
         }
         case PropertyList::Kind::data: {
             const PropertyList::Data& bytes = *value.ifData();

@@ -14,7 +14,7 @@
 //
 // `parsePropertyList` reads XML and binary ("bplist00") files through libplist; `serialize` writes
 // either. Negative integers and integers of 2^63 and above round-trip in both formats; dates keep
-// whole microseconds in binary and whole seconds in XML. The old-style OpenStep text form is not
+// their exact value in binary and whole seconds in XML. The old-style OpenStep text form is not
 // read. Values are plain data: copy them freely, from any thread.
 #include <compare>
 #include <cstdint>
@@ -119,11 +119,13 @@ void PrintTo(const PropertyList& value, std::ostream* out);
 
 enum class PropertyListFormat { xml, binary };
 
-/// Reads an XML or binary property list. Anything else, or nesting deeper than 512 levels, is an
-/// error of domain "PropertyList" saying what was wrong.
+/// Reads an XML or binary property list. Anything else, a text or key that is not well-formed
+/// UTF-8, or nesting deeper than 512 levels, is an error of domain "PropertyList" saying what was
+/// wrong.
 Result<PropertyList> parsePropertyList(std::string_view bytes);
-/// Writes a property list. Fails for values the formats cannot carry: strings or keys holding NUL,
-/// dates more than 68 years from 2001 (the reach of the file library), non-finite reals in XML.
+/// Writes a property list. Fails for values the formats cannot carry: strings or keys holding NUL
+/// or not well-formed UTF-8, non-finite dates, and in XML dates more than 68 years from 2001 (the
+/// reach of the file library's XML writer) and non-finite reals.
 Result<std::string> serialize(const PropertyList& value, PropertyListFormat format);
 
 /// JSON to property list: objects, arrays, strings, Booleans and numbers. null has no property-list

@@ -131,9 +131,13 @@ TEST(PropertyListFiles, EveryKindRoundTripsInBothFormats) {
 }
 
 TEST(PropertyListFiles, BinaryDatesKeepTheirFractionXmlDatesWholeSeconds) {
-    PropertyList value(Array{PropertyList(Date::fromReference(12.25)),
-                             PropertyList(Date::fromReference(-3.5)),
-                             PropertyList(Date::fromReference(-0.5))});
+    // Finer than a microsecond, and the platform's distant past and future, which a domain file
+    // written by another program may hold: a rewrite keeps each exactly.
+    PropertyList value(Array{
+        PropertyList(Date::fromReference(12.25)), PropertyList(Date::fromReference(-3.5)),
+        PropertyList(Date::fromReference(-0.5)), PropertyList(Date::fromReference(12.3456789123)),
+        PropertyList(Date::fromReference(-63114076800.0)),
+        PropertyList(Date::fromReference(63113904000.0))});
     auto binary = parsePropertyList(*serialize(value, PropertyListFormat::binary));
     ASSERT_TRUE(binary);
     EXPECT_EQ(*binary, value);
@@ -152,8 +156,18 @@ TEST(PropertyListFiles, DamagedInputIsAnErrorNeverACrash) {
         bytes[bytes.find(marker) + marker.size() - 1] = '\0';
         return bytes;
     };
+    // A binary ASCII text carrying a byte above 0x7F, which no encoding reads.
+    std::string highByte = *serialize(PropertyList(Dictionary{{"k", PropertyList("aXb")}}),
+                                      PropertyListFormat::binary);
+    highByte[highByte.find("aXb") + 1] = '\xe9';
+    const std::string xmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
     const std::pair<const char*, std::string> rows[] = {
         {"ASCII key with NUL", withNul("aXb", "aX")},
+        {"ASCII text with a byte above 0x7F", highByte},
+        {"xml text not UTF-8",
+         xmlHead + "<dict><key>k</key><string>a\x95z</string></dict></plist>"},
+        {"xml key not UTF-8", xmlHead + "<dict><key>w\xafz</key><real>1</real></dict></plist>"},
+        {"xml text with an encoded surrogate", xmlHead + "<string>\xed\xa0\x80x</string></plist>"},
         {"UTF-16 key with U+0000", withNul("\u00E9Xb", std::string("\0X", 2))},
         {"empty", ""},
         {"text", "not a property list"},
@@ -178,8 +192,15 @@ TEST(PropertyListFiles, ValuesTheFormatsCannotCarryAreRefused) {
     EXPECT_FALSE(
         serialize(PropertyList(Dictionary{{"k\0"s, PropertyList(1)}}), PropertyListFormat::xml));
     EXPECT_FALSE(serialize(PropertyList(std::nan("")), PropertyListFormat::xml));
+    // The binary writer would cut these texts short at the ill-formed byte.
+    for (auto format : {PropertyListFormat::xml, PropertyListFormat::binary}) {
+        EXPECT_FALSE(serialize(PropertyList("a\x95z"), format));
+        EXPECT_FALSE(serialize(PropertyList(Dictionary{{"k\xafz", PropertyList(1)}}), format));
+        EXPECT_TRUE(serialize(PropertyList("Größe ✓"), format));
+    }
     EXPECT_TRUE(serialize(PropertyList(INFINITY), PropertyListFormat::binary));
-    EXPECT_FALSE(serialize(PropertyList(Date{1e12}), PropertyListFormat::binary));
+    EXPECT_FALSE(serialize(PropertyList(Date{1e12}), PropertyListFormat::xml));
+    EXPECT_FALSE(serialize(PropertyList(Date{INFINITY}), PropertyListFormat::binary));
 }
 
 TEST(PropertyListJson, UnambiguousValuesConvertBothWays) {

@@ -183,7 +183,10 @@ TEST_F(UserDefaultsTest, ADamagedFileReadsAsEmptyAndIsKeptAside) {
     ASSERT_TRUE(files_->createDirectory(preferencesFolder_));
     for (std::string damaged :
          {std::string("bplist00\x01\x02garbage"),
-          *serialize(PropertyList(PropertyList::Array{1}), PropertyListFormat::binary)}) {
+          *serialize(PropertyList(PropertyList::Array{1}), PropertyListFormat::binary),
+          // A key that is not UTF-8, which a rewrite would have cut short.
+          std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>w\xafz</key>"
+                      "<real>1</real></dict></plist>")}) {
         SCOPED_TRACE(damaged.size());
         ASSERT_TRUE(files_->writeFile(file, damaged));
         restart();
@@ -198,6 +201,25 @@ TEST_F(UserDefaultsTest, ADamagedFileReadsAsEmptyAndIsKeptAside) {
         restart();
         EXPECT_FALSE(UserDefaults::standard().loadError());
     }
+}
+
+TEST_F(UserDefaultsTest, DatesOfAnyReachSurviveTheNextWrite) {
+    // The platform's distant future, as another program may have stored it in the domain.
+    const PropertyList distantFuture(Date::fromReference(63113904000.0));
+    const PropertyList fine(Date::fromReference(12.3456789123));
+    auto bytes =
+        serialize(PropertyList(PropertyList::Dictionary{{"until", distantFuture}, {"at", fine}}),
+                  PropertyListFormat::binary);
+    ASSERT_TRUE(bytes);
+    ASSERT_TRUE(files_->createDirectory(preferencesFolder_));
+    ASSERT_TRUE(files_->writeFile(preferencesFolder_ + "/com.tovelin.app.plist", *bytes));
+    restart();
+    ASSERT_TRUE(UserDefaults::standard().set("Tovelin_AutosaveVersion", 9));
+    restart();
+    auto defaults = UserDefaults::standard();
+    EXPECT_EQ(defaults.integer("Tovelin_AutosaveVersion"), 9);
+    EXPECT_EQ(defaults.object("until"), distantFuture);
+    EXPECT_EQ(defaults.object("at"), fine);
 }
 
 TEST_F(UserDefaultsTest, AFailedWriteKeepsTheOldFileAndIsRetriedBySynchronize) {
