@@ -251,7 +251,7 @@ void FileSystem::clearFaults() {
 
 std::vector<FileCall> FileSystem::callLog() const {
     std::lock_guard lock(mutex_);
-    return calls_;
+    return {calls_.begin(), calls_.end()};
 }
 
 void FileSystem::clearCallLog() {
@@ -280,6 +280,9 @@ std::optional<Error> FileSystem::faultFor(FileOperation operation, const std::st
 std::optional<Error> FileSystem::begin(FileOperation operation, const std::string& path,
                                        const std::string& destination) {
     std::lock_guard lock(mutex_);
+    if (calls_.size() >= kCallLogCapacity) {
+        calls_.pop_front();
+    }
     calls_.push_back(FileCall{operation, path, destination});
     if (auto error = faultFor(operation, path)) {
         return error;

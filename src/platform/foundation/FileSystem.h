@@ -2,7 +2,7 @@
 // The one door to files. Every read, write, listing and move of the system goes through the
 // current `FileSystem`, so a test can make any of them fail with a chosen errno (a read-only
 // folder, a full disk, an unreadable file, a move across devices) without chmod, and can see
-// which calls were made.
+// which calls were made (the latest `kCallLogCapacity` of them: the application runs for days).
 //
 // Paths are plain absolute paths; map "~" and "/tmp" through `ProcessContext::path` first. Every
 // operation answers a `Result`: a failure is an `Error` in the "NSPOSIXErrorDomain" whose code is
@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -161,7 +162,8 @@ class FileSystem : public std::enable_shared_from_this<FileSystem> {
     void injectFault(FileFault fault);
     void injectFault(std::string pathPrefix, std::optional<FileOperation> operation, int code);
     void clearFaults();
-    /// Every call since the last clear, oldest first.
+    static constexpr std::size_t kCallLogCapacity = 4096;
+    /// The calls since the last clear, oldest first; at most the latest `kCallLogCapacity`.
     std::vector<FileCall> callLog() const;
     void clearCallLog();
 
@@ -177,7 +179,7 @@ class FileSystem : public std::enable_shared_from_this<FileSystem> {
 
     mutable std::mutex mutex_;
     std::vector<FileFault> faults_;
-    std::vector<FileCall> calls_;
+    std::deque<FileCall> calls_;
 };
 
 /// The error of a failed call: "NSPOSIXErrorDomain", `code`, "<what> “<path>”: <strerror>".

@@ -127,6 +127,14 @@ TEST_F(FileSystemTest, CallLogRecordsOperationAndPath) {
                                   {FileOperation::copy, file, home_ + "/copy.json"},
                                   {FileOperation::remove, home_ + "/missing", ""},
                               }));
+
+    // Bounded: the oldest calls make way, so a long run does not keep every call it made.
+    for (std::size_t i = 0; i < FileSystem::kCallLogCapacity; ++i)
+        (void)fs_->fileExists(home_ + "/probe");
+    auto log = fs_->callLog();
+    ASSERT_EQ(log.size(), FileSystem::kCallLogCapacity);
+    EXPECT_EQ(log.front().path, home_ + "/probe");
+    EXPECT_EQ(log.back().path, home_ + "/probe");
 }
 
 TEST_F(FileSystemTest, MoveAcrossDevicesCopiesThenRemoves) {
