@@ -405,8 +405,8 @@ double dateSeconds(plist_t node) {
 
 // The inverse: the library makes a date only from 32-bit whole seconds and microseconds, which
 // reach 68 years either side of 2001 and round anything finer, while the binary format stores the
-// double itself (as the platform writes NSDate.distantFuture). Read from the binary form of a
-// single date, a node carries that double exactly.
+// double itself, whatever it is (as the platform writes NSDate.distantFuture). Read from the
+// binary form of a single date, a node carries that double exactly.
 plist_t exactDateNode(double seconds) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &seconds, sizeof bits);
@@ -605,7 +605,7 @@ Result<plist_t> toNode(const PropertyList& value, PropertyListFormat format, int
             const double whole = std::floor(seconds);
             const bool inXmlReach = whole >= std::numeric_limits<int32_t>::min() &&
                                     whole <= std::numeric_limits<int32_t>::max();
-            if (!std::isfinite(seconds) || (format == PropertyListFormat::xml && !inXmlReach)) {
+            if (format == PropertyListFormat::xml && (!std::isfinite(seconds) || !inXmlReach)) {
                 return fail(plistError("The date " + formatReal(seconds) + " cannot be written."));
             }
             if (plist_t node = exactDateNode(seconds)) {

@@ -124,8 +124,8 @@ enum class PropertyListFormat { xml, binary };
 /// wrong.
 Result<PropertyList> parsePropertyList(std::string_view bytes);
 /// Writes a property list. Fails for values the formats cannot carry: strings or keys holding NUL
-/// or not well-formed UTF-8, non-finite dates, and in XML dates more than 68 years from 2001 (the
-/// reach of the file library's XML writer) and non-finite reals.
+/// or not well-formed UTF-8, and in XML dates more than 68 years from 2001 (the reach of the file
+/// library's XML writer) and non-finite reals or dates.
 Result<std::string> serialize(const PropertyList& value, PropertyListFormat format);
 
 /// JSON to property list: objects, arrays, strings, Booleans and numbers. null has no property-list

@@ -131,13 +131,13 @@ TEST(PropertyListFiles, EveryKindRoundTripsInBothFormats) {
 }
 
 TEST(PropertyListFiles, BinaryDatesKeepTheirFractionXmlDatesWholeSeconds) {
-    // Finer than a microsecond, and the platform's distant past and future, which a domain file
-    // written by another program may hold: a rewrite keeps each exactly.
+    // Finer than a microsecond, the platform's distant past and future, even an infinite one: a
+    // domain file written by another program may hold any, and a rewrite keeps each exactly.
     PropertyList value(Array{
         PropertyList(Date::fromReference(12.25)), PropertyList(Date::fromReference(-3.5)),
         PropertyList(Date::fromReference(-0.5)), PropertyList(Date::fromReference(12.3456789123)),
         PropertyList(Date::fromReference(-63114076800.0)),
-        PropertyList(Date::fromReference(63113904000.0))});
+        PropertyList(Date::fromReference(63113904000.0)), PropertyList(Date{-INFINITY})});
     auto binary = parsePropertyList(*serialize(value, PropertyListFormat::binary));
     ASSERT_TRUE(binary);
     EXPECT_EQ(*binary, value);
@@ -200,7 +200,7 @@ TEST(PropertyListFiles, ValuesTheFormatsCannotCarryAreRefused) {
     }
     EXPECT_TRUE(serialize(PropertyList(INFINITY), PropertyListFormat::binary));
     EXPECT_FALSE(serialize(PropertyList(Date{1e12}), PropertyListFormat::xml));
-    EXPECT_FALSE(serialize(PropertyList(Date{INFINITY}), PropertyListFormat::binary));
+    EXPECT_FALSE(serialize(PropertyList(Date{INFINITY}), PropertyListFormat::xml));
 }
 
 TEST(PropertyListJson, UnambiguousValuesConvertBothWays) {
