@@ -5,8 +5,6 @@
 // trimmed text without control characters, and the bundles the list names are those its pins name.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <set>
@@ -14,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/scan/IdentityText.h"
 #include "menubar/scan/TovelinAlwaysHiddenPin.h"
@@ -25,16 +24,9 @@ namespace {
 using tovelin::MenuBarAlwaysHiddenPinWorkflow;
 using tovelin::TovelinAlwaysHiddenPin;
 using Kind = TovelinAlwaysHiddenPin::Kind;
+using tovelin::fuzz::check;
 
 constexpr std::string_view kStatusItemMarker = "::statusItem:";
-
-// A broken rule names its line before the run ends.
-void check(bool condition, int line = __builtin_LINE()) {
-    if (condition)
-        return;
-    std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-    std::abort();
-}
 
 void checkPin(std::string_view id) {
     const std::string trimmed = tovelin::trimmedIdentityText(id);

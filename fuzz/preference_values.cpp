@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "FuzzSupport.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/desktop/StatusItemPreferences.h"
 #include "platform/foundation/FileSystem.h"
@@ -33,52 +32,12 @@ namespace {
 using namespace tovelin;
 using namespace tovelin::platform;
 using Host = Preferences::Host;
+using fuzz::check;
+using fuzz::same;
 
 constexpr std::string_view kSuite = "com.fuzz.defaults";
 constexpr std::string_view kOtherBundle = "com.fuzz.other";
 constexpr std::string_view kWrittenKey = "fuzz.written";
-
-// A broken rule names its line before the run ends.
-void check(bool condition, int line = __builtin_LINE()) {
-    if (condition)
-        return;
-    std::fprintf(stderr, "%s:%d: check failed\n", __FILE__, line);
-    std::abort();
-}
-
-// Equal values, where a stored NaN equals itself.
-bool same(const PropertyList& a, const PropertyList& b) {
-    if (a.kind() != b.kind())
-        return false;
-    const auto sameNumber = [](double x, double y) {
-        return x == y || (std::isnan(x) && std::isnan(y));
-    };
-    if (a.kind() == PropertyList::Kind::real)
-        return sameNumber(*a.numberValue(), *b.numberValue());
-    if (a.kind() == PropertyList::Kind::date)
-        return sameNumber(a.asDate()->sinceReferenceDate, b.asDate()->sinceReferenceDate);
-    if (const auto* items = a.ifArray()) {
-        const auto* others = b.ifArray();
-        if (items->size() != others->size())
-            return false;
-        for (std::size_t i = 0; i < items->size(); ++i)
-            if (!same((*items)[i], (*others)[i]))
-                return false;
-        return true;
-    }
-    if (const auto* entries = a.ifDictionary()) {
-        const auto* others = b.ifDictionary();
-        if (entries->size() != others->size())
-            return false;
-        for (const auto& [key, value] : *entries) {
-            auto other = others->find(key);
-            if (other == others->end() || !same(value, other->second))
-                return false;
-        }
-        return true;
-    }
-    return a == b;
-}
 
 // ---- one stored text ----------------------------------------------------------------------
 
