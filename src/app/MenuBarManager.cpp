@@ -258,7 +258,7 @@ void MenuBarManager::resetToDefaults() {
     auto screen = statusItemScreenResolver_.resolveScreen(mainStatusItem_, separatorItem_);
     recreateStatusItemsFromPersistedLayout(
         "reset-to-defaults",
-        [this, seedAlwaysHidden, screen] {
+        [seedAlwaysHidden, screen] {
             StatusBarController::resetPersistentStatusItemState(seedAlwaysHidden, screen, true);
         },
         true);
