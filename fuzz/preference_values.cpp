@@ -26,6 +26,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
+#include "settings/TovelinLayoutSnapshot.h"
 
 namespace {
 
@@ -113,15 +114,23 @@ void checkSuite(const std::string& path, bool parsesAsDictionary) {
     checkWrittenBack(std::string(kSuite), Host::any, read);
 }
 
-// The system's own reads over its domain and the per-host global domain.
+// The system's own reads over its domain and the per-host global domain. The layout they make up
+// is what a profile keeps, so it must come back from the profile's JSON as it was captured.
 void checkSystemReads(const PropertyList::Dictionary& values) {
     auto previous = Preferences::install(std::make_shared<Preferences>());
     (void)StatusBarController::autosaveVersion();
     (void)StatusBarController::persistedMainPixelPosition();
+    (void)StatusBarController::visibilityOverrideSnapshots();
+    (void)StatusBarController::spansDisplaysPreference();
     const std::string_view prefix = StatusBarController::kPreferredPositionPrefix;
     for (const auto& [key, value] : values) {
         if (key.starts_with(prefix))
             (void)StatusBarController::storedPosition(std::string_view(key).substr(prefix.size()));
+    }
+    const TovelinLayoutSnapshot snapshot = StatusBarController::captureLayoutSnapshot();
+    for (const auto dates : {DateStyle::secondsSinceReferenceDate, DateStyle::iso8601}) {
+        auto reread = TovelinLayoutSnapshot::fromJson(snapshot.toJson(dates), dates);
+        check(reread && *reread == snapshot);
     }
     Preferences::install(previous);
 }

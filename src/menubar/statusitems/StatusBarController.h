@@ -220,6 +220,8 @@ class StatusBarController {
     static std::optional<Screen> resolvePositionScreen(const std::optional<Screen>& screen);
 
     // ---- Layout snapshot ---------------------------------------------------------------------
+    /// The stored positions, calibrated width and valid width backups. A stored value that is not
+    /// finite is left out: profiles carry the snapshot as JSON, which has no such number.
     static TovelinLayoutSnapshot captureLayoutSnapshot();
     /// Writes or removes every position of the snapshot and replaces the width backups by its
     /// valid ones (invalid entries are skipped).

@@ -335,16 +335,22 @@ std::optional<Screen> StatusBarController::resolvePositionScreen(
 // ---- layout snapshot ------------------------------------------------------------------------
 
 TovelinLayoutSnapshot StatusBarController::captureLayoutSnapshot() {
+    // An infinite or NaN value (a damaged file; the start-up recovery resets it) would come back
+    // from the profile's JSON as null, which no position field reads.
+    const auto finite = [](std::optional<double> value) {
+        return value && std::isfinite(*value) ? value : std::nullopt;
+    };
     TovelinLayoutSnapshot snapshot;
-    snapshot.mainPosition = storedPosition(mainAutosaveName());
-    snapshot.separatorPosition = storedPosition(separatorAutosaveName());
-    snapshot.alwaysHiddenSeparatorPosition = storedPosition(alwaysHiddenSeparatorAutosaveName());
+    snapshot.mainPosition = finite(storedPosition(mainAutosaveName()));
+    snapshot.separatorPosition = finite(storedPosition(separatorAutosaveName()));
+    snapshot.alwaysHiddenSeparatorPosition =
+        finite(storedPosition(alwaysHiddenSeparatorAutosaveName()));
     for (int slot = 0; slot < kMaximumSpacers; ++slot) {
-        if (auto position = storedPosition(spacerAutosaveName(slot)))
+        if (auto position = finite(storedPosition(spacerAutosaveName(slot))))
             snapshot.spacerPositions[slot] = *position;
     }
     snapshot.calibratedScreenWidth =
-        positionValue(UserDefaults::standard().object(kCalibratedScreenWidthKey));
+        finite(positionValue(UserDefaults::standard().object(kCalibratedScreenWidthKey)));
     snapshot.displayBackups = readDisplayBackups();
     return snapshot;
 }

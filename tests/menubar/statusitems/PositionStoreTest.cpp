@@ -1,5 +1,7 @@
 // The position store's value rules: parsing, both domains, host names, flags, overrides, frame
 // predicates, backup keys and tokens, the layout snapshot and the purge.
+#include <limits>
+
 #include "StatusItemsTestSupport.h"
 
 namespace tovelin {
@@ -308,6 +310,31 @@ TEST_F(PositionStoreTest, SnapshotApplyThenCaptureRoundTrips) {
     Controller::applyLayoutSnapshot(TovelinLayoutSnapshot{});
     EXPECT_EQ(Controller::captureLayoutSnapshot(), TovelinLayoutSnapshot{});
     EXPECT_EQ(hostPosition(Controller::mainAutosaveName()), std::nullopt);
+}
+
+TEST_F(PositionStoreTest, SnapshotLeavesOutValuesThatAreNotFinite) {
+    // Texts the position parser reads as infinite or NaN, and such reals from a binary file.
+    setApplication(positionKey(Controller::mainAutosaveName()), PropertyList(" nan"));
+    setApplication(positionKey(Controller::separatorAutosaveName()), PropertyList(340.0));
+    setApplication(positionKey(Controller::spacerAutosaveName(0)), PropertyList("inf"));
+    setApplication(positionKey(Controller::spacerAutosaveName(1)), PropertyList(400.0));
+    setHost(positionKey(
+                Controller::hostPreferenceName(Controller::alwaysHiddenSeparatorAutosaveName())),
+            PropertyList(-std::numeric_limits<double>::infinity()));
+    setApplication("Tovelin_CalibratedScreenWidth",
+                   PropertyList(std::numeric_limits<double>::quiet_NaN()));
+
+    TovelinLayoutSnapshot expected;
+    expected.separatorPosition = 340;
+    expected.spacerPositions = {{1, 400}};
+    const TovelinLayoutSnapshot snapshot = Controller::captureLayoutSnapshot();
+    EXPECT_EQ(snapshot, expected);
+    // What a profile keeps of it reads back.
+    auto reread =
+        TovelinLayoutSnapshot::fromJson(snapshot.toJson(DateStyle::secondsSinceReferenceDate),
+                                        DateStyle::secondsSinceReferenceDate);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(*reread, snapshot);
 }
 
 TEST_F(PositionStoreTest, PurgeClearsEveryVersionAndEveryOwnKeyInBothDomains) {
