@@ -186,6 +186,11 @@ Scenario Scenario::defaultDesktop() {
     s.menuBar.push_back(legacy);
     s.menuBar.push_back(item("com.example.keyvault", "com.example.keyvault.lock", "KeyVault", 24));
     s.menuBar.push_back(item("com.example.daypeek", "com.example.daypeek.today", "DayPeek", 26));
+    // A laptop with Touch ID; until a display puts the prompt in front of a person, the owner
+    // answers it after a second.
+    s.system["authentication"] = {{"password", true},
+                                  {"biometry", "enrolled"},
+                                  {"defaultAnswer", {{"outcome", "success"}, {"after", 1.0}}}};
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/system/Keychain.h"
+#include "platform/system/LocalAuthentication.h"
 #include "platform/system/LoginItem.h"
 #include "platform/system/SoftwareUpdate.h"
 #include "platform/system/UserNotifications.h"
@@ -65,6 +66,8 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
     auto loginItem = std::make_shared<system::LoginItem>();
     system::Keychain::install(keychain);
     system::LoginItem::install(loginItem);
+    auto authentication = std::make_shared<system::LocalAuthentication>();
+    system::LocalAuthentication::install(authentication);
     system::UpdateFeeds::install(std::make_shared<system::UpdateFeeds>());
     system::UserNotificationCenter::install(std::make_shared<system::UserNotificationCenter>());
     // The scenario's system events, at their times on the loop; a desktop gone by then is left be.
@@ -84,6 +87,11 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
     if (auto item = scenario.system.find("loginItem"); item != scenario.system.end()) {
         if (auto loaded = loginItem->loadFromJson(*item); !loaded)
             return fail(makeError("Scenario", 1, "system.loginItem: " + loaded.error().message));
+    }
+    if (auto entry = scenario.system.find("authentication"); entry != scenario.system.end()) {
+        if (auto loaded = authentication->loadFromJson(*entry); !loaded)
+            return fail(
+                makeError("Scenario", 1, "system.authentication: " + loaded.error().message));
     }
     return {};
 }
