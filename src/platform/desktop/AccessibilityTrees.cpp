@@ -243,9 +243,13 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(const Elem
             if (proc->menus.empty() || el.index() > proc->menus.size())
                 return std::nullopt;
             out.set(attr::role, Value(ax::role::menuBarItem));
-            out.set(attr::title,
-                    Value(el.index() == 0 ? std::string("Apple") : proc->menus[el.index() - 1]));
-            out.set(attr::enabled, Value(true));
+            const std::string title =
+                el.index() == 0 ? std::string("Apple") : proc->menus[el.index() - 1];
+            out.set(attr::title, Value(title));
+            // A menu the application greys out (a modal session of its own) still stands there.
+            auto disabled = jsonStrings(proc->accessibility, "disabledMenus");
+            out.set(attr::enabled, Value(!disabled || std::find(disabled->begin(), disabled->end(),
+                                                                title) == disabled->end()));
             if (screen) {
                 Rect f =
                     d.toEventRect(menuTitleFrames(screen->menuBarFrame(), proc->menus)[el.index()]);

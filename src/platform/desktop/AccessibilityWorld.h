@@ -28,7 +28,8 @@
 //   "hitTestOnly": true — not among the extras menu bar's children, found only by hit tests;
 //   "role", "subrole", "enabled", "titleAttributed", "descriptionAttributed".
 // An application's "accessibility" object may hold "latency" (seconds per message),
-// "responds": false (hung) and "signals": false (its window and menu attributes answer failure).
+// "responds": false (hung), "signals": false (its window and menu attributes answer failure) and
+// "disabledMenus": [titles] (those of its menus answer "AXEnabled" false; "Apple" is the first).
 // The scenario's system state "accessibility": {"trusted": false} starts the process untrusted.
 //
 // Messages: each is counted by kind and by process. Without trust every message answers
