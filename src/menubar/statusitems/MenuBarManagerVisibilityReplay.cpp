@@ -15,13 +15,8 @@ namespace {
 
 const platform::Logger kLog{"com.tovelin.app", "MenuBarManager"};
 
-bool isWakeReplayReason(const std::string& reason) {
-    return reason.starts_with("healthy-validation-wake-resume") ||
-           reason.starts_with("status-item-recreate-wake-resume");
-}
-
 bool allowListActive(const TovelinSettings& settings) {
-    return settings.hideAllOtherMenuBarItems && !settings.hideAllOtherVisibleItemIds.empty();
+    return hasHideAllOtherAllowList(settings);
 }
 
 platform::Date now() {
@@ -30,47 +25,30 @@ platform::Date now() {
 
 }  // namespace
 
-bool canReapplyHiddenState(HidingState hidingState, bool skipForExternalMonitor,
-                           const StatusItemHealthSnapshot& s, bool allowListActive) {
-    if (s.moveInProgress || hidingState != HidingState::hidden || skipForExternalMonitor ||
-        s.structure != StatusItemStructure::ready || !s.windowsValid)
-        return false;
-    if (s.separatorAnchorSource == MenuBarAnchorSource::live &&
-        s.mainAnchorSource == MenuBarAnchorSource::live)
-        return true;
-    return !allowListActive && s.hidingPhase == StatusItemHidingPhase::hidden &&
-           s.separatorAnchorSource == MenuBarAnchorSource::cached &&
-           s.mainAnchorSource == MenuBarAnchorSource::live &&
-           (s.geometryConfidence == StatusItemGeometryConfidence::cached ||
-            s.geometryConfidence == StatusItemGeometryConfidence::shielded);
-}
-
-bool shouldStartRehideAfterAutoRehideEnabled(bool previousAutoRehide, bool newAutoRehide,
-                                             HidingState hidingState, bool isRevealPinned,
-                                             bool skipForExternalMonitor, bool isMenuOpen) {
-    return !previousAutoRehide && newAutoRehide && hidingState == HidingState::expanded &&
-           !isRevealPinned && !skipForExternalMonitor && !isMenuOpen;
-}
-
 bool MenuBarManager::isHideAllOtherAllowListActive() {
     return statusItemRecoveryWorkflow().pendingDeferredWakeRestoreReason.has_value() &&
            allowListActive(settings.peek());
 }
 
 void MenuBarManager::rearmAutoRehideAfterRecoveryReplay(const std::string& reason) {
-    if ((reason == "wakeResume" || reason == "wake-resume") && allowListActive(settings.peek()) &&
-        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now())) {
-        kLog.info(
-            "Deferring post-wake auto-rehide until Hide All Other visible allow-list replay "
-            "completes (%{public}s)",
-            reason);
-        scheduleVisibilityIntentReplay("healthy-validation-wake-resume");
-        return;
-    }
-    if (settings.peek().autoRehide && hidingService->state.get() == HidingState::expanded &&
-        !isRevealPinned.get() && !shouldSkipHideForExternalMonitor()) {
-        kLog.info("Auto-rehide rearmed after recovery replay (%{public}s)", reason);
-        hidingService->scheduleRehide(0.5);
+    switch (recoveryReplayRehide(
+        reason, allowListActive(settings.peek()),
+        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now()),
+        settings.peek().autoRehide, hidingService->state.get(), isRevealPinned.get(),
+        shouldSkipHideForExternalMonitor())) {
+        case RecoveryRehide::awaitAllowListReplay:
+            kLog.info(
+                "Deferring post-wake auto-rehide until Hide All Other visible allow-list replay "
+                "completes (%{public}s)",
+                reason);
+            scheduleVisibilityIntentReplay("healthy-validation-wake-resume");
+            return;
+        case RecoveryRehide::rearm:
+            kLog.info("Auto-rehide rearmed after recovery replay (%{public}s)", reason);
+            hidingService->scheduleRehide(0.5);
+            return;
+        case RecoveryRehide::nothing:
+            return;
     }
 }
 
@@ -145,28 +123,20 @@ void MenuBarManager::reapplyHiddenStateAfterHealthyValidation(const std::string&
 std::pair<bool, std::optional<MenuBarPhysicalMoveOrigin>>
 MenuBarManager::shouldDowngradeVisibilityReplayToAudit(const std::string& reason) {
     StatusItemHealthSnapshot snapshot = statusItemRecoveryWorkflow().statusItemHealthSnapshot();
-    bool confidenceLive = snapshot.geometryConfidence == StatusItemGeometryConfidence::live;
-    bool active = allowListActive(settings.peek());
-    bool windowOpen = statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now());
-    bool wakeReplay = isWakeReplayReason(reason);
-    if (!reason.starts_with("wake-resume")) {
-        bool wakeRepair = (hasLiveStatusItemAnchors(snapshot) || confidenceLive) && windowOpen &&
-                          active && wakeReplay;
-        bool startupRepair =
-            confidenceLive && reason.starts_with("healthy-validation-startup-follow-up");
-        if (wakeRepair || startupRepair) {
-            AccessibilityService::shared()->automaticMoveGate.arm(6, now(), 30);
-            return {true, MenuBarPhysicalMoveOrigin::systemWakeRecovery};
-        }
-    }
-    if (wakeReplay) {
+    VisibilityReplayMode mode = visibilityReplayMode(
+        reason, snapshot.geometryConfidence, tovelin::hasLiveStatusItemAnchors(snapshot),
+        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now()),
+        allowListActive(settings.peek()));
+    if (mode.armsMoveBudget)
+        AccessibilityService::shared()->automaticMoveGate.arm(6, now(), 30);
+    if (mode.defersWakeRestore) {
         statusItemRecoveryWorkflow().pendingDeferredWakeRestoreReason = reason;
         kLog.error(
             "Visibility replay downgraded to audit-only (%{public}s): geometry confidence is "
             "%{public}s",
             reason, rawValue(snapshot.geometryConfidence));
     }
-    return {false, std::nullopt};
+    return {mode.allowPhysicalMoves, mode.origin};
 }
 
 void MenuBarManager::restoreHiddenStateAfterFailedIntentReplay(const std::string& reason) {
@@ -202,21 +172,11 @@ void MenuBarManager::clearExpiredWakeVisibleAllowListReplay() {
 }
 
 std::string MenuBarManager::wakeAwareValidationReason(const std::string& reason, bool wakePending) {
-    if (wakePending && reason.starts_with("healthy-validation-screen-parameters-changed") &&
-        !isWakeReplayReason(reason))
-        return "healthy-validation-wake-resume-" + reason;
-    return reason;
+    return tovelin::wakeAwareValidationReason(reason, wakePending);
 }
 
 bool MenuBarManager::hasLiveStatusItemAnchors(const StatusItemHealthSnapshot& s) {
-    auto visibleOrUnknown = [](const std::optional<bool>& visible) { return !visible || *visible; };
-    return s.structure == StatusItemStructure::ready && s.windowsValid &&
-           s.hidingPhase == StatusItemHidingPhase::hidden &&
-           s.mainAnchorSource == MenuBarAnchorSource::live &&
-           s.separatorAnchorSource == MenuBarAnchorSource::cached &&
-           visibleOrUnknown(s.mainItemVisible) && visibleOrUnknown(s.separatorVisible) &&
-           s.hasScreens && s.separatorOriginX && s.mainLeftEdgeX &&
-           s.geometryConfidence == StatusItemGeometryConfidence::cached;
+    return tovelin::hasLiveStatusItemAnchors(s);
 }
 
 }  // namespace tovelin

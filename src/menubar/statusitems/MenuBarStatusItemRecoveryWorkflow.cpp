@@ -58,29 +58,6 @@ StatusItemGeometryConfidence confidenceOf(const StatusItemHealthSnapshot& s) {
 
 }  // namespace
 
-void MenuBarVisibilityFlapDetector::record(bool healthy, platform::Date at) {
-    if (lastObservedHealthy && *lastObservedHealthy != healthy)
-        transitionTimestamps.push_back(at);
-    lastObservedHealthy = healthy;
-}
-
-bool MenuBarVisibilityFlapDetector::isFlapping(platform::Date now, int minTransitions,
-                                               double window) const {
-    int count = 0;
-    for (platform::Date at : transitionTimestamps) {
-        if (now.timeIntervalSince(at) <= window)
-            ++count;
-    }
-    return count >= minTransitions;
-}
-
-StatusItemRecoveryAction StatusItemRecoveryAction::manualLayoutRestore(
-    StatusItemGeometryClass fresh) {
-    return {fresh == StatusItemGeometryClass::none ? Kind::recreateFromPersistedLayout
-                                                   : Kind::recreateWithReanchor,
-            fresh};
-}
-
 StatusItemHealthSnapshot MenuBarStatusItemRecoveryWorkflow::statusItemHealthSnapshot(
     std::optional<bool> requestFlag) {
     StatusItemHealthSnapshot s;

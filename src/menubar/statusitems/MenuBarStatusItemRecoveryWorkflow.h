@@ -14,45 +14,14 @@
 #include <vector>
 
 #include "menubar/move/MenuBarOperationCoordinator.h"
+#include "menubar/statusitems/StatusItemHealth.h"
 #include "menubar/statusitems/StatusItemHealthSnapshot.h"
+#include "menubar/statusitems/StatusItemRecoveryDecision.h"
 #include "platform/runtime/Time.h"
 
 namespace tovelin {
 
 class MenuBarManager;
-
-/// The health transitions seen by validation; the system flaps the items' visibility when four
-/// or more fall within 10 s.
-struct MenuBarVisibilityFlapDetector {
-    std::vector<platform::Date> transitionTimestamps;
-    std::optional<bool> lastObservedHealthy;
-
-    /// A change from the last observation is a transition; the first observation is none.
-    void record(bool healthy, platform::Date at);
-    bool isFlapping(platform::Date now, int minTransitions, double window) const;
-    bool operator==(const MenuBarVisibilityFlapDetector&) const = default;
-};
-
-/// What the recovery executor is asked to do; the structural cases carry the geometry class that
-/// led to them.
-struct StatusItemRecoveryAction {
-    enum class Kind {
-        none,
-        recreateWithReanchor,
-        recreateFromPersistedLayout,
-        recycleAutosaveNames,
-        giveUp,
-        markHealthy,
-        waitForLiveAnchor,
-    };
-    Kind kind = Kind::none;
-    StatusItemGeometryClass geometryClass = StatusItemGeometryClass::none;
-
-    /// The action of a manual layout restore: recreate from the persisted layout when the fresh
-    /// class is healthy, else re-anchor first.
-    static StatusItemRecoveryAction manualLayoutRestore(StatusItemGeometryClass fresh);
-    bool operator==(const StatusItemRecoveryAction&) const = default;
-};
 
 class MenuBarStatusItemRecoveryWorkflow {
   public:

@@ -2,7 +2,12 @@
 // The health of the program's own status items at one moment: which items exist and are visible,
 // whether their windows sit on the menu bar, where the separator and the main icon are and how far
 // those positions can be trusted. Every decision about repairing, re-hiding or moving the own
-// items starts from one of these, taken by the status-item recovery workflow. A plain value.
+// items starts from one of these, taken by the status-item recovery workflow. A plain value; the
+// judgements over it are in StatusItemHealth.h.
+//
+// Every x in it is a global AppKit coordinate (the primary screen's left edge is 0; a screen to
+// its left has negative x), the camera housing's edge included, so the rules compare like with
+// like on every screen.
 #include <array>
 #include <optional>
 #include <string_view>
@@ -48,7 +53,8 @@ struct StatusItemHealthSnapshot {
     /// From the main icon's left edge to the right edge of its screen.
     std::optional<double> mainRightGap;
     std::optional<double> screenWidth;
-    /// The right edge of the camera housing, on screens with one.
+    /// The right edge of the camera housing (the left edge of the screen's top-right auxiliary
+    /// area), on screens with one.
     std::optional<double> notchRightEdgeX;
     std::optional<double> persistedMainPosition;
 

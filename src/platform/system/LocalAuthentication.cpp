@@ -262,8 +262,7 @@ Result<void> LocalAuthentication::loadFromJson(const nlohmann::json& j) {
 }
 
 std::uint64_t LocalAuthentication::evaluate(LAPolicy policy, std::string reason,
-                                            std::optional<std::string> cancelTitle,
-                                            LAReply reply) {
+                                            std::optional<std::string> cancelTitle, LAReply reply) {
     Result<void> possible = canEvaluate(policy);
     std::optional<AuthenticationAnswer> scripted;
     Handler handler;
@@ -417,8 +416,8 @@ Result<void> LAContext::canEvaluatePolicy(LAPolicy policy) const {
 }
 
 void LAContext::evaluatePolicy(LAPolicy policy, std::string localizedReason, LAReply reply) {
-    prompts_.push_back(
-        agent_->evaluate(policy, std::move(localizedReason), localizedCancelTitle, std::move(reply)));
+    prompts_.push_back(agent_->evaluate(policy, std::move(localizedReason), localizedCancelTitle,
+                                        std::move(reply)));
 }
 
 void LAContext::invalidate() {
