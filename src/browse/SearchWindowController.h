@@ -3,20 +3,37 @@
 // bar), with its idle close and the rehide when it is dismissed. One process-wide instance,
 // created on first use. `isBrowseSessionActive` is set while the browse window is shown and
 // cleared when it is dismissed or torn down; the manager reads it before it re-hides on an
-// application change.
+// application change, and the fire-time guard of auto-rehide reads it with `isMoveInProgress` and
+// the window's visibility.
 //
-// This header holds what the manager reads today; the window and its modes join it with the
+// This header holds what the manager and the main icon use today: the flags and `toggle`, which
+// shows the window in a mode (or dismisses the one shown); the window's content joins it with the
 // search and activation. Main thread.
 #include <memory>
+#include <optional>
 
 namespace tovelin {
 
 class SearchWindowController {
   public:
+    /// The two faces of the browse window.
+    enum class Mode { iconPanel, secondMenuBar };
+
     static std::shared_ptr<SearchWindowController> shared();
     virtual ~SearchWindowController() = default;
 
+    /// Dismisses the window when it is shown, else shows it in `mode`. (Callers without a mode of
+    /// their own pass the second menu bar when `useSecondMenuBar` is set, else the Icon Panel.)
+    virtual void toggle(Mode mode);
+    bool isWindowVisible() const { return shownMode.has_value(); }
+
     bool isBrowseSessionActive = false;
+    /// A move started from the browse window runs.
+    bool isMoveInProgress = false;
+    /// The mode of the window shown; none while it is not shown.
+    std::optional<Mode> shownMode;
+    /// How many times the window was toggled, for those who watch it.
+    int toggleCount = 0;
 };
 
 }  // namespace tovelin

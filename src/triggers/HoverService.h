@@ -67,6 +67,8 @@ class HoverService {
     bool isMonitoring() const { return monitoring_; }
 
     bool isSuspended = false;
+    /// A click on the main icon tells the monitor the pointer is in the menu bar.
+    void markMouseInMenuBar() { isInMenuBar = true; }
     double hoverDelay = 2.0;
     double detectionZone = 24;
     double leaveThreshold = 200;

@@ -187,6 +187,13 @@ void MenuBarAlwaysHiddenPinWorkflow::scheduleAlwaysHiddenPinEnforcement(
         platform::spawn(runScheduledPinEnforcement, manager.weak_from_this(), reason, delay);
 }
 
+platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::repairAlwaysHiddenSeparatorOrder(
+    std::string reason, bool preserveExplicitPositions) {
+    kPinLog.info("Always-hidden separator order repair requested (%{public}s, preserve=%{bool}d)",
+                 reason, preserveExplicitPositions);
+    co_return;
+}
+
 platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::reconcilePins() {
     co_return;
 }

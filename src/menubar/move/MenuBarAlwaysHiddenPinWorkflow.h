@@ -50,6 +50,11 @@ class MenuBarAlwaysHiddenPinWorkflow {
                                                     double delay);
     /// Pins or unpins icons from their observed positions after the user moved them.
     virtual platform::Async<void> reconcilePins();
+    /// Puts the always-hidden separator back left of the separator (and clear of the camera
+    /// housing), keeping a user's explicit positions when asked. Logged and left to the move
+    /// engine until it comes.
+    virtual platform::Async<void> repairAlwaysHiddenSeparatorOrder(std::string reason,
+                                                                   bool preserveExplicitPositions);
     /// The bundle identifiers the manager's stored pins name.
     std::set<std::string> pinnedBundleIDs() const;
 

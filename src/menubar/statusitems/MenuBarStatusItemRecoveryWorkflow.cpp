@@ -3,11 +3,15 @@
 #include <cmath>
 
 #include "app/MenuBarManager.h"
+#include "app/SettingsWindowPresenter.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/StatusBarController.h"
+#include "platform/appkit/Application.h"
 #include "platform/appkit/Screen.h"
 #include "platform/foundation/Logger.h"
+#include "platform/runtime/MainLoop.h"
 
 namespace tovelin {
 
@@ -15,56 +19,109 @@ namespace {
 
 const platform::Logger kLog{"com.tovelin.app", "MenuBarStatusItemRecoveryWorkflow"};
 
-/// The window's frame when the item has one on a screen and it is a plausible status item there.
-std::optional<platform::Rect> plausibleWindowFrame(
-    const std::shared_ptr<platform::appkit::StatusItem>& item) {
-    if (!item)
-        return std::nullopt;
-    auto button = item->button();
-    auto window = button ? button->window() : nullptr;
-    if (!window)
-        return std::nullopt;
-    auto screen = window->screen();
-    platform::Rect frame = window->frame();
-    if (!screen || !MenuBarManager::isPlausibleStatusItemFrame(frame, screen->frame()))
-        return std::nullopt;
-    return frame;
+using Context = MenuBarOperationCoordinator::PositionValidationContext;
+using Kind = StatusItemRecoveryAction::Kind;
+using ItemPointer = std::shared_ptr<platform::appkit::StatusItem>;
+
+platform::Date now() {
+    return platform::mainLoop().wallNow();
 }
 
-StatusItemGeometryConfidence confidenceOf(const StatusItemHealthSnapshot& s) {
-    using Confidence = StatusItemGeometryConfidence;
-    if (s.structure == StatusItemStructure::missingItems ||
-        s.structure == StatusItemStructure::invisibleItems)
-        return Confidence::missing;
-    if (s.structure == StatusItemStructure::unattachedWindows)
-        return Confidence::stale;
-    if (!s.separatorOriginX || !s.mainLeftEdgeX)
-        return Confidence::missing;
-    if (std::isfinite(*s.separatorOriginX) && std::isfinite(*s.mainLeftEdgeX) &&
-        (*s.separatorOriginX >= *s.mainLeftEdgeX || !passesGeometryDriftTest(s)))
-        return Confidence::stale;
-    if (s.separatorAnchorSource != MenuBarAnchorSource::live)
-        return s.hidingPhase == StatusItemHidingPhase::hidden ? Confidence::cached
-                                                              : Confidence::stale;
-    switch (s.mainAnchorSource) {
-        case MenuBarAnchorSource::live:
-            return Confidence::live;
-        case MenuBarAnchorSource::missing:
-            return Confidence::missing;
-        default:
-            return Confidence::cached;
-    }
+struct ItemWindow {
+    std::optional<platform::Rect> frame;
+    std::optional<platform::appkit::Screen> screen;
+};
+
+ItemWindow windowOf(const ItemPointer& item) {
+    auto button = item ? item->button() : nullptr;
+    auto window = button ? button->window() : nullptr;
+    if (!window)
+        return {};
+    return {window->frame(), window->screen()};
+}
+
+std::optional<platform::Rect> screenFrameOf(const ItemWindow& window) {
+    if (!window.screen)
+        return std::nullopt;
+    return window.screen->frame();
 }
 
 }  // namespace
+
+// ---- Snapshot ----------------------------------------------------------------------------------
+
+bool MenuBarStatusItemRecoveryWorkflow::statusItemWindowsValid(
+    const ItemPointer& main, const ItemPointer& separator,
+    std::optional<double> persistedMainPosition) {
+    if (!main || !separator)
+        return false;
+    if (!StatusBarController::isItemOnMenuBar(main))
+        return false;
+    if (StatusBarController::isItemOnMenuBar(separator))
+        return true;
+    // A hiding separator is 10000 points long: its window reaches far past the screen's left edge
+    // while its right end stays where the separator stands. That end on the menu bar is an
+    // attached separator; only its position is unknown (from the cache, if anywhere).
+    if (manager.hidingService->state.get() == HidingState::hidden) {
+        ItemWindow window = windowOf(separator);
+        if (window.frame && window.screen) {
+            platform::Rect screen = window.screen->frame();
+            if (window.frame->maxX() >= screen.minX() - 8 &&
+                window.frame->maxX() <= screen.maxX() + 8 &&
+                std::abs(screen.maxY() - window.frame->maxY()) <= 50)
+                return true;
+        }
+    }
+    MenuBarGeometryResolver& resolver = manager.geometryResolver();
+    StatusItemPositionReadback readback;
+    readback.hidingState = manager.hidingService->state.get();
+    readback.mainOnMenuBar = true;
+    readback.separatorVisible = separator->isVisible();
+    readback.separatorOriginX = resolver.getSeparatorOriginX(false);
+    readback.mainLeftEdgeX = resolver.getMainStatusItemLeftEdgeX();
+    ItemWindow mainWindow = windowOf(main);
+    auto screen = mainWindow.screen
+                      ? mainWindow.screen
+                      : manager.statusItemScreenResolver().resolveScreen(main, separator);
+    if (mainWindow.frame && mainWindow.screen &&
+        MenuBarManager::isPlausibleStatusItemFrame(*mainWindow.frame, mainWindow.screen->frame()))
+        readback.mainRightGap = mainWindow.screen->frame().maxX() - mainWindow.frame->minX();
+    if (screen) {
+        readback.screenWidth = screen->frame().width();
+        if (auto right = screen->auxiliaryTopRightArea())
+            readback.notchRightEdgeX = right->minX();
+    }
+    readback.persistedMainPosition = persistedMainPosition;
+    return StatusBarController::hasValidSeparatorOrder(readback);
+}
 
 StatusItemHealthSnapshot MenuBarStatusItemRecoveryWorkflow::statusItemHealthSnapshot(
     std::optional<bool> requestFlag) {
     StatusItemHealthSnapshot s;
     s.requestFlag = requestFlag;
-    auto main = manager.mainStatusItem();
-    auto separator = manager.separatorItem();
-    auto alwaysHidden = manager.alwaysHiddenSeparatorItem();
+    StatusBarController* controller = manager.statusBarControllerStorage.get();
+    ItemPointer main = manager.mainStatusItem();
+    ItemPointer separator = manager.separatorItem();
+    if (!main && controller)
+        main = controller->mainItem;
+    if (!separator && controller)
+        separator = controller->separatorItem;
+    ItemPointer alwaysHidden = manager.alwaysHiddenSeparatorItem();
+
+    MenuBarGeometryResolver& resolver = manager.geometryResolver();
+    std::optional<platform::Rect> liveSeparator = resolver.liveSeparatorFrame();
+    std::optional<platform::Rect> liveAlwaysHidden = resolver.liveAlwaysHiddenSeparatorFrame();
+    std::optional<double> liveAlwaysHiddenRight;
+    if (liveAlwaysHidden) {
+        liveAlwaysHiddenRight = liveAlwaysHidden->maxX();
+        s.alwaysHiddenRightEdgeX = liveAlwaysHiddenRight;
+    } else if (auto boundary = resolver.getAlwaysHiddenSeparatorBoundaryX()) {
+        s.alwaysHiddenRightEdgeX = boundary;
+    } else if (auto origin = resolver.getAlwaysHiddenSeparatorOriginX()) {
+        s.alwaysHiddenRightEdgeX = *origin + 20;
+    }
+    s.persistedMainPosition = StatusBarController::persistedMainPixelPosition();
+    s.windowsValid = statusItemWindowsValid(main, separator, s.persistedMainPosition);
     if (main)
         s.mainItemVisible = main->isVisible();
     if (separator)
@@ -72,17 +129,32 @@ StatusItemHealthSnapshot MenuBarStatusItemRecoveryWorkflow::statusItemHealthSnap
     if (alwaysHidden)
         s.alwaysHiddenSeparatorVisible = alwaysHidden->isVisible();
 
-    HidingState state = manager.hidingService->state.get();
-    s.hidingPhase =
-        (manager.hidingService->isAnimating.get() || manager.hidingService->isTransitioning.get())
-            ? StatusItemHidingPhase::transitioning
-        : state == HidingState::hidden ? StatusItemHidingPhase::hidden
-                                       : StatusItemHidingPhase::expanded;
-    auto mainFrame = plausibleWindowFrame(main);
-    // A hiding separator is 10000 points long: its window says nothing, its cache stands in.
-    bool separatorAttached =
-        plausibleWindowFrame(separator).has_value() || (separator && state == HidingState::hidden);
-    s.windowsValid = main && separator && mainFrame && separatorAttached;
+    ItemWindow mainWindow = windowOf(main);
+    ItemWindow separatorWindow = windowOf(separator);
+    if (!s.windowsValid) {
+        s.offMenuBar =
+            (main && StatusBarController::isItemFrameOffMenuBar(main->isVisible(), mainWindow.frame,
+                                                                screenFrameOf(mainWindow))) ||
+            (separator &&
+             StatusBarController::isItemFrameOffMenuBar(
+                 separator->isVisible(), separatorWindow.frame, screenFrameOf(separatorWindow)));
+    }
+    s.separatorOriginX = resolver.getSeparatorOriginX(false);
+    s.separatorAnchorSource = resolver.separatorAnchorSource();
+    s.mainLeftEdgeX = resolver.getMainStatusItemLeftEdgeX();
+    s.mainAnchorSource = resolver.mainStatusItemAnchorSource();
+
+    auto screen = mainWindow.screen
+                      ? mainWindow.screen
+                      : manager.statusItemScreenResolver().resolveScreen(main, separator);
+    if (mainWindow.frame && mainWindow.screen &&
+        MenuBarManager::isPlausibleStatusItemFrame(*mainWindow.frame, mainWindow.screen->frame()))
+        s.mainRightGap = mainWindow.screen->frame().maxX() - mainWindow.frame->minX();
+    if (screen) {
+        s.screenWidth = screen->frame().width();
+        if (auto right = screen->auxiliaryTopRightArea())
+            s.notchRightEdgeX = right->minX();
+    }
 
     if (!main || !separator) {
         s.structure = StatusItemStructure::missingItems;
@@ -95,77 +167,46 @@ StatusItemHealthSnapshot MenuBarStatusItemRecoveryWorkflow::statusItemHealthSnap
         s.structure =
             s.windowsValid ? StatusItemStructure::ready : StatusItemStructure::unattachedWindows;
     }
-    s.offMenuBar = !s.windowsValid && main && !mainFrame;
+    HidingState state = manager.hidingService->state.get();
+    s.hidingPhase =
+        (manager.hidingService->isAnimating.get() || manager.hidingService->isTransitioning.get())
+            ? StatusItemHidingPhase::transitioning
+        : state == HidingState::hidden ? StatusItemHidingPhase::hidden
+                                       : StatusItemHidingPhase::expanded;
+    s.hasAlwaysHiddenSeparator = alwaysHidden != nullptr;
+    bool misordered = isAlwaysHiddenSeparatorMisordered(
+        s, liveSeparator ? std::optional<double>(liveSeparator->minX()) : std::nullopt,
+        liveAlwaysHiddenRight);
+    s.geometryConfidence = geometryConfidence(s, state, misordered);
 
-    MenuBarGeometryResolver& resolver = manager.geometryResolver();
-    s.separatorOriginX = resolver.getSeparatorOriginX(false);
-    s.separatorAnchorSource = resolver.separatorAnchorSource();
-    s.mainLeftEdgeX = resolver.getMainStatusItemLeftEdgeX();
-    s.mainAnchorSource = resolver.mainStatusItemAnchorSource();
-    s.alwaysHiddenRightEdgeX = resolver.getAlwaysHiddenSeparatorBoundaryX();
-
-    auto screen = manager.statusItemScreenResolver().resolveScreen(main, separator);
-    if (screen) {
-        s.screenWidth = screen->frame().width();
-        if (auto right = screen->auxiliaryTopRightArea())
-            s.notchRightEdgeX = right->minX();
-        if (mainFrame)
-            s.mainRightGap = screen->frame().maxX() - mainFrame->minX();
-    }
-    s.persistedMainPosition = StatusBarController::persistedMainPixelPosition();
-    s.geometryConfidence = confidenceOf(s);
-
-    if (manager.statusItemBootstrapPhase == MenuBarBootstrapPhase::awaitingAnchor &&
-        s.structure == StatusItemStructure::ready &&
-        s.separatorAnchorSource == MenuBarAnchorSource::live &&
-        s.mainAnchorSource == MenuBarAnchorSource::live) {
-        manager.statusItemBootstrapPhase = MenuBarBootstrapPhase::steady;
+    BootstrapResolution bootstrap = resolveBootstrapPhase(
+        manager.statusItemBootstrapPhase, s.structure, s.separatorAnchorSource, s.mainAnchorSource);
+    manager.statusItemBootstrapPhase = bootstrap.phase;
+    if (bootstrap.resolvedNow)
         kLog.info("Status-item bootstrap resolved (main=%{public}s, separator=%{public}s)", "live",
                   "live");
-    }
-    s.bootstrapPhase = manager.statusItemBootstrapPhase;
-    s.hasAlwaysHiddenSeparator = alwaysHidden != nullptr;
+    s.bootstrapPhase = bootstrap.phase;
+
+    auto browse = SearchWindowController::shared();
+    s.browseActivity = browse->isMoveInProgress        ? StatusItemBrowseActivity::moveInProgress
+                       : browse->isBrowseSessionActive ? StatusItemBrowseActivity::sessionActive
+                                                       : StatusItemBrowseActivity::idle;
     s.moveInProgress = manager.activeMoveTask.valid() && !manager.activeMoveTask.isDone() &&
                        !manager.activeMoveTask.isCancelled();
     s.hasScreens = !platform::appkit::Screen::screens().empty();
-    s.browseActivity = SearchWindowController::shared()->isBrowseSessionActive
-                           ? StatusItemBrowseActivity::sessionActive
-                           : StatusItemBrowseActivity::idle;
     return s;
 }
 
-void MenuBarStatusItemRecoveryWorkflow::schedulePositionValidation(
-    MenuBarOperationCoordinator::PositionValidationContext context, int attempt) {
-    ++manager.positionValidationGeneration;
-    kLog.debug("Scheduled status-item position validation (%{public}s, attempt %{public}ld)",
-               rawValue(context), attempt);
-}
-
-void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
-    StatusItemRecoveryAction action, const std::string& reason,
-    std::optional<MenuBarOperationCoordinator::PositionValidationContext> context, int attempt,
-    std::int64_t expectedGeneration, bool ignoreGeneration) {
-    if (!ignoreGeneration && expectedGeneration != manager.positionValidationGeneration)
-        return;
-    using Kind = StatusItemRecoveryAction::Kind;
-    switch (action.kind) {
-        case Kind::none:
-            manager.pendingRecoveryHideRestore = false;
-            return;
-        case Kind::recreateWithReanchor:
-        case Kind::recreateFromPersistedLayout:
-        case Kind::recycleAutosaveNames:
-            ++manager.positionValidationGeneration;
-            manager.recreateStatusItemsFromPersistedLayout(
-                reason, nullptr, action.kind == Kind::recreateWithReanchor);
-            if (context)
-                schedulePositionValidation(*context, attempt + 1);
-            return;
-        case Kind::giveUp:
-        case Kind::markHealthy:
-        case Kind::waitForLiveAnchor:
-            return;
-    }
+bool MenuBarStatusItemRecoveryWorkflow::checkAlwaysHiddenSeparatorOrder(
+    const StatusItemHealthSnapshot& snapshot) {
+    MenuBarGeometryResolver& resolver = manager.geometryResolver();
+    std::optional<platform::Rect> alwaysHidden = resolver.liveAlwaysHiddenSeparatorFrame();
+    if (!alwaysHidden)
+        return false;
+    std::optional<platform::Rect> separator = resolver.liveSeparatorFrame();
+    return isAlwaysHiddenSeparatorMisordered(
+        snapshot, separator ? std::optional<double>(separator->minX()) : std::nullopt,
+        alwaysHidden->maxX());
 }
 
 void MenuBarStatusItemRecoveryWorkflow::markBootstrapAwaitingAnchor(const std::string& reason) {
@@ -174,10 +215,310 @@ void MenuBarStatusItemRecoveryWorkflow::markBootstrapAwaitingAnchor(const std::s
     manager.statusItemBootstrapPhase = MenuBarBootstrapPhase::awaitingAnchor;
 }
 
-bool MenuBarStatusItemRecoveryWorkflow::isWakeVisibleAllowListReplayPending(platform::Date now) {
+// ---- Validation --------------------------------------------------------------------------------
+
+void MenuBarStatusItemRecoveryWorkflow::schedulePositionValidation(Context context, int attempt) {
+    std::int64_t generation = ++manager.positionValidationGeneration;
+    kLog.debug("Scheduled status-item position validation (%{public}s, attempt %{public}ld)",
+               rawValue(context), attempt);
+    platform::spawn(runPositionValidation, manager.weak_from_this(), context, attempt, generation);
+}
+
+platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
+    std::weak_ptr<MenuBarManager> weak, Context context, int attempt, std::int64_t generation) {
+    std::string contextText(rawValue(context));
+    // A cancelled sleep counts as completed.
+    co_await platform::sleep(
+        platform::seconds(MenuBarManager::positionValidationTiming(context, attempt > 0)));
+    auto manager = weak.lock();
+    if (!manager)
+        co_return;
+    MenuBarStatusItemRecoveryWorkflow& self = manager->statusItemRecoveryWorkflow();
+    if (generation != manager->positionValidationGeneration) {
+        kLog.debug("Skipping stale status item validation task for %{public}s", contextText);
+        co_return;
+    }
+    if (self.recoveryDormantUntil) {
+        if (context == Context::manualLayoutRestore || now() >= *self.recoveryDormantUntil) {
+            self.recoveryDormantUntil.reset();
+            self.visibilityFlapDetector.reset();
+        } else {
+            kLog.error("Status item validation dormant (visibility flap) — skipping %{public}s",
+                       contextText);
+            co_return;
+        }
+    }
+    const int checks = validationCheckCount(context);
+    StatusItemHealthSnapshot last;
+    bool lastMisordered = false;
+    for (int check = 1; check <= checks; ++check) {
+        if (check > 1) {
+            co_await platform::sleep(platform::seconds(validationCheckPause(context)));
+            manager = weak.lock();
+            if (!manager)
+                co_return;
+        }
+        if (generation != manager->positionValidationGeneration) {
+            kLog.debug("Aborting stale status item validation retry for %{public}s", contextText);
+            co_return;
+        }
+        MenuBarStatusItemRecoveryWorkflow& recovery = manager->statusItemRecoveryWorkflow();
+        last = recovery.statusItemHealthSnapshot();
+        StatusItemGeometryClass geometryClass = isHiddenCachedHealthy(last)
+                                                    ? StatusItemGeometryClass::none
+                                                    : classifyStatusItemGeometry(last);
+        lastMisordered = recovery.checkAlwaysHiddenSeparatorOrder(last);
+        recovery.visibilityFlapDetector.record(geometryClass == StatusItemGeometryClass::none,
+                                               now());
+        if (recovery.visibilityFlapDetector.isFlapping(now(), kFlapTransitions, kFlapWindow)) {
+            recovery.recoveryDormantUntil = now() + platform::seconds(kFlapDormancy);
+            manager->pendingRecoveryHideRestore = false;
+            kLog.error(
+                "macOS appears to be flapping status-item visibility — standing down recovery for "
+                "%{public}lds. If Tovelin's icons are missing, check System Settings > Menu Bar > "
+                "Allow in Menu Bar for Tovelin.",
+                static_cast<long>(kFlapDormancy));
+            co_return;
+        }
+        if (lastMisordered) {
+            logAlwaysHiddenMisorder(last, "Status item validation");
+            co_await manager->alwaysHiddenPinWorkflow().repairAlwaysHiddenSeparatorOrder(
+                validationReason("position-validation-", context),
+                keepsExplicitPositionsInOrderRepair(context));
+            manager = weak.lock();
+            if (!manager)
+                co_return;
+            continue;
+        }
+        if (geometryClass != StatusItemGeometryClass::none) {
+            logGeometryClass(geometryClass, last, "Status item validation");
+            continue;
+        }
+        bool backedUp = co_await recovery.ensureCurrentWidthBackup(last, 6, 0.15);
+        manager = weak.lock();
+        if (!manager)
+            co_return;
+        if (!backedUp)
+            kLog.error(
+                "Status item validation reached a healthy layout without a current-width backup "
+                "for %{public}s",
+                contextText);
+        std::string reason = validationReason("healthy-validation-", context);
+        manager->reapplyHiddenStateAfterHealthyValidation(reason);
+        manager->scheduleVisibilityIntentReplay(reason);
+        if (check >= 2)
+            kLog.info("Status item position validation recovered after %{public}ld checks", check);
+        co_return;
+    }
+    if (generation != manager->positionValidationGeneration) {
+        kLog.debug("Skipping stale recovery escalation for %{public}s", contextText);
+        co_return;
+    }
+    MenuBarStatusItemRecoveryWorkflow& recovery = manager->statusItemRecoveryWorkflow();
+    if (lastMisordered) {
+        kLog.error(
+            "Always-hidden separator remained misordered after %{public}ld checks — triggering "
+            "persisted-layout recovery",
+            checks);
+        recovery.performStatusItemRecovery(
+            alwaysHiddenMisorderDecision(context, attempt),
+            validationReason("always-hidden-position-validation-", context), context, attempt,
+            generation, false);
+        co_return;
+    }
+    StatusItemRecoveryAction action = statusItemRecoveryDecision(last, context, attempt);
+    if (isRuntimeAttachmentLoss(last, context, action))
+        manager->markHideAllOtherAllowListReplayPending(
+            validationReason("runtime-attachment-loss-", context), true);
+    switch (action.kind) {
+        case Kind::waitForLiveAnchor:
+            kLog.error(
+                "Status item validation is still waiting for a live anchor after %{public}ld "
+                "checks for %{public}s — retrying before recovery escalation",
+                checks, contextText);
+            break;
+        case Kind::giveUp:
+            kLog.error(
+                "Status item validation stopped after %{public}ld checks for %{public}s without "
+                "autosave recovery",
+                checks, contextText);
+            break;
+        default:
+            kLog.error(
+                "Status item remained off-menu-bar after %{public}ld checks — triggering autosave "
+                "recovery",
+                checks);
+            break;
+    }
+    recovery.performStatusItemRecovery(action, validationReason("position-validation-", context),
+                                       context, attempt, generation, false);
+    if (action.kind == Kind::waitForLiveAnchor)
+        recovery.schedulePositionValidation(context, attempt + 1);
+}
+
+platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::ensureCurrentWidthBackup(
+    StatusItemHealthSnapshot snapshot, int attempts, double interval) {
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    auto screenNow = [&]() -> std::optional<platform::appkit::Screen> {
+        auto owner = weak.lock();
+        if (!owner)
+            return std::nullopt;
+        return owner->statusItemScreenResolver().resolveScreen(owner->mainStatusItem(),
+                                                               owner->separatorItem());
+    };
+    if (!hasUsableAnchors(snapshot)) {
+        kLog.error(
+            "Skipping current-width backup capture until live status-item anchors are available "
+            "(structure=%{public}s, valid=%{bool,public}d, main=%{public}s, separator=%{public}s)",
+            rawValue(snapshot.structure), snapshot.windowsValid,
+            rawValue(snapshot.mainAnchorSource), rawValue(snapshot.separatorAnchorSource));
+        co_return StatusBarController::hasSafeCurrentWidthBackup(screenNow());
+    }
+    std::optional<double> overrideMain;
+    std::optional<double> overrideSeparator;
+    if (snapshot.hidingPhase == StatusItemHidingPhase::hidden &&
+        snapshot.geometryConfidence == StatusItemGeometryConfidence::cached &&
+        snapshot.separatorAnchorSource == MenuBarAnchorSource::cached && snapshot.mainLeftEdgeX &&
+        snapshot.separatorOriginX) {
+        overrideMain = snapshot.mainLeftEdgeX;
+        overrideSeparator = snapshot.separatorOriginX;
+    }
+    for (int tried = 0; tried < attempts; ++tried) {
+        if (tried > 0)
+            co_await platform::sleep(platform::seconds(interval));
+        auto screen = screenNow();
+        if (StatusBarController::captureCurrentWidthBackup(screen, overrideMain,
+                                                           overrideSeparator) ||
+            StatusBarController::hasSafeCurrentWidthBackup(screen))
+            co_return true;
+    }
+    co_return StatusBarController::hasSafeCurrentWidthBackup(screenNow());
+}
+
+// ---- The executor ------------------------------------------------------------------------------
+
+void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
+    StatusItemRecoveryAction action, const std::string& reason, std::optional<Context> context,
+    int attempt, std::int64_t expectedGeneration, bool ignoreGeneration) {
+    if (!ignoreGeneration && expectedGeneration != manager.positionValidationGeneration) {
+        kLog.debug(
+            "Skipping stale status item recovery action for %{public}s (expected generation "
+            "%{public}ld, current %{public}ld)",
+            reason, expectedGeneration, manager.positionValidationGeneration);
+        return;
+    }
+    auto resolvedScreen = [this] {
+        return manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
+                                                                manager.separatorItem());
+    };
+    switch (action.kind) {
+        case Kind::none:
+            manager.pendingRecoveryHideRestore = false;
+            return;
+        case Kind::markHealthy:
+            manager.pendingRecoveryHideRestore = false;
+            (void)StatusBarController::captureCurrentWidthBackup(resolvedScreen(), std::nullopt,
+                                                                 std::nullopt);
+            return;
+        case Kind::waitForLiveAnchor:
+            manager.pendingRecoveryHideRestore = false;
+            kLog.error("Waiting for a live status-item anchor before running %{public}s recovery",
+                       reason);
+            return;
+        case Kind::giveUp: {
+            manager.pendingRecoveryHideRestore = false;
+            kLog.error(
+                "Status item recovery stopped after %{public}ld attempt(s) for %{public}s; last "
+                "reason=%{public}s",
+                attempt, reason, rawValue(action.geometryClass));
+            StatusItemHealthSnapshot fresh = statusItemHealthSnapshot();
+            bool healthFallback = action.geometryClass != StatusItemGeometryClass::none &&
+                                  attempt >= 1 &&
+                                  (context == Context::manualLayoutRestore ||
+                                   (context == Context::startupFollowUp && fresh.offMenuBar));
+            if (healthFallback) {
+                kLog.error(
+                    "Opening Health fallback after unrecoverable status-item recovery failure for "
+                    "%{public}s",
+                    reason);
+                auto app = platform::appkit::Application::shared();
+                app->setActivationPolicy(platform::appkit::ApplicationActivationPolicy::regular);
+                app->activate(true);
+                openSettingsWindow(SettingsView::SettingsTab::health);
+            }
+            return;
+        }
+        case Kind::recreateWithReanchor:
+        case Kind::recreateFromPersistedLayout:
+        case Kind::recycleAutosaveNames:
+            break;
+    }
+    if (manager.isExecutingStatusItemRecovery) {
+        kLog.error("Skipping overlapping status item recovery action for %{public}s", reason);
+        return;
+    }
+    manager.pendingRecoveryHideRestore =
+        manager.hidingService->state.get() == HidingState::hidden &&
+        !manager.shouldSkipHideForExternalMonitor();
+    manager.isExecutingStatusItemRecovery = true;
+    ++manager.positionValidationGeneration;
+    bool launchSafe = context == Context::startupFollowUp ||
+                      context == Context::screenParametersChanged || reason.starts_with("startup-");
+    bool seedAlwaysHidden = manager.isAlwaysHiddenSectionAvailable();
+    auto screen = resolvedScreen();
+    switch (action.kind) {
+        case Kind::recreateWithReanchor: {
+            StatusItemGeometryClass cls = action.geometryClass;
+            bool lateContext = !context || *context == Context::activeSpaceChanged ||
+                               *context == Context::wakeResume ||
+                               *context == Context::manualLayoutRestore;
+            bool reanchor = cls == StatusItemGeometryClass::none ||
+                            ((cls == StatusItemGeometryClass::missingCoordinates ||
+                              cls == StatusItemGeometryClass::invalidGeometry) &&
+                             lateContext && !reason.starts_with("startup-"));
+            if (reanchor) {
+                StatusBarController::applyStartupPositionRecovery(seedAlwaysHidden, screen,
+                                                                  !launchSafe);
+                manager.geometryCache->invalidateAll();
+                manager.recreateStatusItemsFromPersistedLayout(reason, nullptr, launchSafe);
+            } else {
+                manager.geometryCache->invalidateAll();
+                manager.recreateStatusItemsFromPersistedLayout(
+                    reason,
+                    [seedAlwaysHidden, screen] {
+                        StatusBarController::resetPersistentStatusItemState(seedAlwaysHidden,
+                                                                            screen, true);
+                    },
+                    true);
+            }
+            break;
+        }
+        case Kind::recreateFromPersistedLayout:
+            manager.recreateStatusItemsFromPersistedLayout(reason, nullptr, launchSafe);
+            break;
+        case Kind::recycleAutosaveNames:
+            manager.geometryCache->invalidateAll();
+            if (StatusBarController* controller = manager.statusBarControllerStorage.get()) {
+                auto [main, separator] =
+                    controller->recreateItemsWithNextAutosaveVersion(screen, launchSafe);
+                if (controller->onItemsRecreated)
+                    controller->onItemsRecreated(main, separator);
+            }
+            break;
+        default:
+            break;
+    }
+    if (context)
+        schedulePositionValidation(*context, attempt + 1);
+    manager.isExecutingStatusItemRecovery = false;
+}
+
+// ---- The wake window ---------------------------------------------------------------------------
+
+bool MenuBarStatusItemRecoveryWorkflow::isWakeVisibleAllowListReplayPending(platform::Date at) {
     if (!pendingWakeVisibleAllowListReplayUntil)
         return false;
-    if (now > *pendingWakeVisibleAllowListReplayUntil) {
+    if (at > *pendingWakeVisibleAllowListReplayUntil) {
         pendingWakeVisibleAllowListReplayUntil.reset();
         return false;
     }
@@ -185,10 +526,11 @@ bool MenuBarStatusItemRecoveryWorkflow::isWakeVisibleAllowListReplayPending(plat
 }
 
 void MenuBarStatusItemRecoveryWorkflow::markWakeVisibleAllowListReplayPending(
-    const std::string& reason, platform::Date now, bool deferRestore) {
-    pendingWakeVisibleAllowListReplayUntil = now + platform::seconds(kWakeAllowListReplayWindow);
+    const std::string& reason, platform::Date at, bool deferRestore) {
+    pendingWakeVisibleAllowListReplayUntil = at + platform::seconds(kWakeAllowListReplayWindow);
     if (deferRestore)
         pendingDeferredWakeRestoreReason = reason;
+    kLog.info("Marked wake visible allow-list replay pending (%{public}s)", reason);
 }
 
 }  // namespace tovelin

@@ -1,14 +1,22 @@
 #pragma once
 // Validation and repair of the program's own status items: the health snapshot every repair,
-// re-hide and move decision starts from; the position validation scheduled after start-up and
-// after every disturbance of the menu bar; the executor of recovery actions (recreating the items
-// from their persisted layout or under new autosave names); the stand-down when macOS flaps the
-// items' visibility; and the wake window in which the hide-all-other allow-list is replayed.
+// re-hide and move decision starts from (taking one may end the status-item bootstrap phase); the
+// position validation scheduled after start-up and after every disturbance of the menu bar (a
+// first delay, then up to six checks 0.5 s apart, four 0.25 s apart for a manual restore, then the
+// escalation ladder of StatusItemRecoveryDecision.h); the executor of recovery actions (waiting
+// for a live anchor, recreating the items from their persisted layout with or without
+// re-anchoring, recycling the autosave names, giving up with the Health tab for start-up and
+// manual restores); the stand-down for 300 s when macOS flaps the items' visibility; the
+// current-width backup once the layout is healthy; and the 45 s wake window in which the
+// hide-all-other allow-list is replayed.
+//
+// Stale work is dropped by the manager's `positionValidationGeneration`: every scheduling and
+// every structural action advances it, so only the newest validation survives; overlapping
+// structural actions are refused through `isExecutingStatusItemRecovery`.
 //
 // Created by the manager on first use and kept for its life; it holds the manager without owning
-// it. The operations the manager calls are virtual so that tests can stand in for the workflow;
-// the validation ladder, the full geometry judgements and the flap stand-down join it with the
-// status items. Main thread.
+// it. The operations the manager calls are virtual so that tests can stand in for the workflow.
+// Main thread; validation tasks hold the manager weakly.
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +25,7 @@
 #include "menubar/statusitems/StatusItemHealth.h"
 #include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "menubar/statusitems/StatusItemRecoveryDecision.h"
+#include "platform/runtime/Task.h"
 #include "platform/runtime/Time.h"
 
 namespace tovelin {
@@ -27,6 +36,10 @@ class MenuBarStatusItemRecoveryWorkflow {
   public:
     /// Length of the wake window of the hide-all-other allow-list replay.
     static constexpr double kWakeAllowListReplayWindow = 45;
+    /// Validation stands down this long once the items' health flaps.
+    static constexpr double kFlapDormancy = 300;
+    static constexpr int kFlapTransitions = 4;
+    static constexpr double kFlapWindow = 10;
 
     explicit MenuBarStatusItemRecoveryWorkflow(MenuBarManager& manager) : manager(manager) {}
     virtual ~MenuBarStatusItemRecoveryWorkflow() = default;
@@ -50,6 +63,24 @@ class MenuBarStatusItemRecoveryWorkflow {
     /// Opens the 45 s wake window, remembering the reason as the deferred wake restore when asked.
     virtual void markWakeVisibleAllowListReplayPending(const std::string& reason,
                                                        platform::Date now, bool deferRestore);
+
+    /// The main icon is on the menu bar, and so is the separator or the positions show it in
+    /// order (a hiding separator is 10000 points long and lies off it).
+    bool statusItemWindowsValid(const std::shared_ptr<platform::appkit::StatusItem>& main,
+                                const std::shared_ptr<platform::appkit::StatusItem>& separator,
+                                std::optional<double> persistedMainPosition);
+    /// The always-hidden order test over freshly read live frames; false without a live
+    /// always-hidden frame.
+    bool checkAlwaysHiddenSeparatorOrder(const StatusItemHealthSnapshot& snapshot);
+    /// Captures the current-width position backup (six attempts 0.15 s apart); true when a safe
+    /// one exists afterwards.
+    platform::Async<bool> ensureCurrentWidthBackup(StatusItemHealthSnapshot snapshot, int attempts,
+                                                   double interval);
+    /// The validation task's body.
+    static platform::Async<void> runPositionValidation(
+        std::weak_ptr<MenuBarManager> weak,
+        MenuBarOperationCoordinator::PositionValidationContext context, int attempt,
+        std::int64_t generation);
 
     MenuBarManager& manager;
     MenuBarVisibilityFlapDetector visibilityFlapDetector;

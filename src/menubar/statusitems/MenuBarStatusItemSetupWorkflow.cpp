@@ -1,6 +1,7 @@
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 
 #include "app/MenuBarManager.h"
+#include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarActionWorkflow.h"
@@ -30,13 +31,33 @@ bool externalMonitorConnected() {
     return false;
 }
 
+std::shared_ptr<platform::appkit::StatusItem> currentItem(
+    MenuBarManager& manager, MenuBarStatusItemSetupWorkflow::ObservedStatusItem kind) {
+    using Kind = MenuBarStatusItemSetupWorkflow::ObservedStatusItem;
+    switch (kind) {
+        case Kind::mainIcon:
+            return manager.mainStatusItem();
+        case Kind::separator:
+            return manager.separatorItem();
+        case Kind::alwaysHiddenSeparator:
+            return manager.alwaysHiddenSeparatorItem();
+    }
+    return nullptr;
+}
+
 /// An own item turned invisible unexpectedly: one structural recovery, at most once a second.
+/// The report arrives a loop turn after the change; an item that was removed or replaced by then
+/// (our own recovery recreates the items) is no loss: its report is dropped.
 void handleVisibilityChange(MenuBarManager& manager,
-                            MenuBarStatusItemSetupWorkflow::ObservedStatusItem kind, bool visible) {
+                            MenuBarStatusItemSetupWorkflow::ObservedStatusItem kind, bool visible,
+                            const std::weak_ptr<platform::appkit::StatusItem>& observed) {
     using Kind = MenuBarStatusItemSetupWorkflow::ObservedStatusItem;
     if (kind == Kind::alwaysHiddenSeparator && !manager.isAlwaysHiddenSectionAvailable())
         return;
     if (visible || manager.isExecutingStatusItemRecovery)
+        return;
+    auto item = observed.lock();
+    if (!item || item->isRemoved() || item != currentItem(manager, kind))
         return;
     platform::Date now = platform::mainLoop().wallNow();
     if (manager.lastUnexpectedVisibilityRecoveryAt &&
@@ -75,6 +96,7 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
     bool skip = owner->shouldSkipHideForExternalMonitor();
 
     auto startupRecovery = [&](const std::string& reason, StatusItemGeometryClass geometryClass) {
+        logGeometryClass(geometryClass, snapshot, "Startup recovery");
         recovery.performStatusItemRecovery(
             {StatusItemRecoveryAction::Kind::recreateWithReanchor, geometryClass}, reason,
             std::nullopt, 0, owner->positionValidationGeneration, true);
@@ -106,6 +128,8 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
                 "initial hide and relying on position validation");
             break;
         case StatusItemGeometryClass::none:
+            co_await owner->alwaysHiddenPinWorkflow().repairAlwaysHiddenSeparatorOrder("startup",
+                                                                                       false);
             if (!settings.autoRehide) {
                 kLog.info("Skipping initial hide: auto-rehide disabled");
             } else if (skip) {
@@ -144,9 +168,9 @@ void MenuBarStatusItemSetupWorkflow::configureMainButton(
     button->setIdentifier(std::string("Tovelin.main"));
     button->setImage(StatusBarController::symbolImage(StatusBarController::kDefaultMainSymbol));
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
-    button->setAction("statusItemClicked:", [weak](platform::appkit::StatusBarButton&) {
+    button->setAction("statusItemClicked:", [weak](platform::appkit::StatusBarButton& sender) {
         if (auto strong = weak.lock())
-            strong->actionWorkflow().statusItemClicked();
+            strong->actionWorkflow().statusItemClicked(&sender);
     });
     button->setTarget(weak);
     button->sendActionOn(EventType::leftMouseUp | EventType::rightMouseUp);
@@ -183,7 +207,13 @@ void MenuBarStatusItemSetupWorkflow::setupStatusItems() {
     manager.setAlwaysHiddenSeparatorItem(controller.alwaysHiddenSeparatorItem);
     manager.statusItemRecoveryWorkflow().markBootstrapAwaitingAnchor("initial-setup");
     observeStatusItemVisibility();
-    manager.statusMenu = controller.makeStatusMenu({});
+    MenuBarActionWorkflow& actions = manager.actionWorkflow();
+    manager.statusMenu = controller.makeStatusMenu(actions.statusMenuActions());
+    retargetStatusMenuItems();
+    actions.refreshCheckForUpdatesItem();
+    // The delegate lives as long as the manager that owns the workflow.
+    manager.statusMenu->setDelegate(
+        std::shared_ptr<platform::appkit::MenuDelegate>(manager.shared_from_this(), &actions));
     manager.clearStatusItemMenus();
     if (controller.separatorItem)
         manager.hidingService->configure(controller.separatorItem);
@@ -206,6 +236,15 @@ void MenuBarStatusItemSetupWorkflow::setupStatusItems() {
     scheduleInitialHide();
 }
 
+void MenuBarStatusItemSetupWorkflow::retargetStatusMenuItems() {
+    if (!manager.statusMenu)
+        return;
+    for (const auto& item : manager.statusMenu->items()) {
+        if (item->action())
+            item->setTarget(&manager.actionWorkflow());
+    }
+}
+
 void MenuBarStatusItemSetupWorkflow::observeStatusItemVisibility() {
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
     auto observe = [&](const std::shared_ptr<platform::appkit::StatusItem>& item,
@@ -214,14 +253,16 @@ void MenuBarStatusItemSetupWorkflow::observeStatusItemVisibility() {
         token.reset();
         if (!item)
             return;
-        token = item->observeVisible([weak, kind](bool visible) {
+        std::weak_ptr<platform::appkit::StatusItem> observed = item;
+        token = item->observeVisible([weak, kind, observed](bool visible) {
             // Reported on the changing thread: the handling is a main-loop task.
             platform::spawn(
-                [](std::weak_ptr<MenuBarManager> owner, ObservedStatusItem which, bool isVisible) {
+                [](std::weak_ptr<MenuBarManager> owner, ObservedStatusItem which, bool isVisible,
+                   std::weak_ptr<platform::appkit::StatusItem> changed) {
                     if (auto strong = owner.lock())
-                        handleVisibilityChange(*strong, which, isVisible);
+                        handleVisibilityChange(*strong, which, isVisible, changed);
                 },
-                weak, kind, visible);
+                weak, kind, visible, observed);
         });
     };
     observe(manager.mainStatusItem(), mainStatusItemVisibilityObservation,

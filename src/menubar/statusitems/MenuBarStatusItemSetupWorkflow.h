@@ -7,10 +7,13 @@
 // takes a health snapshot and either recovers broken items (revealing the icons), skips the hide
 // for a logged reason, or hides. Every path ends by scheduling a start-up position validation.
 //
+// An own item's visibility loss is reported a loop turn after it happened; a report about an item
+// that was removed or replaced meanwhile (the desktop ends an item's observations silently when it
+// is removed, and our own recovery replaces the items) starts no recovery.
+//
 // Created by the manager on first use and kept for its life; it holds the manager without owning
-// it. The operations the manager calls are virtual so that tests can stand in for the workflow;
-// the status menu's rows, the fire-time guard's reasons and the recovery after an unexpected
-// visibility loss join it with the status items. Main thread.
+// it. The operations the manager calls are virtual so that tests can stand in for the workflow.
+// Main thread.
 #include <optional>
 #include <string>
 
@@ -54,6 +57,8 @@ class MenuBarStatusItemSetupWorkflow {
     void installMainIconHoverTrackingArea(
         const std::shared_ptr<platform::appkit::StatusItem>& item);
     void scheduleInitialHide();
+    /// Every status-menu item with an action gets the action workflow as its target.
+    void retargetStatusMenuItems();
 };
 
 }  // namespace tovelin

@@ -2,14 +2,33 @@
 
 #include "app/MenuBarManager.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/ZoneClassification.h"
+#include "menubar/statusitems/ApplicationMenuFrame.h"
+#include "menubar/statusitems/DeviceOwnerAuthentication.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/VisibilityPolicyRules.h"
+#include "platform/appkit/Application.h"
+#include "platform/appkit/Event.h"
+#include "platform/appkit/Screen.h"
+#include "platform/appkit/Window.h"
 #include "platform/foundation/Logger.h"
+#include "platform/runtime/MainLoop.h"
+#include "platform/system/Workspace.h"
+#include "triggers/HoverService.h"
 
 namespace tovelin {
 
 namespace {
 
 const platform::Logger kLog{"com.tovelin.app", "MenuBarVisibilityWorkflow"};
+
+using platform::appkit::Application;
+using platform::appkit::ApplicationActivationPolicy;
+
+/// The pauses of the policy hold before each reassertion after the first.
+constexpr double kDockPolicyHoldPauses[] = {0.15, 0.85, 2.0, 3.0};
+constexpr double kOverlapCheckDelay = 0.14;
 
 platform::Async<void> revealForAutomation(std::weak_ptr<MenuBarManager> weak) {
     auto manager = weak.lock();
@@ -29,6 +48,58 @@ platform::Async<void> hideNow(std::weak_ptr<MenuBarManager> weak) {
     co_await manager->hidingService->hide();
 }
 
+/// The warm-up whose answers refresh the geometry cache that later moves and clicks rely on.
+platform::Async<void> warmSeparatorGeometry(MenuBarManager& manager) {
+    co_await manager.geometryResolver().warmSeparatorCache(16);
+    (void)manager.geometryResolver().getSeparatorOriginX(true);
+    (void)manager.geometryResolver().getSeparatorRightEdgeX(true);
+}
+
+bool ownKeyWindowShown() {
+    auto app = Application::shared();
+    if (!app->isActive())
+        return false;
+    for (const auto& window : app->windows()) {
+        if (window->isVisible() && window->isKeyWindow() && !window->isMiniaturized())
+            return true;
+    }
+    return false;
+}
+
+platform::Async<void> overlapCheckAfterDelay(std::weak_ptr<MenuBarManager> weak) {
+    co_await platform::sleep(platform::seconds(kOverlapCheckDelay));
+    if (platform::isCancelled())
+        co_return;
+    auto manager = weak.lock();
+    if (!manager)
+        co_return;
+    co_await manager->visibilityWorkflow().evaluateAppMenuOverlap();
+}
+
+platform::Async<void> dockPolicyHold(std::weak_ptr<MenuBarManager> weak) {
+    for (double pause : kDockPolicyHoldPauses) {
+        bool slept = co_await platform::sleep(platform::seconds(pause));
+        if (!slept || platform::isCancelled())
+            co_return;
+        auto manager = weak.lock();
+        if (!manager || !manager->isAppMenuSuppressed || manager->settings.peek().showDockIcon)
+            co_return;
+        manager->visibilityWorkflow().reassertAccessoryPolicy("suppressionHold");
+    }
+}
+
+const char* policyText(ApplicationActivationPolicy policy) {
+    switch (policy) {
+        case ApplicationActivationPolicy::regular:
+            return "regular";
+        case ApplicationActivationPolicy::accessory:
+            return "accessory";
+        case ApplicationActivationPolicy::prohibited:
+            return "prohibited";
+    }
+    return "unknown";
+}
+
 }  // namespace
 
 void MenuBarVisibilityWorkflow::showHiddenItems() {
@@ -42,70 +113,272 @@ void MenuBarVisibilityWorkflow::hideHiddenItems() {
 }
 
 platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevealTrigger trigger) {
-    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
-    bool wasHidden = manager.hidingService->state.get() == HidingState::hidden;
-    if (wasHidden && manager.settings.peek().requireAuthToShowHiddenIcons) {
-        if (manager.isAuthenticating)
-            co_return false;
-        bool granted = co_await authenticate("Show hidden menu bar icons");
-        if (!granted || weak.expired())
-            co_return false;
-    }
-    if (wasHidden)
-        manager.lastMenuBarRevealTrigger = trigger;
-    co_await manager.hidingService->show();
-    if (weak.expired())
-        co_return false;
-    co_await manager.geometryResolver().warmSeparatorCache(4);
-    auto owner = weak.lock();
-    if (!owner)
-        co_return false;
-    const TovelinSettings& settings = owner->settings.peek();
-    bool searchReveal =
-        trigger == MenuBarRevealTrigger::search || trigger == MenuBarRevealTrigger::findIcon;
+    // Held across the suspensions: the prompt, the show and the warm-up.
+    std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
+    HidingService& hiding = *owner->hidingService;
     if (owner->shouldSkipHideForExternalMonitor()) {
-        owner->hidingService->cancelRehide();
-    } else if (settings.autoRehide && !searchReveal && !owner->isRevealPinned.get()) {
-        owner->hidingService->scheduleRehide(settings.rehideDelay);
+        bool wasHidden = hiding.state.get() == HidingState::hidden;
+        if (wasHidden) {
+            if (owner->settings.peek().requireAuthToShowHiddenIcons) {
+                if (owner->isAuthenticating)
+                    co_return false;
+                owner->isAuthenticating = true;
+                bool granted = co_await authenticate(kAuthenticationReason);
+                owner->isAuthenticating = false;
+                if (!granted)
+                    co_return false;
+            }
+            owner->lastMenuBarRevealTrigger = trigger;
+            co_await hiding.show();
+        }
+        co_await warmSeparatorGeometry(*owner);
+        hiding.cancelRehide();
+        co_return wasHidden;
     }
+    if (owner->settings.peek().requireAuthToShowHiddenIcons) {
+        if (owner->isAuthenticating)
+            co_return false;
+        owner->isAuthenticating = true;
+        bool granted = co_await authenticate(kAuthenticationReason);
+        owner->isAuthenticating = false;
+        if (!granted)
+            co_return false;
+    }
+    if (trigger == MenuBarRevealTrigger::settingsButton) {
+        owner->isRevealPinned.set(true);
+        hiding.cancelRehide();
+    }
+    bool wasHidden = hiding.state.get() == HidingState::hidden;
+    if (wasHidden)
+        owner->lastMenuBarRevealTrigger = trigger;
+    co_await hiding.show();
+    co_await warmSeparatorGeometry(*owner);
+    const TovelinSettings& settings = owner->settings.peek();
+    if (revealArmsRehide(trigger, settings.autoRehide, owner->isRevealPinned.get(),
+                         owner->shouldSkipHideForExternalMonitor()))
+        hiding.scheduleRehide(settings.rehideDelay);
     co_return wasHidden;
 }
 
 platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarRevealTrigger trigger) {
-    if (manager.hidingService->state.get() == HidingState::hidden) {
-        bool revealed = co_await showHiddenItemsNow(trigger);
-        (void)revealed;
+    std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
+    HidingService& hiding = *owner->hidingService;
+    HidingState state = hiding.state.get();
+    bool authRequired = owner->settings.peek().requireAuthToShowHiddenIcons;
+    kLog.info("toggleHiddenItems() called - state: %s, authSetting: %{bool}d", rawValue(state),
+              authRequired);
+    if (state == HidingState::expanded && owner->shouldSkipHideForExternalMonitor())
+        kLog.info(
+            "toggleHiddenItems(): external monitor policy active, honoring explicit user toggle");
+    if (state == HidingState::hidden) {
+        if (authRequired) {
+            if (owner->isAuthenticating) {
+                kLog.info("Auth already in progress, skipping duplicate prompt");
+                co_return;
+            }
+            owner->isAuthenticating = true;
+            kLog.info("Auth required to show hidden icons, prompting...");
+            bool granted = co_await authenticate(kAuthenticationReason);
+            owner->isAuthenticating = false;
+            if (!granted) {
+                kLog.info("Auth failed or cancelled, aborting toggle");
+                co_return;
+            }
+        }
+        owner->lastMenuBarRevealTrigger = trigger;
+    }
+    co_await hiding.toggle();
+    HidingState now = hiding.state.get();
+    kLog.info("hidingService.toggle() completed, new state: %s", rawValue(now));
+    if (now == HidingState::hidden) {
+        owner->isRevealPinned.set(false);
+        hiding.cancelRehide();
         co_return;
     }
-    manager.isRevealPinned.set(false);
-    manager.hidingService->cancelRehide();
-    co_await manager.hidingService->hide();
+    const TovelinSettings& settings = owner->settings.peek();
+    if (settings.autoRehide && !owner->isRevealPinned.get() &&
+        !owner->shouldSkipHideForExternalMonitor())
+        hiding.scheduleRehide(settings.rehideDelay);
 }
 
 platform::Async<bool> MenuBarVisibilityWorkflow::authenticate(std::string reason) {
-    // Without a way to ask the device owner nothing is revealed that needs the owner's consent.
-    kLog.info("Authentication unavailable; refusing (%{public}s)", reason);
+    std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
+    AuthenticationLockout lockout = checkAuthenticationLockout(
+        owner->failedAuthAttempts, owner->lastFailedAuthTime, platform::mainLoop().wallNow(),
+        owner->maxFailedAttempts, owner->lockoutDuration);
+    switch (lockout.verdict) {
+        case AuthenticationLockout::Verdict::refuse:
+            kLog.error("Auth rate limited: %ld failed attempts, %lds remaining",
+                       owner->failedAuthAttempts, lockout.remainingSeconds);
+            co_return false;
+        case AuthenticationLockout::Verdict::resetAndPrompt:
+            owner->failedAuthAttempts = 0;
+            owner->lastFailedAuthTime.reset();
+            break;
+        case AuthenticationLockout::Verdict::prompt:
+            break;
+    }
+    bool success = co_await evaluateDeviceOwnerAuthentication(std::move(reason));
+    if (success) {
+        owner->failedAuthAttempts = 0;
+        owner->lastFailedAuthTime.reset();
+        co_return true;
+    }
+    ++owner->failedAuthAttempts;
+    owner->lastFailedAuthTime = platform::mainLoop().wallNow();
+    kLog.info("Auth failed, attempt %ld/%ld", owner->failedAuthAttempts, owner->maxFailedAttempts);
     co_return false;
 }
 
+std::string MenuBarVisibilityWorkflow::hideBlockingReason() {
+    auto browse = SearchWindowController::shared();
+    HideBlockingInputs inputs;
+    inputs.moveInProgress = browse->isMoveInProgress;
+    inputs.browseSessionActive = browse->isBrowseSessionActive;
+    inputs.browseWindowVisible = browse->isWindowVisible();
+    inputs.statusMenuOpen = manager.isMenuOpen.get();
+    inputs.hoverSuspended = manager.hoverService && manager.hoverService->isSuspended;
+    // The pointer and the screens are read only when the earlier reasons leave it to them.
+    if (!inputs.moveInProgress && !inputs.browseSessionActive && !inputs.browseWindowVisible &&
+        !inputs.statusMenuOpen && !inputs.hoverSuspended) {
+        inputs.ownKeyWindowShown = ownKeyWindowShown();
+        inputs.pointer = platform::appkit::Event::mouseLocation();
+        for (const auto& screen : platform::appkit::Screen::screens())
+            inputs.screenFrames.push_back(screen.frame());
+    }
+    return tovelin::hideBlockingReason(inputs);
+}
+
+void MenuBarVisibilityWorkflow::scheduleSearchRehide(double after) {
+    if (!manager.settings.peek().autoRehide) {
+        kLog.debug("Search rehide skipped because auto-rehide is disabled");
+        return;
+    }
+    if (manager.shouldSkipHideForExternalMonitor())
+        return;
+    auto browse = SearchWindowController::shared();
+    if (browse->isBrowseSessionActive || browse->isWindowVisible()) {
+        kLog.debug("Search rehide deferred while Browse Icons is visible");
+        return;
+    }
+    manager.hidingService->scheduleRehide(after);
+}
+
+// ---- Application-menu suppression ------------------------------------------------------------
+
+void MenuBarVisibilityWorkflow::updateAppMenuSuppression() {
+    manager.appMenuSuppressionTask.cancel();
+    manager.appMenuSuppressionTask = {};
+    const TovelinSettings& settings = manager.settings.peek();
+    std::optional<std::string> endReason = appMenuSuppressionEndReason(
+        settings.hideApplicationMenusOnInlineReveal, settings.showDockIcon,
+        AccessibilityService::shared()->isGranted.get(), manager.hidingService->state.get(),
+        manager.lastMenuBarRevealTrigger);
+    if (endReason) {
+        restoreApplicationMenus(*endReason);
+        return;
+    }
+    if (manager.isAppMenuSuppressed)
+        return;
+    manager.appMenuSuppressionTask =
+        platform::spawn(overlapCheckAfterDelay, manager.weak_from_this());
+}
+
+platform::Async<void> MenuBarVisibilityWorkflow::evaluateAppMenuOverlap() {
+    std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
+    if (owner->hidingService->state.get() != HidingState::expanded) {
+        restoreApplicationMenus("sectionHidden");
+        co_return;
+    }
+    std::optional<platform::Rect> menuFrame = frontmostApplicationMenuFrame();
+    if (!menuFrame)
+        co_return;
+    std::optional<double> leftmost = co_await leftmostRevealedIconX();
+    if (!leftmost)
+        co_return;
+    if (revealedIconsOverlapMenus(*leftmost, *menuFrame))
+        suppressApplicationMenus();
+}
+
+std::optional<platform::Rect> MenuBarVisibilityWorkflow::frontmostApplicationMenuFrame() {
+    return tovelin::frontmostApplicationMenuFrame();
+}
+
+platform::Async<std::optional<double>> MenuBarVisibilityWorkflow::leftmostRevealedIconX() {
+    std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
+    std::vector<MenuBarItemPosition> items =
+        co_await AccessibilityService::shared()->refreshMenuBarItems();
+    MenuBarGeometryResolver& resolver = owner->geometryResolver();
+    SearchMenuBarZoneClassificationContext context;
+    if (auto separatorX = resolver.getSeparatorOriginX(false))
+        context.positions = {*separatorX, resolver.getAlwaysHiddenSeparatorOriginX()};
+    context.hidingState = owner->hidingService->state.get();
+    context.hasAlwaysHiddenSeparator = owner->alwaysHiddenSeparatorItem() != nullptr;
+    SearchClassifiedApps classified =
+        classifyItems(filterItemsForZoneClassification(items), context);
+    co_return tovelin::leftmostRevealedIconX(classified);
+}
+
+void MenuBarVisibilityWorkflow::suppressApplicationMenus() {
+    if (manager.isAppMenuSuppressed || manager.settings.peek().showDockIcon)
+        return;
+    manager.appToReactivateAfterSuppression =
+        platform::system::Workspace::shared().frontmostApplication();
+    manager.isAppMenuSuppressed = true;
+    Application::shared()->activate(true);
+    startAppMenuDockPolicyHold();
+    kLog.info("Temporarily hid application menus due to overlap");
+}
+
+void MenuBarVisibilityWorkflow::startAppMenuDockPolicyHold() {
+    manager.appMenuDockPolicyTask.cancel();
+    manager.appMenuDockPolicyTask = {};
+    if (!manager.isAppMenuSuppressed || manager.settings.peek().showDockIcon)
+        return;
+    reassertAccessoryPolicy("suppressionStarted");
+    manager.appMenuDockPolicyTask = platform::spawn(dockPolicyHold, manager.weak_from_this());
+}
+
+void MenuBarVisibilityWorkflow::reassertAccessoryPolicy(const std::string& reason) {
+    if (!manager.isAppMenuSuppressed || manager.settings.peek().showDockIcon)
+        return;
+    auto app = Application::shared();
+    ApplicationActivationPolicy policy = app->activationPolicy();
+    bool hasBadge = app->dockTile().badgeLabel.has_value();
+    if (policy != ApplicationActivationPolicy::accessory || hasBadge)
+        kLog.error(
+            "Reasserting accessory policy during app-menu suppression (%{public}s, "
+            "policy=%{public}s, badge=%{bool,public}d)",
+            reason, policyText(policy), hasBadge);
+    app->dockTile().badgeLabel.reset();
+    if (policy != ApplicationActivationPolicy::accessory)
+        app->setActivationPolicy(ApplicationActivationPolicy::accessory);
+}
+
 void MenuBarVisibilityWorkflow::restoreApplicationMenus(const std::string& reason) {
+    manager.appMenuSuppressionTask.cancel();
+    manager.appMenuSuppressionTask = {};
+    manager.appMenuDockPolicyTask.cancel();
+    manager.appMenuDockPolicyTask = {};
     if (!manager.isAppMenuSuppressed)
         return;
     manager.isAppMenuSuppressed = false;
+    std::optional<platform::appkit::RunningApplication> remembered =
+        std::move(manager.appToReactivateAfterSuppression);
     manager.appToReactivateAfterSuppression.reset();
+    auto front = platform::system::Workspace::shared().frontmostApplication();
+    int self = platform::appkit::RunningApplication::current().processIdentifier();
+    bool weAreFront = !front || front->processIdentifier() == self;
+    auto app = Application::shared();
+    if (remembered && remembered->processIdentifier() != self && weAreFront &&
+        !remembered->isTerminated()) {
+        remembered->activate();
+    } else if (weAreFront) {
+        app->deactivate();
+    }
+    if (!manager.settings.peek().showDockIcon)
+        app->setActivationPolicy(ApplicationActivationPolicy::accessory);
     kLog.info("Restored application menus (%{public}s)", reason);
-}
-
-void MenuBarVisibilityWorkflow::updateAppMenuSuppression() {}
-
-std::string MenuBarVisibilityWorkflow::hideBlockingReason() {
-    if (manager.isMenuOpen.get())
-        return "statusMenuOpen";
-    if (SearchWindowController::shared()->isBrowseSessionActive)
-        return "browseSessionActive";
-    if (manager.activeMoveTask.valid() && !manager.activeMoveTask.isDone())
-        return "moveInProgress";
-    return "none";
 }
 
 }  // namespace tovelin

@@ -2,16 +2,28 @@
 // The visibility policy: every reveal or hide request (the main icon, pointer gestures, shortcuts,
 // script and URL commands, App Intents, search activation, automatic triggers) passes through it
 // on its way to the hiding service. A reveal asks for authentication first when the settings
-// require it (five failures lock prompting out for 30 s), records why the icons were revealed,
-// shows them, warms the separator geometry and arms auto-rehide; a hide clears a pinned reveal.
-// It also suppresses the front application's menus for the duration of an inline reveal.
+// require it (five failures lock prompting out for 30 s after the latest one; a cancelled prompt
+// counts as failed), records why the icons were revealed (only when they were hidden), pins the
+// reveal of a settings action, shows them, warms the separator geometry and arms auto-rehide
+// (not for search or find-icon reveals, pinned reveals or under the external-monitor policy,
+// which cancels the rehide instead); a hide clears a pinned reveal. The fire-time guard asks it
+// why an auto-rehide must wait (`hideBlockingReason`).
+//
+// It also suppresses the front application's menus for the duration of an inline reveal (a
+// scroll, a click or a Command-drag in the menu bar) whose icons reach them: 140 ms after the
+// reveal it compares the front application's menu frame with the leftmost revealed icon, makes
+// this application active when they overlap (2-point margin), reasserts the accessory policy and
+// an empty Dock badge at about 0.15, 1, 3 and 6 s, and gives the menu bar back to the remembered
+// application when the reveal ends.
 //
 // Created by the manager on first use and kept for its life; it holds the manager without owning
-// it. The operations the manager calls are virtual so that tests can stand in for the workflow;
-// the menu suppression and the hide-blocking reasons join it with the status items. Main thread.
+// it and keeps its state in manager fields. The operations are virtual so that tests can stand in
+// for the workflow. Main thread; the tasks it starts hold the manager weakly.
+#include <optional>
 #include <string>
 
 #include "menubar/statusitems/MenuBarRevealTrigger.h"
+#include "platform/geometry/Geometry.h"
 #include "platform/runtime/Task.h"
 
 namespace tovelin {
@@ -20,6 +32,11 @@ class MenuBarManager;
 
 class MenuBarVisibilityWorkflow {
   public:
+    static constexpr const char* kAuthenticationReason = "Show hidden menu bar icons";
+    /// The in-process notification the move engine posts when the Visible lane is crowded.
+    static constexpr const char* kVisibleLaneCrowdingNotification =
+        "MenuBarManager.visibleLaneCrowdingNotification";
+
     explicit MenuBarVisibilityWorkflow(MenuBarManager& manager) : manager(manager) {}
     virtual ~MenuBarVisibilityWorkflow() = default;
 
@@ -27,21 +44,38 @@ class MenuBarVisibilityWorkflow {
     virtual void showHiddenItems();
     /// Starts a task that clears a pinned reveal, cancels the rehide and hides; returns at once.
     virtual void hideHiddenItems();
-    /// Reveals (through the authentication gate when the icons are hidden and it is required);
-    /// true only when the zone was hidden before and is shown now.
+    /// The reveal with every policy step; true only when the icons were hidden before the call.
+    /// With authentication required it prompts whatever the state (under the external-monitor
+    /// policy only while hidden); a refusal or a prompt already open answers false.
     virtual platform::Async<bool> showHiddenItemsNow(MenuBarRevealTrigger trigger);
-    /// Reveals when hidden, else hides (clearing a pinned reveal).
+    /// Reveals (through the authentication gate) when hidden, else hides and clears a pin; arms
+    /// auto-rehide after a reveal whatever the trigger. No geometry warm-up.
     virtual platform::Async<void> toggleHiddenItems(MenuBarRevealTrigger trigger);
     /// The device-owner prompt with `reason`; true on success. Refuses without prompting during
-    /// the lockout after five failed attempts.
+    /// the lockout. Neither reads nor sets `isAuthenticating`: its callers do.
     virtual platform::Async<bool> authenticate(std::string reason);
-    /// Ends the application-menu suppression of an inline reveal; nothing when none is active.
-    virtual void restoreApplicationMenus(const std::string& reason);
-    /// Starts or ends that suppression for the current hiding state and settings.
-    virtual void updateAppMenuSuppression();
-    /// What keeps auto-rehide from hiding now ("none" when nothing does): the status menu open,
-    /// a browse session, a running move.
+    /// "none" or the first of "move-in-progress", "browse-session-active", "browse-visible",
+    /// "status-menu-open", "mouse-in-menu-bar-interaction-region" that holds.
     virtual std::string hideBlockingReason();
+    /// Arms auto-rehide after a search activation unless auto-rehide is off, the external-monitor
+    /// policy applies or the browse window holds the icons open.
+    virtual void scheduleSearchRehide(double after);
+
+    // ---- Application-menu suppression ------------------------------------------------------
+    /// Starts the delayed overlap check, or ends the suppression with the reason that applies.
+    virtual void updateAppMenuSuppression();
+    /// Ends the suppression (cancelling the pending check and the policy hold) and gives the
+    /// menu bar back; nothing more when none is active.
+    virtual void restoreApplicationMenus(const std::string& reason);
+    /// The overlap check itself.
+    virtual platform::Async<void> evaluateAppMenuOverlap();
+    /// The union of the front application's enabled menu-bar items; none for this application.
+    virtual std::optional<platform::Rect> frontmostApplicationMenuFrame();
+    /// The left edge of the leftmost icon in the Visible and Hidden zones, from a fresh scan.
+    virtual platform::Async<std::optional<double>> leftmostRevealedIconX();
+    void suppressApplicationMenus();
+    void startAppMenuDockPolicyHold();
+    void reassertAccessoryPolicy(const std::string& reason);
 
     MenuBarManager& manager;
 };

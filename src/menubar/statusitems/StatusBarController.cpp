@@ -311,8 +311,33 @@ StatusBarController::ClickType StatusBarController::clickType(
 }
 
 std::shared_ptr<platform::appkit::Menu> StatusBarController::makeStatusMenu(
-    const StatusMenuActions& /*actions*/) {
-    return platform::appkit::Menu::make();
+    const StatusMenuActions& actions) {
+    using platform::appkit::MenuItem;
+    using platform::appkit::ModifierFlags;
+    auto menu = platform::appkit::Menu::make();
+    auto add = [&](const std::string& title, const VellStandardMenu::Action& action) {
+        if (!action.perform)
+            return;
+        menu->addItem(
+            VellStandardMenu::makeItem(title, actions.target, action, {}, ModifierFlags::none));
+    };
+    add("Browse Icons...", actions.browse);
+    add("Show / Hide Icons", actions.toggle);
+    menu->addItem(MenuItem::separator());
+    add("Arrange Now", actions.arrange);
+    add("Help / Repair...", actions.help);
+    menu->addItem(MenuItem::separator());
+    auto optional = [](const VellStandardMenu::Action& action) {
+        return action.perform ? std::optional<VellStandardMenu::Action>(action) : std::nullopt;
+    };
+    std::vector<VellStandardMenu::Item> extras;
+    if (actions.donate.perform)
+        extras.push_back(VellStandardMenu::makeItem("Donate...", actions.target, actions.donate, {},
+                                                    ModifierFlags::none));
+    VellStandardMenu::populate(
+        *menu, "Tovelin", actions.target, actions.settings, optional(actions.checkForUpdates), {},
+        actions.about, optional(actions.whatsNew), extras, actions.target, actions.quit, ",");
+    return menu;
 }
 
 }  // namespace tovelin

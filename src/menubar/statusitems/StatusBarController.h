@@ -42,6 +42,7 @@
 #include "platform/geometry/Geometry.h"
 #include "settings/TovelinLayoutSnapshot.h"
 #include "settings/TovelinSettings.h"
+#include "uikit/system/VellStandardMenu.h"
 
 namespace tovelin {
 
@@ -70,10 +71,13 @@ class StatusBarController {
     /// What a click on the main icon means.
     enum class ClickType { leftClick, rightClick, optionClick };
 
-    /// The actions of the status menu's slots; an empty action leaves its item out.
+    /// The actions of the status menu's slots (selector name and what it does); an action that
+    /// does nothing leaves its item out (what's new always, the update check in App Store
+    /// builds). `target` is recorded on every item as its target.
     struct StatusMenuActions {
-        platform::appkit::MenuItem::Action toggle, browse, arrange, help, settings, donate, about,
-            whatsNew, checkForUpdates, quit;
+        VellStandardMenu::Action toggle, browse, arrange, help, settings, donate, about, whatsNew,
+            checkForUpdates, quit;
+        const void* target = nullptr;
     };
 
     static constexpr std::string_view kPreferredPositionPrefix = "NSStatusItem Preferred Position ";
@@ -145,7 +149,11 @@ class StatusBarController {
     ItemPair recreateItemsWithNextAutosaveVersion(const std::optional<Screen>& screen,
                                                   bool launchSafe);
 
-    /// The status menu. Its items come with the click handling; it is built empty until then.
+    /// The status menu without its "Profiles" item (the click handling inserts it when the menu
+    /// first opens): "Browse Icons...", "Show / Hide Icons", a separator, "Arrange Now",
+    /// "Help / Repair...", a separator, then the standard tail with "Settings..." (Command-","),
+    /// "Check for Updates...", "About / Report a Bug...", "Donate..." and "Quit Tovelin"
+    /// (Command-"q"). Every item starts enabled and off.
     std::shared_ptr<platform::appkit::Menu> makeStatusMenu(const StatusMenuActions& actions);
 
     /// A system symbol as the own items show it: accessibility description "Tovelin", 13 pt

@@ -1,0 +1,36 @@
+#include "app/SettingsWindowPresenter.h"
+
+#include <memory>
+
+#include "platform/appkit/Application.h"
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/Registry.h"
+
+namespace tovelin {
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "TovelinAppDelegate"};
+
+}  // namespace
+
+SettingsWindowPresenter& SettingsWindowPresenter::shared() {
+    return *platform::Registry::instance<SettingsWindowPresenter>(
+        [] { return std::make_shared<SettingsWindowPresenter>(); });
+}
+
+void SettingsWindowPresenter::open(std::optional<SettingsView::SettingsTab> tab) {
+    if (tab)
+        shownTab = tab;
+    else if (!shownTab)
+        shownTab = SettingsView::SettingsTab::control;
+    ++openCount;
+    platform::appkit::Application::shared()->activate(true);
+    kLog.info("Opened settings window (%{public}s)", rawValue(*shownTab));
+}
+
+void openSettingsWindow(std::optional<SettingsView::SettingsTab> tab) {
+    SettingsWindowPresenter::shared().open(tab);
+}
+
+}  // namespace tovelin
