@@ -1,0 +1,396 @@
+// The program as a person uses it, through the desktop's input: clicks with modifiers on the main
+// icon's real frame, the status menu answered as a modal session, the pointer below the menu bar,
+// the device-owner prompt answered by the authentication agent, a front application whose menus
+// reach the revealed icons; and the faults the system inflicts on the own items.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/MenuBarManager.h"
+#include "app/MenuBarProfileWorkflow.h"
+#include "app/SettingsWindowPresenter.h"
+#include "browse/SearchWindowController.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarActionWorkflow.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "platform/appkit/Application.h"
+#include "platform/appkit/ApplicationModal.h"
+#include "platform/desktop/InputWorld.h"
+#include "platform/desktop/Scenario.h"
+#include "platform/events/Event.h"
+#include "platform/foundation/LogStore.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/Registry.h"
+#include "platform/system/LocalAuthentication.h"
+#include "platform/system/Workspace.h"
+#include "settings/PersistenceService.h"
+#include "support/TestDesktop.h"
+
+namespace tovelin::test {
+namespace {
+
+using platform::appkit::ModalAnswer;
+using platform::appkit::ModalSession;
+using platform::system::AuthenticationOutcome;
+namespace events = platform::events;
+
+class VisibilityScenarioTest : public ::testing::Test {
+  protected:
+    explicit VisibilityScenarioTest(
+        platform::desktop::Scenario scenario = platform::desktop::Scenario::defaultDesktop())
+        : desktop(std::move(scenario)),
+          logs(std::make_shared<platform::LogStore>()),
+          previousLogs(platform::LogStore::install(logs)) {
+        logs->setEchoesToStandardError(false);
+        desktop.context().environment.emplace("TOVELIN_UI_TESTING", "1");
+        stored.hasCompletedOnboarding = true;
+        stored.hasCompletedHealthWizard = true;
+        stored.rehideDelay = 5;
+    }
+    ~VisibilityScenarioTest() override {
+        platform::appkit::Application::shared()->modals().setHandler({});
+        manager.reset();
+        platform::Registry::install<MenuBarManager>(nullptr);
+        platform::Registry::install<SearchWindowController>(nullptr);
+        platform::Registry::install<SettingsWindowPresenter>(nullptr);
+        platform::LogStore::install(previousLogs);
+    }
+
+    /// Starts the application with `stored` and waits for its first hide (or its skip).
+    void launch() {
+        ASSERT_TRUE(PersistenceService::shared()->saveSettings(stored));
+        manager = MenuBarManager::shared();
+        desktop.runFor(3);
+        ASSERT_NE(manager->mainStatusItem(), nullptr);
+    }
+    HidingState state() { return manager->hidingService->state.get(); }
+    platform::desktop::StatusItemInfo own(const std::shared_ptr<platform::appkit::StatusItem>& item) {
+        return desktop.info(item->desktopItem());
+    }
+    /// A person's click on the main icon's frame: a down and an up at its centre.
+    void clickMain(events::EventFlags flags = 0, bool right = false) {
+        platform::Rect frame =
+            desktop.desktop().toEventRect(own(manager->mainStatusItem()).frame);
+        auto input = platform::desktop::InputWorld::of(desktop.desktopPointer());
+        auto post = [&](events::EventType type) {
+            auto e = events::createMouseEvent(std::nullopt, type, frame.center(),
+                                              right ? events::MouseButton::right
+                                                    : events::MouseButton::left);
+            ASSERT_TRUE(e);
+            e->flags = flags;
+            input->userInput(*e);
+        };
+        post(right ? events::EventType::rightMouseDown : events::EventType::leftMouseDown);
+        post(right ? events::EventType::rightMouseUp : events::EventType::leftMouseUp);
+    }
+    /// The pointer moved by the person to `belowTop` points under the top of the primary screen.
+    void movePointer(double x, double belowTop) {
+        auto e = events::createMouseEvent(std::nullopt, events::EventType::mouseMoved,
+                                          {x, belowTop}, events::MouseButton::left);
+        ASSERT_TRUE(e);
+        platform::desktop::InputWorld::of(desktop.desktopPointer())->userInput(*e);
+    }
+    std::size_t count(const std::string& category, const std::string& line) {
+        auto lines = logs->messages(category);
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    bool logged(const std::string& category, const std::string& line) {
+        return count(category, line) > 0;
+    }
+    platform::appkit::ModalAnswers& modals() {
+        return platform::appkit::Application::shared()->modals();
+    }
+    std::shared_ptr<SearchWindowController> browse() { return SearchWindowController::shared(); }
+
+    TestDesktop desktop;
+    std::shared_ptr<platform::LogStore> logs;
+    std::shared_ptr<platform::LogStore> previousLogs;
+    TovelinSettings stored;
+    std::shared_ptr<MenuBarManager> manager;
+};
+
+// ---- Clicks --------------------------------------------------------------------------------------
+
+TEST_F(VisibilityScenarioTest, ALeftClickTogglesAndAnOptionClickOpensTheBrowseWindow) {
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    clickMain();
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_EQ(manager->lastMenuBarRevealTrigger, MenuBarRevealTrigger::click);
+    EXPECT_TRUE(manager->hidingService->rehideTask().has_value());  // auto-rehide armed
+    clickMain();
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::hidden);
+
+    clickMain(events::flag::alternate);
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_EQ(browse()->shownMode, SearchWindowController::Mode::iconPanel);
+    EXPECT_TRUE(logged("MenuBarActionWorkflow", "Option-click: opening Browse Icons"));
+    clickMain(events::flag::alternate);  // toggles it away again
+    desktop.runFor(0.5);
+    EXPECT_FALSE(browse()->isWindowVisible());
+
+    manager->settings.modify([](TovelinSettings& s) { s.leftClickOpensBrowseIcons = true; });
+    desktop.runFor(0.5);
+    clickMain();
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_TRUE(browse()->isWindowVisible());
+}
+
+TEST_F(VisibilityScenarioTest, TheSecondMenuBarFallbackStaysOutOfTheWay) {
+    stored.useSecondMenuBar = true;
+    stored.requireAuthToShowHiddenIcons = true;
+    launch();
+    // Authentication required and the prompt cancelled: the icons stay hidden, nothing opens.
+    platform::system::LocalAuthentication::current()->push({AuthenticationOutcome::cancel});
+    clickMain();
+    desktop.runFor(1);
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_FALSE(browse()->isWindowVisible());
+
+    // Without authentication the reveal happens: 0.35 s later nothing falls back.
+    manager->settings.modify([](TovelinSettings& s) { s.requireAuthToShowHiddenIcons = false; });
+    desktop.runFor(0.5);
+    clickMain();
+    desktop.runFor(1);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_FALSE(browse()->isWindowVisible());
+    // A click that hides arms no fallback either.
+    clickMain();
+    desktop.runFor(1);
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_FALSE(browse()->isWindowVisible());
+}
+
+// ---- The status menu -----------------------------------------------------------------------------
+
+TEST_F(VisibilityScenarioTest, ARightClickPopsUpTheStatusMenuWithItsRows) {
+    launch();
+    std::vector<platform::appkit::MenuEntry> shown;
+    bool openWhileShown = false;
+    modals().setHandler([&](ModalSession& session) {
+        shown = session.menu()->items;
+        openWhileShown = manager->isMenuOpen.get();
+        session.dismiss();
+    });
+    clickMain(0, true);
+    desktop.runFor(0.5);
+    ASSERT_FALSE(shown.empty());
+    std::vector<std::string> titles;
+    for (const auto& entry : shown)
+        titles.push_back(entry.separator ? "-" : entry.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          "Browse Icons...", "Show / Hide Icons", "Profiles", "-", "Arrange Now",
+                          "Help / Repair...", "-", "Settings...", "Check for Updates...",
+                          "About / Report a Bug...", "-", "Donate...", "-", "Quit Tovelin"}));
+    auto entry = [&](const std::string& title) {
+        return *std::find_if(shown.begin(), shown.end(),
+                             [&](const auto& e) { return e.title == title; });
+    };
+    EXPECT_EQ(entry("Settings...").keyEquivalent, "⌘,");
+    EXPECT_EQ(entry("Quit Tovelin").keyEquivalent, "⌘q");
+    EXPECT_EQ(entry("Show / Hide Icons").keyEquivalent, "");
+    std::vector<std::string> profiles;
+    for (const auto& e : entry("Profiles").submenu)
+        profiles.push_back(e.separator ? "-" : e.title);
+    EXPECT_EQ(profiles, (std::vector<std::string>{"No Saved Profiles", "-",
+                                                  "Save Current as Profile"}));
+    EXPECT_FALSE(entry("Profiles").submenu.front().enabled);
+    EXPECT_TRUE(openWhileShown);
+    EXPECT_FALSE(manager->isMenuOpen.get());
+
+    // A Control-click shows it too, and a second opening keeps one "Profiles" after the toggle.
+    shown.clear();
+    clickMain(events::flag::control);
+    desktop.runFor(0.5);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const auto& e) { return e.title == "Profiles"; }),
+              1);
+    EXPECT_EQ(shown[2].title, "Profiles");
+    EXPECT_EQ(state(), HidingState::hidden);  // no click toggled on the way
+}
+
+TEST_F(VisibilityScenarioTest, TheStatusMenuRowsDoWhatTheySay) {
+    launch();
+    auto choose = [&](const std::string& title) {
+        modals().push(ModalAnswer::item(title));
+        clickMain(0, true);
+        desktop.runFor(0.5);
+    };
+    choose("Show / Hide Icons");
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_EQ(manager->lastMenuBarRevealTrigger, MenuBarRevealTrigger::automation);
+    choose("Show / Hide Icons");
+    EXPECT_EQ(state(), HidingState::hidden);
+
+    choose("Browse Icons...");
+    EXPECT_TRUE(browse()->isWindowVisible());
+    browse()->toggle(SearchWindowController::Mode::iconPanel);
+
+    choose("Help / Repair...");
+    EXPECT_EQ(SettingsWindowPresenter::shared().shownTab, SettingsView::SettingsTab::health);
+    choose("About / Report a Bug...");
+    EXPECT_EQ(SettingsWindowPresenter::shared().shownTab, SettingsView::SettingsTab::about);
+    choose("Settings...");
+    EXPECT_EQ(SettingsWindowPresenter::shared().shownTab, SettingsView::SettingsTab::about);
+
+    choose("Profiles > Save Current as Profile");
+    ASSERT_EQ(manager->profileWorkflow().listProfiles().size(), 1u);
+    EXPECT_EQ(manager->profileWorkflow().listProfiles().front().name, "Profile 1");
+
+    choose("Donate...");
+    EXPECT_TRUE(logged("MenuBarActionWorkflow", "Menu: Opening donation page"));
+
+    // Quit: the explicit-termination notice comes before the termination request.
+    std::vector<std::string> order;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        MenuBarActionWorkflow::kExplicitTerminationNotification, nullptr,
+        platform::NotificationQueue::posting, [&](const platform::Notification&) {
+            order.push_back(platform::appkit::Application::shared()->isTerminated() ? "after"
+                                                                                    : "before");
+        });
+    choose("Quit Tovelin");
+    EXPECT_EQ(order, std::vector<std::string>{"before"});
+    EXPECT_TRUE(platform::appkit::Application::shared()->isTerminated());
+}
+
+TEST_F(VisibilityScenarioTest, AMenuOpenedWithoutARightClickIsCancelledAndToggles) {
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    int sessions = 0;
+    modals().setHandler([&](ModalSession& session) {
+        ++sessions;
+        session.dismiss();
+    });
+    // The system opens the menu for a plain left click.
+    platform::appkit::Menu::popUpContextMenu(
+        manager->statusMenu,
+        platform::appkit::Event::mouse(platform::appkit::EventType::leftMouseDown),
+        *manager->mainStatusItem()->button());
+    desktop.runFor(0.5);
+    EXPECT_FALSE(manager->isMenuOpen.get());
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_EQ(manager->lastMenuBarRevealTrigger, MenuBarRevealTrigger::automation);
+    EXPECT_TRUE(logged("MenuBarActionWorkflow",
+                       "Menu opened from non-right click; cancelling and toggling instead"));
+}
+
+// ---- Auto-rehide and what holds it ---------------------------------------------------------------
+
+TEST_F(VisibilityScenarioTest, AutoRehideWaitsForEachBlockingReason) {
+    launch();
+    movePointer(300, 500);
+    clickMain();
+    desktop.runFor(0.5);
+    ASSERT_EQ(state(), HidingState::expanded);
+    // The pointer 30 points below the top of its screen holds the hide; 250 below lets it go.
+    movePointer(300, 30);
+    desktop.runFor(6);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_EQ(manager->visibilityWorkflow().hideBlockingReason(),
+              "mouse-in-menu-bar-interaction-region");
+    movePointer(300, 10);
+    EXPECT_EQ(manager->visibilityWorkflow().hideBlockingReason(), "none");
+    movePointer(300, 250);
+    desktop.runFor(0.3);
+    EXPECT_EQ(state(), HidingState::hidden);
+
+    // The browse window, a browse session and a move each hold it, in that order of precedence.
+    struct Case {
+        const char* reason;
+        std::function<void(bool)> set;
+    };
+    std::vector<Case> cases{
+        {"move-in-progress", [&](bool on) { browse()->isMoveInProgress = on; }},
+        {"browse-session-active", [&](bool on) { browse()->isBrowseSessionActive = on; }},
+        {"browse-visible",
+         [&](bool on) {
+             browse()->shownMode = on ? std::optional(SearchWindowController::Mode::iconPanel)
+                                      : std::nullopt;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        clickMain();
+        desktop.runFor(0.5);
+        ASSERT_EQ(state(), HidingState::expanded);
+        c.set(true);
+        desktop.runFor(6);
+        EXPECT_EQ(state(), HidingState::expanded);
+        EXPECT_EQ(manager->visibilityWorkflow().hideBlockingReason(), c.reason);
+        c.set(false);
+        desktop.runFor(0.3);
+        EXPECT_EQ(state(), HidingState::hidden);
+    }
+}
+
+TEST_F(VisibilityScenarioTest, TheOpenStatusMenuHoldsTheRehideAndClosingItRearmsIt) {
+    launch();
+    movePointer(300, 500);
+    clickMain();
+    desktop.runFor(0.5);
+    ASSERT_EQ(state(), HidingState::expanded);
+    std::string reasonWhileOpen;
+    modals().setHandler([&](ModalSession& session) {
+        platform::mainLoop().runFor(platform::seconds(8));  // the person reads the menu
+        reasonWhileOpen = manager->visibilityWorkflow().hideBlockingReason();
+        EXPECT_EQ(state(), HidingState::expanded);
+        session.dismiss();
+    });
+    clickMain(0, true);
+    desktop.runFor(0.1);
+    EXPECT_EQ(reasonWhileOpen, "status-menu-open");
+    desktop.runFor(4.5);
+    EXPECT_EQ(state(), HidingState::expanded);  // re-armed at the close, with the full delay
+    desktop.runFor(1);
+    EXPECT_EQ(state(), HidingState::hidden);
+}
+
+// ---- The authentication gate ---------------------------------------------------------------------
+
+TEST_F(VisibilityScenarioTest, FiveFailedPromptsLockTheRevealOutForThirtySeconds) {
+    stored.requireAuthToShowHiddenIcons = true;
+    launch();
+    auto agent = platform::system::LocalAuthentication::current();
+    for (int k = 0; k < 4; ++k)
+        agent->push({AuthenticationOutcome::failure, platform::seconds(0.1)});
+    agent->push({AuthenticationOutcome::cancel, platform::seconds(0.1)});  // counts as failed
+    for (int k = 0; k < 5; ++k) {
+        clickMain();
+        desktop.runFor(0.5);
+    }
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_EQ(manager->failedAuthAttempts, 5);
+    ASSERT_EQ(agent->history().size(), 5u);
+    EXPECT_EQ(agent->history().back().prompt.reason, "Show hidden menu bar icons");
+    EXPECT_EQ(agent->history().back().prompt.cancelTitle, std::optional<std::string>("Cancel"));
+
+    // 10 s after the last failure: refused without a prompt.
+    desktop.runFor(10 - 0.4 - 0.5);
+    clickMain();
+    desktop.runFor(0.5);
+    EXPECT_EQ(agent->history().size(), 5u);
+    EXPECT_TRUE(logged("MenuBarVisibilityWorkflow",
+                       "Auth rate limited: 5 failed attempts, 20s remaining"));
+    // 31 s after it: prompted again, and a failure counts as the first attempt.
+    desktop.runFor(31 - 10.5);
+    agent->push({AuthenticationOutcome::failure, platform::seconds(0.1)});
+    clickMain();
+    desktop.runFor(0.5);
+    EXPECT_EQ(agent->history().size(), 6u);
+    EXPECT_EQ(manager->failedAuthAttempts, 1);
+    agent->push({AuthenticationOutcome::success, platform::seconds(0.1)});
+    clickMain();
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_EQ(manager->failedAuthAttempts, 0);
+}
+
+}  // namespace
+}  // namespace tovelin::test
