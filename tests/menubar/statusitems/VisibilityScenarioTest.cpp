@@ -17,6 +17,7 @@
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/ApplicationModal.h"
+#include "platform/desktop/AccessibilityWorld.h"
 #include "platform/desktop/InputWorld.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/events/Event.h"
@@ -66,18 +67,18 @@ class VisibilityScenarioTest : public ::testing::Test {
         ASSERT_NE(manager->mainStatusItem(), nullptr);
     }
     HidingState state() { return manager->hidingService->state.get(); }
-    platform::desktop::StatusItemInfo own(const std::shared_ptr<platform::appkit::StatusItem>& item) {
+    platform::desktop::StatusItemInfo own(
+        const std::shared_ptr<platform::appkit::StatusItem>& item) {
         return desktop.info(item->desktopItem());
     }
     /// A person's click on the main icon's frame: a down and an up at its centre.
     void clickMain(events::EventFlags flags = 0, bool right = false) {
-        platform::Rect frame =
-            desktop.desktop().toEventRect(own(manager->mainStatusItem()).frame);
+        platform::Rect frame = desktop.desktop().toEventRect(own(manager->mainStatusItem()).frame);
         auto input = platform::desktop::InputWorld::of(desktop.desktopPointer());
         auto post = [&](events::EventType type) {
-            auto e = events::createMouseEvent(std::nullopt, type, frame.center(),
-                                              right ? events::MouseButton::right
-                                                    : events::MouseButton::left);
+            auto e = events::createMouseEvent(
+                std::nullopt, type, frame.center(),
+                right ? events::MouseButton::right : events::MouseButton::left);
             ASSERT_TRUE(e);
             e->flags = flags;
             input->userInput(*e);
@@ -111,7 +112,8 @@ class VisibilityScenarioTest : public ::testing::Test {
     std::shared_ptr<MenuBarManager> manager;
 };
 
-// ---- Clicks --------------------------------------------------------------------------------------
+// ---- Clicks
+// --------------------------------------------------------------------------------------
 
 TEST_F(VisibilityScenarioTest, ALeftClickTogglesAndAnOptionClickOpensTheBrowseWindow) {
     launch();
@@ -167,7 +169,8 @@ TEST_F(VisibilityScenarioTest, TheSecondMenuBarFallbackStaysOutOfTheWay) {
     EXPECT_FALSE(browse()->isWindowVisible());
 }
 
-// ---- The status menu -----------------------------------------------------------------------------
+// ---- The status menu
+// -----------------------------------------------------------------------------
 
 TEST_F(VisibilityScenarioTest, ARightClickPopsUpTheStatusMenuWithItsRows) {
     launch();
@@ -198,8 +201,8 @@ TEST_F(VisibilityScenarioTest, ARightClickPopsUpTheStatusMenuWithItsRows) {
     std::vector<std::string> profiles;
     for (const auto& e : entry("Profiles").submenu)
         profiles.push_back(e.separator ? "-" : e.title);
-    EXPECT_EQ(profiles, (std::vector<std::string>{"No Saved Profiles", "-",
-                                                  "Save Current as Profile"}));
+    EXPECT_EQ(profiles,
+              (std::vector<std::string>{"No Saved Profiles", "-", "Save Current as Profile"}));
     EXPECT_FALSE(entry("Profiles").submenu.front().enabled);
     EXPECT_TRUE(openWhileShown);
     EXPECT_FALSE(manager->isMenuOpen.get());
@@ -281,7 +284,8 @@ TEST_F(VisibilityScenarioTest, AMenuOpenedWithoutARightClickIsCancelledAndToggle
                        "Menu opened from non-right click; cancelling and toggling instead"));
 }
 
-// ---- Auto-rehide and what holds it ---------------------------------------------------------------
+// ---- Auto-rehide and what holds it
+// ---------------------------------------------------------------
 
 TEST_F(VisibilityScenarioTest, AutoRehideWaitsForEachBlockingReason) {
     launch();
@@ -311,8 +315,8 @@ TEST_F(VisibilityScenarioTest, AutoRehideWaitsForEachBlockingReason) {
         {"browse-session-active", [&](bool on) { browse()->isBrowseSessionActive = on; }},
         {"browse-visible",
          [&](bool on) {
-             browse()->shownMode = on ? std::optional(SearchWindowController::Mode::iconPanel)
-                                      : std::nullopt;
+             browse()->shownMode =
+                 on ? std::optional(SearchWindowController::Mode::iconPanel) : std::nullopt;
          }},
     };
     for (const Case& c : cases) {
@@ -352,7 +356,8 @@ TEST_F(VisibilityScenarioTest, TheOpenStatusMenuHoldsTheRehideAndClosingItRearms
     EXPECT_EQ(state(), HidingState::hidden);
 }
 
-// ---- The authentication gate ---------------------------------------------------------------------
+// ---- The authentication gate
+// ---------------------------------------------------------------------
 
 TEST_F(VisibilityScenarioTest, FiveFailedPromptsLockTheRevealOutForThirtySeconds) {
     stored.requireAuthToShowHiddenIcons = true;
@@ -376,8 +381,8 @@ TEST_F(VisibilityScenarioTest, FiveFailedPromptsLockTheRevealOutForThirtySeconds
     clickMain();
     desktop.runFor(0.5);
     EXPECT_EQ(agent->history().size(), 5u);
-    EXPECT_TRUE(logged("MenuBarVisibilityWorkflow",
-                       "Auth rate limited: 5 failed attempts, 20s remaining"));
+    EXPECT_TRUE(
+        logged("MenuBarVisibilityWorkflow", "Auth rate limited: 5 failed attempts, 20s remaining"));
     // 31 s after it: prompted again, and a failure counts as the first attempt.
     desktop.runFor(31 - 10.5);
     agent->push({AuthenticationOutcome::failure, platform::seconds(0.1)});
@@ -390,6 +395,123 @@ TEST_F(VisibilityScenarioTest, FiveFailedPromptsLockTheRevealOutForThirtySeconds
     desktop.runFor(0.5);
     EXPECT_EQ(state(), HidingState::expanded);
     EXPECT_EQ(manager->failedAuthAttempts, 0);
+}
+
+// ---- Application-menu suppression
+// ----------------------------------------------------------------
+
+/// A 1512-point screen without a housing, an editor in front whose menus run far to the right, and
+/// an application with a row of icons, so the revealed Hidden zone reaches into the menus.
+platform::desktop::Scenario crowdedMenuBar(int menuCount) {
+    ScenarioBuilder b;
+    b.screen(platform::Rect{0, 0, 1512, 982}).systemItems();
+    b.app("com.example.icons", "Icons");
+    for (int k = 0; k < 28; ++k)
+        b.item("com.example.icons.item" + std::to_string(k), 28);
+    std::vector<std::string> menus{"Editor", "File",     "Edit",     "Selection", "View",
+                                   "Go",     "Run",      "Terminal", "Window",    "Help",
+                                   "Layout", "Snippets", "Tools",    "Extensions"};
+    menus.resize(static_cast<std::size_t>(menuCount));
+    b.app("com.example.editor", "Editor").menus(menus).front();
+    return b.build();
+}
+
+class AppMenuSuppressionTest : public VisibilityScenarioTest {
+  protected:
+    AppMenuSuppressionTest() : VisibilityScenarioTest(crowdedMenuBar(14)) {
+        platform::desktop::AccessibilityWorld::current()->setTrusted(true);
+    }
+    std::optional<int> frontPid() {
+        auto front = platform::system::Workspace::shared().frontmostApplication();
+        return front ? std::optional(front->processIdentifier()) : std::nullopt;
+    }
+};
+
+TEST_F(AppMenuSuppressionTest, AnInlineRevealOverTheMenusMakesUsFrontUntilTheIconsHide) {
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    int editor = desktop.pid("com.example.editor");
+    ASSERT_EQ(frontPid(), editor);
+    auto menus = manager->visibilityWorkflow().frontmostApplicationMenuFrame();
+    ASSERT_TRUE(menus.has_value());
+
+    clickMain();
+    desktop.runFor(0.1);  // the overlap check waits 140 ms
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_FALSE(manager->isAppMenuSuppressed);
+    desktop.runFor(0.5);
+    ASSERT_TRUE(manager->isAppMenuSuppressed);
+    EXPECT_NE(frontPid(), editor);
+    EXPECT_TRUE(
+        logged("MenuBarVisibilityWorkflow", "Temporarily hid application menus due to overlap"));
+    auto app = platform::appkit::Application::shared();
+    // Something gives us a Dock badge and the regular policy: the hold takes them back.
+    app->dockTile().badgeLabel = "1";
+    app->setActivationPolicy(platform::appkit::ApplicationActivationPolicy::regular);
+    desktop.runFor(3);
+    EXPECT_FALSE(app->dockTile().badgeLabel.has_value());
+    EXPECT_EQ(app->activationPolicy(), platform::appkit::ApplicationActivationPolicy::accessory);
+
+    clickMain();
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_FALSE(manager->isAppMenuSuppressed);
+    EXPECT_EQ(frontPid(), editor);
+    EXPECT_TRUE(logged("MenuBarVisibilityWorkflow", "Restored application menus (sectionHidden)"));
+}
+
+TEST_F(AppMenuSuppressionTest, PassiveRevealsAndTheDockIconLeaveTheMenusAlone) {
+    launch();
+    int editor = desktop.pid("com.example.editor");
+    // A reveal by automation is passive.
+    modals().push(ModalAnswer::item("Show / Hide Icons"));
+    clickMain(0, true);
+    desktop.runFor(1);
+    ASSERT_EQ(state(), HidingState::expanded);
+    EXPECT_FALSE(manager->isAppMenuSuppressed);
+    EXPECT_EQ(frontPid(), editor);
+    clickMain();
+    desktop.runFor(0.5);
+    ASSERT_EQ(state(), HidingState::hidden);
+
+    manager->settings.modify([](TovelinSettings& s) { s.showDockIcon = true; });
+    desktop.runFor(0.5);
+    clickMain();
+    desktop.runFor(1);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_FALSE(manager->isAppMenuSuppressed);
+}
+
+TEST_F(AppMenuSuppressionTest, AThirdApplicationBroughtForwardIsLeftInFront) {
+    launch();
+    clickMain();
+    desktop.runFor(0.5);
+    ASSERT_TRUE(manager->isAppMenuSuppressed);
+    int icons = desktop.pid("com.example.icons");
+    ASSERT_TRUE(desktop.desktop().activate(icons));
+    desktop.runFor(0.2);
+    clickMain();
+    desktop.runFor(0.5);
+    EXPECT_FALSE(manager->isAppMenuSuppressed);
+    EXPECT_EQ(frontPid(), icons);
+    EXPECT_EQ(platform::appkit::Application::shared()->activationPolicy(),
+              platform::appkit::ApplicationActivationPolicy::accessory);
+    EXPECT_TRUE(logged("MenuBarVisibilityWorkflow", "Restored application menus (sectionHidden)"));
+}
+
+class ShortMenusTest : public VisibilityScenarioTest {
+  protected:
+    ShortMenusTest() : VisibilityScenarioTest(crowdedMenuBar(2)) {
+        platform::desktop::AccessibilityWorld::current()->setTrusted(true);
+    }
+};
+
+TEST_F(ShortMenusTest, RevealedIconsThatStopShortOfTheMenusSuppressNothing) {
+    launch();
+    clickMain();
+    desktop.runFor(1);
+    ASSERT_EQ(state(), HidingState::expanded);
+    EXPECT_FALSE(manager->isAppMenuSuppressed);
 }
 
 }  // namespace
