@@ -44,7 +44,7 @@ class VisibilityScenarioTest : public ::testing::Test {
         : desktop(std::move(scenario)),
           logs(std::make_shared<platform::LogStore>()),
           previousLogs(platform::LogStore::install(logs)) {
-        logs->setEchoesToStandardError(false);
+        logs->setEchoesToStandardError(getenv("ECHO_LOGS") != nullptr);
         desktop.context().environment.emplace("TOVELIN_UI_TESTING", "1");
         stored.hasCompletedOnboarding = true;
         stored.hasCompletedHealthWizard = true;
@@ -512,6 +512,171 @@ TEST_F(ShortMenusTest, RevealedIconsThatStopShortOfTheMenusSuppressNothing) {
     desktop.runFor(1);
     ASSERT_EQ(state(), HidingState::expanded);
     EXPECT_FALSE(manager->isAppMenuSuppressed);
+}
+
+// ---- Faults the system inflicts on the own items
+// --------------------------------------------------
+
+class StatusItemFaultTest : public VisibilityScenarioTest {
+  protected:
+    platform::desktop::ItemId mainId() { return manager->mainStatusItem()->desktopItem(); }
+    platform::desktop::ItemId separatorId() { return manager->separatorItem()->desktopItem(); }
+    MenuBarStatusItemRecoveryWorkflow& recovery() { return manager->statusItemRecoveryWorkflow(); }
+    /// Runs `fault` on every set of items the controller recreates, after the rewire.
+    void persist(std::function<void()> fault) {
+        StatusBarController& controller = manager->statusBarController();
+        auto rewire = controller.onItemsRecreated;
+        controller.onItemsRecreated = [rewire, fault](const auto& main, const auto& separator) {
+            rewire(main, separator);
+            fault();
+        };
+    }
+    static constexpr const char* kRecovery = "MenuBarStatusItemRecoveryWorkflow";
+};
+
+TEST_F(StatusItemFaultTest, AnItemTurnedInvisibleIsRecreatedOnceASecond) {
+    launch();
+    auto separator = manager->separatorItem();
+    desktop.desktop().setVisible(separatorId(), false);
+    desktop.runFor(0.5);
+    desktop.desktop().setVisible(separator->desktopItem(), true);
+    desktop.desktop().setVisible(separator->desktopItem(), false);  // the old item again
+    desktop.runFor(0.5);
+    EXPECT_EQ(count("MenuBarStatusItemSetupWorkflow",
+                    "Observed unexpected invisible status item for separator - triggering "
+                    "structural recovery"),
+              1u);
+    ASSERT_NE(manager->separatorItem(), separator);
+    EXPECT_TRUE(manager->separatorItem()->isVisible());
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Recreated status items from persisted layout "
+                       "(unexpected-visibility-loss-separator)"));
+    desktop.runFor(4);
+    EXPECT_EQ(state(), HidingState::hidden);  // the hidden state came back after the warm-up
+}
+
+TEST_F(StatusItemFaultTest, AVisibilityReportOfAnItemOurRecoveryRemovedStartsNothing) {
+    launch();
+    // The report is handled a loop turn later; by then our own recreation replaced the item.
+    desktop.desktop().setVisible(mainId(), false);
+    manager->recreateStatusItemsFromPersistedLayout("test-recreate", nullptr, true);
+    desktop.runFor(2);
+    EXPECT_FALSE(logged("MenuBarStatusItemSetupWorkflow",
+                        "Observed unexpected invisible status item for main-icon - triggering "
+                        "structural recovery"));
+    EXPECT_TRUE(manager->mainStatusItem()->isVisible());
+}
+
+TEST_F(StatusItemFaultTest, AnItemParkedAtTheOriginIsReanchoredThenTheHealthTabOpens) {
+    launch();
+    desktop.desktop().setSuppressed(mainId(), true);
+    persist([this] { desktop.desktop().setSuppressed(mainId(), true); });
+    recovery().schedulePositionValidation(
+        MenuBarOperationCoordinator::PositionValidationContext::startupFollowUp, 0);
+    desktop.runFor(1.5 + 2.5 + 0.1);
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Recreated status items from persisted layout "
+                       "(position-validation-startup-follow-up)"));
+    EXPECT_FALSE(SettingsWindowPresenter::shared().shownTab.has_value());
+    desktop.runFor(2.0 + 2.5 + 0.1);  // the follow-up at attempt 1 gives up
+    EXPECT_TRUE(logged(kRecovery,
+                       "Status item recovery stopped after 1 attempt(s) for "
+                       "position-validation-startup-follow-up; last reason=invalid-status-items"));
+    EXPECT_EQ(SettingsWindowPresenter::shared().shownTab, SettingsView::SettingsTab::health);
+    EXPECT_EQ(platform::appkit::Application::shared()->activationPolicy(),
+              platform::appkit::ApplicationActivationPolicy::regular);
+}
+
+TEST_F(StatusItemFaultTest, MissingCoordinatesAfterAWakeWaitThenRecreateFromThePersistedLayout) {
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    desktop.desktop().sleep();
+    desktop.runFor(10);
+    desktop.desktop().wake();
+    desktop.runFor(2.0 + 2.5 + 0.1);
+    EXPECT_TRUE(logged(kRecovery,
+                       "Status item validation is still waiting for a live anchor after 6 checks "
+                       "for wake-resume — retrying before recovery escalation"));
+    EXPECT_EQ(state(), HidingState::hidden);
+    desktop.runFor(2.5 + 2.5 + 0.1);
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Recreated status items from persisted layout "
+                       "(position-validation-wake-resume)"));
+    desktop.runFor(4);
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_EQ(manager->separatorItem()->length(), HidingService::kHiddenLength);
+}
+
+TEST_F(StatusItemFaultTest, DriftThatSurvivesRecreationClimbsToRecycledNamesAndGivesUp) {
+    launch();
+    auto drift = [] {
+        StatusBarController::setPreferredPosition(900, StatusBarController::mainAutosaveName());
+    };
+    drift();
+    persist(drift);
+    std::int64_t version = StatusBarController::autosaveVersion();
+    recovery().schedulePositionValidation(
+        MenuBarOperationCoordinator::PositionValidationContext::manualLayoutRestore, 0);
+    desktop.runFor(0.35 + 0.75 + 0.1);
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Recreated status items from persisted layout "
+                       "(position-validation-manual-layout-restore)"));
+    desktop.runFor(0.75 + 0.75 + 0.1);
+    EXPECT_EQ(StatusBarController::autosaveVersion(), version + 1);  // names recycled
+    desktop.runFor(3 * (0.75 + 0.75 + 0.1));
+    EXPECT_GE(StatusBarController::autosaveVersion(), version + 3);
+    auto lines = logs->messages(kRecovery);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with(
+            "Status item recovery stopped after 4 attempt(s) for "
+            "position-validation-manual-layout-restore; last reason=");
+    }));
+    EXPECT_EQ(SettingsWindowPresenter::shared().shownTab, SettingsView::SettingsTab::health);
+}
+
+TEST_F(StatusItemFaultTest, FlappingHealthStandsRecoveryDownUntilAManualRestore) {
+    launch();
+    using Context = MenuBarOperationCoordinator::PositionValidationContext;
+    // The system parks the main icon for each validation's first check and gives it back before
+    // the second: unhealthy, healthy, unhealthy, healthy, unhealthy within 10 s.
+    for (int round = 0; round < 3; ++round) {
+        desktop.desktop().setSuppressed(mainId(), true);
+        recovery().schedulePositionValidation(Context::activeSpaceChanged, 0);
+        desktop.runFor(2.1);
+        desktop.desktop().setSuppressed(mainId(), false);
+        desktop.runFor(0.5);
+    }
+    EXPECT_TRUE(recovery().recoveryDormantUntil.has_value());
+    EXPECT_TRUE(logged(kRecovery,
+                       "macOS appears to be flapping status-item visibility — standing down "
+                       "recovery for 300s. If Tovelin's icons are missing, check System Settings > "
+                       "Menu Bar > Allow in Menu Bar for Tovelin."));
+    desktop.desktop().setSuppressed(mainId(), false);
+    recovery().schedulePositionValidation(Context::screenParametersChanged, 0);
+    desktop.runFor(2.5);
+    EXPECT_TRUE(logged(kRecovery,
+                       "Status item validation dormant (visibility flap) — skipping "
+                       "screen-parameters-changed"));
+    recovery().schedulePositionValidation(Context::manualLayoutRestore, 0);
+    desktop.runFor(1);
+    EXPECT_FALSE(recovery().recoveryDormantUntil.has_value());
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Reapplied hidden state after healthy validation "
+                       "(healthy-validation-manual-layout-restore)"));
+}
+
+TEST_F(StatusItemFaultTest, AScreenChangeMidValidationLeavesOnlyTheNewestOne) {
+    launch();
+    recovery().schedulePositionValidation(
+        MenuBarOperationCoordinator::PositionValidationContext::wakeResume, 0);
+    desktop.runFor(1);
+    platform::desktop::ScreenSpec external;
+    external.displayID = 7;
+    external.frame = {1512, 0, 1920, 1080};
+    ASSERT_TRUE(desktop.desktop().addScreen(external));
+    desktop.runFor(6);
+    EXPECT_TRUE(logged(kRecovery, "Skipping stale status item validation task for wake-resume"));
+    EXPECT_EQ(state(), HidingState::hidden);
 }
 
 }  // namespace
