@@ -1,0 +1,185 @@
+// The main icon's toggle on the default desktop with every real service, the real clock and an
+// instant platform (no Accessibility latency, frames settle at once): process CPU time and
+// Accessibility messages per toggle (hide then show, each through the visibility policy as a
+// click would run it), and resident memory before and after 10,000 toggles in one process.
+// Run with --benchmark_repetitions to get medians.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/MenuBarManager.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "platform/appkit/Application.h"
+#include "platform/desktop/AccessibilityWorld.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/Scenario.h"
+#include "platform/desktop/StatusItemPreferences.h"
+#include "platform/foundation/LogStore.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/ProcessContext.h"
+#include "platform/runtime/MainLoop.h"
+#include "platform/runtime/Registry.h"
+#include "platform/start/DesktopStart.h"
+#include "settings/PersistenceService.h"
+
+namespace {
+
+using namespace tovelin;
+using namespace tovelin::platform;
+using namespace tovelin::platform::desktop;
+
+Scenario instantDefaultDesktop() {
+    Scenario s = Scenario::defaultDesktop();
+    s.settleTime = 0;
+    for (ApplicationSpec& app : s.applications)
+        app.accessibility.erase("latency");
+    return s;
+}
+
+/// Resident memory of this process in kilobytes (0 where the system does not say).
+double residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6));
+    }
+    return 0;
+}
+
+/// The launched application on the default desktop, its first hide done.
+struct Fixture {
+    TemporaryProcessContext context;
+    std::shared_ptr<LogStore> logs = quietLogs();
+    std::shared_ptr<LogStore> previousLogs = LogStore::install(logs);
+    std::shared_ptr<Preferences> preferences = std::make_shared<Preferences>();
+    std::shared_ptr<Preferences> previousPreferences = Preferences::install(preferences);
+    std::unique_ptr<MainLoop> loop = MainLoop::makeReal();
+    Scenario scenario = instantDefaultDesktop();
+    std::shared_ptr<Desktop> desktop =
+        Desktop::make(scenario, {std::make_shared<InMemoryStatusItemPreferences>()});
+    std::shared_ptr<MenuBarManager> manager;
+
+    Fixture() {
+        (void)start::makeCurrent(desktop, scenario);
+        Registry::reset();
+        appkit::Application::resetShared();
+        context.context().environment.emplace("TOVELIN_UI_TESTING", "1");
+        TovelinSettings stored;
+        stored.hasCompletedOnboarding = true;
+        stored.hasCompletedHealthWizard = true;
+        (void)PersistenceService::shared()->saveSettings(stored);
+        manager = MenuBarManager::shared();
+        loop->runUntil([&] { return manager->hidingService->state.get() == HidingState::hidden; },
+                       seconds(10));
+        loop->runFor(seconds(3));  // the start-up validation has run
+    }
+    ~Fixture() {
+        manager.reset();
+        Registry::install<MenuBarManager>(nullptr);
+        appkit::Application::resetShared();
+        start::stopDesktop();
+        desktop.reset();
+        loop.reset();
+        Registry::reset();
+        Preferences::install(previousPreferences);
+        LogStore::install(previousLogs);
+    }
+
+    static std::shared_ptr<LogStore> quietLogs() {
+        auto store = std::make_shared<LogStore>();
+        store->setEchoesToStandardError(false);
+        return store;
+    }
+
+    void toggle() {
+        auto weak = std::weak_ptr<MenuBarManager>(manager);
+        Task<void> task = spawn(
+            [](std::weak_ptr<MenuBarManager> owner) -> Async<void> {
+                if (auto m = owner.lock())
+                    co_await m->visibilityWorkflow().toggleHiddenItems(MenuBarRevealTrigger::click);
+            },
+            weak);
+        loop->runUntil([&] { return task.isDone(); }, seconds(10));
+        loop->runUntilIdle();
+    }
+    /// Hide then show, from the shown state, and the rehide the reveal armed cancelled.
+    void hideThenShow() {
+        toggle();
+        toggle();
+        manager->hidingService->cancelRehide();
+    }
+};
+
+void BM_ToggleHideThenShow(benchmark::State& state) {
+    Fixture fixture;
+    fixture.toggle();  // shown: every round starts there
+    auto world = AccessibilityWorld::of(fixture.desktop);
+    fixture.hideThenShow();
+    world->resetMessageCounts();
+    for (auto _ : state)
+        fixture.hideThenShow();
+    const double rounds = static_cast<double>(state.iterations());
+    double total = 0;
+    for (AxMessage kind : {AxMessage::attributeValue, AxMessage::valueCount,
+                           AxMessage::attributeValues, AxMessage::hitTest}) {
+        const double perToggle = static_cast<double>(world->messageCount(kind)) / rounds;
+        total += perToggle;
+        state.counters[std::string(name(kind)) + "/toggle"] = perToggle;
+    }
+    state.counters["messages/toggle"] = total;
+}
+
+/// The same round with the work each reveal and conceal leaves behind (the menu-bar cache
+/// pre-warm 0.2 s later) run before the next toggle: what one toggle costs in all.
+void BM_ToggleWithFollowUps(benchmark::State& state) {
+    Fixture fixture;
+    fixture.toggle();
+    auto world = AccessibilityWorld::of(fixture.desktop);
+    fixture.hideThenShow();
+    fixture.loop->runFor(seconds(0.5));
+    world->resetMessageCounts();
+    for (auto _ : state) {
+        fixture.toggle();
+        fixture.loop->runFor(seconds(0.3));
+        fixture.toggle();
+        fixture.loop->runFor(seconds(0.3));
+        fixture.manager->hidingService->cancelRehide();
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    double total = 0;
+    for (AxMessage kind : {AxMessage::attributeValue, AxMessage::valueCount,
+                           AxMessage::attributeValues, AxMessage::hitTest}) {
+        const double perRound = static_cast<double>(world->messageCount(kind)) / rounds;
+        total += perRound;
+        state.counters[std::string(name(kind)) + "/toggle"] = perRound;
+    }
+    state.counters["messages/toggle"] = total;
+}
+
+void BM_TenThousandToggles(benchmark::State& state) {
+    for (auto _ : state) {
+        Fixture fixture;
+        fixture.toggle();
+        fixture.hideThenShow();
+        const double before = residentKilobytes();
+        for (int k = 0; k < 10000; ++k)
+            fixture.hideThenShow();
+        const double after = residentKilobytes();
+        state.counters["rss_before_kB"] = before;
+        state.counters["rss_after_kB"] = after;
+        state.counters["rss_growth_kB"] = after - before;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ToggleHideThenShow)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ToggleWithFollowUps)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(20);
+BENCHMARK(BM_TenThousandToggles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
