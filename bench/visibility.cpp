@@ -182,4 +182,7 @@ BENCHMARK(BM_ToggleWithFollowUps)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->Iterations(20);
-BENCHMARK(BM_TenThousandToggles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
+BENCHMARK(BM_TenThousandToggles)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);

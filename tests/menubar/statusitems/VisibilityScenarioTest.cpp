@@ -9,6 +9,7 @@
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/SettingsWindowPresenter.h"
+#include "app/UpdateService.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarActionWorkflow.h"
@@ -204,6 +205,17 @@ TEST_F(VisibilityScenarioTest, ARightClickPopsUpTheStatusMenuWithItsRows) {
     EXPECT_EQ(profiles,
               (std::vector<std::string>{"No Saved Profiles", "-", "Save Current as Profile"}));
     EXPECT_FALSE(entry("Profiles").submenu.front().enabled);
+    // The update row follows the update channel; without one it is greyed out and says where
+    // updates come from.
+    auto update = manager->statusMenu->itemWithTitle("Check for Updates...");
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(manager->updateService->updateChannelEnabled);
+    EXPECT_TRUE(update->isEnabled());
+    EXPECT_EQ(update->toolTip(), "");
+    manager->updateService->updateChannelEnabled = false;
+    manager->actionWorkflow().refreshCheckForUpdatesItem();
+    EXPECT_FALSE(update->isEnabled());
+    EXPECT_EQ(update->toolTip(), MenuBarActionWorkflow::kUpdatesUnavailableToolTip);
     EXPECT_TRUE(openWhileShown);
     EXPECT_FALSE(manager->isMenuOpen.get());
 
@@ -395,6 +407,83 @@ TEST_F(VisibilityScenarioTest, FiveFailedPromptsLockTheRevealOutForThirtySeconds
     desktop.runFor(0.5);
     EXPECT_EQ(state(), HidingState::expanded);
     EXPECT_EQ(manager->failedAuthAttempts, 0);
+}
+
+// ---- The set-up and the first hide ----------------------------------------------------------
+
+class InitialHideTest : public VisibilityScenarioTest {
+  protected:
+    /// Starts the application, runs `beforeFirstHide` once its items exist and stops just after
+    /// the first hide (before a replay re-arms auto-rehide).
+    void launchWith(const std::function<void()>& beforeFirstHide) {
+        ASSERT_TRUE(PersistenceService::shared()->saveSettings(stored));
+        manager = MenuBarManager::shared();
+        desktop.runFor(0.3);
+        ASSERT_NE(manager->mainStatusItem(), nullptr);
+        beforeFirstHide();
+        desktop.runFor(0.4);
+    }
+    platform::desktop::ScreenSpec externalScreen() {
+        platform::desktop::ScreenSpec external;
+        external.displayID = 7;
+        external.frame = {1512, 0, 1920, 1080};
+        external.builtIn = false;
+        return external;
+    }
+    static constexpr const char* kSetup = "MenuBarStatusItemSetupWorkflow";
+};
+
+TEST_F(InitialHideTest, WithAutoRehideOffTheIconsStayShownAndAreStillValidated) {
+    stored.autoRehide = false;
+    stored.hideMainIcon = true;  // no longer honoured
+    launchWith([] {});
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_TRUE(logged(kSetup, "Skipping initial hide: auto-rehide disabled"));
+    std::int64_t generation = manager->positionValidationGeneration;
+    EXPECT_GT(generation, 0);  // the start-up validation is scheduled all the same
+    desktop.runFor(3);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_EQ(count(kSetup, "hideMainIcon is deprecated - forcing visible main icon"), 1u);
+    EXPECT_FALSE(PersistenceService::shared()->loadSettings()->hideMainIcon);
+    EXPECT_TRUE(manager->mainStatusItem()->isVisible());
+    // The separator does not react to clicks; no item carries a menu.
+    EXPECT_FALSE(manager->separatorItem()->button()->action().has_value());
+    EXPECT_EQ(manager->mainStatusItem()->menu(), nullptr);
+    EXPECT_EQ(manager->mainStatusItem()->button()->action(),
+              std::optional<std::string>("statusItemClicked:"));
+}
+
+TEST_F(InitialHideTest, AnExternalMonitorKeepsTheIconsShownWithItsOwnLine) {
+    stored.disableOnExternalMonitor = true;
+    ASSERT_TRUE(desktop.desktop().addScreen(externalScreen()));
+    launchWith([] {});
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_TRUE(logged(kSetup,
+                       "Skipping initial hide: external monitor connected with always-show "
+                       "enabled"));
+}
+
+TEST_F(InitialHideTest, StatusItemsOnTheExternalMonitorSkipWithTheManagersLine) {
+    stored.disableOnExternalMonitor = true;
+    ASSERT_TRUE(desktop.desktop().addScreen(externalScreen()));
+    ASSERT_TRUE(desktop.desktop().setStatusItemScreen(7));
+    launchWith([] {});
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_TRUE(logged(kSetup, "Skipping initial hide: user is on external monitor"));
+}
+
+TEST_F(InitialHideTest, AFirstLaunchWithItemsOffTheMenuBarRecoversAndStartsRevealed) {
+    stored.hasCompletedOnboarding = false;
+    launchWith([this] {
+        desktop.desktop().setSuppressed(manager->mainStatusItem()->desktopItem(), true);
+    });
+    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow",
+                       "Startup recovery: status-item windows are invalid"));
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Recreated status items from persisted layout "
+                       "(startup-invalid-status-items)"));
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_FALSE(logged(kSetup, "Initial hide complete"));
 }
 
 // ---- Application-menu suppression
