@@ -3,7 +3,8 @@
 // how the status items are doing and what the recovery does next. No state.
 //
 // This header holds why a status-item position validation runs and the geometry classification of
-// a health snapshot; the move gate's and the recovery's decisions join them.
+// a health snapshot (defined with the other health judgements in StatusItemHealth.cpp); the
+// recovery's decisions are in StatusItemRecoveryDecision.h, the move gate's join them.
 #include <array>
 #include <string_view>
 #include <utility>

@@ -374,19 +374,23 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::ensureCurrentWidthBacku
             rawValue(snapshot.mainAnchorSource), rawValue(snapshot.separatorAnchorSource));
         co_return StatusBarController::hasSafeCurrentWidthBackup(screenNow());
     }
+    // The backup holds stored positions (points leftwards from the screen's right end, as the
+    // drift test reads them), not x coordinates: the hidden form's edges are converted.
     std::optional<double> overrideMain;
     std::optional<double> overrideSeparator;
-    if (snapshot.hidingPhase == StatusItemHidingPhase::hidden &&
+    auto screen = screenNow();
+    if (screen && snapshot.hidingPhase == StatusItemHidingPhase::hidden &&
         snapshot.geometryConfidence == StatusItemGeometryConfidence::cached &&
         snapshot.separatorAnchorSource == MenuBarAnchorSource::cached && snapshot.mainLeftEdgeX &&
         snapshot.separatorOriginX) {
-        overrideMain = snapshot.mainLeftEdgeX;
-        overrideSeparator = snapshot.separatorOriginX;
+        overrideMain = screen->frame().maxX() - *snapshot.mainLeftEdgeX;
+        overrideSeparator = screen->frame().maxX() - *snapshot.separatorOriginX;
     }
     for (int tried = 0; tried < attempts; ++tried) {
-        if (tried > 0)
+        if (tried > 0) {
             co_await platform::sleep(platform::seconds(interval));
-        auto screen = screenNow();
+            screen = screenNow();
+        }
         if (StatusBarController::captureCurrentWidthBackup(screen, overrideMain,
                                                            overrideSeparator) ||
             StatusBarController::hasSafeCurrentWidthBackup(screen))

@@ -752,6 +752,15 @@ TEST_F(StatusItemFaultTest, FlappingHealthStandsRecoveryDownUntilAManualRestore)
     EXPECT_TRUE(logged("MenuBarManager",
                        "Reapplied hidden state after healthy validation "
                        "(healthy-validation-manual-layout-restore)"));
+    // Each healthy check of the hidden form handed its edges to the backup as stored positions
+    // (points from the right end), never as x coordinates.
+    for (const std::string& line : logs->messages("StatusBarPositionBackupCaptureStore")) {
+        auto at = line.find("(main=");
+        if (line.starts_with("Display validation: ignoring invalid override") &&
+            at != std::string::npos) {
+            EXPECT_LT(std::stod(line.substr(at + 6)), 400) << line;
+        }
+    }
 }
 
 TEST_F(StatusItemFaultTest, AScreenChangeMidValidationLeavesOnlyTheNewestOne) {
