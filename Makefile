@@ -6,7 +6,12 @@ JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev \
 	nlohmann-json3-dev libfmt-dev libicu-dev libplist-dev libcpp-httplib-dev \
 	libssl-dev zlib1g-dev libbrotli-dev libpng-dev libexpected-dev uuid-dev \
-	libgtest-dev libgmock-dev libbenchmark-dev
+	libgtest-dev libgmock-dev libbenchmark-dev \
+	libfreetype-dev fonts-dejavu-core chromium
+
+# Node packages, each folder with its own package.json and lockfile: the display page's icon set
+# (embedded into the build) and the browser test's playwright-core.
+NPM_DIRS := src/platform/display/web tests/e2e
 
 .PHONY: deps configure build test test-asan test-tsan fuzz-build fuzz-replay bench run format format-check clean
 
@@ -23,6 +28,20 @@ deps:
 	  fi; \
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
 	fi
+	@if ! command -v npm >/dev/null; then \
+	  if [ "$$(id -u)" -ne 0 ]; then \
+	    echo "Not root: run  sudo apt-get install -y nodejs npm  and then make again."; \
+	    exit 1; \
+	  fi; \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y nodejs npm; \
+	fi
+	@for d in $(NPM_DIRS); do \
+	  if [ ! -f $$d/node_modules/.package-lock.json ] || \
+	     [ $$d/package-lock.json -nt $$d/node_modules/.package-lock.json ]; then \
+	    echo "npm ci in $$d"; \
+	    (cd $$d && npm ci --ignore-scripts --no-audit --no-fund) || exit 1; \
+	  fi; \
+	done
 
 build/default/build.ninja: CMakeLists.txt CMakePresets.json
 	cmake --preset default
@@ -69,8 +88,10 @@ fuzz-replay: fuzz-build
 bench: build
 	@for b in build/default/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
+# Starts tovelin with the display page; it prints the page's address (open it in a browser).
+DISPLAY_PORT ?= 0
 run: build
-	./build/default/tovelin $(ARGS)
+	./build/default/tovelin --display $(DISPLAY_PORT) $(ARGS)
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs -r clang-format -i

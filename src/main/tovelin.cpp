@@ -1,17 +1,20 @@
 // The application's entry point: the simulated desktop it runs on (the scenario given with
-// `--desktop FILE`, else the built-in default), then the main loop on the real clocks, served
-// until SIGINT or SIGTERM asks it to quit.
+// `--desktop FILE`, else the built-in default), the display page when `--display [PORT]` asks for
+// it (its address is printed on one line of standard output), then the main loop on the real
+// clocks, served until SIGINT or SIGTERM asks it to quit.
 #include <fmt/core.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/display/Display.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/start/DesktopStart.h"
@@ -22,6 +25,25 @@ std::optional<std::string> scenarioPath(const std::vector<std::string>& argument
     for (size_t i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == "--desktop")
             return arguments[i + 1];
+    }
+    return std::nullopt;
+}
+
+/// `--display` with an optional port (0, any free port, when none follows).
+std::optional<int> displayPort(const std::vector<std::string>& arguments) {
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] != "--display")
+            continue;
+        if (i + 1 < arguments.size()) {
+            const std::string& next = arguments[i + 1];
+            if (!next.empty() && next.size() <= 5 &&
+                next.find_first_not_of("0123456789") == std::string::npos) {
+                int port = std::stoi(next);
+                if (port <= 65535)
+                    return port;
+            }
+        }
+        return 0;
     }
     return std::nullopt;
 }
@@ -52,6 +74,20 @@ int main(int argc, char** argv) {
     for (const auto& line : (*desktop)->describeMenuBar())
         fmt::print(stderr, "menu bar: {}\n", line);
 
+    std::shared_ptr<display::Display> shownDisplay;
+    if (auto port = displayPort(arguments)) {
+        display::Display::Options options;
+        options.server.port = *port;
+        auto started = display::Display::start(*desktop, options);
+        if (!started) {
+            fmt::print(stderr, "tovelin: cannot start the display: {}\n", started.error().message);
+            return 1;
+        }
+        shownDisplay = *started;
+        fmt::print("tovelin: the display is at {}\n", shownDisplay->address());
+        std::fflush(stdout);
+    }
+
     std::atomic<bool> signalled{false};
     std::thread watcher([&] {
         int signal = 0;
@@ -67,6 +103,7 @@ int main(int argc, char** argv) {
     if (!signalled)
         pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();
+    shownDisplay.reset();
     start::stopDesktop();
     fmt::print(stderr, "tovelin stopped\n");
     return 0;

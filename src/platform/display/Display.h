@@ -1,0 +1,73 @@
+#pragma once
+// The display: the simulated desktop shown to a person in a browser page, and the person's input
+// taken back. `tovelin --display [PORT]` starts one and prints its address.
+//
+//     auto display = display::Display::start(desktop, {});   // main thread
+//     fmt::print("{}\n", (*display)->address());
+//
+// On the main loop it reads the world like a screen refreshes: every `refresh` interval (and
+// right after each input) it builds the state document (StateDocument.h) from the desktop, our
+// windows' view trees and the open modal session, and hands it to the server, which sends it to
+// the page only when it changed. The server (DisplayServer.h) runs on threads of its own; the
+// input it accepts is posted to the main loop and applied there in arrival order, as real input:
+// mouse, scroll and key events through the desktop's event layer (InputWorld), the way a person's
+// hardware would produce them. Modal sessions are answered from the page.
+//
+// Main thread, except `address`. Destroying the display stops the server and the refresh.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/Desktop.h"
+#include "platform/display/DisplayServer.h"
+#include "platform/display/InputDecoder.h"
+#include "platform/display/StateDocument.h"
+#include "platform/foundation/Result.h"
+#include "platform/runtime/MainLoop.h"
+
+namespace tovelin::platform::display {
+
+class Display : public std::enable_shared_from_this<Display> {
+  public:
+    struct Options {
+        DisplayServer::Options server;
+        /// How often the world is read; zero: only on `refresh()` and after input.
+        Duration refresh = seconds(1.0 / 30);
+        std::size_t logLines = 200;
+    };
+
+    /// Starts serving the desktop; fails when the server cannot listen.
+    static Result<std::shared_ptr<Display>> start(std::shared_ptr<desktop::Desktop> desktop,
+                                                  Options options);
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    std::string address() const { return server_->address(); }
+    DisplayServer& server() { return *server_; }
+
+    /// What the page would draw now.
+    DisplayState state();
+    /// Reads the world and publishes the document (what the refresh does).
+    void refresh();
+    /// Applies input as real input, in order; then refreshes.
+    void apply(const std::vector<InputCommand>& commands);
+
+  private:
+    struct Private {};
+
+  public:
+    Display(Private, std::shared_ptr<desktop::Desktop> desktop, Options options);
+
+  private:
+    void applyOne(const InputCommand& command);
+
+    std::weak_ptr<desktop::Desktop> desktop_;
+    Options options_;
+    std::unique_ptr<DisplayServer> server_;
+    ImageEncoder images_;
+    Timer timer_;
+};
+
+}  // namespace tovelin::platform::display

@@ -1,0 +1,139 @@
+#pragma once
+// The display's HTTP server: the page, its live state and the input it posts back, on loopback
+// only.
+//
+// Who may talk to it. It listens on 127.0.0.1 alone. Every address carries a random 128-bit token
+// as its first path segment (http://127.0.0.1:PORT/<token>/); a request without it — the page,
+// the state, the event stream, an input post — is refused with 403. The Host header must name
+// 127.0.0.1 or localhost with the server's port (a page served from another name cannot reach it
+// by rebinding that name to loopback), and a request whose Origin or Sec-Fetch-Site shows another
+// site is refused; no response allows cross-origin reads. Input posts must be JSON (which a
+// cross-site form cannot send) and at most `maxBodyBytes`; headers and addresses are bounded by
+// the HTTP layer (8 KiB). Responses are never cached, never framed, and leak no referrer.
+//
+// What it serves, below the token: "/" the page, "/display.css", "/display.js", "/symbols.json"
+// (the icons of the system's symbol names), "/state" (the latest state document; "?after=N"
+// waits up to `longPollTimeout` for a newer one: the long-polling form), "/events" (server-sent
+// events: the current state at once, then each newer one; a comment every 15 s keeps it open) and
+// POST "/input" (InputDecoder.h: accepted posts go to the input sink, in order).
+//
+// Threads. The server runs on threads of its own, outside the runtime: they never touch the
+// desktop or the main loop. `publish` (any thread) hands them a new state document; the input
+// sink runs on a server thread and must only pass the commands on (the display posts them to the
+// main loop). `handle` is the whole request logic without sockets, for tests and the fuzz target.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/display/InputDecoder.h"
+#include "platform/foundation/Result.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace tovelin::platform::display {
+
+struct HttpRequest {
+    std::string method;  // "GET", "POST", …
+    std::string path;    // without the query
+    std::map<std::string, std::string> query;
+    /// Header names in lower case.
+    std::map<std::string, std::string> headers;
+    std::string body;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    /// "/events": the server streams the state from here on.
+    bool eventStream = false;
+};
+
+class DisplayServer {
+  public:
+    struct Options {
+        int port = 0;  // 0: any free port
+        std::size_t maxBodyBytes = 64 * 1024;
+        std::size_t maxEventStreams = 8;
+        std::chrono::milliseconds longPollTimeout{25000};
+        std::chrono::milliseconds heartbeat{15000};
+        /// A fixed token (tests and the fuzz target); a fresh random one when absent.
+        std::optional<std::string> token;
+    };
+    using InputSink = std::function<void(std::vector<InputCommand>)>;
+
+    DisplayServer(Options options, InputSink sink);
+    ~DisplayServer();
+    DisplayServer(const DisplayServer&) = delete;
+    DisplayServer& operator=(const DisplayServer&) = delete;
+
+    /// Binds 127.0.0.1 and starts serving; fails when the port cannot be had.
+    Result<void> start();
+    /// Ends the streams and stops serving (also at destruction).
+    void stop();
+
+    int port() const { return port_; }
+    const std::string& token() const { return token_; }
+    /// "http://127.0.0.1:PORT/<token>/": the whole address, what `tovelin --display` prints.
+    std::string address() const;
+
+    /// A new state document (JSON text of one object); the version moves on only when it differs
+    /// from the last one. Any thread.
+    void publish(std::string document);
+    std::uint64_t version() const;
+
+    HttpResponse handle(const HttpRequest& request);
+    /// The next piece of an event stream that has sent up to `lastSent` (0 before the first):
+    /// the newer state as an event, or a keep-alive comment after the heartbeat time; none once
+    /// the server stops. Blocks the calling server thread meanwhile.
+    std::optional<std::string> nextEvent(std::uint64_t& lastSent);
+
+    /// 32 hexadecimal digits from the system's random source.
+    static std::string makeToken();
+
+  private:
+    struct Published {
+        std::uint64_t version = 0;
+        std::string document = "{}";
+    };
+    bool hostAllowed(const std::string& host) const;
+    bool originAllowed(const std::string& origin) const;
+    bool tokenMatches(std::string_view segment) const;
+    HttpResponse route(const HttpRequest& request, const std::string& rest);
+    HttpResponse stateResponse(const HttpRequest& request);
+    HttpResponse inputResponse(const HttpRequest& request);
+    /// The state as the page reads it: {"version": N, "state": {...}}.
+    std::string stateMessage(const Published& p) const;
+    /// Waits for a version after `after` (or stop, or the time-out); the latest either way.
+    Published waitForNewer(std::uint64_t after, std::chrono::milliseconds timeout);
+
+    Options options_;
+    InputSink sink_;
+    std::string token_;
+    int port_ = 0;
+    std::string symbolsJson_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    Published published_;
+    bool stopping_ = false;
+    std::atomic<std::size_t> streams_{0};
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+};
+
+}  // namespace tovelin::platform::display

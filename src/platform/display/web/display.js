@@ -1,0 +1,696 @@
+// The display page: draws the simulated desktop from the state documents the program streams to
+// it, and posts the person's input back as input events. Every number in a document is a point in
+// the desktop's event coordinates (top-left origin, y down); the page only shifts and scales them.
+"use strict";
+
+(() => {
+  const stage = document.getElementById("stage");
+  const desktop = document.getElementById("desktop");
+  const connection = document.getElementById("connection");
+  const NS = "http://www.w3.org/2000/svg";
+
+  let symbols = {};
+  let state = null;
+  let version = 0;
+  let origin = { x: 0, y: 0 };
+  let scale = 1;
+  let renderQueued = false;
+
+  // ---- Elements ---------------------------------------------------------------------------
+
+  function el(tag, className, parent) {
+    const e = document.createElement(tag);
+    if (className) e.className = className;
+    if (parent) parent.appendChild(e);
+    return e;
+  }
+
+  function place(e, r, dx = 0, dy = 0) {
+    e.style.left = `${r[0] - dx}px`;
+    e.style.top = `${r[1] - dy}px`;
+    e.style.width = `${r[2]}px`;
+    e.style.height = `${r[3]}px`;
+  }
+
+  const layers = {};
+  for (const name of ["screens", "lowWindows", "bars", "items", "housings", "highWindows", "menus",
+    "modal", "cursor"]) {
+    layers[name] = el("div", `abs layer-${name}`, desktop);
+  }
+  layers.bars.style.zIndex = 2400;
+  layers.items.style.zIndex = 2500;
+  layers.housings.style.zIndex = 2600;
+  layers.highWindows.style.zIndex = 3000;
+  layers.menus.style.zIndex = 5000;
+  layers.modal.style.zIndex = 6000;
+  layers.cursor.style.zIndex = 9000;
+
+  /// The symbol's icon as an element filling its box, or the plain stand-in.
+  function symbolElement(name) {
+    const e = el("div", "symbol");
+    e.dataset.symbol = name;
+    const svg = symbols[name];
+    if (svg) {
+      e.innerHTML = svg;
+    } else {
+      e.classList.add("missing");
+    }
+    return e;
+  }
+
+  // ---- Draw lists (window contents) --------------------------------------------------------
+
+  function shapeRadius(s) {
+    if (Array.isArray(s) && s[0] === "rounded") return `${s[1]}px`;
+    if (s === "capsule") return "9999px";
+    if (s === "ellipse") return "50%";
+    return "0";
+  }
+
+  function paintCss(p) {
+    if (typeof p === "string") return p;
+    if (p && p.gradient) {
+      const angle = Math.atan2(p.to[0] - p.from[0], -(p.to[1] - p.from[1])) * 180 / Math.PI;
+      return `linear-gradient(${angle}deg, ${p.gradient.join(", ")})`;
+    }
+    if (p && p.material) return p.tint;
+    return "transparent";
+  }
+
+  /// Builds the DOM of a draw list: one positioned element per operation, clips and opacity
+  /// groups as containers around what they hold.
+  function drawList(list, onTag) {
+    const root = el("div", "abs");
+    root.style.width = `${list.size[0]}px`;
+    root.style.height = `${list.size[1]}px`;
+    const stack = [{ node: root, x: 0, y: 0 }];
+    for (const op of list.ops) {
+      const top = stack[stack.length - 1];
+      if (op.k === "unclip" || op.k === "unopacity") {
+        if (stack.length > 1) stack.pop();
+        continue;
+      }
+      if (op.k === "opacity") {
+        const group = el("div", "op", top.node);
+        group.style.left = "0px";
+        group.style.top = "0px";
+        group.style.opacity = op.o;
+        stack.push({ node: group, x: top.x, y: top.y });
+        continue;
+      }
+      const e = el("div", `op ${op.k}`, top.node);
+      place(e, op.r, top.x, top.y);
+      if (op.tag) e.dataset.tag = op.tag;
+      switch (op.k) {
+        case "fill":
+          e.style.background = paintCss(op.p);
+          e.style.borderRadius = shapeRadius(op.s);
+          if (op.p && op.p.material) e.style.backdropFilter = "blur(20px)";
+          break;
+        case "stroke":
+          e.style.border = `${op.w}px solid ${paintCss(op.p)}`;
+          e.style.borderRadius = shapeRadius(op.s);
+          break;
+        case "shadow":
+          e.style.borderRadius = shapeRadius(op.s);
+          e.style.boxShadow = `${op.d[0]}px ${op.d[1]}px ${op.b}px ${paintCss(op.p)}`;
+          break;
+        case "text":
+          e.textContent = op.t;
+          e.style.color = paintCss(op.p);
+          e.style.font = `${op.f.italic ? "italic " : ""}${op.f.weight} ${op.f.size}px/${op.r[3]}px ` +
+            (op.f.mono ? "var(--mono-font)" : "var(--text-font)");
+          e.style.textAlign = op.a === "trailing" ? "right" : op.a === "center" ? "center" : "left";
+          break;
+        case "symbol": {
+          const s = symbolElement(op.t);
+          s.style.position = "absolute";
+          s.style.inset = "0";
+          s.style.color = paintCss(op.p);
+          e.appendChild(s);
+          break;
+        }
+        case "image": {
+          const img = el("img", "", e);
+          img.src = op.src;
+          img.alt = "";
+          img.style.width = "100%";
+          img.style.height = "100%";
+          break;
+        }
+        case "clip":
+          e.classList.add("clip");
+          e.style.borderRadius = shapeRadius(op.s);
+          stack.push({ node: e, x: op.r[0], y: op.r[1] });
+          break;
+      }
+      if (op.tag && onTag) onTag(op.tag, e);
+    }
+    return root;
+  }
+
+  // ---- Rendering -----------------------------------------------------------------------------
+
+  function scheduleRender() {
+    if (renderQueued) return;
+    renderQueued = true;
+    requestAnimationFrame(() => {
+      renderQueued = false;
+      render();
+    });
+  }
+
+  function layout() {
+    let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+    for (const s of state.screens) {
+      minX = Math.min(minX, s.frame[0]);
+      minY = Math.min(minY, s.frame[1]);
+      maxX = Math.max(maxX, s.frame[0] + s.frame[2]);
+      maxY = Math.max(maxY, s.frame[1] + s.frame[3]);
+    }
+    if (!isFinite(minX)) {
+      minX = minY = 0;
+      maxX = maxY = 100;
+    }
+    origin = { x: minX, y: minY };
+    const width = maxX - minX, height = maxY - minY;
+    const room = stage.getBoundingClientRect();
+    scale = Math.min(1, room.width / width, room.height / height);
+    desktop.style.width = `${width}px`;
+    desktop.style.height = `${height}px`;
+    desktop.style.transform = `scale(${scale})`;
+  }
+
+  /// Keeps one element per key in a layer: made when new, reused while present, removed after.
+  function keyed(layer, entries, key, make, update) {
+    const seen = new Set();
+    for (const entry of entries) {
+      const k = String(key(entry));
+      seen.add(k);
+      let e = layer.querySelector(`:scope > [data-key="${CSS.escape(k)}"]`);
+      if (!e) {
+        e = make(entry);
+        e.dataset.key = k;
+        layer.appendChild(e);
+      }
+      update(e, entry);
+    }
+    for (const child of [...layer.children]) {
+      if (!seen.has(child.dataset.key)) child.remove();
+    }
+  }
+
+  function renderScreens() {
+    keyed(layers.screens, state.screens, s => s.uid, () => el("div", "screen"), (e, s) => {
+      place(e, s.frame, origin.x, origin.y);
+      e.dataset.display = s.displayID;
+    });
+    keyed(layers.bars, state.screens, s => s.uid, () => el("div", "menubar"), (e, s) => {
+      place(e, s.menuBar, origin.x, origin.y);
+      e.dataset.display = s.displayID;
+      const titles = JSON.stringify(s.menus);
+      if (e.dataset.titles === titles) return;
+      e.dataset.titles = titles;
+      e.textContent = "";
+      s.menus.forEach((m, i) => {
+        const t = el("div", i === 1 ? "title front" : "title", e);
+        t.style.left = `${m.frame[0] - s.menuBar[0]}px`;
+        t.style.width = `${m.frame[2]}px`;
+        if (i === 0) {
+          const dot = symbolElement("circle.fill");
+          dot.style.width = dot.style.height = "13px";
+          t.appendChild(dot);
+        } else {
+          t.textContent = m.title;
+        }
+      });
+    });
+    const housings = state.screens.filter(s => s.housing);
+    keyed(layers.housings, housings, s => `housing-${s.uid}`, () => el("div", "housing"), (e, s) => {
+      place(e, s.housing, origin.x, origin.y);
+    });
+  }
+
+  function faceElement(face) {
+    const holder = el("div", "face");
+    holder.style.display = "flex";
+    holder.style.alignItems = "center";
+    holder.style.gap = "4px";
+    if (face.kind === "symbol") {
+      const s = symbolElement(face.symbol);
+      s.classList.add("glyph");
+      s.style.position = "relative";
+      holder.appendChild(s);
+    } else if (face.kind === "image") {
+      const img = el("img", "", holder);
+      img.src = face.src;
+      img.alt = "";
+      if (face.size) {
+        img.style.width = `${face.size[0]}px`;
+        img.style.height = `${face.size[1]}px`;
+      }
+      // A template image is drawn in the bar's colour.
+      if (face.template) img.style.filter = "brightness(0)";
+    } else if (face.kind === "standIn") {
+      const s = el("div", "standin", holder);
+      s.textContent = face.text;
+    }
+    if (face.kind === "text" || (face.text && face.kind !== "standIn")) {
+      el("span", "", holder).textContent = face.text;
+    }
+    holder.style.opacity = face.alpha;
+    return holder;
+  }
+
+  function renderItems() {
+    const drawn = state.items.filter(i => i.drawn);
+    const open = new Set(state.itemMenus.map(m => m.item));
+    keyed(layers.items, drawn, i => i.id, () => el("div", "item"), (e, i) => {
+      place(e, i.frame, origin.x, origin.y);
+      e.dataset.itemId = i.id;
+      e.dataset.title = i.title;
+      e.dataset.description = i.description;
+      e.dataset.owner = i.ownerName;
+      e.dataset.ours = i.ours;
+      e.dataset.identifier = i.identifier || "";
+      e.dataset.zone = i.zone;
+      e.title = i.title || i.description || i.ownerName;
+      e.classList.toggle("open", open.has(i.id));
+      const face = JSON.stringify(i.face);
+      if (e.dataset.face !== face) {
+        e.dataset.face = face;
+        e.textContent = "";
+        e.appendChild(faceElement(i.face));
+      }
+    });
+  }
+
+  function plainWindow(w) {
+    const e = el("div", w.titled ? "window plain" : "window untitled");
+    if (w.titled) {
+      const bar = el("div", "bar", e);
+      bar.textContent = w.title;
+      const lights = el("div", "lights", e);
+      for (let i = 0; i < 3; i++) el("span", "", lights);
+    }
+    return e;
+  }
+
+  function renderWindows() {
+    const low = [], high = [];
+    state.windows.forEach((w, index) => {
+      w.order = index;
+      (w.ours && w.layer >= 24 ? high : low).push(w);
+    });
+    const update = (e, w) => {
+      place(e, w.frame, origin.x, origin.y);
+      e.style.zIndex = w.order;
+      e.style.opacity = w.alpha;
+      e.dataset.window = w.number;
+      e.dataset.title = w.title;
+      e.dataset.owner = w.ownerName;
+      if (!w.content) return;
+      const content = JSON.stringify(w.content);
+      if (e.dataset.content === content) return;
+      e.dataset.content = content;
+      e.textContent = "";
+      e.appendChild(drawList(w.content, (tag, node) => {
+        if (tag === "window.close") {
+          node.classList.add("close-target");
+          node.addEventListener("pointerdown", ev => {
+            ev.stopPropagation();
+            ev.preventDefault();
+            enqueue({ type: "window", number: w.number, action: "close" });
+          });
+        }
+      }));
+    };
+    const make = w => (w.content ? el("div", "window ours") : plainWindow(w));
+    const key = w => `${w.number}-${w.content ? "ours" : "plain"}-${w.titled}`;
+    keyed(layers.lowWindows, low, key, make, update);
+    keyed(layers.highWindows, high, key, make, update);
+  }
+
+  function menuElement(entries, onChoose, path = []) {
+    const m = el("div", "menu");
+    entries.forEach((entry, index) => {
+      if (entry.separator) {
+        el("div", "separator", m);
+        return;
+      }
+      const row = el("div", `entry ${entry.enabled ? "enabled" : "disabled"}`, m);
+      row.dataset.title = entry.title;
+      if (entry.checked) el("span", "check", row).textContent = "✓";
+      el("span", "label", row).textContent = entry.title;
+      if (entry.key) el("span", "key", row).textContent = entry.key;
+      if (entry.submenu) {
+        el("span", "key", row).textContent = "›";
+        row.appendChild(menuElement(entry.submenu, onChoose, [...path, index]));
+      }
+      if (onChoose && entry.enabled && !entry.submenu) {
+        row.addEventListener("pointerdown", ev => {
+          ev.stopPropagation();
+          ev.preventDefault();
+          onChoose([...path, index]);
+        });
+      }
+    });
+    return m;
+  }
+
+  function renderItemMenus() {
+    const layer = layers.menus;
+    const text = JSON.stringify(state.itemMenus);
+    if (layer.dataset.state === text) return;
+    layer.dataset.state = text;
+    layer.textContent = "";
+    for (const menu of state.itemMenus) {
+      // Another application's menu: what a click in it does is the desktop's business, so the
+      // page draws it and lets clicks through as clicks.
+      const m = menuElement(menu.entries, null);
+      m.classList.add("item-menu");
+      m.dataset.item = menu.item;
+      m.style.left = `${menu.location[0] - origin.x}px`;
+      m.style.top = `${menu.location[1] - origin.y + 2}px`;
+      m.style.pointerEvents = "none";
+      layer.appendChild(m);
+    }
+  }
+
+  function answer(modal, fields) {
+    enqueue(Object.assign({ type: "modal", session: modal.session }, fields));
+  }
+
+  function mainScreen() {
+    return state.screens.find(s => s.carriesItems) || state.screens[0];
+  }
+
+  function renderModal() {
+    const layer = layers.modal;
+    const modal = state.modal;
+    const text = JSON.stringify(modal);
+    if (layer.dataset.state === text) return;
+    layer.dataset.state = text;
+    layer.textContent = "";
+    if (!modal) return;
+    const screen = mainScreen();
+    const veil = el("div", "sheet-veil", layer);
+    if (screen) place(veil, screen.frame, origin.x, origin.y);
+    veil.addEventListener("pointerdown", ev => {
+      ev.stopPropagation();
+      ev.preventDefault();
+      if (modal.kind === "menu") answer(modal, { action: "dismiss" });
+    });
+    if (modal.kind === "menu") {
+      veil.style.background = "transparent";
+      const m = menuElement(modal.entries, path => answer(modal, { action: "item", path }));
+      m.classList.add("modal-menu");
+      const at = modal.location || [screen.frame[0] + 20, screen.menuBar[1] + screen.menuBar[3]];
+      m.style.left = `${at[0] - origin.x}px`;
+      m.style.top = `${at[1] - origin.y}px`;
+      layer.appendChild(m);
+      return;
+    }
+    const box = el("div", "alert", layer);
+    box.dataset.kind = modal.kind;
+    box.addEventListener("pointerdown", ev => ev.stopPropagation());
+    el("h3", "", box).textContent = modal.title;
+    if (modal.message) el("p", "", box).textContent = modal.message;
+    let field = null;
+    if (modal.kind === "alert" && modal.textField) {
+      field = el("input", "", box);
+      field.placeholder = modal.textField.placeholder;
+      field.value = modal.textField.value;
+    } else if (modal.kind !== "alert") {
+      field = el("input", "", box);
+      field.placeholder = "Path";
+      field.value = modal.nameField
+        ? `${modal.directory || "~"}/${modal.nameField}` : (modal.directory || "");
+    }
+    const buttons = el("div", "buttons", box);
+    const choices = modal.kind === "alert" ? modal.buttons : ["Cancel", modal.prompt || "Open"];
+    choices.forEach((title, index) => {
+      const b = el("button", index === 0 && modal.kind === "alert" ? "default" : "", buttons);
+      b.textContent = title;
+      b.addEventListener("click", () => {
+        if (modal.kind === "alert") {
+          if (field) answer(modal, { action: "text", text: field.value });
+          answer(modal, { action: "button", button: index });
+        } else if (index === 0) {
+          answer(modal, { action: "dismiss" });
+        } else {
+          answer(modal, { action: "choose", paths: field.value ? [field.value] : [] });
+        }
+      });
+    });
+    if (screen) {
+      box.style.left = `${screen.frame[0] + screen.frame[2] / 2 - 130 - origin.x}px`;
+      box.style.top = `${screen.frame[1] + screen.frame[3] * 0.28 - origin.y}px`;
+    }
+    (field || box.querySelector("button")).focus();
+  }
+
+  function renderPointer() {
+    let p = layers.cursor.firstChild;
+    if (!p) {
+      p = document.createElementNS(NS, "svg");
+      p.setAttribute("class", "pointer");
+      p.setAttribute("viewBox", "0 0 14 21");
+      p.innerHTML = '<path d="M1 1v16l4-4 3 7 3-1-3-7h5z" fill="#000" stroke="#fff" stroke-width="1"/>';
+      layers.cursor.appendChild(p);
+    }
+    p.style.left = `${state.pointer[0] - origin.x - 1}px`;
+    p.style.top = `${state.pointer[1] - origin.y - 1}px`;
+  }
+
+  function renderPanel() {
+    const body = document.querySelector("#items tbody");
+    const rows = state.items.map(i => {
+      const name = i.title || i.description || i.identifier || `item ${i.id}`;
+      const position = i.position === null ? "" : String(Math.round(i.position * 10) / 10);
+      return [name, i.ownerName, i.zone, position, i.ours, i.drawn];
+    });
+    const text = JSON.stringify(rows);
+    if (body.dataset.state !== text) {
+      body.dataset.state = text;
+      body.textContent = "";
+      for (const [name, owner, zone, position, ours, drawn] of rows) {
+        const tr = el("tr", `${ours ? "ours" : ""} ${drawn ? "" : "offscreen"}`, body);
+        for (const v of [name, owner, zone, position]) {
+          const td = el("td", "", tr);
+          td.textContent = v;
+          td.title = v;
+        }
+      }
+      document.getElementById("item-count").textContent = `(${rows.length})`;
+    }
+    const log = document.getElementById("log");
+    const lines = state.log.map(l => `${l.date.slice(11, 19)} ${l.level} [${l.category}] ${l.message}`);
+    const logText = lines.join("\n");
+    if (log.textContent !== logText) {
+      const atEnd = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
+      log.textContent = logText;
+      if (atEnd) log.scrollTop = log.scrollHeight;
+    }
+  }
+
+  function render() {
+    if (!state) return;
+    layout();
+    renderScreens();
+    renderItems();
+    renderWindows();
+    renderItemMenus();
+    renderModal();
+    renderPointer();
+    renderPanel();
+    desktop.dataset.version = version;
+  }
+
+  window.addEventListener("resize", scheduleRender);
+
+  // ---- Live state ------------------------------------------------------------------------------
+
+  function receive(message) {
+    if (!message || typeof message.version !== "number" || message.version <= version) return;
+    version = message.version;
+    state = message.state;
+    scheduleRender();
+  }
+
+  function setLive(live, how) {
+    connection.textContent = live ? `live (${how})` : "reconnecting…";
+    connection.classList.toggle("live", live);
+  }
+
+  const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+  /// The long-polling form, for a browser or proxy that will not keep an event stream open.
+  async function poll() {
+    for (;;) {
+      try {
+        const r = await fetch(`state?after=${version}`, { cache: "no-store" });
+        if (!r.ok) throw new Error(String(r.status));
+        receive(await r.json());
+        setLive(true, "polling");
+      } catch (e) {
+        setLive(false);
+        await sleep(1000);
+      }
+    }
+  }
+
+  function connect() {
+    const source = new EventSource("events");
+    source.addEventListener("state", e => {
+      receive(JSON.parse(e.data));
+      setLive(true, "events");
+    });
+    source.onerror = () => {
+      setLive(false);
+      // A refused stream does not come back by itself: poll instead.
+      if (source.readyState === EventSource.CLOSED) poll();
+    };
+  }
+
+  // ---- Input back ------------------------------------------------------------------------------
+
+  const pending = [];
+  let sending = false;
+
+  /// Queues an event; one post at a time keeps the order, and a run of moves travels as its last.
+  function enqueue(event) {
+    const last = pending[pending.length - 1];
+    if (last && event.type === "mouse" && last.type === "mouse" && last.phase === event.phase &&
+        (event.phase === "move" || event.phase === "drag") && last.button === event.button) {
+      pending[pending.length - 1] = event;
+    } else {
+      pending.push(event);
+    }
+    send();
+  }
+
+  async function send() {
+    if (sending || pending.length === 0) return;
+    sending = true;
+    const events = pending.splice(0, 256);
+    try {
+      const r = await fetch("input", {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ events }),
+      });
+      if (!r.ok) console.warn("input refused", r.status, await r.text());
+    } catch (e) {
+      console.warn("input not sent", e);
+    }
+    sending = false;
+    send();
+  }
+
+  const heldBoxes = [...document.querySelectorAll("#held input")];
+
+  function modifiers(e) {
+    const m = new Set(heldBoxes.filter(b => b.checked).map(b => b.value));
+    if (e.metaKey) m.add("command");
+    if (e.altKey) m.add("option");
+    if (e.ctrlKey) m.add("control");
+    if (e.shiftKey) m.add("shift");
+    return [...m];
+  }
+
+  function desktopPoint(e) {
+    const r = desktop.getBoundingClientRect();
+    return {
+      x: Math.round(((e.clientX - r.left) / scale + origin.x) * 100) / 100,
+      y: Math.round(((e.clientY - r.top) / scale + origin.y) * 100) / 100,
+    };
+  }
+
+  let pressed = null;
+  let lastDown = { time: 0, x: 0, y: 0, clicks: 0 };
+
+  stage.addEventListener("pointerdown", e => {
+    if (!state) return;
+    e.preventDefault();
+    stage.focus();
+    stage.setPointerCapture(e.pointerId);
+    const p = desktopPoint(e);
+    const button = e.button === 2 ? "right" : "left";
+    const near = Math.abs(p.x - lastDown.x) < 4 && Math.abs(p.y - lastDown.y) < 4;
+    const clicks = e.timeStamp - lastDown.time < 400 && near ? Math.min(3, lastDown.clicks + 1) : 1;
+    lastDown = { time: e.timeStamp, x: p.x, y: p.y, clicks };
+    pressed = button;
+    enqueue({ type: "mouse", phase: "down", button, clicks, x: p.x, y: p.y, modifiers: modifiers(e) });
+  });
+
+  stage.addEventListener("pointermove", e => {
+    if (!state) return;
+    const p = desktopPoint(e);
+    enqueue({
+      type: "mouse", phase: pressed ? "drag" : "move", button: pressed || "left",
+      x: p.x, y: p.y, modifiers: modifiers(e),
+    });
+  });
+
+  function release(e) {
+    if (!pressed) return;
+    const p = desktopPoint(e);
+    enqueue({
+      type: "mouse", phase: "up", button: pressed, clicks: lastDown.clicks,
+      x: p.x, y: p.y, modifiers: modifiers(e),
+    });
+    pressed = null;
+  }
+  stage.addEventListener("pointerup", release);
+  stage.addEventListener("pointercancel", release);
+  stage.addEventListener("contextmenu", e => e.preventDefault());
+
+  stage.addEventListener("wheel", e => {
+    if (!state) return;
+    e.preventDefault();
+    const p = desktopPoint(e);
+    const lines = e.deltaMode === 1 ? 1 : e.deltaMode === 2 ? 20 : 1 / 40;
+    enqueue({
+      type: "scroll", x: p.x, y: p.y, dx: -e.deltaX * lines, dy: -e.deltaY * lines,
+      modifiers: modifiers(e),
+    });
+  }, { passive: false });
+
+  const namedKeys = new Set([
+    "Enter", "Tab", "Backspace", "Escape", "Delete", "ArrowUp", "ArrowDown", "ArrowLeft",
+    "ArrowRight", "Home", "End", "PageUp", "PageDown",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+  ]);
+
+  function keyEvent(e, phase) {
+    if (!state || e.target !== stage) return;
+    if (!namedKeys.has(e.key) && [...e.key].length !== 1) return;
+    e.preventDefault();
+    enqueue({
+      type: "key", phase, key: e.key, code: e.code, repeat: e.repeat, modifiers: modifiers(e),
+    });
+  }
+  stage.addEventListener("keydown", e => keyEvent(e, "down"));
+  stage.addEventListener("keyup", e => keyEvent(e, "up"));
+  stage.addEventListener("paste", e => {
+    const text = e.clipboardData && e.clipboardData.getData("text/plain");
+    if (text) {
+      e.preventDefault();
+      enqueue({ type: "text", text: text.slice(0, 4000) });
+    }
+  });
+
+  // ---- Start ------------------------------------------------------------------------------------
+
+  fetch("symbols.json")
+    .then(r => r.json())
+    .then(doc => {
+      symbols = doc.symbols || {};
+    })
+    .catch(() => {})
+    .finally(() => {
+      connect();
+      scheduleRender();
+    });
+})();
