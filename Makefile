@@ -13,7 +13,7 @@ PACKAGES := g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-d
 # (embedded into the build) and the browser test's playwright-core.
 NPM_DIRS := src/platform/display/web tests/e2e
 
-.PHONY: deps configure build test test-asan test-tsan fuzz-build fuzz-replay bench run format format-check clean
+.PHONY: deps configure build test test-e2e test-asan test-tsan fuzz-build fuzz-replay bench run format format-check clean
 
 deps:
 	@missing=""; \
@@ -54,6 +54,12 @@ build: deps build/default/build.ninja
 
 test: build
 	ctest --preset default -j $(JOBS)
+	@$(MAKE) --no-print-directory test-e2e
+
+# The browser test of the display page: playwright-core (tests/e2e) driving the system's chromium.
+test-e2e: build
+	cd tests/e2e && TOVELIN_BINARY=$(CURDIR)/build/default/tovelin \
+	  TOVELIN_E2E_OUT=$(CURDIR)/build/default/e2e node --test
 
 test-asan: deps
 	cmake --preset asan
