@@ -1,11 +1,20 @@
 #include "platform/display/Display.h"
 
+#include <algorithm>
+
+#include "platform/appkit/Application.h"
+#include "platform/appkit/ApplicationModal.h"
+#include "platform/appkit/Pasteboard.h"
+#include "platform/appkit/Window.h"
 #include "platform/desktop/InputWorld.h"
+#include "platform/display/WindowSnapshot.h"
 #include "platform/events/Event.h"
 
 namespace tovelin::platform::display {
 
 namespace {
+
+constexpr std::size_t kRememberedSessions = 16;
 
 events::EventType mouseType(const InputCommand& c) {
     using P = InputCommand::Phase;
@@ -21,6 +30,39 @@ events::EventType mouseType(const InputCommand& c) {
             return T::mouseMoved;
     }
     return T::mouseMoved;
+}
+
+std::vector<MenuEntryView> entriesOf(const std::vector<appkit::MenuEntry>& entries) {
+    std::vector<MenuEntryView> out;
+    for (const auto& e : entries)
+        out.push_back({e.title, e.enabled, e.separator, e.state == appkit::StateValue::on,
+                       e.keyEquivalent, entriesOf(e.submenu)});
+    return out;
+}
+
+/// "Sub > Item" for a path of indexes down a menu's entries; none when it leads nowhere.
+std::optional<std::string> titlePath(const std::vector<appkit::MenuEntry>& entries,
+                                     const std::vector<std::size_t>& path) {
+    const std::vector<appkit::MenuEntry>* level = &entries;
+    std::string title;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] >= level->size() || (*level)[path[i]].separator)
+            return std::nullopt;
+        const auto& e = (*level)[path[i]];
+        title += (i ? " > " : "") + e.title;
+        level = &e.submenu;
+    }
+    return title;
+}
+
+std::shared_ptr<appkit::Window> ourWindow(desktop::WindowNumber number) {
+    auto app = appkit::Application::sharedIfExists();
+    if (!app || number == 0)
+        return nullptr;
+    for (const auto& w : app->windows())
+        if (w->isVisible() && w->windowNumber() == number)
+            return w;
+    return nullptr;
 }
 
 }  // namespace
@@ -43,6 +85,17 @@ Result<std::shared_ptr<Display>> Display::start(std::shared_ptr<desktop::Desktop
         });
     if (auto started = display->server_->start(); !started)
         return fail(started.error());
+    // Every modal session nobody scripted waits for the person at the page.
+    appkit::Application::shared()->modals().setHandler([weak](appkit::ModalSession& session) {
+        auto d = weak.lock();
+        if (!d)
+            return;
+        std::erase_if(d->sessions_, [&](const auto& e) { return e.first == &session; });
+        d->sessions_.emplace_back(&session, d->nextSession_++);
+        if (d->sessions_.size() > kRememberedSessions)
+            d->sessions_.erase(d->sessions_.begin());
+        d->refresh();
+    });
     display->refresh();
     if (options.refresh > Duration::zero()) {
         display->timer_ = loop->scheduleRepeating(options.refresh, [weak] {
@@ -57,6 +110,8 @@ Display::~Display() {
     timer_.cancel();
     if (server_)
         server_->stop();
+    if (auto app = appkit::Application::sharedIfExists())
+        app->modals().setHandler(nullptr);
 }
 
 DisplayState Display::state() {
@@ -64,8 +119,70 @@ DisplayState Display::state() {
     if (!desktop)
         return {};
     DisplayState s = readDesktop(*desktop);
+    addOurWindows(s);
+    addModal(s);
     s.log = logTail(options_.logLines);
     return s;
+}
+
+void Display::addOurWindows(DisplayState& s) {
+    auto app = appkit::Application::sharedIfExists();
+    if (!app)
+        return;
+    for (const auto& w : app->windows()) {
+        if (!w->isVisible())
+            continue;
+        auto number = w->windowNumber();
+        for (auto& v : s.windows) {
+            if (v.number != number)
+                continue;
+            v.content = paintWindow(*w);
+            v.isKey = w->isKeyWindow();
+            v.titled = (w->styleMask() & appkit::WindowStyle::titled) != 0;
+            v.closable = (w->styleMask() & appkit::WindowStyle::closable) != 0;
+            v.title = w->title();
+        }
+    }
+}
+
+void Display::addModal(DisplayState& s) {
+    auto app = appkit::Application::sharedIfExists();
+    if (!app)
+        return;
+    const appkit::ModalSession* session = app->modals().current();
+    if (!session || session->isAnswered())
+        return;
+    ModalView m;
+    for (const auto& [address, number] : sessions_)
+        if (address == session)
+            m.session = number;
+    if (m.session == 0) {
+        sessions_.emplace_back(session, nextSession_);
+        m.session = nextSession_++;
+    }
+    m.kind = appkit::modalKindName(session->kind());
+    m.title = session->title();
+    if (const auto* a = session->alert()) {
+        m.message = a->informativeText;
+        m.style = a->style;
+        m.buttons = a->buttons;
+        m.hasTextField = a->hasTextField;
+        m.textFieldPlaceholder = a->textFieldPlaceholder;
+        m.textFieldValue = a->textFieldValue;
+    } else if (const auto* menu = session->menu()) {
+        m.entries = entriesOf(menu->items);
+        if (menu->location) {
+            if (auto desktop = desktop_.lock())
+                m.location = desktop->toEventPoint(*menu->location);
+        }
+    } else if (const auto* panel = session->panel()) {
+        m.message = panel->message;
+        m.prompt = panel->prompt;
+        m.directory = panel->directory;
+        m.nameFieldValue = panel->nameFieldStringValue;
+        m.allowsMultipleSelection = panel->allowsMultipleSelection;
+    }
+    s.modal = std::move(m);
 }
 
 void Display::refresh() {
@@ -95,6 +212,7 @@ void Display::applyOne(const InputCommand& c) {
             e.type = mouseType(c);
             e.button = c.rightButton ? events::MouseButton::right : events::MouseButton::left;
             input->userInput(e);
+            pointToWindow(c, *desktop);
             break;
         case InputCommand::Kind::scroll:
             e.type = events::EventType::scrollWheel;
@@ -108,10 +226,114 @@ void Display::applyOne(const InputCommand& c) {
             e.location = desktop->toEventPoint(desktop->pointerLocation());
             e.keyCode = c.keyCode;
             input->userInput(e);
+            keyToWindow(c);
             break;
         case InputCommand::Kind::text:
+            if (auto app = appkit::Application::sharedIfExists()) {
+                app->generalPasteboard()->clearContents();
+                app->generalPasteboard()->setString(c.characters);
+                app->sendAction("paste:");
+            }
+            break;
         case InputCommand::Kind::modal:
+            answerModal(c);
+            break;
         case InputCommand::Kind::window:
+            if (auto w = ourWindow(c.window))
+                w->performClose();
+            break;
+    }
+}
+
+void Display::pointToWindow(const InputCommand& c, desktop::Desktop& desktop) {
+    // The front-most of our windows under the point takes a down; the rest of the press follows
+    // the window it began in, as the window server keeps a drag with its window.
+    desktop::WindowNumber target = pressedWindow_;
+    if (c.phase == InputCommand::Phase::down ||
+        (c.phase == InputCommand::Phase::moved && !target)) {
+        target = 0;
+        for (const auto& w : desktop.windowList(true, true)) {
+            if (w.statusItem || !w.bounds.contains(c.location))
+                continue;
+            if (w.ownerPid == desktop.selfPid())
+                target = w.number;
+            break;
+        }
+    }
+    auto window = ourWindow(target);
+    if (c.phase == InputCommand::Phase::down)
+        pressedWindow_ = window ? target : 0;
+    if (c.phase == InputCommand::Phase::up)
+        pressedWindow_ = 0;
+    if (!window)
+        return;
+    Rect frame = desktop.toEventRect(window->frame());
+    Point p{c.location.x - frame.minX(), c.location.y - frame.minY() - contentTop(*window)};
+    auto flags = static_cast<appkit::ModifierFlags>(c.flags);
+    switch (c.phase) {
+        case InputCommand::Phase::down:
+            if (c.rightButton) {
+                window->rightMouseDown(p);
+            } else {
+                if (!window->isKeyWindow())
+                    window->makeKeyAndOrderFront();
+                window->mouseDown(p, flags);
+            }
+            break;
+        case InputCommand::Phase::up:
+            if (!c.rightButton)
+                window->mouseUp(p, flags);
+            break;
+        case InputCommand::Phase::moved:
+        case InputCommand::Phase::dragged:
+            window->mouseMoved(p);
+            break;
+    }
+}
+
+void Display::keyToWindow(const InputCommand& c) {
+    auto app = appkit::Application::sharedIfExists();
+    auto desktop = desktop_.lock();
+    if (!app || !desktop || desktop->frontmostPid() != desktop->selfPid())
+        return;
+    auto window = app->keyWindow();
+    if (!window || c.phase != InputCommand::Phase::down)
+        return;
+    auto event = appkit::Event::key(appkit::EventType::keyDown, c.keyCode, c.characters,
+                                    static_cast<appkit::ModifierFlags>(c.flags), c.isRepeat);
+    window->keyDown(event);
+}
+
+void Display::answerModal(const InputCommand& c) {
+    auto app = appkit::Application::sharedIfExists();
+    if (!app)
+        return;
+    appkit::ModalSession* session = app->modals().current();
+    if (!session || session->isAnswered())
+        return;
+    bool current = false;
+    for (const auto& [address, number] : sessions_)
+        current = current || (address == session && number == c.session);
+    if (!current)
+        return;  // an answer for a session that has closed since the page drew it
+    switch (c.modalAction) {
+        case InputCommand::ModalAction::button:
+            (void)session->clickButton(c.button);
+            break;
+        case InputCommand::ModalAction::item:
+            if (const auto* menu = session->menu()) {
+                if (auto title = titlePath(menu->items, c.itemPath))
+                    (void)session->chooseItem(*title);
+            }
+            break;
+        case InputCommand::ModalAction::text:
+            (void)session->typeText(c.characters);
+            break;
+        case InputCommand::ModalAction::choose:
+            (void)session->choose(c.paths);
+            break;
+        case InputCommand::ModalAction::dismiss:
+            session->dismiss();
             break;
     }
 }

@@ -7,11 +7,16 @@
 //
 // On the main loop it reads the world like a screen refreshes: every `refresh` interval (and
 // right after each input) it builds the state document (StateDocument.h) from the desktop, our
-// windows' view trees and the open modal session, and hands it to the server, which sends it to
-// the page only when it changed. The server (DisplayServer.h) runs on threads of its own; the
-// input it accepts is posted to the main loop and applied there in arrival order, as real input:
-// mouse, scroll and key events through the desktop's event layer (InputWorld), the way a person's
-// hardware would produce them. Modal sessions are answered from the page.
+// windows' view trees (WindowSnapshot.h) and the open modal session, and hands it to the server,
+// which sends it to the page only when it changed. The server (DisplayServer.h) runs on threads of
+// its own; the input it accepts is posted to the main loop and applied there in arrival order, as
+// real input: mouse, scroll and key events through the desktop's event layer (InputWorld), the
+// way a person's hardware would produce them, and on to our window under the pointer (or the key
+// window, for keys) through the view layer's input at points. Pasted text goes through the
+// general pasteboard and the key window's "paste:". A window's close button closes it as its
+// title bar's button would. The display registers as the modal sessions' handler: each open
+// session gets a number, the page shows it and answers it; an answer for a session that is no
+// longer open is dropped.
 //
 // Main thread, except `address`. Destroying the display stops the server and the refresh.
 #include <cstdint>
@@ -62,12 +67,22 @@ class Display : public std::enable_shared_from_this<Display> {
 
   private:
     void applyOne(const InputCommand& command);
+    void addOurWindows(DisplayState& state);
+    void addModal(DisplayState& state);
+    void answerModal(const InputCommand& command);
+    void pointToWindow(const InputCommand& command, desktop::Desktop& desktop);
+    void keyToWindow(const InputCommand& command);
 
     std::weak_ptr<desktop::Desktop> desktop_;
     Options options_;
     std::unique_ptr<DisplayServer> server_;
     ImageEncoder images_;
     Timer timer_;
+    /// The open modal sessions by address, with the number the page knows each by.
+    std::vector<std::pair<const void*, std::uint64_t>> sessions_;
+    std::uint64_t nextSession_ = 1;
+    /// The window a mouse-down went to: the drag and the up follow it there.
+    desktop::WindowNumber pressedWindow_ = 0;
 };
 
 }  // namespace tovelin::platform::display

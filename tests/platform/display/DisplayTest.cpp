@@ -4,8 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/Application.h"
+#include "platform/appkit/Window.h"
 #include "platform/desktop/InputWorld.h"
 #include "platform/display/Display.h"
+#include "platform/ui/HostingView.h"
 #include "support/TestDesktop.h"
 
 namespace tovelin::platform::display {
@@ -25,6 +29,7 @@ class DisplayTest : public ::testing::Test {
     std::shared_ptr<Display> display;
 
     void SetUp() override {
+        appkit::Application::resetShared();
         Display::Options o;
         o.refresh = Duration::zero();
         o.server.token = "0123456789abcdef0123456789abcdef";
@@ -33,17 +38,26 @@ class DisplayTest : public ::testing::Test {
         display = *started;
     }
 
+    void TearDown() override {
+        display.reset();
+        appkit::Application::resetShared();
+    }
+
     /// Posts input the way the page does and lets the main loop apply it.
     int post(const nlohmann::json& events) {
+        int status = send(events);
+        d.runUntilIdle();
+        return status;
+    }
+    /// Posts input without running the loop (from inside a modal session's run).
+    int send(const nlohmann::json& events) {
         HttpRequest r;
         r.method = "POST";
         r.path = "/" + display->server().token() + "/input";
         r.headers["host"] = "127.0.0.1:" + std::to_string(display->server().port());
         r.headers["content-type"] = "application/json";
         r.body = nlohmann::json{{"events", events}}.dump();
-        int status = display->server().handle(r).status;
-        d.runUntilIdle();
-        return status;
+        return display->server().handle(r).status;
     }
     nlohmann::json published() {
         HttpRequest r;
@@ -117,7 +131,7 @@ TEST_F(DisplayTest, ACommandDragFromThePageMovesAnIconAndThePageSeesIt) {
     EXPECT_GT(d.info(b).frame.minX(), d.info(a).frame.minX());
 
     display->refresh();
-    auto state = published();
+    const auto state = published();
     double ax = 0, bx = 0;
     for (const auto& item : state["state"]["items"]) {
         if (item["id"] == a)
@@ -134,6 +148,65 @@ TEST_F(DisplayTest, ABadPostActsNotAtAll) {
                     {{"type", "mouse"}, {"phase", "up"}, {"x", p.x}}}),
               400);
     EXPECT_TRUE(desktop::InputWorld::of(d.desktopPointer())->postedEvents().empty());
+}
+
+TEST_F(DisplayTest, AnAlertIsShownAndAnsweredFromThePageAndStaleAnswersAreDropped) {
+    std::optional<int> response;
+    d.loop().post([&] {
+        appkit::Alert alert;
+        alert.messageText = "Reset layout?";
+        alert.informativeText = "Every icon goes back.";
+        alert.addButton("Reset");
+        alert.addButton("Cancel");
+        response = alert.runModal();
+    });
+    d.loop().postAfter(seconds(1), [&] {
+        auto modal = published()["state"]["modal"];
+        ASSERT_FALSE(modal.is_null());
+        EXPECT_EQ(modal["title"], "Reset layout?");
+        EXPECT_EQ(modal["message"], "Every icon goes back.");
+        EXPECT_EQ(modal["buttons"], nlohmann::json::array({"Reset", "Cancel"}));
+        std::uint64_t session = modal["session"];
+        send({{{"type", "modal"}, {"session", session + 1}, {"action", "button"}, {"button", 0}}});
+        d.loop().postAfter(seconds(1), [this, session] {
+            EXPECT_FALSE(published()["state"]["modal"].is_null());
+            send({{{"type", "modal"}, {"session", session}, {"action", "button"}, {"button", 1}}});
+        });
+    });
+    ASSERT_TRUE(d.runUntil([&] { return response.has_value(); }, 30));
+    EXPECT_EQ(*response, appkit::ModalResponse::alertSecondButtonReturn);
+    display->refresh();
+    EXPECT_TRUE(published()["state"]["modal"].is_null());
+}
+
+TEST_F(DisplayTest, OurWindowsAreDrawnFromTheirViewTreesAndCloseFromThePage) {
+    auto window = appkit::Window::make({300, 300, 240, 120},
+                                       appkit::WindowStyle::titled | appkit::WindowStyle::closable);
+    window->setTitle("Settings");
+    window->setContentViewController(
+        std::make_shared<ui::HostingController>(ui::Text("General").testId("general")));
+    window->makeKeyAndOrderFront();
+    d.runUntilIdle();
+    display->refresh();
+    nlohmann::json ours;
+    const nlohmann::json state = published()["state"];
+    for (const auto& w : state["windows"])
+        if (w["ours"] == true)
+            ours = w;
+    ASSERT_FALSE(ours.is_null());
+    EXPECT_EQ(ours["title"], "Settings");
+    EXPECT_TRUE(ours["key"].get<bool>());
+    EXPECT_EQ(ours["content"]["size"], nlohmann::json::array({240, 148}));
+    bool text = false, close = false;
+    for (const auto& op : ours["content"]["ops"]) {
+        text = text || (op["k"] == "text" && op["t"] == "General");
+        close = close || op.value("tag", "") == "window.close";
+    }
+    EXPECT_TRUE(text);
+    EXPECT_TRUE(close);
+
+    ASSERT_EQ(post({{{"type", "window"}, {"number", ours["number"]}, {"action", "close"}}}), 202);
+    EXPECT_FALSE(window->isVisible());
 }
 
 }  // namespace

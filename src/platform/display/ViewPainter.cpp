@@ -1,0 +1,682 @@
+#include "platform/display/ViewPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Layout.h"
+
+namespace tovelin::platform::display {
+
+namespace {
+
+using ui::Node;
+using ui::NodeKind;
+
+const Rgba kAccent{0, 0.48, 1, 1};
+const Rgba kWhite{1, 1, 1, 1};
+
+int weightOf(ui::Font::Weight w) {
+    switch (w) {
+        case ui::Font::Weight::ultraLight:
+            return 100;
+        case ui::Font::Weight::thin:
+            return 200;
+        case ui::Font::Weight::light:
+            return 300;
+        case ui::Font::Weight::regular:
+            return 400;
+        case ui::Font::Weight::medium:
+            return 500;
+        case ui::Font::Weight::semibold:
+            return 600;
+        case ui::Font::Weight::bold:
+            return 700;
+        case ui::Font::Weight::heavy:
+            return 800;
+        case ui::Font::Weight::black:
+            return 900;
+    }
+    return 400;
+}
+
+TextStyle styleOf(const ui::Font& f) {
+    return {f.size, weightOf(f.weight), f.design == ui::Font::Design::monospaced, f.italic};
+}
+
+DrawShape shapeOf(const ui::Shape& s) {
+    switch (s.kind) {
+        case ui::Shape::Kind::rectangle:
+        case ui::Shape::Kind::custom:
+            return DrawShape::rectangle();
+        case ui::Shape::Kind::roundedRectangle:
+            return DrawShape::rounded(s.cornerRadius);
+        case ui::Shape::Kind::capsule:
+            return DrawShape::capsule();
+        case ui::Shape::Kind::circle:
+        case ui::Shape::Kind::ellipse:
+            return DrawShape::ellipse();
+    }
+    return DrawShape::rectangle();
+}
+
+/// The square a circle takes in its frame (centred), the frame for other shapes.
+Rect shapeRect(const ui::Shape& s, const Rect& r) {
+    if (s.kind != ui::Shape::Kind::circle)
+        return r;
+    double side = std::min(r.width(), r.height());
+    return {r.midX() - side / 2, r.midY() - side / 2, side, side};
+}
+
+std::size_t scalars(const std::string& s) {
+    return ui::textmetrics::characterCount(s);
+}
+
+/// The first `n` Unicode scalars of a text.
+std::string prefix(const std::string& s, std::size_t n) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (count == n)
+                return s.substr(0, i);
+            ++count;
+        }
+    }
+    return s;
+}
+
+class Painter {
+  public:
+    explicit Painter(ui::ColorScheme scheme) : scheme_(scheme) {}
+
+    DrawList paint(const Node& n) {
+        if (n.resolved.isHidden || n.isHiddenHere())
+            return {};
+        ui::ColorScheme outer = scheme_;
+        scheme_ = n.resolved.colorScheme;
+        DrawList body = content(n);
+        if (!n.presented.empty())
+            presentations_.push_back(&n);
+        applyModifiers(n, body);
+        if (n.isDisabledHere())
+            wrapOpacity(body, 0.45);
+        scheme_ = outer;
+        return body;
+    }
+
+    /// What the open presentations draw, over everything else; a presentation's own open
+    /// presentations over it.
+    DrawList presented() {
+        DrawList out;
+        while (!presentations_.empty()) {
+            auto pending = std::move(presentations_);
+            presentations_.clear();
+            for (const Node* n : pending)
+                for (const Node& p : n->presented)
+                    out.append(presentation(p), {});
+        }
+        return out;
+    }
+
+  private:
+    Rgba color(const ui::Color& c) const { return resolveColor(c, scheme_); }
+    Rgba primary() const { return resolveColor(ui::Color::primary(), scheme_); }
+    Rgba secondary() const { return resolveColor(ui::Color::secondary(), scheme_); }
+    Rgba controlFill() const {
+        return scheme_ == ui::ColorScheme::dark ? Rgba{0.36, 0.36, 0.38, 1} : Rgba{1, 1, 1, 1};
+    }
+    Rgba controlEdge() const {
+        return scheme_ == ui::ColorScheme::dark ? Rgba{1, 1, 1, 0.12} : Rgba{0, 0, 0, 0.18};
+    }
+    Rgba separator() const {
+        return scheme_ == ui::ColorScheme::dark ? Rgba{1, 1, 1, 0.14} : Rgba{0, 0, 0, 0.12};
+    }
+    Rgba trackFill() const {
+        return scheme_ == ui::ColorScheme::dark ? Rgba{1, 1, 1, 0.18} : Rgba{0, 0, 0, 0.1};
+    }
+    Rgba accent(const Node& n) const {
+        if (n.resolved.tint && n.resolved.tint->kind == ui::Paint::Kind::color)
+            return color(n.resolved.tint->color);
+        return kAccent;
+    }
+    Rgba foreground(const Node& n, Rgba fallback) const {
+        if (n.resolved.foreground) {
+            const ui::Paint& p = *n.resolved.foreground;
+            if (p.kind == ui::Paint::Kind::color)
+                return color(p.color);
+            if (p.kind == ui::Paint::Kind::linearGradient && !p.stops.empty())
+                return color(p.stops.front());
+        }
+        return fallback;
+    }
+
+    DrawPaint paintOf(const ui::Paint& p) const {
+        switch (p.kind) {
+            case ui::Paint::Kind::color:
+                return DrawPaint::solid(color(p.color));
+            case ui::Paint::Kind::linearGradient: {
+                std::vector<Rgba> stops;
+                for (const auto& c : p.stops)
+                    stops.push_back(color(c));
+                return DrawPaint::gradient(std::move(stops), {p.start.x, p.start.y},
+                                           {p.end.x, p.end.y});
+            }
+            case ui::Paint::Kind::material:
+                return DrawPaint::materialNamed(p.name, scheme_ == ui::ColorScheme::dark
+                                                            ? Rgba{0.16, 0.16, 0.17, 0.82}
+                                                            : Rgba{0.96, 0.96, 0.97, 0.82});
+            case ui::Paint::Kind::named:
+                return DrawPaint::gradient({Rgba{0.35, 0.45, 0.95, 1}, Rgba{0.75, 0.35, 0.85, 1},
+                                            Rgba{0.95, 0.55, 0.4, 1}},
+                                           {0, 0}, {1, 1});
+        }
+        return DrawPaint::solid(primary());
+    }
+
+    // MARK: Content
+
+    void textLines(DrawList& out, const Node& n, const std::string& text, const Rect& r, Rgba c) {
+        std::optional<int> limit = n.resolved.lineLimit;
+        if (auto* ll = n.modifier<ui::mod::LineLimit>())
+            limit = ll->lines;
+        ui::TextAlignment align = ui::TextAlignment::leading;
+        if (auto* m = n.modifier<ui::mod::MultilineTextAlignment>())
+            align = m->alignment;
+        const ui::Font& font = n.resolved.font;
+        double lh = ui::textmetrics::lineHeight(font);
+        auto lines = breakLines(text, font, r.width(), limit);
+        TextAlign a = align == ui::TextAlignment::center     ? TextAlign::center
+                      : align == ui::TextAlignment::trailing ? TextAlign::trailing
+                                                             : TextAlign::leading;
+        double y = r.minY();
+        for (auto& line : lines) {
+            out.text({r.minX(), y, r.width(), lh}, std::move(line), styleOf(font), c, a);
+            y += lh;
+        }
+    }
+
+    /// A single line centred in a rectangle (control titles).
+    void label(DrawList& out, const Node& n, const std::string& text, const Rect& r, Rgba c,
+               TextAlign a = TextAlign::center) {
+        double lh = ui::textmetrics::lineHeight(n.resolved.font);
+        out.text({r.minX(), r.midY() - lh / 2, r.width(), lh}, text, styleOf(n.resolved.font), c,
+                 a);
+    }
+
+    void children(DrawList& out, const Node& n) {
+        for (const Node& c : n.children)
+            out.append(paint(c), {});
+    }
+
+    DrawList content(const Node& n) {
+        DrawList out;
+        const Rect& r = n.contentRect;
+        switch (n.kind) {
+            case NodeKind::text:
+                textLines(out, n, n.text, r, foreground(n, primary()));
+                break;
+            case NodeKind::link:
+                textLines(out, n, n.text, r, foreground(n, accent(n)));
+                break;
+            case NodeKind::symbol:
+                if (!n.symbolMissing)
+                    out.symbol(r, n.symbol, foreground(n, primary()));
+                break;
+            case NodeKind::image:
+                if (n.image) {
+                    bool tinted = n.image->isTemplate();
+                    if (auto* rm = n.modifier<ui::mod::RenderingMode>())
+                        tinted = rm->isTemplate;
+                    if (tinted && n.image->symbolName())
+                        out.symbol(r, *n.image->symbolName(), foreground(n, primary()));
+                    else
+                        out.image(r, n.image);
+                } else if (!n.imageName.empty()) {
+                    out.stroke(r, secondary(), 1, DrawShape::rounded(3));
+                }
+                break;
+            case NodeKind::button:
+                button(out, n, r);
+                break;
+            case NodeKind::menu:
+                button(out, n, r);
+                if (!n.styledBody && n.resolved.buttonStyle != "plain")
+                    out.symbol({r.maxX() - 16, r.midY() - 5, 10, 10}, "chevron.down",
+                               foreground(n, primary()));
+                break;
+            case NodeKind::toggle:
+                toggle(out, n, r);
+                break;
+            case NodeKind::picker:
+                picker(out, n, r);
+                break;
+            case NodeKind::slider:
+                slider(out, n, r);
+                break;
+            case NodeKind::stepper: {
+                children(out, n);
+                Rect c{r.maxX() - 19, r.midY() - 11, 19, 22};
+                out.fill(c, DrawPaint::solid(controlFill()), DrawShape::rounded(5));
+                out.stroke(c, controlEdge(), 0.5, DrawShape::rounded(5));
+                out.symbol({c.minX() + 4.5, c.minY() + 2, 10, 9}, "chevron.up", primary());
+                out.symbol({c.minX() + 4.5, c.minY() + 11, 10, 9}, "chevron.down", primary());
+                break;
+            }
+            case NodeKind::colorPicker: {
+                children(out, n);
+                Rect c{r.maxX() - 44, r.midY() - 11, 44, 22};
+                out.fill(c, DrawPaint::solid(controlFill()), DrawShape::rounded(5));
+                out.fill(c.insetBy(4, 4), DrawPaint::solid(color(n.colorBinding.get())),
+                         DrawShape::rounded(3));
+                break;
+            }
+            case NodeKind::textField:
+            case NodeKind::textEditor:
+                field(out, n, r);
+                break;
+            case NodeKind::progress:
+                progress(out, n, r);
+                break;
+            case NodeKind::divider:
+                out.fill(r, DrawPaint::solid(separator()));
+                break;
+            case NodeKind::shape: {
+                Rect s = shapeRect(n.shape, r);
+                auto* stroke = n.modifier<ui::mod::Stroke>();
+                auto* fill = n.modifier<ui::mod::FillMod>();
+                if (fill || !stroke)
+                    out.fill(
+                        s, fill ? paintOf(fill->paint) : DrawPaint::solid(foreground(n, primary())),
+                        shapeOf(n.shape));
+                if (stroke)
+                    out.stroke(s, paintOf(stroke->paint).color, stroke->lineWidth,
+                               shapeOf(n.shape));
+                break;
+            }
+            case NodeKind::fill:
+                out.fill(r, paintOf(n.paint));
+                break;
+            case NodeKind::scroll:
+                out.pushClip(r);
+                children(out, n);
+                out.popClip();
+                break;
+            default:
+                children(out, n);
+                break;
+        }
+        return out;
+    }
+
+    void button(DrawList& out, const Node& n, const Rect& r) {
+        const std::string& style = n.resolved.buttonStyle;
+        bool bare = n.styledBody || style == "plain" || style == "borderless" || style == "link";
+        if (!bare) {
+            bool prominent = style == "borderedProminent";
+            bool destructive = n.buttonRole == ui::ButtonRole::destructive;
+            Rgba fill =
+                prominent ? (destructive ? Rgba{1, 0.23, 0.19, 1} : accent(n)) : controlFill();
+            out.shadow(r, DrawShape::rounded(5), {0, 0, 0, 0.18}, 1, {0, 0.5});
+            out.fill(r, DrawPaint::solid(fill), DrawShape::rounded(5));
+            if (!prominent)
+                out.stroke(r, controlEdge(), 0.5, DrawShape::rounded(5));
+            if (prominent) {
+                // The label of a prominent button is white whatever the tree says.
+                for (const Node& c : n.children) {
+                    Node white = c;
+                    white.resolved.foreground = ui::Paint(ui::Color::white());
+                    recolour(white);
+                    out.append(paint(white), {});
+                }
+                return;
+            }
+        }
+        if (style == "link") {
+            for (const Node& c : n.children) {
+                Node tinted = c;
+                tinted.resolved.foreground = ui::Paint(ui::Color::accentColor());
+                recolour(tinted);
+                out.append(paint(tinted), {});
+            }
+            return;
+        }
+        children(out, n);
+    }
+
+    /// Gives a copied subtree the foreground its root now has (a prominent button's white label).
+    static void recolour(Node& n) {
+        for (Node& c : n.children) {
+            if (!c.modifier<ui::mod::Foreground>())
+                c.resolved.foreground = n.resolved.foreground;
+            recolour(c);
+        }
+    }
+
+    void toggle(DrawList& out, const Node& n, const Rect& r) {
+        if (n.styledBody) {
+            children(out, n);
+            return;
+        }
+        bool on = n.boolBinding.get();
+        const std::string& style = n.resolved.toggleStyle;
+        if (style == "button") {
+            Rgba fill = on ? accent(n).withAlpha(0.85) : controlFill();
+            out.fill(r, DrawPaint::solid(fill), DrawShape::rounded(5));
+            out.stroke(r, controlEdge(), 0.5, DrawShape::rounded(5));
+            children(out, n);
+            return;
+        }
+        if (!n.resolved.labelsHidden)
+            children(out, n);
+        if (style == "switch") {
+            Rect track{r.maxX() - 32, r.midY() - 9, 32, 18};
+            out.fill(track, DrawPaint::solid(on ? accent(n) : trackFill()), DrawShape::capsule());
+            Rect knob{on ? track.maxX() - 17 : track.minX() + 1, track.minY() + 1, 16, 16};
+            out.shadow(knob, DrawShape::ellipse(), {0, 0, 0, 0.3}, 1, {0, 0.5});
+            out.fill(knob, DrawPaint::solid(kWhite), DrawShape::ellipse());
+            return;
+        }
+        Rect box{r.maxX() - 14, r.midY() - 7, 14, 14};
+        if (on) {
+            out.fill(box, DrawPaint::solid(accent(n)), DrawShape::rounded(3.5));
+            out.symbol(box.insetBy(2, 2), "checkmark", kWhite);
+        } else {
+            out.fill(box, DrawPaint::solid(controlFill()), DrawShape::rounded(3.5));
+            out.stroke(box, controlEdge(), 0.75, DrawShape::rounded(3.5));
+        }
+    }
+
+    void picker(DrawList& out, const Node& n, const Rect& r) {
+        const ui::Font& font = n.resolved.font;
+        std::string style = n.resolved.style("picker");
+        Rect control = r;
+        if (!n.text.empty() && !n.resolved.labelsHidden) {
+            double labelWidth =
+                static_cast<double>(scalars(n.text)) * ui::textmetrics::characterWidth(font) + 8;
+            label(out, n, n.text, {r.minX(), r.minY(), labelWidth - 8, r.height()}, primary(),
+                  TextAlign::leading);
+            control = {r.minX() + labelWidth, r.minY(), std::max(0.0, r.width() - labelWidth),
+                       r.height()};
+        }
+        double lh = ui::textmetrics::lineHeight(font);
+        if (style == "segmented") {
+            out.fill(control, DrawPaint::solid(trackFill()), DrawShape::rounded(6));
+            double x = control.minX();
+            for (const auto& o : n.options) {
+                double w =
+                    static_cast<double>(scalars(o.title)) * ui::textmetrics::characterWidth(font) +
+                    (o.symbol ? font.size + 6 : 0) + 16;
+                Rect seg{x, control.minY(), w, control.height()};
+                if (o.isSelected && o.isSelected()) {
+                    out.fill(seg.insetBy(1.5, 1.5), DrawPaint::solid(controlFill()),
+                             DrawShape::rounded(5));
+                }
+                label(out, n, o.title, seg, o.enabled ? primary() : secondary());
+                x += w;
+            }
+            return;
+        }
+        if (style == "radioGroup" || style == "inline") {
+            double y = control.minY();
+            for (const auto& o : n.options) {
+                bool selected = o.isSelected && o.isSelected();
+                Rect dot{control.minX(), y + (lh + 4 - 14) / 2, 14, 14};
+                out.fill(dot, DrawPaint::solid(selected ? accent(n) : controlFill()),
+                         DrawShape::ellipse());
+                out.stroke(dot, controlEdge(), 0.75, DrawShape::ellipse());
+                if (selected)
+                    out.fill(dot.insetBy(4.5, 4.5), DrawPaint::solid(kWhite), DrawShape::ellipse());
+                label(out, n, o.title, {control.minX() + 20, y, control.width() - 20, lh + 4},
+                      o.enabled ? primary() : secondary(), TextAlign::leading);
+                y += lh + 4;
+            }
+            return;
+        }
+        std::string shown;
+        for (const auto& o : n.options)
+            if (o.isSelected && o.isSelected())
+                shown = o.title;
+        out.fill(control, DrawPaint::solid(controlFill()), DrawShape::rounded(5));
+        out.stroke(control, controlEdge(), 0.5, DrawShape::rounded(5));
+        label(out, n, shown,
+              {control.minX() + 8, control.minY(), control.width() - 28, control.height()},
+              primary(), TextAlign::leading);
+        Rect chevron{control.maxX() - 18, control.midY() - 7, 14, 14};
+        out.fill(chevron, DrawPaint::solid(accent(n)), DrawShape::rounded(4));
+        out.symbol(chevron.insetBy(2, 2), "chevron.up.chevron.down", kWhite);
+    }
+
+    void slider(DrawList& out, const Node& n, const Rect& r) {
+        double span = n.upper - n.lower;
+        double t = span > 0 ? std::clamp((n.numberBinding.get() - n.lower) / span, 0.0, 1.0) : 0;
+        Rect track{r.minX() + 2, r.midY() - 2, std::max(0.0, r.width() - 4), 4};
+        out.fill(track, DrawPaint::solid(trackFill()), DrawShape::capsule());
+        out.fill({track.minX(), track.minY(), track.width() * t, 4}, DrawPaint::solid(accent(n)),
+                 DrawShape::capsule());
+        double x = r.minX() + t * std::max(0.0, r.width() - 20);
+        Rect knob{x, r.midY() - 10, 20, 20};
+        out.shadow(knob, DrawShape::ellipse(), {0, 0, 0, 0.3}, 1.5, {0, 0.5});
+        out.fill(knob, DrawPaint::solid(kWhite), DrawShape::ellipse());
+    }
+
+    void field(DrawList& out, const Node& n, const Rect& r) {
+        bool plain = n.resolved.style("textField") == "plain";
+        if (!plain) {
+            out.fill(r,
+                     DrawPaint::solid(scheme_ == ui::ColorScheme::dark ? Rgba{0.12, 0.12, 0.13, 1}
+                                                                       : Rgba{1, 1, 1, 1}),
+                     DrawShape::rounded(n.kind == NodeKind::textEditor ? 4 : 5));
+            out.stroke(r, controlEdge(), 0.75,
+                       DrawShape::rounded(n.kind == NodeKind::textEditor ? 4 : 5));
+        }
+        std::string text = n.stringBinding.get();
+        bool secure = false;
+        if (auto v = n.attributeValue("secure"); v && std::holds_alternative<bool>(*v))
+            secure = std::get<bool>(*v);
+        if (secure)
+            text = [&] {
+                std::string dots;
+                for (std::size_t i = 0; i < scalars(text); ++i)
+                    dots += "•";
+                return dots;
+            }();
+        Rect inner = plain ? r : r.insetBy(4, 3);
+        if (text.empty()) {
+            if (n.kind == NodeKind::textField)
+                label(out, n, n.detail, inner, secondary(), TextAlign::leading);
+            return;
+        }
+        if (n.kind == NodeKind::textEditor) {
+            out.pushClip(r);
+            textLines(out, n, text, inner, foreground(n, primary()));
+            out.popClip();
+        } else {
+            out.pushClip(r);
+            label(out, n, text, inner, foreground(n, primary()), TextAlign::leading);
+            out.popClip();
+        }
+    }
+
+    void progress(DrawList& out, const Node& n, const Rect& r) {
+        if (n.progressValue) {
+            double t = std::clamp(*n.progressValue, 0.0, 1.0);
+            out.fill(r, DrawPaint::solid(trackFill()), DrawShape::capsule());
+            out.fill({r.minX(), r.minY(), r.width() * t, r.height()}, DrawPaint::solid(accent(n)),
+                     DrawShape::capsule());
+            return;
+        }
+        double side = std::min(r.width(), r.height());
+        Rect ring{r.midX() - side / 2, r.midY() - side / 2, side, side};
+        out.stroke(ring, secondary(), std::max(1.5, side / 10), DrawShape::ellipse());
+    }
+
+    // MARK: Modifiers
+
+    void applyModifiers(const Node& n, DrawList& body) {
+        Rect layer = n.contentRect;
+        bool layoutSeen = false;
+        for (const auto& m : n.modifiers) {
+            if (auto* b = std::get_if<ui::mod::Background>(&m)) {
+                if (b->content) {
+                    DrawList behind = paint(*b->content);
+                    behind.append(body, {});
+                    body = std::move(behind);
+                    layer = b->content->rect;
+                }
+            } else if (auto* o = std::get_if<ui::mod::Overlay>(&m)) {
+                if (o->content) {
+                    body.append(paint(*o->content), {});
+                    layer = o->content->rect;
+                }
+            } else if (auto* op = std::get_if<ui::mod::Opacity>(&m)) {
+                wrapOpacity(body, op->value);
+            } else if (auto* clip = std::get_if<ui::mod::ClipShape>(&m)) {
+                Rect at = layoutSeen ? n.rect : layer;
+                DrawList clipped;
+                clipped.pushClip(shapeRect(clip->shape, at), shapeOf(clip->shape));
+                clipped.append(body, {});
+                clipped.popClip();
+                body = std::move(clipped);
+            } else if (auto* sh = std::get_if<ui::mod::Shadow>(&m)) {
+                if (sh->radius > 0 || sh->x != 0 || sh->y != 0) {
+                    DrawList shadowed;
+                    Rect at = layoutSeen ? n.rect : layer;
+                    DrawShape shape = DrawShape::rectangle();
+                    if (auto* clipShape = n.modifier<ui::mod::ClipShape>())
+                        shape = shapeOf(clipShape->shape);
+                    shadowed.shadow(at, shape, color(sh->color), sh->radius, {sh->x, sh->y});
+                    shadowed.append(body, {});
+                    body = std::move(shadowed);
+                }
+            } else if (std::holds_alternative<ui::mod::Padding>(m) ||
+                       std::holds_alternative<ui::mod::Frame>(m) ||
+                       std::holds_alternative<ui::mod::Offset>(m) ||
+                       std::holds_alternative<ui::mod::FixedSize>(m) ||
+                       std::holds_alternative<ui::mod::AspectRatio>(m)) {
+                layoutSeen = true;
+            }
+        }
+    }
+
+    static void wrapOpacity(DrawList& body, double value) {
+        if (value >= 1)
+            return;
+        DrawList group;
+        group.pushOpacity(std::max(0.0, value));
+        group.append(body, {});
+        group.popOpacity();
+        body = std::move(group);
+    }
+
+    DrawList presentation(const Node& p) {
+        DrawList out;
+        const Rect& r = p.rect;
+        Rgba window = resolveColor(ui::Color::windowBackground(), scheme_);
+        switch (p.kind) {
+            case NodeKind::sheet:
+            case NodeKind::popover:
+                out.shadow(r, DrawShape::rounded(10), {0, 0, 0, 0.35}, 16, {0, 6});
+                out.fill(r, DrawPaint::solid(window), DrawShape::rounded(10));
+                out.stroke(r, separator(), 0.5, DrawShape::rounded(10));
+                break;
+            case NodeKind::alert:
+                out.shadow(r, DrawShape::rounded(12), {0, 0, 0, 0.4}, 20, {0, 8});
+                out.fill(r, DrawPaint::solid(window), DrawShape::rounded(12));
+                textLines(out, p, p.text, {r.minX() + 16, r.minY() + 20, 228, r.height()},
+                          primary());
+                break;
+            default:
+                out.shadow(r, DrawShape::rounded(7), {0, 0, 0, 0.3}, 10, {0, 4});
+                out.fill(r, DrawPaint::solid(window), DrawShape::rounded(7));
+                break;
+        }
+        out.append(paint(p), {});
+        return out;
+    }
+
+    ui::ColorScheme scheme_;
+    std::vector<const Node*> presentations_;
+};
+
+}  // namespace
+
+Rgba resolveColor(const ui::Color& c, ui::ColorScheme scheme) {
+    bool dark = scheme == ui::ColorScheme::dark;
+    if (c.name == "primary")
+        return dark ? Rgba{1, 1, 1, 0.88 * c.a} : Rgba{0, 0, 0, 0.86 * c.a};
+    if (c.name == "secondary")
+        return dark ? Rgba{1, 1, 1, c.a} : Rgba{0, 0, 0, c.a * 0.9};
+    if (c.name == "windowBackground")
+        return dark ? Rgba{0.12, 0.12, 0.12, c.a} : Rgba{0.93, 0.93, 0.93, c.a};
+    if (c.name == "controlBackground")
+        return dark ? Rgba{0.16, 0.16, 0.16, c.a} : Rgba{1, 1, 1, c.a};
+    return {c.r, c.g, c.b, c.a};
+}
+
+std::vector<std::string> breakLines(const std::string& text, const ui::Font& font,
+                                    std::optional<double> width, std::optional<int> lineLimit) {
+    // The same breaking as the layout pass's measure: paragraphs at newlines, then greedily at
+    // spaces into lines of at most width / character-width characters, long words cut.
+    double cw = ui::textmetrics::characterWidth(font);
+    std::vector<std::string> lines;
+    if (lineLimit && *lineLimit == 1) {
+        std::string first = text.substr(0, text.find('\n'));
+        if (width && cw > 0 && static_cast<double>(scalars(first)) * cw > *width + 1e-9) {
+            auto fits = static_cast<std::size_t>(std::max(1.0, std::floor(*width / cw)));
+            first = prefix(first, fits > 1 ? fits - 1 : 1) + "…";
+        }
+        return {first};
+    }
+    std::size_t start = 0;
+    while (true) {
+        std::size_t nl = text.find('\n', start);
+        std::string para =
+            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (!width || static_cast<double>(scalars(para)) * cw <= *width) {
+            lines.push_back(para);
+        } else {
+            auto perLine = std::max<std::size_t>(1, static_cast<std::size_t>(*width / cw));
+            std::string current;
+            bool any = false;
+            std::size_t pos = 0;
+            while (pos <= para.size()) {
+                std::size_t sp = para.find(' ', pos);
+                std::string word =
+                    para.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos);
+                if (any && scalars(current) + 1 + scalars(word) <= perLine) {
+                    current += " " + word;
+                } else {
+                    if (any)
+                        lines.push_back(current);
+                    while (scalars(word) > perLine) {
+                        lines.push_back(prefix(word, perLine));
+                        word = word.substr(prefix(word, perLine).size());
+                    }
+                    current = word;
+                    any = true;
+                }
+                if (sp == std::string::npos)
+                    break;
+                pos = sp + 1;
+            }
+            lines.push_back(current);
+        }
+        if (nl == std::string::npos)
+            break;
+        start = nl + 1;
+    }
+    if (lineLimit && *lineLimit > 0 && lines.size() > static_cast<std::size_t>(*lineLimit)) {
+        lines.resize(static_cast<std::size_t>(*lineLimit));
+        lines.back() += "…";
+    }
+    return lines;
+}
+
+DrawList paintViewTree(const ui::Node& root, Size size) {
+    Painter painter(root.resolved.colorScheme);
+    DrawList out(size);
+    out.append(painter.paint(root), {});
+    out.append(painter.presented(), {});
+    return out;
+}
+
+}  // namespace tovelin::platform::display

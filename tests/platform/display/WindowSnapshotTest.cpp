@@ -1,0 +1,154 @@
+// Window snapshots from a small fixed view: the PNG has the window's size at the scale asked,
+// and the view tree's pixels stand where the layout pass's frames say, under the title bar.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/appkit/Application.h"
+#include "platform/appkit/Window.h"
+#include "platform/display/ViewPainter.h"
+#include "platform/display/WindowSnapshot.h"
+#include "platform/ui/HostingView.h"
+#include "platform/ui/Inspector.h"
+#include "platform/ui/Layout.h"
+#include "support/TestDesktop.h"
+
+namespace tovelin::platform::display {
+namespace {
+
+using namespace platform::ui;
+using Pixel = std::array<std::uint8_t, 4>;
+
+class WindowSnapshotTest : public ::testing::Test {
+  protected:
+    void SetUp() override { appkit::Application::resetShared(); }
+    void TearDown() override {
+        if (window)
+            window->close();
+        appkit::Application::resetShared();
+    }
+
+    /// A titled window of 200 × 120 points of content showing `root`, shown and rendered.
+    void show(Node root) {
+        window = appkit::Window::make({100, 100, 200, 120},
+                                      appkit::WindowStyle::titled | appkit::WindowStyle::closable);
+        window->setTitle("Fixed");
+        window->setAppearance(std::string(appkit::AppearanceName::aqua));
+        window->setContentViewController(std::make_shared<HostingController>(std::move(root)));
+        window->makeKeyAndOrderFront();
+        d.runUntilIdle();
+        ASSERT_TRUE(hostOf(*window));
+    }
+    /// A node's frame in the snapshot (window coordinates, points).
+    Rect frameOf(const Query& q) {
+        auto found = inspect(*window)->find(q);
+        EXPECT_TRUE(found.exists()) << q.describe();
+        return found.frame().offsetBy(0, contentTop(*window));
+    }
+    static Pixel at(const Bitmap& b, Point p, double scale) {
+        return b.pixel(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
+    }
+
+    test::TestDesktop d;
+    std::shared_ptr<appkit::Window> window;
+    SnapshotRenderer renderer;
+};
+
+TEST_F(WindowSnapshotTest, PixelsStandWhereTheFramesSay) {
+    show(VStack(Rectangle().fill(Color::red()).frame(60, 30).testId("swatch"),
+                Text("Snapshot").testId("caption"))
+             .spacing(10));
+    auto png = snapshotWindow(*window, renderer, 2);
+    ASSERT_TRUE(png.has_value()) << png.error().message;
+    auto image = Image::fromPNG(*png);
+    ASSERT_TRUE(image.has_value());
+    const Bitmap& b = image->bitmap();
+    EXPECT_EQ(b.width, 400);
+    EXPECT_EQ(b.height, static_cast<int>((120 + appkit::Window::titleBarHeight) * 2));
+
+    Rect swatch = frameOf(by::id("swatch"));
+    EXPECT_EQ(swatch.size, (Size{60, 30}));
+    EXPECT_GE(swatch.minY(), appkit::Window::titleBarHeight);
+    EXPECT_EQ(at(b, swatch.center(), 2), (Pixel{255, 59, 48, 255}));
+    EXPECT_NE(at(b, {swatch.minX() - 2, swatch.midY()}, 2), (Pixel{255, 59, 48, 255}));
+
+    // The caption's ink lies inside its frame; the window's background around it.
+    Rect caption = frameOf(by::id("caption"));
+    int ink = 0;
+    for (int y = static_cast<int>(caption.minY() * 2); y < static_cast<int>(caption.maxY() * 2);
+         ++y)
+        for (int x = static_cast<int>(caption.minX() * 2); x < static_cast<int>(caption.maxX() * 2);
+             ++x)
+            if (b.pixel(x, y)[0] < 100)
+                ++ink;
+    EXPECT_GT(ink, 50);
+    EXPECT_EQ(at(b, {5, 140}, 2), (Pixel{237, 237, 237, 255}));
+
+    // The title bar: the close button is red on the key window, its corner rounded off.
+    EXPECT_EQ(at(b, {14, 14}, 2)[0], 255);
+    EXPECT_EQ(at(b, {0.2, 0.2}, 2)[3], 0);
+}
+
+TEST_F(WindowSnapshotTest, ControlsDrawTheirStateAndTheCloseButtonIsTagged) {
+    auto on = std::make_shared<bool>(true);
+    Binding<bool> binding([on] { return *on; }, [on](bool v) { *on = v; });
+    show(VStack(Toggle("Hide", binding).toggleStyle(ToggleStyle::switchStyle()).testId("switch"),
+                Button("Save", [] {}).buttonStyle(ButtonStyle::borderedProminent()).testId("save"))
+             .padding(10));
+    DrawList list = paintWindow(*window);
+    bool tagged = false;
+    for (const auto& op : list.ops())
+        tagged = tagged || op.tag == "window.close";
+    EXPECT_TRUE(tagged);
+
+    auto bitmap = renderer.render(list, 1);
+    ASSERT_TRUE(bitmap.has_value());
+    Rect toggle = frameOf(by::id("switch"));
+    // A switch that is on shows the accent colour near its trailing end.
+    auto p = bitmap->pixel(static_cast<int>(toggle.maxX() - 26), static_cast<int>(toggle.midY()));
+    EXPECT_LT(p[0], 40);
+    EXPECT_GT(p[2], 200);
+    Rect save = frameOf(by::id("save"));
+    auto fill = bitmap->pixel(static_cast<int>(save.minX() + 3), static_cast<int>(save.midY()));
+    EXPECT_GT(fill[2], 200);
+    EXPECT_LT(fill[0], 40);
+}
+
+TEST(ViewPainter, BreaksLinesAsTheLayoutPassMeasuresThem) {
+    const Font font = Font::system(10);
+    struct Row {
+        std::string text;
+        std::optional<double> width;
+        std::optional<int> limit;
+    };
+    const Row rows[] = {
+        {"one line", std::nullopt, std::nullopt},
+        {"several words that wrap onto lines", 60, std::nullopt},
+        {"averyveryverylongwordthatiscut here", 40, std::nullopt},
+        {"first\nsecond paragraph that wraps", 70, std::nullopt},
+        {"limited to two lines of text here", 40, 2},
+        {"truncated on one line", 50, 1},
+        {"", 50, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto lines = breakLines(row.text, font, row.width, row.limit);
+        Size measured = textmetrics::measure(row.text, font, row.width, row.limit);
+        EXPECT_DOUBLE_EQ(static_cast<double>(lines.size()) * textmetrics::lineHeight(font),
+                         measured.height);
+        for (const auto& line : lines) {
+            if (row.width) {
+                EXPECT_LE(static_cast<double>(textmetrics::characterCount(line)) *
+                              textmetrics::characterWidth(font),
+                          *row.width + 1e-9)
+                    << line;
+            }
+        }
+    }
+    EXPECT_EQ(breakLines("truncated on one line", font, 50, 1),
+              std::vector<std::string>{"truncat…"});
+}
+
+}  // namespace
+}  // namespace tovelin::platform::display
