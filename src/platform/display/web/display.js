@@ -183,20 +183,24 @@
 
   /// Keeps one element per key in a layer: made when new, reused while present, removed after.
   function keyed(layer, entries, key, make, update) {
+    const known = layer.keyedElements || (layer.keyedElements = new Map());
     const seen = new Set();
     for (const entry of entries) {
       const k = String(key(entry));
       seen.add(k);
-      let e = layer.querySelector(`:scope > [data-key="${CSS.escape(k)}"]`);
+      let e = known.get(k);
       if (!e) {
         e = make(entry);
-        e.dataset.key = k;
+        known.set(k, e);
         layer.appendChild(e);
       }
       update(e, entry);
     }
-    for (const child of [...layer.children]) {
-      if (!seen.has(child.dataset.key)) child.remove();
+    for (const [k, e] of known) {
+      if (!seen.has(k)) {
+        e.remove();
+        known.delete(k);
+      }
     }
   }
 
