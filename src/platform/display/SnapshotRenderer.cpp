@@ -240,7 +240,9 @@ raster::Mask iconMask(FT_Library library, const IconOutline& icon, const Rect& r
             }
             outline.contours[ci] = static_cast<short>(at - 1);
         }
-        outline.flags = shape.evenOdd ? FT_OUTLINE_EVEN_ODD_FILL : FT_OUTLINE_NONE;
+        // FT_OUTLINE_OWNER stays: it is what lets FT_Outline_Done free the points.
+        if (shape.evenOdd)
+            outline.flags |= FT_OUTLINE_EVEN_ODD_FILL;
         raster::Mask part = raster::Mask::empty(box);
         SpanTarget target{&part, box.height()};
         FT_Raster_Params params{};

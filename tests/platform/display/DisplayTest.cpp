@@ -209,5 +209,29 @@ TEST_F(DisplayTest, OurWindowsAreDrawnFromTheirViewTreesAndCloseFromThePage) {
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(DisplayTest, AClickOnOurWindowReachesTheViewUnderThePoint) {
+    int presses = 0;
+    auto window = appkit::Window::make({300, 300, 240, 120},
+                                       appkit::WindowStyle::titled | appkit::WindowStyle::closable);
+    window->setContentViewController(std::make_shared<ui::HostingController>(
+        ui::Button("Press", [&] { ++presses; }).testId("press")));
+    window->makeKeyAndOrderFront();
+    d.runUntilIdle();
+    auto button = ui::inspect(*window)->find(ui::by::id("press"));
+    ASSERT_TRUE(button.exists());
+    Rect frame = d.desktop().toEventRect(window->frame());
+    Point p{frame.minX() + button.frame().midX(),
+            frame.minY() + appkit::Window::titleBarHeight + button.frame().midY()};
+    ASSERT_EQ(post({{{"type", "mouse"}, {"phase", "down"}, {"x", p.x}, {"y", p.y}},
+                    {{"type", "mouse"}, {"phase", "up"}, {"x", p.x}, {"y", p.y}}}),
+              202);
+    EXPECT_EQ(presses, 1);
+    // Beside the button, the click reaches nothing that acts.
+    ASSERT_EQ(post({{{"type", "mouse"}, {"phase", "down"}, {"x", frame.minX() + 3}, {"y", p.y}},
+                    {{"type", "mouse"}, {"phase", "up"}, {"x", frame.minX() + 3}, {"y", p.y}}}),
+              202);
+    EXPECT_EQ(presses, 1);
+}
+
 }  // namespace
 }  // namespace tovelin::platform::display
