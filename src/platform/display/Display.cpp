@@ -9,6 +9,7 @@
 #include "platform/desktop/InputWorld.h"
 #include "platform/display/WindowSnapshot.h"
 #include "platform/events/Event.h"
+#include "platform/foundation/LogStore.h"
 
 namespace tovelin::platform::display {
 
@@ -121,7 +122,14 @@ DisplayState Display::state() {
     DisplayState s = readDesktop(*desktop);
     addOurWindows(s);
     addModal(s);
-    s.log = logTail(options_.logLines);
+    // The log is read again only when something was written since.
+    auto store = LogStore::shared();
+    if (auto written = store->appendedCount(); written != logSeen_ || store.get() != logStore_) {
+        logLines_ = logTail(options_.logLines);
+        logSeen_ = written;
+        logStore_ = store.get();
+    }
+    s.log = logLines_;
     return s;
 }
 

@@ -83,6 +83,9 @@ class Display : public std::enable_shared_from_this<Display> {
     std::uint64_t nextSession_ = 1;
     /// The window a mouse-down went to: the drag and the up follow it there.
     desktop::WindowNumber pressedWindow_ = 0;
+    std::vector<LogLineView> logLines_;
+    std::uint64_t logSeen_ = 0;
+    const void* logStore_ = nullptr;  // the store the lines were read from
 };
 
 }  // namespace tovelin::platform::display

@@ -200,11 +200,8 @@ ItemFace faceOfOtherItem(const desktop::StatusItemInfo& item, const std::string&
 }
 
 std::vector<LogLineView> logTail(std::size_t count) {
-    auto entries = LogStore::shared()->allEntries();
-    std::size_t from = entries.size() > count ? entries.size() - count : 0;
     std::vector<LogLineView> out;
-    for (std::size_t i = from; i < entries.size(); ++i) {
-        const auto& e = entries[i];
+    for (const auto& e : LogStore::shared()->latest(count)) {
         std::string message = e.composedMessage.size() > 600
                                   ? e.composedMessage.substr(0, 600) + "…"
                                   : e.composedMessage;

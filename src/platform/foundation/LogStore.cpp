@@ -75,6 +75,7 @@ void LogStore::append(LogEntry entry) {
             std::fwrite(line.data(), 1, line.size(), stderr);
         }
         entries_.push_back(std::move(entry));
+        ++appended_;
     }
 }
 
@@ -98,6 +99,17 @@ Result<std::vector<LogEntry>> LogStore::entries(std::string_view subsystem, Date
 std::vector<LogEntry> LogStore::allEntries() const {
     std::lock_guard lock(mutex_);
     return {entries_.begin(), entries_.end()};
+}
+
+std::vector<LogEntry> LogStore::latest(std::size_t count) const {
+    std::lock_guard lock(mutex_);
+    std::size_t from = entries_.size() > count ? entries_.size() - count : 0;
+    return {entries_.begin() + static_cast<std::ptrdiff_t>(from), entries_.end()};
+}
+
+std::uint64_t LogStore::appendedCount() const {
+    std::lock_guard lock(mutex_);
+    return appended_;
 }
 
 std::vector<std::string> LogStore::messages(std::string_view category) const {

@@ -8,6 +8,7 @@
 // One store is shared (`LogStore::shared()`); a test may install a fresh one or `clear()` it. All
 // members may be called from any thread.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,10 @@ class LogStore {
     Result<std::vector<LogEntry>> entries(std::string_view subsystem, Date since) const;
     /// Every entry kept, oldest first, for tests that assert on log lines (never fails).
     std::vector<LogEntry> allEntries() const;
+    /// The last `count` entries kept, oldest first (what a log viewer shows; never fails).
+    std::vector<LogEntry> latest(std::size_t count) const;
+    /// How many entries were ever appended: a reader that saw this number has seen them all.
+    std::uint64_t appendedCount() const;
     /// The composed messages of one category, oldest first (a test's shorthand).
     std::vector<std::string> messages(std::string_view category) const;
 
@@ -61,6 +66,7 @@ class LogStore {
     mutable std::mutex mutex_;
     std::size_t capacity_;
     std::deque<LogEntry> entries_;
+    std::uint64_t appended_ = 0;
     std::optional<Error> failure_;
     bool echoes_ = true;
 };

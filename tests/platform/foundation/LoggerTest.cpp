@@ -129,6 +129,14 @@ TEST_F(LoggerTest, EntriesBySubsystemAndDateOldestFirstWithinTheBound) {
     auto all = store_->entries("com.tovelin.app", Date::fromReference(0));
     ASSERT_TRUE(all.has_value());
     EXPECT_EQ(all->front().composedMessage, "line 1");  // "line 0" fell out of the bound
+
+    // A log viewer's tail: the last lines kept, and a count that tells whether any came since.
+    auto tail = store_->latest(2);
+    ASSERT_EQ(tail.size(), 2u);
+    EXPECT_EQ(tail[0].composedMessage, "foreign");  // in the order written
+    EXPECT_EQ(tail[1].composedMessage, "line 4");
+    EXPECT_EQ(store_->latest(50).size(), 5u);
+    EXPECT_EQ(store_->appendedCount(), 6u);
 }
 
 TEST_F(LoggerTest, InjectedFailureRefusesReadingButNotWriting) {
