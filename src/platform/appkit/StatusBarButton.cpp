@@ -122,6 +122,16 @@ void StatusBarButton::publishContent() {
     d->setContentWidth(item_, width);
     d->setItemTexts(item_, identifier_, title_,
                     image_ ? image_->accessibilityDescription() : std::string());
+    publishWindowContent();
+}
+
+// What the item's window shows, for whoever draws the screen.
+void StatusBarButton::publishWindowContent() {
+    auto d = desktop_.lock();
+    if (!d || !window_)
+        return;
+    d->setItemContent(item_,
+                      {image_ ? std::make_shared<const Image>(*image_) : nullptr, title_, alpha_});
 }
 
 Rect StatusBarButton::bounds() const {

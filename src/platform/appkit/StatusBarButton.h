@@ -3,7 +3,8 @@
 //
 // The button holds what the application gives it — title, image, font, alpha, the cell's enabled
 // flag, identifier, action and target, the mouse events that send the action, tracking areas, a
-// menu — and tells the desktop what changes the item's width or what Accessibility shows. Its
+// menu — and tells the desktop what changes the item's width, what Accessibility shows and what
+// its window shows (image, title, alpha: what the display draws). Its
 // window is a view onto the item's entry in the desktop: the frame (global AppKit coordinates,
 // settling included), the screen and the window number are read live, from any thread; once the
 // item is removed the button has no window.
@@ -116,7 +117,10 @@ class StatusBarButton : public std::enable_shared_from_this<StatusBarButton> {
     const Font& font() const { return font_; }
     void setFont(Font font);
     double alphaValue() const { return alpha_; }
-    void setAlphaValue(double alpha) { alpha_ = alpha; }
+    void setAlphaValue(double alpha) {
+        alpha_ = alpha;
+        publishWindowContent();
+    }
     /// The cell's enabled flag.
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
@@ -157,6 +161,7 @@ class StatusBarButton : public std::enable_shared_from_this<StatusBarButton> {
     void handleClick(const desktop::StatusItemClick& click);
     void detach();
     void publishContent();
+    void publishWindowContent();
 
     std::weak_ptr<desktop::Desktop> desktop_;
     std::uint64_t item_;

@@ -140,6 +140,15 @@ struct ProcessInfo {
 };
 
 /// A status item as read at this instant.
+/// What one of our items' windows shows, as the window server has it: its button's image (none:
+/// none), title and alpha; the buttons keep it current. Other applications' items leave it
+/// empty (what they show is theirs to draw; their title says what it is).
+struct StatusItemContent {
+    std::shared_ptr<const Image> image;
+    std::string title;
+    double alpha = 1;
+};
+
 struct StatusItemInfo {
     ItemId id = 0;
     Pid owner = 0;
@@ -170,6 +179,7 @@ struct StatusItemInfo {
     std::vector<std::string> menu;
     nlohmann::json accessibility;
     std::uint64_t creationOrder = 0;
+    StatusItemContent content;
 };
 
 /// A window-list entry, typed. Bounds are in event coordinates (top-left origin, y down).
@@ -423,6 +433,8 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     /// Accessibility texts of an item (our own items' buttons keep them current).
     void setItemTexts(ItemId item, const std::optional<std::string>& identifier,
                       const std::string& title, const std::string& description);
+    /// What the item's window shows (our own items' buttons keep it current).
+    void setItemContent(ItemId item, StatusItemContent content);
     /// Changes visibility; observations run synchronously in this thread on a real change. As
     /// AppKit does, hiding writes "NSStatusItem Visible <name>" and "NSStatusItem VisibleCC
     /// <name>" false in the owner's domain, and showing removes them.

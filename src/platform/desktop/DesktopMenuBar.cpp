@@ -148,6 +148,7 @@ StatusItemInfo Desktop::World::info(const ItemEntry& e, const BarLayout& l, Inst
     i.menu = e.menu;
     i.accessibility = e.accessibility;
     i.creationOrder = e.creationOrder;
+    i.content = e.content;
     i.inTopBar = e.place == ItemPlace::topBar;
     i.isDragged = drag && drag->item == e.id;
     if (const PlacedItem* p = l.find(e.id)) {
@@ -389,6 +390,12 @@ void Desktop::setItemTexts(ItemId item, const std::optional<std::string>& identi
         it->second.title = title;
         it->second.description = description;
     }
+}
+
+void Desktop::setItemContent(ItemId item, StatusItemContent content) {
+    std::lock_guard lock(mutex_);
+    if (auto it = world_->items.find(item); it != world_->items.end())
+        it->second.content = std::move(content);
 }
 
 void Desktop::setVisible(ItemId item, bool visible) {

@@ -75,6 +75,7 @@ struct ItemEntry {
     std::string description;
     std::vector<std::string> menu;
     nlohmann::json accessibility = nlohmann::json::object();
+    StatusItemContent content;
     std::optional<Motion> motion;
     std::map<std::uint64_t, std::shared_ptr<VisibilityObserver>> visibilityObservers;
     std::map<std::uint64_t, std::function<void(const StatusItemClick&)>> clickHandlers;

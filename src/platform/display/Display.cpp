@@ -203,7 +203,12 @@ void Display::refresh() {
 void Display::apply(const std::vector<InputCommand>& commands) {
     for (const auto& c : commands)
         applyOne(c);
-    refresh();
+    // After what the input did: the window server hands events on to us on the loop.
+    std::weak_ptr<Display> weak = weak_from_this();
+    mainLoop().post([weak] {
+        if (auto d = weak.lock())
+            d->refresh();
+    });
 }
 
 void Display::applyOne(const InputCommand& c) {
@@ -219,8 +224,8 @@ void Display::applyOne(const InputCommand& c) {
         case InputCommand::Kind::mouse:
             e.type = mouseType(c);
             e.button = c.rightButton ? events::MouseButton::right : events::MouseButton::left;
+            e.clickState = c.clickCount;
             input->userInput(e);
-            pointToWindow(c, *desktop);
             break;
         case InputCommand::Kind::scroll:
             e.type = events::EventType::scrollWheel;
@@ -233,9 +238,27 @@ void Display::applyOne(const InputCommand& c) {
                                                         : events::EventType::keyDown;
             e.location = desktop->toEventPoint(desktop->pointerLocation());
             e.keyCode = c.keyCode;
+            e.characters = c.characters;
+            e.autorepeat = c.isRepeat;
             input->userInput(e);
-            keyToWindow(c);
             break;
+        case InputCommand::Kind::text:
+        case InputCommand::Kind::modal:
+        case InputCommand::Kind::window: {
+            // These act in our process: after the events before them have reached it, which the
+            // window server hands on through the loop.
+            std::weak_ptr<Display> weak = weak_from_this();
+            mainLoop().post([weak, c] {
+                if (auto d = weak.lock())
+                    d->act(c);
+            });
+            break;
+        }
+    }
+}
+
+void Display::act(const InputCommand& c) {
+    switch (c.kind) {
         case InputCommand::Kind::text:
             if (auto app = appkit::Application::sharedIfExists()) {
                 app->generalPasteboard()->clearContents();
@@ -250,66 +273,9 @@ void Display::applyOne(const InputCommand& c) {
             if (auto w = ourWindow(c.window))
                 w->performClose();
             break;
-    }
-}
-
-void Display::pointToWindow(const InputCommand& c, desktop::Desktop& desktop) {
-    // The front-most of our windows under the point takes a down; the rest of the press follows
-    // the window it began in, as the window server keeps a drag with its window.
-    desktop::WindowNumber target = pressedWindow_;
-    if (c.phase == InputCommand::Phase::down ||
-        (c.phase == InputCommand::Phase::moved && !target)) {
-        target = 0;
-        for (const auto& w : desktop.windowList(true, true)) {
-            if (w.statusItem || !w.bounds.contains(c.location))
-                continue;
-            if (w.ownerPid == desktop.selfPid())
-                target = w.number;
-            break;
-        }
-    }
-    auto window = ourWindow(target);
-    if (c.phase == InputCommand::Phase::down)
-        pressedWindow_ = window ? target : 0;
-    if (c.phase == InputCommand::Phase::up)
-        pressedWindow_ = 0;
-    if (!window)
-        return;
-    Rect frame = desktop.toEventRect(window->frame());
-    Point p{c.location.x - frame.minX(), c.location.y - frame.minY() - contentTop(*window)};
-    auto flags = static_cast<appkit::ModifierFlags>(c.flags);
-    switch (c.phase) {
-        case InputCommand::Phase::down:
-            if (c.rightButton) {
-                window->rightMouseDown(p);
-            } else {
-                if (!window->isKeyWindow())
-                    window->makeKeyAndOrderFront();
-                window->mouseDown(p, flags);
-            }
-            break;
-        case InputCommand::Phase::up:
-            if (!c.rightButton)
-                window->mouseUp(p, flags);
-            break;
-        case InputCommand::Phase::moved:
-        case InputCommand::Phase::dragged:
-            window->mouseMoved(p);
+        default:
             break;
     }
-}
-
-void Display::keyToWindow(const InputCommand& c) {
-    auto app = appkit::Application::sharedIfExists();
-    auto desktop = desktop_.lock();
-    if (!app || !desktop || desktop->frontmostPid() != desktop->selfPid())
-        return;
-    auto window = app->keyWindow();
-    if (!window || c.phase != InputCommand::Phase::down)
-        return;
-    auto event = appkit::Event::key(appkit::EventType::keyDown, c.keyCode, c.characters,
-                                    static_cast<appkit::ModifierFlags>(c.flags), c.isRepeat);
-    window->keyDown(event);
 }
 
 void Display::answerModal(const InputCommand& c) {

@@ -10,9 +10,10 @@
 // windows' view trees (WindowSnapshot.h) and the open modal session, and hands it to the server,
 // which sends it to the page only when it changed. The server (DisplayServer.h) runs on threads of
 // its own; the input it accepts is posted to the main loop and applied there in arrival order, as
-// real input: mouse, scroll and key events through the desktop's event layer (InputWorld), the
-// way a person's hardware would produce them, and on to our window under the pointer (or the key
-// window, for keys) through the view layer's input at points. Pasted text goes through the
+// real input: mouse, scroll and key events (with the characters a key types and the click count)
+// through the desktop's event layer (InputWorld), the way a person's hardware would produce them;
+// the window server then hands ours to the application, which gives them to our window under the
+// pointer (or the key window) and so to the view under the point. Pasted text goes through the
 // general pasteboard and the key window's "paste:". A window's close button closes it as its
 // title bar's button would. The display registers as the modal sessions' handler: each open
 // session gets a number, the page shows it and answers it; an answer for a session that is no
@@ -56,7 +57,7 @@ class Display : public std::enable_shared_from_this<Display> {
     DisplayState state();
     /// Reads the world and publishes the document (what the refresh does).
     void refresh();
-    /// Applies input as real input, in order; then refreshes.
+    /// Applies input as real input, in order; then refreshes (after the loop has delivered it).
     void apply(const std::vector<InputCommand>& commands);
 
   private:
@@ -67,11 +68,11 @@ class Display : public std::enable_shared_from_this<Display> {
 
   private:
     void applyOne(const InputCommand& command);
+    /// What a command that is no event does: paste, answer a modal session, close a window.
+    void act(const InputCommand& command);
     void addOurWindows(DisplayState& state);
     void addModal(DisplayState& state);
     void answerModal(const InputCommand& command);
-    void pointToWindow(const InputCommand& command, desktop::Desktop& desktop);
-    void keyToWindow(const InputCommand& command);
 
     std::weak_ptr<desktop::Desktop> desktop_;
     Options options_;
@@ -81,8 +82,6 @@ class Display : public std::enable_shared_from_this<Display> {
     /// The open modal sessions by address, with the number the page knows each by.
     std::vector<std::pair<const void*, std::uint64_t>> sessions_;
     std::uint64_t nextSession_ = 1;
-    /// The window a mouse-down went to: the drag and the up follow it there.
-    desktop::WindowNumber pressedWindow_ = 0;
     std::vector<LogLineView> logLines_;
     std::uint64_t logSeen_ = 0;
     const void* logStore_ = nullptr;  // the store the lines were read from

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/Image.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::display {
 

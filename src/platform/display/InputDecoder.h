@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/Geometry.h"
 #include "platform/foundation/Result.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::display {
 

@@ -65,6 +65,9 @@ json pointJson(Point p) {
 json faceJson(const ItemFace& f, ImageEncoder& images) {
     json j = {{"alpha", f.alpha}, {"template", f.isTemplate}};
     switch (f.kind) {
+        case ItemFace::Kind::none:
+            j["kind"] = "none";
+            break;
         case ItemFace::Kind::text:
             j["kind"] = "text";
             j["text"] = f.text;
@@ -72,6 +75,8 @@ json faceJson(const ItemFace& f, ImageEncoder& images) {
         case ItemFace::Kind::symbol:
             j["kind"] = "symbol";
             j["symbol"] = f.symbol;
+            if (f.image)
+                j["size"] = {f.image->size().width, f.image->size().height};
             if (!f.text.empty())
                 j["text"] = f.text;
             break;
@@ -163,7 +168,7 @@ ItemZone zoneOf(const desktop::StatusItemInfo& item,
         return ItemZone::topBar;
     const desktop::ScreenState* on = nullptr;
     for (const auto& s : screens)
-        if (item.frame.intersects(s.menuBarFrame()))
+        if (s.hasMenuBar && item.frame.intersects(s.menuBarFrame()))
             on = &s;
     if (!on)
         return ItemZone::pushedOff;
@@ -196,6 +201,25 @@ ItemFace faceOfOtherItem(const desktop::StatusItemInfo& item, const std::string&
     f.text = firstLetter(!item.title.empty()         ? item.title
                          : !item.description.empty() ? item.description
                                                      : ownerName);
+    return f;
+}
+
+ItemFace faceOfOurItem(const desktop::StatusItemInfo& item) {
+    ItemFace f;
+    const desktop::StatusItemContent& c = item.content;
+    f.alpha = c.alpha;
+    f.text = c.title;
+    f.kind = c.title.empty() ? ItemFace::Kind::none : ItemFace::Kind::text;
+    if (c.image) {
+        f.image = c.image;
+        f.isTemplate = c.image->isTemplate();
+        if (c.image->symbolName()) {
+            f.kind = ItemFace::Kind::symbol;
+            f.symbol = *c.image->symbolName();
+        } else {
+            f.kind = ItemFace::Kind::image;
+        }
+    }
     return f;
 }
 
@@ -240,12 +264,14 @@ DisplayState readDesktop(const desktop::Desktop& d) {
         v.displayID = screen.spec.displayID;
         v.name = screen.spec.name;
         v.frame = toEventRect(screen.frame, top);
-        v.menuBar = toEventRect(screen.menuBarFrame(), top);
+        if (screen.hasMenuBar)
+            v.menuBar = toEventRect(screen.menuBarFrame(), top);
         if (screen.housing)
             v.housing = toEventRect(*screen.housing, top);
         v.scale = screen.spec.backingScale;
         v.carriesItems = itemScreen && itemScreen->uid == screen.uid;
-        if (v.carriesItems && !frontMenus.empty()) {
+        // Every menu bar shows the front application's menus.
+        if (screen.hasMenuBar && !frontMenus.empty()) {
             auto frames = desktop::menuTitleFrames(screen.menuBarFrame(), frontMenus);
             // The first frame is the system menu's, then one per title.
             for (std::size_t i = 0; i < frames.size(); ++i)
@@ -274,7 +300,7 @@ DisplayState readDesktop(const desktop::Desktop& d) {
         v.fixed = info.fixed;
         v.settling = info.isSettling;
         v.position = info.sortKey;
-        v.face = faceOfOtherItem(info, v.ownerName);
+        v.face = v.ours ? faceOfOurItem(info) : faceOfOtherItem(info, v.ownerName);
         if (info.menuOpen && !v.ours && v.drawn) {
             ItemMenuView menu{info.id, {v.frame.minX(), v.frame.maxY()}, {}};
             for (const auto& title : info.menu)
@@ -314,7 +340,7 @@ json toJson(const DisplayState& s, ImageEncoder& images) {
                            {"displayID", v.displayID},
                            {"name", v.name},
                            {"frame", rectJson(v.frame)},
-                           {"menuBar", rectJson(v.menuBar)},
+                           {"menuBar", optionalRect(v.menuBar)},
                            {"housing", optionalRect(v.housing)},
                            {"scale", v.scale},
                            {"carriesItems", v.carriesItems},

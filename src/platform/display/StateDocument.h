@@ -6,16 +6,17 @@
 // posts input back in the same coordinates. The document holds:
 //   screens   each screen's frame, menu bar band, camera housing, whether it carries the status
 //             items, and the front application's menu titles on its bar;
-//   items     every status item with its owner, what it shows (a text, a symbol, an image or the
-//             plain stand-in), its frame, its zone as the desktop sees it and its stored
-//             position; `drawn` is false for an item out of sight (pushed off every screen, under
-//             the housing or the front application's menus, hidden, suppressed);
+//   items     every status item with its owner, what it shows (ours: their buttons' symbols,
+//             images and titles; others': a text, a symbol or the plain stand-in), its frame, its
+//             zone as the desktop sees it and its stored position; `drawn` is false for an item out
+//             of sight (pushed off every screen, under the housing or the front application's
+//             menus, hidden, suppressed);
 //   windows   back to front: every window of every application at its frame, with the draw list
 //             of its title bar and content for ours;
 //   menus     open status-item menus of other applications; modal the open alert, menu or panel;
 //   pointer, the front application, and the program's log tail.
-// `readDesktop` fills what the simulated desktop alone knows; the display adds our own windows'
-// contents, our own items' faces and the modal session. Plain values; any thread.
+// `readDesktop` fills what the simulated desktop knows; the display adds our own windows'
+// contents and the modal session. Plain values; any thread.
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -30,12 +31,12 @@ namespace tovelin::platform::display {
 
 /// What a status item shows in the bar.
 struct ItemFace {
-    enum class Kind { text, symbol, image, standIn };
+    enum class Kind { none, text, symbol, image, standIn };
     Kind kind = Kind::standIn;
-    std::string text;    // text; the stand-in's letter
+    std::string text;    // text, or the title beside a symbol or image; the stand-in's letter
     std::string symbol;  // symbol
-    std::shared_ptr<const Image> image;
-    bool isTemplate = true;  // drawn in the bar's colour
+    std::shared_ptr<const Image> image;  // image; a symbol's image (its size)
+    bool isTemplate = true;              // drawn in the bar's colour
     double alpha = 1;
 };
 
@@ -49,7 +50,7 @@ struct ScreenView {
     std::uint32_t displayID = 0;
     std::string name;
     Rect frame;
-    Rect menuBar;
+    std::optional<Rect> menuBar;  // none: the screen shows no menu bar (one Space across them)
     std::optional<Rect> housing;
     double scale = 1;
     bool carriesItems = false;
@@ -159,6 +160,8 @@ ItemZone zoneOf(const desktop::StatusItemInfo& item,
 /// What another application's item shows: the system's own extras their symbols, an item whose
 /// title fits its width that title, every other one the stand-in with its first letter.
 ItemFace faceOfOtherItem(const desktop::StatusItemInfo& item, const std::string& ownerName);
+/// What one of our items shows: its button's symbol or image and title, at its alpha.
+ItemFace faceOfOurItem(const desktop::StatusItemInfo& item);
 /// The last `count` lines of the log store, oldest first.
 std::vector<LogLineView> logTail(std::size_t count);
 

@@ -92,7 +92,7 @@ class Painter {
         if (n.resolved.isHidden || n.isHiddenHere())
             return {};
         ui::ColorScheme outer = scheme_;
-        scheme_ = n.resolved.colorScheme;
+        scheme_ = n.resolved.colorScheme();
         DrawList body = content(n);
         if (!n.presented.empty())
             presentations_.push_back(&n);
@@ -134,13 +134,15 @@ class Painter {
         return scheme_ == ui::ColorScheme::dark ? Rgba{1, 1, 1, 0.18} : Rgba{0, 0, 0, 0.1};
     }
     Rgba accent(const Node& n) const {
-        if (n.resolved.tint && n.resolved.tint->kind == ui::Paint::Kind::color)
-            return color(n.resolved.tint->color);
+        if (n.resolved.tint() && n.resolved.tint()->kind == ui::Paint::Kind::color)
+            return color(n.resolved.tint()->color);
         return kAccent;
     }
     Rgba foreground(const Node& n, Rgba fallback) const {
-        if (n.resolved.foreground) {
-            const ui::Paint& p = *n.resolved.foreground;
+        if (forced_)
+            return *forced_;
+        if (n.resolved.foreground()) {
+            const ui::Paint& p = *n.resolved.foreground();
             if (p.kind == ui::Paint::Kind::color)
                 return color(p.color);
             if (p.kind == ui::Paint::Kind::linearGradient && !p.stops.empty())
@@ -175,13 +177,13 @@ class Painter {
     // MARK: Content
 
     void textLines(DrawList& out, const Node& n, const std::string& text, const Rect& r, Rgba c) {
-        std::optional<int> limit = n.resolved.lineLimit;
+        std::optional<int> limit = n.resolved.lineLimit();
         if (auto* ll = n.modifier<ui::mod::LineLimit>())
             limit = ll->lines;
         ui::TextAlignment align = ui::TextAlignment::leading;
         if (auto* m = n.modifier<ui::mod::MultilineTextAlignment>())
             align = m->alignment;
-        const ui::Font& font = n.resolved.font;
+        const ui::Font& font = n.resolved.font();
         double lh = ui::textmetrics::lineHeight(font);
         auto lines = breakLines(text, font, r.width(), limit);
         TextAlign a = align == ui::TextAlignment::center     ? TextAlign::center
@@ -197,8 +199,8 @@ class Painter {
     /// A single line centred in a rectangle (control titles).
     void label(DrawList& out, const Node& n, const std::string& text, const Rect& r, Rgba c,
                TextAlign a = TextAlign::center) {
-        double lh = ui::textmetrics::lineHeight(n.resolved.font);
-        out.text({r.minX(), r.midY() - lh / 2, r.width(), lh}, text, styleOf(n.resolved.font), c,
+        double lh = ui::textmetrics::lineHeight(n.resolved.font());
+        out.text({r.minX(), r.midY() - lh / 2, r.width(), lh}, text, styleOf(n.resolved.font()), c,
                  a);
     }
 
@@ -239,7 +241,7 @@ class Painter {
                 break;
             case NodeKind::menu:
                 button(out, n, r);
-                if (!n.styledBody && n.resolved.buttonStyle != "plain")
+                if (!n.styledBody && n.resolved.buttonStyle() != "plain")
                     out.symbol({r.maxX() - 16, r.midY() - 5, 10, 10}, "chevron.down",
                                foreground(n, primary()));
                 break;
@@ -308,7 +310,7 @@ class Painter {
     }
 
     void button(DrawList& out, const Node& n, const Rect& r) {
-        const std::string& style = n.resolved.buttonStyle;
+        const std::string& style = n.resolved.buttonStyle();
         bool bare = n.styledBody || style == "plain" || style == "borderless" || style == "link";
         if (!bare) {
             bool prominent = style == "borderedProminent";
@@ -321,34 +323,25 @@ class Painter {
                 out.stroke(r, controlEdge(), 0.5, DrawShape::rounded(5));
             if (prominent) {
                 // The label of a prominent button is white whatever the tree says.
-                for (const Node& c : n.children) {
-                    Node white = c;
-                    white.resolved.foreground = ui::Paint(ui::Color::white());
-                    recolour(white);
-                    out.append(paint(white), {});
-                }
+                withForeground(kWhite, [&] { children(out, n); });
                 return;
             }
         }
         if (style == "link") {
-            for (const Node& c : n.children) {
-                Node tinted = c;
-                tinted.resolved.foreground = ui::Paint(ui::Color::accentColor());
-                recolour(tinted);
-                out.append(paint(tinted), {});
-            }
+            withForeground(accent(n), [&] { children(out, n); });
             return;
         }
         children(out, n);
     }
 
-    /// Gives a copied subtree the foreground its root now has (a prominent button's white label).
-    static void recolour(Node& n) {
-        for (Node& c : n.children) {
-            if (!c.modifier<ui::mod::Foreground>())
-                c.resolved.foreground = n.resolved.foreground;
-            recolour(c);
-        }
+    /// Draws with one text and symbol colour, whatever the nodes ask for (a prominent button's
+    /// label).
+    template <class F>
+    void withForeground(Rgba c, F&& draw) {
+        auto outer = forced_;
+        forced_ = c;
+        draw();
+        forced_ = outer;
     }
 
     void toggle(DrawList& out, const Node& n, const Rect& r) {
@@ -357,7 +350,7 @@ class Painter {
             return;
         }
         bool on = n.boolBinding.get();
-        const std::string& style = n.resolved.toggleStyle;
+        const std::string& style = n.resolved.toggleStyle();
         if (style == "button") {
             Rgba fill = on ? accent(n).withAlpha(0.85) : controlFill();
             out.fill(r, DrawPaint::solid(fill), DrawShape::rounded(5));
@@ -365,7 +358,7 @@ class Painter {
             children(out, n);
             return;
         }
-        if (!n.resolved.labelsHidden)
+        if (!n.resolved.labelsHidden())
             children(out, n);
         if (style == "switch") {
             Rect track{r.maxX() - 32, r.midY() - 9, 32, 18};
@@ -386,10 +379,10 @@ class Painter {
     }
 
     void picker(DrawList& out, const Node& n, const Rect& r) {
-        const ui::Font& font = n.resolved.font;
+        const ui::Font& font = n.resolved.font();
         std::string style = n.resolved.style("picker");
         Rect control = r;
-        if (!n.text.empty() && !n.resolved.labelsHidden) {
+        if (!n.text.empty() && !n.resolved.labelsHidden()) {
             double labelWidth =
                 static_cast<double>(scalars(n.text)) * ui::textmetrics::characterWidth(font) + 8;
             label(out, n, n.text, {r.minX(), r.minY(), labelWidth - 8, r.height()}, primary(),
@@ -594,6 +587,7 @@ class Painter {
     }
 
     ui::ColorScheme scheme_;
+    std::optional<Rgba> forced_;
     std::vector<const Node*> presentations_;
 };
 
@@ -672,7 +666,7 @@ std::vector<std::string> breakLines(const std::string& text, const ui::Font& fon
 }
 
 DrawList paintViewTree(const ui::Node& root, Size size) {
-    Painter painter(root.resolved.colorScheme);
+    Painter painter(root.resolved.colorScheme());
     DrawList out(size);
     out.append(painter.paint(root), {});
     out.append(painter.presented(), {});

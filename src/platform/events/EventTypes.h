@@ -6,6 +6,7 @@
 // neither. Plain values; any thread.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/geometry/Geometry.h"
@@ -70,6 +71,12 @@ struct Event {
     double scrollDeltaY = 0;
     double scrollDeltaX = 0;
     int keyCode = -1;
+    /// Key events: the text the key types (the event's Unicode string), empty when unset.
+    std::string characters;
+    /// Key events: a repeat of a key held down.
+    bool autorepeat = false;
+    /// Mouse presses: the click state (2 for the second click of a double click).
+    int clickState = 1;
     /// The source it was made with; none for an event made without one.
     std::optional<EventSourceState> source;
     Instant timestamp;

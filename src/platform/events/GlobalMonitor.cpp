@@ -1,5 +1,7 @@
 #include "platform/events/GlobalMonitor.h"
 
+#include <algorithm>
+
 #include "platform/desktop/InputWorld.h"
 
 namespace tovelin::platform::events {
@@ -34,9 +36,12 @@ appkit::Event appKitEvent(const Event& e, Point appKitLocation) {
     bool press = e.type == EventType::leftMouseDown || e.type == EventType::leftMouseUp ||
                  e.type == EventType::rightMouseDown || e.type == EventType::rightMouseUp ||
                  e.type == EventType::otherMouseDown || e.type == EventType::otherMouseUp;
-    a.clickCount = press ? 1 : 0;
+    a.clickCount = press ? std::max(1, e.clickState) : 0;
     a.locationInWindow = appKitLocation;
     a.keyCode = e.keyCode;
+    a.characters = e.characters;
+    a.charactersIgnoringModifiers = e.characters;
+    a.isARepeat = e.autorepeat;
     a.scrollingDeltaX = e.scrollDeltaX;
     a.scrollingDeltaY = e.scrollDeltaY;
     a.timestamp = e.timestamp;

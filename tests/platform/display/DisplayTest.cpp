@@ -233,5 +233,35 @@ TEST_F(DisplayTest, AClickOnOurWindowReachesTheViewUnderThePoint) {
     EXPECT_EQ(presses, 1);
 }
 
+TEST_F(DisplayTest, KeysTypedInThePageReachTheFocusedField) {
+    auto text = std::make_shared<std::string>();
+    ui::Binding<std::string> binding([text] { return *text; },
+                                     [text](std::string v) { *text = std::move(v); });
+    auto window = appkit::Window::make({300, 300, 240, 120},
+                                       appkit::WindowStyle::titled | appkit::WindowStyle::closable);
+    window->setContentViewController(
+        std::make_shared<ui::HostingController>(ui::TextField("Name", binding).testId("name")));
+    window->makeKeyAndOrderFront();
+    d.desktop().activate(d.desktop().selfPid());
+    d.runUntilIdle();
+    auto field = ui::inspect(*window)->find(ui::by::id("name"));
+    Rect frame = d.desktop().toEventRect(window->frame());
+    Point p{frame.minX() + field.frame().midX(),
+            frame.minY() + appkit::Window::titleBarHeight + field.frame().midY()};
+    ASSERT_EQ(post({{{"type", "mouse"}, {"phase", "down"}, {"x", p.x}, {"y", p.y}},
+                    {{"type", "mouse"}, {"phase", "up"}, {"x", p.x}, {"y", p.y}},
+                    {{"type", "key"},
+                     {"phase", "down"},
+                     {"key", "H"},
+                     {"code", "KeyH"},
+                     {"modifiers", {"shift"}}},
+                    {{"type", "key"}, {"phase", "up"}, {"key", "H"}, {"code", "KeyH"}},
+                    {{"type", "key"}, {"phase", "down"}, {"key", "i"}, {"code", "KeyI"}},
+                    {{"type", "key"}, {"phase", "up"}, {"key", "i"}, {"code", "KeyI"}},
+                    {{"type", "text"}, {"text", "!"}}}),
+              202);
+    EXPECT_EQ(*text, "Hi!");
+}
+
 }  // namespace
 }  // namespace tovelin::platform::display

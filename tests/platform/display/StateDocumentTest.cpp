@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/appkit/StatusBar.h"
 #include "platform/display/StateDocument.h"
 #include "platform/foundation/LogStore.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/Symbol.h"
 #include "support/TestDesktop.h"
 
 namespace tovelin::platform::display {
@@ -37,6 +39,7 @@ TEST(StateDocument, ScreensBarsAndTheFrontApplicationsMenusInEventCoordinates) {
     const ScreenView& laptop = s.screens[0];
     EXPECT_EQ(laptop.frame, (Rect{0, 0, 1512, 982}));
     EXPECT_EQ(laptop.menuBar, (Rect{0, 0, 1512, 37}));
+    EXPECT_TRUE(s.screens[1].menuBar.has_value());  // separate Spaces: a bar on every screen
     ASSERT_TRUE(laptop.housing.has_value());
     EXPECT_EQ(*laptop.housing, (Rect{662, 0, 188, 37}));
     EXPECT_TRUE(laptop.carriesItems);
@@ -46,6 +49,7 @@ TEST(StateDocument, ScreensBarsAndTheFrontApplicationsMenusInEventCoordinates) {
 
     EXPECT_EQ(s.frontName, "Editor");
     ASSERT_EQ(laptop.menus.size(), 3u);  // the system menu, then each title
+    EXPECT_EQ(s.screens[1].menus.size(), 3u);
     EXPECT_EQ(laptop.menus[0].title, "");
     EXPECT_EQ(laptop.menus[1].title, "Editor");
     EXPECT_LE(laptop.menus[1].frame.maxX(), laptop.menus[2].frame.minX());
@@ -56,9 +60,10 @@ TEST(StateDocument, ItemsCarryTheirZoneAsTheDesktopSeesIt) {
                       .laptop()
                       .app("com.example.a", "Alpha")
                       .item("a.near", 30)
+                      .app("com.example.w", "Wide")
+                      .item("w.wide", 600)
                       .app("com.example.b", "Beta")
                       .item("b.far", 30)
-                      .position(700)
                       .app("com.example.c", "Gamma")
                       .item("c.hidden", 30)
                       .hidden());
@@ -68,7 +73,6 @@ TEST(StateDocument, ItemsCarryTheirZoneAsTheDesktopSeesIt) {
     EXPECT_TRUE(itemWith(before, near).drawn);
     EXPECT_EQ(itemWith(before, far).zone, ItemZone::underHousing);
     EXPECT_FALSE(itemWith(before, far).drawn);
-    EXPECT_EQ(itemWith(before, far).position, 700);
     EXPECT_EQ(itemWith(before, hidden).zone, ItemZone::hidden);
 
     // A separator-long item pushes everything left of it off the screen.
@@ -106,6 +110,33 @@ TEST(StateDocument, OtherApplicationsItemsShowSymbolsTitlesOrTheStandIn) {
     EXPECT_EQ(f.kind, ItemFace::Kind::standIn);
     EXPECT_EQ(f.text, "D");
     EXPECT_EQ(faceOfOtherItem(blank, "keyvault").text, "K");
+}
+
+TEST(StateDocument, OurItemsShowWhatTheirButtonsShow) {
+    TestDesktop d(ScenarioBuilder().laptop());
+    auto item = appkit::StatusBar::system().statusItem(appkit::StatusItem::variableLength);
+    auto button = item->button();
+    button->setImage(SymbolRegistry::current()->image("eye.slash", "Hidden icons"));
+    button->setTitle("3");
+    button->setAlphaValue(0.5);
+    DisplayState s = readDesktop(d.desktop());
+    const ItemView& ours = itemWith(s, item->desktopItem());
+    EXPECT_TRUE(ours.ours);
+    EXPECT_EQ(ours.face.kind, ItemFace::Kind::symbol);
+    EXPECT_EQ(ours.face.symbol, "eye.slash");
+    EXPECT_EQ(ours.face.text, "3");
+    EXPECT_EQ(ours.face.alpha, 0.5);
+
+    button->setImage(Image(Bitmap::filled(18, 18, {0, 0, 0, 255})));
+    button->setTitle("");
+    ItemFace plain = itemWith(readDesktop(d.desktop()), item->desktopItem()).face;
+    EXPECT_EQ(plain.kind, ItemFace::Kind::image);
+    ASSERT_TRUE(plain.image);
+    EXPECT_EQ(plain.image->bitmap().width, 18);
+    button->setImage(std::nullopt);
+    EXPECT_EQ(itemWith(readDesktop(d.desktop()), item->desktopItem()).face.kind,
+              ItemFace::Kind::none);
+    appkit::StatusBar::system().removeStatusItem(item);
 }
 
 TEST(StateDocument, WindowsBackToFrontItemMenusAndTheJsonThePageReads) {

@@ -209,7 +209,8 @@
       place(e, s.frame, origin.x, origin.y);
       e.dataset.display = s.displayID;
     });
-    keyed(layers.bars, state.screens, s => s.uid, () => el("div", "menubar"), (e, s) => {
+    const barred = state.screens.filter(s => s.menuBar);
+    keyed(layers.bars, barred, s => s.uid, () => el("div", "menubar"), (e, s) => {
       place(e, s.menuBar, origin.x, origin.y);
       e.dataset.display = s.displayID;
       const titles = JSON.stringify(s.menus);
@@ -244,6 +245,10 @@
       const s = symbolElement(face.symbol);
       s.classList.add("glyph");
       s.style.position = "relative";
+      if (face.size) {
+        s.style.width = `${face.size[0]}px`;
+        s.style.height = `${face.size[1]}px`;
+      }
       holder.appendChild(s);
     } else if (face.kind === "image") {
       const img = el("img", "", holder);
@@ -389,6 +394,11 @@
     return state.screens.find(s => s.carriesItems) || state.screens[0];
   }
 
+  /// Where a screen's top edge starts below its menu bar (its frame's top without one).
+  function belowBar(screen) {
+    return screen.menuBar ? screen.menuBar[1] + screen.menuBar[3] : screen.frame[1];
+  }
+
   function renderModal() {
     const layer = layers.modal;
     const modal = state.modal;
@@ -409,7 +419,7 @@
       veil.style.background = "transparent";
       const m = menuElement(modal.entries, path => answer(modal, { action: "item", path }));
       m.classList.add("modal-menu");
-      const at = modal.location || [screen.frame[0] + 20, screen.menuBar[1] + screen.menuBar[3]];
+      const at = modal.location || [screen.frame[0] + 20, belowBar(screen)];
       m.style.left = `${at[0] - origin.x}px`;
       m.style.top = `${at[1] - origin.y}px`;
       layer.appendChild(m);
