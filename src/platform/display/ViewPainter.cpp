@@ -71,25 +71,12 @@ std::size_t scalars(const std::string& s) {
     return ui::textmetrics::characterCount(s);
 }
 
-/// The first `n` Unicode scalars of a text.
-std::string prefix(const std::string& s, std::size_t n) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (count == n)
-                return s.substr(0, i);
-            ++count;
-        }
-    }
-    return s;
-}
-
 class Painter {
   public:
     explicit Painter(ui::ColorScheme scheme) : scheme_(scheme) {}
 
     DrawList paint(const Node& n) {
-        if (n.resolved.isHidden || n.isHiddenHere())
+        if (n.resolved.isHidden || n.isHiddenHere() || n.excluded)
             return {};
         ui::ColorScheme outer = scheme_;
         scheme_ = n.resolved.colorScheme();
@@ -177,15 +164,16 @@ class Painter {
     // MARK: Content
 
     void textLines(DrawList& out, const Node& n, const std::string& text, const Rect& r, Rgba c) {
+        // As the layout pass measured it: the tree's line limit, the scale the text shrank to.
         std::optional<int> limit = n.resolved.lineLimit();
-        if (auto* ll = n.modifier<ui::mod::LineLimit>())
-            limit = ll->lines;
         ui::TextAlignment align = ui::TextAlignment::leading;
         if (auto* m = n.modifier<ui::mod::MultilineTextAlignment>())
             align = m->alignment;
-        const ui::Font& font = n.resolved.font();
+        ui::Font font = n.resolved.font();
+        if (n.kind == NodeKind::text)
+            font.size *= n.textScale;
         double lh = ui::textmetrics::lineHeight(font);
-        auto lines = breakLines(text, font, r.width(), limit);
+        auto lines = ui::textmetrics::lines(text, font, r.width(), limit);
         TextAlign a = align == ui::TextAlignment::center     ? TextAlign::center
                       : align == ui::TextAlignment::trailing ? TextAlign::trailing
                                                              : TextAlign::leading;
@@ -604,65 +592,6 @@ Rgba resolveColor(const ui::Color& c, ui::ColorScheme scheme) {
     if (c.name == "controlBackground")
         return dark ? Rgba{0.16, 0.16, 0.16, c.a} : Rgba{1, 1, 1, c.a};
     return {c.r, c.g, c.b, c.a};
-}
-
-std::vector<std::string> breakLines(const std::string& text, const ui::Font& font,
-                                    std::optional<double> width, std::optional<int> lineLimit) {
-    // The same breaking as the layout pass's measure: paragraphs at newlines, then greedily at
-    // spaces into lines of at most width / character-width characters, long words cut.
-    double cw = ui::textmetrics::characterWidth(font);
-    std::vector<std::string> lines;
-    if (lineLimit && *lineLimit == 1) {
-        std::string first = text.substr(0, text.find('\n'));
-        if (width && cw > 0 && static_cast<double>(scalars(first)) * cw > *width + 1e-9) {
-            auto fits = static_cast<std::size_t>(std::max(1.0, std::floor(*width / cw)));
-            first = prefix(first, fits > 1 ? fits - 1 : 1) + "…";
-        }
-        return {first};
-    }
-    std::size_t start = 0;
-    while (true) {
-        std::size_t nl = text.find('\n', start);
-        std::string para =
-            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!width || static_cast<double>(scalars(para)) * cw <= *width) {
-            lines.push_back(para);
-        } else {
-            auto perLine = std::max<std::size_t>(1, static_cast<std::size_t>(*width / cw));
-            std::string current;
-            bool any = false;
-            std::size_t pos = 0;
-            while (pos <= para.size()) {
-                std::size_t sp = para.find(' ', pos);
-                std::string word =
-                    para.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos);
-                if (any && scalars(current) + 1 + scalars(word) <= perLine) {
-                    current += " " + word;
-                } else {
-                    if (any)
-                        lines.push_back(current);
-                    while (scalars(word) > perLine) {
-                        lines.push_back(prefix(word, perLine));
-                        word = word.substr(prefix(word, perLine).size());
-                    }
-                    current = word;
-                    any = true;
-                }
-                if (sp == std::string::npos)
-                    break;
-                pos = sp + 1;
-            }
-            lines.push_back(current);
-        }
-        if (nl == std::string::npos)
-            break;
-        start = nl + 1;
-    }
-    if (lineLimit && *lineLimit > 0 && lines.size() > static_cast<std::size_t>(*lineLimit)) {
-        lines.resize(static_cast<std::size_t>(*lineLimit));
-        lines.back() += "…";
-    }
-    return lines;
 }
 
 DrawList paintViewTree(const ui::Node& root, Size size) {

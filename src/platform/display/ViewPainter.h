@@ -26,9 +26,5 @@ DrawList paintViewTree(const ui::Node& root, Size size);
 
 /// A colour of the view layer as drawn in a scheme (semantic colours take the scheme's value).
 Rgba resolveColor(const ui::Color& c, ui::ColorScheme scheme);
-/// Lines of a text as the layout pass breaks it: at spaces, no wider than `width`, at most
-/// `lineLimit` lines (the last one ends in "…" when text is left over).
-std::vector<std::string> breakLines(const std::string& text, const ui::Font& font,
-                                    std::optional<double> width, std::optional<int> lineLimit);
 
 }  // namespace tovelin::platform::display

@@ -25,6 +25,7 @@
 // the host clears both on a node and its ancestors when something below it changed.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Node.h"
 
@@ -43,6 +44,10 @@ std::size_t characterCount(const std::string& text);
 /// spaces into lines no wider than `width`, at most `lineLimit` lines.
 Size measure(const std::string& text, const Font& font, std::optional<double> width,
              std::optional<int> lineLimit);
+/// The lines `measure` counts, as the display and the snapshots draw them: beyond the line limit
+/// the last line kept ends in "…", and a single-line text too long for its width is cut with it.
+std::vector<std::string> lines(const std::string& text, const Font& font,
+                               std::optional<double> width, std::optional<int> lineLimit);
 }  // namespace textmetrics
 
 /// The scale a text is drawn at for a proposal: 1 when it fits, else the largest scale down to

@@ -11,7 +11,6 @@
 #include "platform/display/WindowSnapshot.h"
 #include "platform/ui/HostingView.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/Layout.h"
 #include "support/TestDesktop.h"
 
 namespace tovelin::platform::display {
@@ -113,41 +112,6 @@ TEST_F(WindowSnapshotTest, ControlsDrawTheirStateAndTheCloseButtonIsTagged) {
     auto fill = bitmap->pixel(static_cast<int>(save.minX() + 3), static_cast<int>(save.midY()));
     EXPECT_GT(fill[2], 200);
     EXPECT_LT(fill[0], 40);
-}
-
-TEST(ViewPainter, BreaksLinesAsTheLayoutPassMeasuresThem) {
-    const Font font = Font::system(10);
-    struct Row {
-        std::string text;
-        std::optional<double> width;
-        std::optional<int> limit;
-    };
-    const Row rows[] = {
-        {"one line", std::nullopt, std::nullopt},
-        {"several words that wrap onto lines", 60, std::nullopt},
-        {"averyveryverylongwordthatiscut here", 40, std::nullopt},
-        {"first\nsecond paragraph that wraps", 70, std::nullopt},
-        {"limited to two lines of text here", 40, 2},
-        {"truncated on one line", 50, 1},
-        {"", 50, std::nullopt},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        auto lines = breakLines(row.text, font, row.width, row.limit);
-        Size measured = textmetrics::measure(row.text, font, row.width, row.limit);
-        EXPECT_DOUBLE_EQ(static_cast<double>(lines.size()) * textmetrics::lineHeight(font),
-                         measured.height);
-        for (const auto& line : lines) {
-            if (row.width) {
-                EXPECT_LE(static_cast<double>(textmetrics::characterCount(line)) *
-                              textmetrics::characterWidth(font),
-                          *row.width + 1e-9)
-                    << line;
-            }
-        }
-    }
-    EXPECT_EQ(breakLines("truncated on one line", font, 50, 1),
-              std::vector<std::string>{"truncat…"});
 }
 
 }  // namespace
