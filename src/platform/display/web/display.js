@@ -282,6 +282,7 @@
       e.dataset.owner = i.ownerName;
       e.dataset.ours = i.ours;
       e.dataset.identifier = i.identifier || "";
+      e.dataset.autosave = i.autosaveName || "";
       e.dataset.zone = i.zone;
       e.title = i.title || i.description || i.ownerName;
       e.classList.toggle("open", open.has(i.id));
