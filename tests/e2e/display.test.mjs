@@ -1,7 +1,9 @@
 // The display page in a real browser: tovelin --display on the default desktop, driven with
 // playwright-core in the system's chromium (found on PATH, or in $CHROMIUM), as a person would
 // use it: the page opens, the status items are drawn, a Command-drag moves an icon, and a
-// screenshot goes into the build folder.
+// screenshot goes into the build folder. The main icon's clicks (hide and show, the status menu)
+// are marked todo: tovelin does not yet run the application's launch, which creates the program's
+// status items and gives the main icon its click handling; once it does they run as they stand.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { accessSync, constants } from "node:fs";
@@ -49,6 +51,40 @@ test("a Command-drag moves an icon in the menu bar", async () => {
     const x = t => document.querySelector(`.item[data-title="${t}"]`)?.getBoundingClientRect().x;
     return x("12°") > x("DropSync");
   }, null, { timeout: 10000 });
+});
+
+const mainIcon = () => page.locator('.item[data-ours="true"][data-autosave^="Tovelin_Main"]');
+const drawnTitles = () =>
+  page.locator(".item").evaluateAll(es => es.map(e => e.dataset.title || e.dataset.description).sort());
+
+const launchTodo = "tovelin does not run the application's launch (its status items) yet";
+
+test("clicking the main icon hides the hidden icons, and clicking again shows them", { todo: launchTodo },
+  async () => {
+    await mainIcon().waitFor({ timeout: 5000 });
+    const before = await drawnTitles();
+    const at = await centre(mainIcon());
+    await page.mouse.click(at.x, at.y);
+    await page.waitForFunction(n => document.querySelectorAll(".item").length !== n, before.length,
+      { timeout: 10000 });
+    const toggled = await drawnTitles();
+    await page.mouse.click(at.x, at.y);
+    await page.waitForFunction(n => document.querySelectorAll(".item").length === n, before.length,
+      { timeout: 10000 });
+    assert.notDeepEqual(toggled, before);
+    assert.deepEqual(await drawnTitles(), before);
+  });
+
+test("right-clicking the main icon opens the status menu", { todo: launchTodo }, async () => {
+  await mainIcon().waitFor({ timeout: 5000 });
+  const at = await centre(mainIcon());
+  await page.mouse.click(at.x, at.y, { button: "right" });
+  const menu = page.locator(".modal-menu");
+  await menu.waitFor({ timeout: 10000 });
+  assert.ok(await menu.locator(".entry").count() > 0, "the status menu has items");
+  // A click outside the menu dismisses it.
+  await page.mouse.click(at.x - 300, at.y + 300);
+  await menu.waitFor({ state: "detached", timeout: 10000 });
 });
 
 test("a screenshot of the page goes into the build folder", async () => {

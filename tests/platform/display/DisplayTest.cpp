@@ -6,6 +6,7 @@
 
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Application.h"
+#include "platform/appkit/StatusBar.h"
 #include "platform/appkit/Window.h"
 #include "platform/desktop/InputWorld.h"
 #include "platform/display/Display.h"
@@ -140,6 +141,34 @@ TEST_F(DisplayTest, ACommandDragFromThePageMovesAnIconAndThePageSeesIt) {
             bx = item["frame"][0];
     }
     EXPECT_GT(bx, ax);
+}
+
+TEST_F(DisplayTest, ClicksOnOurOwnIconReachItsButtonWithTheirButtonAndKeys) {
+    auto item = appkit::StatusBar::system().statusItem(appkit::StatusItem::variableLength);
+    auto button = item->button();
+    button->setTitle("T");
+    std::vector<appkit::Event> clicks;
+    button->sendActionOn(appkit::EventType::leftMouseUp | appkit::EventType::rightMouseUp);
+    button->setAction("clicked:", [&](appkit::StatusBarButton&) {
+        if (auto e = appkit::Event::current())
+            clicks.push_back(*e);
+    });
+    d.runFor(1);
+    Point p = centre(item->desktopItem());
+    const nlohmann::json option = {"option"};
+    ASSERT_EQ(
+        post({{{"type", "mouse"}, {"phase", "down"}, {"x", p.x}, {"y", p.y}},
+              {{"type", "mouse"}, {"phase", "up"}, {"x", p.x}, {"y", p.y}},
+              {{"type", "mouse"}, {"phase", "down"}, {"button", "right"}, {"x", p.x}, {"y", p.y}},
+              {{"type", "mouse"}, {"phase", "up"}, {"button", "right"}, {"x", p.x}, {"y", p.y}},
+              {{"type", "mouse"}, {"phase", "down"}, {"x", p.x}, {"y", p.y}, {"modifiers", option}},
+              {{"type", "mouse"}, {"phase", "up"}, {"x", p.x}, {"y", p.y}, {"modifiers", option}}}),
+        202);
+    ASSERT_EQ(clicks.size(), 3u);
+    EXPECT_EQ(clicks[0].type, appkit::EventType::leftMouseUp);
+    EXPECT_EQ(clicks[1].type, appkit::EventType::rightMouseUp);
+    EXPECT_TRUE(appkit::has(clicks[2].modifierFlags, appkit::ModifierFlags::option));
+    appkit::StatusBar::system().removeStatusItem(item);
 }
 
 TEST_F(DisplayTest, ABadPostActsNotAtAll) {
