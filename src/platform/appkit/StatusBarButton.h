@@ -4,10 +4,10 @@
 // The button holds what the application gives it — title, image, font, alpha, the cell's enabled
 // flag, identifier, action and target, the mouse events that send the action, tracking areas, a
 // menu — and tells the desktop what changes the item's width, what Accessibility shows and what
-// its window shows (image, title, alpha: what the display draws). Its
-// window is a view onto the item's entry in the desktop: the frame (global AppKit coordinates,
-// settling included), the screen and the window number are read live, from any thread; once the
-// item is removed the button has no window.
+// its window shows (image, title, alpha: what the display draws). Its window is a view onto the
+// item's entry in the desktop: the frame (global AppKit coordinates, settling included), the
+// screen and the window number are read live, from any thread; once the item is removed the
+// button has no window.
 //
 // Clicks arrive from the desktop on the main loop: a mouse-up of a kind in the action mask runs
 // the action with that event as the application's current event; otherwise an attached menu is

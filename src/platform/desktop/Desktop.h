@@ -139,7 +139,6 @@ struct ProcessInfo {
     nlohmann::json accessibility;
 };
 
-/// A status item as read at this instant.
 /// What one of our items' windows shows, as the window server has it: its button's image (none:
 /// none), title and alpha; the buttons keep it current. Other applications' items leave it
 /// empty (what they show is theirs to draw; their title says what it is).
@@ -149,6 +148,7 @@ struct StatusItemContent {
     double alpha = 1;
 };
 
+/// A status item as read at this instant.
 struct StatusItemInfo {
     ItemId id = 0;
     Pid owner = 0;

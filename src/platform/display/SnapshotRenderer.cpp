@@ -138,20 +138,6 @@ const IconOutline* SnapshotRenderer::outline(const std::string& symbol) {
     return it->second ? &*it->second : nullptr;
 }
 
-Result<double> SnapshotRenderer::measureText(const std::string& text, const TextStyle& style) {
-    if (auto loaded = loadFonts(); !loaded)
-        return fail(loaded.error());
-    FT_Face face = fonts_->face(style);
-    // Measured at 64 pixels a point for precision, then scaled back.
-    FT_Set_Pixel_Sizes(face, 0, 64);
-    double width = 0;
-    for (char32_t cp : codePoints(text)) {
-        if (FT_Load_Char(face, cp, FT_LOAD_DEFAULT) == 0)
-            width += face->glyph->advance.x / 64.0;
-    }
-    return width * style.size / 64.0;
-}
-
 namespace {
 
 struct TextDrawer {

@@ -41,9 +41,6 @@ class SnapshotRenderer {
     /// The same as PNG bytes.
     Result<std::string> renderPNG(const DrawList& list, double scale = 1);
 
-    /// The width of one line of text as drawn here, in points.
-    Result<double> measureText(const std::string& text, const TextStyle& style);
-
   private:
     struct Fonts;
     Result<void> loadFonts();

@@ -89,11 +89,6 @@ TEST_F(SnapshotRendererTest, TextIsInkInsideItsLineAndAlignedThere) {
     EXPECT_EQ(ink(b, 100, 0, 200, 16), 0);
     EXPECT_EQ(ink(b, 0, 20, 120, 36), 0);
     EXPECT_GT(ink(b, 140, 20, 200, 36), 40);
-
-    auto width = renderer.measureText("Menu Bar", TextStyle{13, 400});
-    ASSERT_TRUE(width.has_value());
-    EXPECT_GT(*width, 45);
-    EXPECT_LT(*width, 70);
 }
 
 TEST_F(SnapshotRendererTest, SymbolsComeFromTheIconSetAndUnknownOnesAreTheStandIn) {
