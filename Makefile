@@ -35,6 +35,9 @@ deps:
 	  fi; \
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y nodejs npm; \
 	fi
+	@node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0 : 1)' || { \
+	  echo "The browser test's playwright-core needs Node.js 20 or newer (found $$(node --version))."; \
+	  exit 1; }
 	@for d in $(NPM_DIRS); do \
 	  if [ ! -f $$d/node_modules/.package-lock.json ] || \
 	     [ $$d/package-lock.json -nt $$d/node_modules/.package-lock.json ]; then \

@@ -688,11 +688,24 @@
   }
   stage.addEventListener("keydown", e => keyEvent(e, "down"));
   stage.addEventListener("keyup", e => keyEvent(e, "up"));
+  /// At most what one post may carry (4096 bytes of UTF-8), cut between characters.
+  function pasteable(text) {
+    const encoder = new TextEncoder();
+    let out = "";
+    let bytes = 0;
+    for (const ch of text) {
+      bytes += encoder.encode(ch).length;
+      if (bytes > 4096) break;
+      out += ch;
+    }
+    return out;
+  }
+
   stage.addEventListener("paste", e => {
     const text = e.clipboardData && e.clipboardData.getData("text/plain");
     if (text) {
       e.preventDefault();
-      enqueue({ type: "text", text: text.slice(0, 4000) });
+      enqueue({ type: "text", text: pasteable(text) });
     }
   });
 
