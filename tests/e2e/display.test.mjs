@@ -1,7 +1,8 @@
 // The display page in a real browser: tovelin --display on the default desktop, driven with
 // playwright-core in the system's chromium (found on PATH, or in $CHROMIUM), as a person would
-// use it: the page opens, the status items are drawn, a Command-drag moves an icon, and a
-// screenshot goes into the build folder. The main icon's clicks (hide and show, the status menu)
+// use it: the page opens, the status items are drawn, a Command-drag moves an icon, the pointer
+// follows a hover over the menu bar, a click opens an icon's menu, and a screenshot goes into the
+// build folder. The main icon's clicks (hide and show, the status menu)
 // are marked todo: tovelin does not yet run the application's launch, which creates the program's
 // status items and gives the main icon its click handling; once it does they run as they stand.
 import { after, before, test } from "node:test";
@@ -51,6 +52,31 @@ test("a Command-drag moves an icon in the menu bar", async () => {
     const x = t => document.querySelector(`.item[data-title="${t}"]`)?.getBoundingClientRect().x;
     return x("12°") > x("DropSync");
   }, null, { timeout: 10000 });
+});
+
+test("hovering over the menu bar moves the pointer, and a click on an icon opens its menu", async () => {
+  // QuickNote lies left of the icons the drag before moved, so it stays where it is.
+  const icon = item("QuickNote");
+  const at = await centre(icon);
+  await page.mouse.move(at.x - 40, at.y);
+  await page.mouse.move(at.x, at.y, { steps: 4 });
+  await page.waitForFunction(x => {
+    const p = document.querySelector(".pointer")?.getBoundingClientRect();
+    return p && Math.abs(p.x + 1 - x) < 2;
+  }, at.x, { timeout: 10000 });
+
+  await page.mouse.click(at.x, at.y);
+  const menu = page.locator(`.item-menu[data-item="${await icon.getAttribute("data-item-id")}"]`);
+  await menu.waitFor({ timeout: 10000 });
+  assert.deepEqual(await menu.locator(".entry").allInnerTexts(), ["Open", "Settings…", "Quit"]);
+  // The menu opens under its icon.
+  const box = await menu.boundingBox();
+  const under = await icon.boundingBox();
+  assert.ok(Math.abs(box.x - under.x) < 2 && box.y >= under.y + under.height - 1,
+    `menu at ${JSON.stringify(box)}, icon at ${JSON.stringify(under)}`);
+  // A click elsewhere closes it, as on a Mac.
+  await page.mouse.click(at.x - 300, at.y + 300);
+  await menu.waitFor({ state: "detached", timeout: 10000 });
 });
 
 const mainIcon = () => page.locator('.item[data-ours="true"][data-autosave^="Tovelin_Main"]');
