@@ -2,9 +2,13 @@
 // playwright-core in the system's chromium (found on PATH, or in $CHROMIUM), as a person would
 // use it: the page opens, the status items are drawn, a Command-drag moves an icon, the pointer
 // follows a hover over the menu bar, a click opens an icon's menu, and a screenshot goes into the
-// build folder. The main icon's clicks (hide and show, the status menu)
-// are marked todo: tovelin does not yet run the application's launch, which creates the program's
-// status items and gives the main icon its click handling; once it does they run as they stand.
+// build folder.
+//
+// The main icon's steps are todo: tovelin does not yet run the application's launch, which puts
+// the program's icons in the menu bar and hides the Hidden zone. Once it does, the hide-and-show
+// step runs as it stands (it passed with the manager started by hand), and the steps before it
+// must first show the hidden icons, which the first hide pushes off the screen. The status menu
+// step also waits for the status menu itself (its entries and the right click that opens it).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { accessSync, constants } from "node:fs";
@@ -84,8 +88,9 @@ const drawnTitles = () =>
   page.locator(".item").evaluateAll(es => es.map(e => e.dataset.title || e.dataset.description).sort());
 
 const launchTodo = "tovelin does not run the application's launch (its status items) yet";
+const statusMenuTodo = `${launchTodo}, and the status menu is not built yet`;
 
-test("clicking the main icon hides the hidden icons, and clicking again shows them", { todo: launchTodo },
+test("each click on the main icon toggles the hidden icons", { todo: launchTodo },
   async () => {
     await mainIcon().waitFor({ timeout: 5000 });
     const before = await drawnTitles();
@@ -101,7 +106,7 @@ test("clicking the main icon hides the hidden icons, and clicking again shows th
     assert.deepEqual(await drawnTitles(), before);
   });
 
-test("right-clicking the main icon opens the status menu", { todo: launchTodo }, async () => {
+test("right-clicking the main icon opens the status menu", { todo: statusMenuTodo }, async () => {
   await mainIcon().waitFor({ timeout: 5000 });
   const at = await centre(mainIcon());
   await page.mouse.click(at.x, at.y, { button: "right" });
