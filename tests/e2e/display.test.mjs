@@ -5,10 +5,9 @@
 // build folder.
 //
 // The main icon's steps are todo: tovelin does not yet run the application's launch, which puts
-// the program's icons in the menu bar and hides the Hidden zone. Once it does, the hide-and-show
-// step runs as it stands (it passed with the manager started by hand), and the steps before it
-// must first show the hidden icons, which the first hide pushes off the screen. The status menu
-// step also waits for the status menu itself (its entries and the right click that opens it).
+// the program's icons in the menu bar and hides the Hidden zone. Once it does, both run as they
+// stand (they passed with the manager started by hand), and the steps before them must first
+// show the hidden icons, which the first hide pushes off the screen.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { accessSync, constants } from "node:fs";
@@ -88,7 +87,6 @@ const drawnTitles = () =>
   page.locator(".item").evaluateAll(es => es.map(e => e.dataset.title || e.dataset.description).sort());
 
 const launchTodo = "tovelin does not run the application's launch (its status items) yet";
-const statusMenuTodo = `${launchTodo}, and the status menu is not built yet`;
 
 test("each click on the main icon toggles the hidden icons", { todo: launchTodo },
   async () => {
@@ -106,7 +104,7 @@ test("each click on the main icon toggles the hidden icons", { todo: launchTodo 
     assert.deepEqual(await drawnTitles(), before);
   });
 
-test("right-clicking the main icon opens the status menu", { todo: statusMenuTodo }, async () => {
+test("right-clicking the main icon opens the status menu", { todo: launchTodo }, async () => {
   await mainIcon().waitFor({ timeout: 5000 });
   const at = await centre(mainIcon());
   await page.mouse.click(at.x, at.y, { button: "right" });
