@@ -57,6 +57,9 @@ FileType typeOf(mode_t mode) {
     if (S_ISLNK(mode)) {
         return FileType::symbolicLink;
     }
+    if (S_ISSOCK(mode)) {
+        return FileType::socket;
+    }
     return FileType::other;
 }
 
@@ -395,12 +398,14 @@ Result<void> FileSystem::writeAtomically(const std::string& path, std::string_vi
     return {};
 }
 
-Result<void> FileSystem::createDirectory(const std::string& path, bool intermediates) {
+Result<void> FileSystem::createDirectory(const std::string& path, bool intermediates,
+                                         unsigned permissions) {
     if (auto error = begin(FileOperation::createDirectory, path)) {
         return fail(*error);
     }
-    auto makeOne = [](const std::string& folder) -> int {
-        if (::mkdir(folder.c_str(), 0755) == 0) {
+    const auto mode = static_cast<mode_t>(permissions & 0777u);
+    auto makeOne = [mode](const std::string& folder) -> int {
+        if (::mkdir(folder.c_str(), mode) == 0) {
             return 0;
         }
         int code = errno;
@@ -411,7 +416,7 @@ Result<void> FileSystem::createDirectory(const std::string& path, bool intermedi
         return code;
     };
     if (!intermediates) {
-        if (::mkdir(path.c_str(), 0755) != 0) {
+        if (::mkdir(path.c_str(), mode) != 0) {
             return fail(fileError(errno, "Could not create the folder", path));
         }
         return {};
@@ -598,6 +603,7 @@ Result<FileAttributes> FileSystem::attributesOfItem(const std::string& path) {
     attributes.size = static_cast<std::uint64_t>(info.st_size);
     attributes.permissions = static_cast<unsigned>(info.st_mode) & 07777u;
     attributes.modificationDate = dateOf(info.st_mtim);
+    attributes.ownerIdentifier = static_cast<std::uint32_t>(info.st_uid);
     return attributes;
 }
 
@@ -673,14 +679,26 @@ Result<std::string> FileSystem::resolvingSymbolicLinks(const std::string& path) 
     }
 }
 
-Result<AppendFile> FileSystem::openForAppend(const std::string& path) {
+Result<AppendFile> FileSystem::openForAppend(const std::string& path, AppendOptions options) {
     if (auto error = begin(FileOperation::openForAppend, path)) {
         return fail(*error);
     }
-    int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    if (options.createWithPermissions) {
+        flags |= O_CREAT;
+    }
+    int descriptor = ::open(path.c_str(), flags,
+                            static_cast<mode_t>(options.createWithPermissions.value_or(0) & 0777u));
     if (descriptor < 0) {
         return fail(fileError(errno, "Could not open for appending", path));
     }
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return fail(fileError(EINVAL, "Could not open for appending", path));
+    }
+    // Appending to a regular file never blocks; the flag only kept the open from waiting.
+    ::fcntl(descriptor, F_SETFL, O_APPEND);
     return AppendFile(weak_from_this(), descriptor, path);
 }
 

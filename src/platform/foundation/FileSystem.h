@@ -49,7 +49,7 @@ struct FileCall {
     bool operator==(const FileCall&) const = default;
 };
 
-enum class FileType { regular, directory, symbolicLink, other };
+enum class FileType { regular, directory, symbolicLink, socket, other };
 
 /// What lstat tells about an item; a symbolic link is described itself, never its target.
 struct FileAttributes {
@@ -57,6 +57,7 @@ struct FileAttributes {
     std::uint64_t size = 0;
     unsigned permissions = 0;  // the mode's permission bits, 0o777
     Date modificationDate;
+    std::uint32_t ownerIdentifier = 0;  // the owning user's uid
 };
 
 struct WriteOptions {
@@ -68,6 +69,13 @@ struct WriteOptions {
     /// Permissions of a newly created file (before the umask); an existing file's atomic
     /// replacement takes these too.
     unsigned permissions = 0644;
+};
+
+struct AppendOptions {
+    /// Create a missing file with these permissions (before the umask) in the same open, so
+    /// nothing can be put in its place between a check and the open; an existing file keeps its
+    /// permissions. None: a missing file is ENOENT.
+    std::optional<unsigned> createWithPermissions;
 };
 
 /// A file opened for appending; closed when destroyed. Obtained from `FileSystem::openForAppend`.
@@ -116,9 +124,10 @@ class FileSystem : public std::enable_shared_from_this<FileSystem> {
     Result<std::string> readFile(const std::string& path);
     Result<void> writeFile(const std::string& path, std::string_view bytes,
                            WriteOptions options = {});
-    /// Creates the folder and, with `intermediates`, its missing parents; an existing folder is
-    /// fine.
-    Result<void> createDirectory(const std::string& path, bool intermediates = true);
+    /// Creates the folder and, with `intermediates`, its missing parents, each with `permissions`
+    /// (before the umask); with `intermediates` an existing folder is fine, without it EEXIST.
+    Result<void> createDirectory(const std::string& path, bool intermediates = true,
+                                 unsigned permissions = 0755);
     /// The names in a folder (no "." or ".."), sorted.
     Result<std::vector<std::string>> contentsOfDirectory(const std::string& path);
     /// Removes a file, a link (not its target) or a folder with everything in it. A missing item
@@ -150,9 +159,12 @@ class FileSystem : public std::enable_shared_from_this<FileSystem> {
     Result<std::string> destinationOfSymbolicLink(const std::string& path);
     /// The path with every symbolic link of its existing part resolved; the missing tail is kept.
     Result<std::string> resolvingSymbolicLinks(const std::string& path);
-    /// Opens an existing file for appending without following a final symbolic link (ELOOP for a
-    /// link) and without creating it (ENOENT).
-    Result<AppendFile> openForAppend(const std::string& path);
+    /// Opens a file for appending in one open that never follows a final symbolic link (ELOOP)
+    /// and never blocks: anything but a regular file (a FIFO, a device) is refused (ENXIO for a
+    /// FIFO without a reader, else EINVAL), so a file in a shared folder cannot be swapped for
+    /// something that stalls or redirects the writer. Without `createWithPermissions` a missing
+    /// file is ENOENT.
+    Result<AppendFile> openForAppend(const std::string& path, AppendOptions options = {});
     Result<void> setPermissions(const std::string& path, unsigned permissions);
 
     /// Lexical clean-up: "~" expanded through the current context, "." and ".." removed, repeated

@@ -138,6 +138,11 @@ ProcessContext ProcessContext::fromRealProcess(const std::vector<std::string>& a
         tmpdir && !tmpdir->empty() ? withoutTrailingSlash(*tmpdir) : std::string("/tmp");
     context.tmp = "/tmp";
     context.desktopRoot = context.home + "/.tovelin/desktop";
+    std::error_code cwdError;
+    context.currentDirectory = std::filesystem::current_path(cwdError).string();
+    if (cwdError) {
+        context.currentDirectory = "/";
+    }
     context.processIdentifier = static_cast<int>(getpid());
     if (!arguments.empty()) {
         context.processName = std::filesystem::path(arguments.front()).filename().string();
@@ -181,6 +186,7 @@ TemporaryProcessContext::TemporaryProcessContext() : context_(std::make_shared<P
     c.tmp = root_ + "/tmp";
     c.temporaryDirectory = root_ + "/TemporaryItems";
     c.desktopRoot = root_ + "/desktop";
+    c.currentDirectory = c.home;
     for (const auto* folder : {&c.home, &c.tmp, &c.temporaryDirectory, &c.desktopRoot}) {
         std::filesystem::create_directories(*folder, error);
     }

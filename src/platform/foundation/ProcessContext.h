@@ -51,7 +51,8 @@ struct ProcessContext {
     std::string home;                // HOME, no trailing slash
     std::string temporaryDirectory;  // the per-user temporary folder (NSTemporaryDirectory)
     std::string tmp;                 // the folder that stands for "/tmp"
-    std::string desktopRoot;  // the simulated desktop's root ("/Applications" lives below it)
+    std::string desktopRoot;       // the simulated desktop's root ("/Applications" lives below it)
+    std::string currentDirectory;  // what a relative path is relative to
     std::map<std::string, std::string> environment;
     std::vector<std::string> arguments;  // arguments[0] is the program path when known
     std::string processName = "Tovelin";
@@ -80,7 +81,8 @@ struct ProcessContext {
     std::string preferencesDirectory() const;
 
     /// The context of the real process: HOME (or the password database), TMPDIR (else "/tmp"),
-    /// the real "/tmp", the real environment and these arguments. The desktop root defaults to
+    /// the real "/tmp", the real environment, the working folder and these arguments. The desktop
+    /// root defaults to
     /// "~/.tovelin/desktop" until the scenario sets one.
     static ProcessContext fromRealProcess(const std::vector<std::string>& arguments = {});
 
@@ -92,9 +94,10 @@ struct ProcessContext {
 };
 
 /// A test's context: a fresh folder below the real temporary folder holding "home", "tmp",
-/// "TemporaryItems" and "desktop", all created; en_US, UTC, an empty environment, the test-host
-/// flag set. It is installed on construction; the destructor puts the previous context back and
-/// removes the folder. Change `context()` before work starts, then `reinstall()` if it was copied.
+/// "TemporaryItems" and "desktop", all created, the home as the working folder; en_US, UTC, an
+/// environment of HOME and TMPDIR only, the test-host flag set. It is installed on construction;
+/// the destructor puts the previous context back and removes the folder. Change `context()` before
+/// work starts, then `reinstall()` if it was copied.
 class TemporaryProcessContext {
   public:
     TemporaryProcessContext();

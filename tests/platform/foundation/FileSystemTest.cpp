@@ -1,6 +1,7 @@
 #include "platform/foundation/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -210,6 +211,34 @@ TEST_F(FileSystemTest, LinksAreDescribedNotFollowed) {
     // Removing the link leaves its target.
     ASSERT_TRUE(fs_->removeItem(link));
     EXPECT_TRUE(fs_->fileExists(home_ + "/settings.json"));
+}
+
+// A log in a shared folder is created in the same open that appends to it, with its own
+// permissions; what someone else planted there (a FIFO that would block the writer, a folder) is
+// refused instead of written to.
+TEST_F(FileSystemTest, AppendingCreatesInOneOpenAndRefusesAnythingButAFile) {
+    const std::string log = context_.context().tmp + "/breadcrumb.log";
+    AppendOptions create{.createWithPermissions = 0600};
+    {
+        auto created = fs_->openForAppend(log, create);
+        ASSERT_TRUE(created);
+        ASSERT_TRUE(created->write("one\n"));
+    }
+    ASSERT_TRUE(fs_->openForAppend(log, create)->write("two\n"));
+    EXPECT_EQ(*fs_->readFile(log), "one\ntwo\n");
+    auto attributes = fs_->attributesOfItem(log);
+    EXPECT_EQ(attributes->permissions, 0600u);
+    EXPECT_EQ(attributes->ownerIdentifier, static_cast<std::uint32_t>(::geteuid()));
+
+    const std::string fifo = context_.context().tmp + "/fifo.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(fs_->openForAppend(fifo, create).error().code, ENXIO);
+    EXPECT_EQ(fs_->openForAppend(context_.context().tmp, create).error().code, EISDIR);
+
+    const std::string link = context_.context().tmp + "/link.log";
+    ASSERT_EQ(::symlink(log.c_str(), link.c_str()), 0);
+    EXPECT_EQ(fs_->openForAppend(link, create).error().code, ELOOP);
+    EXPECT_EQ(*fs_->readFile(log), "one\ntwo\n");
 }
 
 TEST_F(FileSystemTest, ResolvesLinksOfTheExistingPartOnly) {
