@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "app/TovelinControlRequest.h"
+
+namespace tovelin {
+namespace {
+
+using Kind = TovelinControlRequest::Kind;
+
+TEST(TovelinControlRequest, ReadsEachRequestAndNamesWhatIsWrong) {
+    auto read = [](const char* text) {
+        return TovelinControlRequest::fromJson(nlohmann::json::parse(text));
+    };
+    auto open = read(R"({"command":"open","url":"tovelin://toggle","extra":1})");
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->kind, Kind::open);
+    EXPECT_EQ(open->url, "tovelin://toggle");
+
+    auto intent = read(R"({"command":"intent","name":"QuickSearchTovelinIntent","text":"wifi"})");
+    ASSERT_TRUE(intent);
+    EXPECT_EQ(intent->intentName, "QuickSearchTovelinIntent");
+    EXPECT_EQ(intent->text, "wifi");
+    EXPECT_EQ(read(R"({"command":"intent","name":"A"})")->text, std::nullopt);
+
+    auto run = read(R"({"command":"run","arguments":["list","icons"]})");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->arguments, (std::vector<std::string>{"list", "icons"}));
+    EXPECT_EQ(read(R"({"command":"status"})")->kind, Kind::status);
+
+    struct Row {
+        const char* text;
+        const char* error;
+    };
+    const Row rows[] = {
+        {R"([1])", "The request is not a JSON object."},
+        {R"({"command":3})", "The request names no command."},
+        {R"({"command":"open"})", "The open request needs a URL."},
+        {R"({"command":"open","url":["x"]})", "The open request needs a URL."},
+        {R"({"command":"intent"})", "The intent request needs an intent name."},
+        {R"({"command":"intent","name":"A","text":null})", "The intent's text must be a text."},
+        {R"({"command":"run","arguments":[]})", "The run request needs a script command."},
+        {R"({"command":"run","arguments":["a",1]})", "Script command arguments must be texts."},
+        {R"({"command":"quit"})", "Tovelin does not know the request “quit”."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto request = read(row.text);
+        ASSERT_FALSE(request);
+        EXPECT_EQ(request.error(), row.error);
+    }
+}
+
+}  // namespace
+}  // namespace tovelin
