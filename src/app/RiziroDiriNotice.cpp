@@ -87,3 +87,88 @@ std::vector<std::string> hiddenAppNamesFromSettingsFile(
 }
 
 }  // namespace tovelin
+
+#include "platform/foundation/Locale.h"
+#include "platform/system/LoginItem.h"
+#include "platform/ui/HostingView.h"
+
+namespace tovelin {
+
+namespace ui = platform::ui;
+namespace appkit = platform::appkit;
+
+bool openMenuBarSettings() {
+    auto context = platform::ProcessContext::current();
+    auto fallbackTest = context->environmentValue("TOVELIN_SETTINGS_FALLBACK_TEST");
+    if (fallbackTest && *fallbackTest == "none")
+        return false;
+    auto workspace = platform::system::Workspace::shared();
+    if (!fallbackTest &&
+        workspace.open("x-apple.systempreferences:com.apple.ControlCenter-Settings.extension"))
+        return true;
+    auto settingsApp = workspace.urlForApplication("com.apple.systempreferences");
+    if (!settingsApp)
+        return false;
+    workspace.openApplication(*settingsApp, {}, {});
+    return true;
+}
+
+ui::Node RiziroDiriNoticeView::body(ui::Scope& s) const {
+    auto openFailed = s.state("openFailed", false);
+    auto opened = s.state("opened", false);
+    std::vector<ui::Node> rows;
+    rows.push_back(ui::HStack(ui::ImageView("AppIcon", {48, 48}),
+                              ui::Text("Tovelin can't hide icons on macOS 27")
+                                  .font(ui::Font::system(20, ui::Font::Weight::semibold))));
+    rows.push_back(
+        ui::Text("macOS 27 changed how the menu bar works, and Tovelin can no longer "
+                 "move or hide icons. macOS can now hide them itself."));
+    rows.push_back(
+        ui::Text("Open System Settings, choose Menu Bar, and switch off each app you "
+                 "don't want to see. Its icon stays out of the menu bar until you "
+                 "switch it back on."));
+    if (!hiddenApps.empty())
+        rows.push_back(ui::Text(
+            "In Tovelin you kept these hidden: " + platform::formatList(hiddenApps) + "."));
+    if (*openFailed)
+        rows.push_back(ui::Text("System Settings didn't open. Open it from the Apple menu, then "
+                                "choose Menu Bar.")
+                           .foreground(ui::Color::yellow()));
+    rows.push_back(
+        ui::HStack(ui::Button(*opened ? "Open Menu Bar Settings Again" : "Open Menu Bar Settings",
+                              [openFailed, opened] {
+                                  openFailed.set(!openMenuBarSettings());
+                                  opened.set(!*openFailed);
+                              })
+                       .keyboardShortcut(ui::Shortcut::defaultAction()),
+                   ui::Button("Quit Tovelin", [] {
+                       appkit::Application::shared()->terminate();
+                   }).keyboardShortcut(ui::Shortcut{ui::KeyEquivalent::character("q")})));
+    rows.push_back(ui::MarkdownText(std::string("Want a hidden section you open with a click? [") +
+                                    RiziroDiriNoticeDelegate::recommendedName + "](" +
+                                    RiziroDiriNoticeDelegate::recommendedAddress +
+                                    ") is free and open source."));
+    rows.push_back(ui::Text(
+        "Tovelin still works on macOS 26 and earlier. On this Mac it will stop opening at login."));
+    return ui::VStack(std::move(rows)).padding(24).frame(ui::mod::Frame{.width = 500});
+}
+
+void RiziroDiriNoticeDelegate::showNotice() {
+    auto controller = std::make_shared<ui::HostingController>(
+        ui::view(RiziroDiriNoticeView{hiddenAppNamesFromSettingsFile()}));
+    window = appkit::Window::make({0, 0, 500, 400},
+                                  appkit::WindowStyle::titled | appkit::WindowStyle::closable);
+    window->setContentViewController(controller);
+    window->setTitle("Tovelin");
+    window->setReleasedWhenClosed(false);
+    window->setContentSize(controller->view()->fittingSize());
+    window->center();
+    window->makeKeyAndOrderFront();
+    appkit::Application::shared()->activate(true);
+}
+
+void RiziroDiriNoticeDelegate::applicationWillTerminate(appkit::Application&) {
+    (void)platform::system::LoginItem::current()->unregisterItem();
+}
+
+}  // namespace tovelin

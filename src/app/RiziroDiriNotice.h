@@ -31,3 +31,42 @@ std::vector<std::string> hiddenAppNamesFromSettingsFile(
     const ApplicationLocator& locate = {});
 
 }  // namespace tovelin
+
+#include <memory>
+
+#include "platform/appkit/Application.h"
+#include "platform/appkit/Window.h"
+#include "platform/ui/Node.h"
+
+namespace tovelin {
+
+/// Opens the system's menu-bar settings pane, else the System Settings application; false when
+/// neither opened. "TOVELIN_SETTINGS_FALLBACK_TEST" set to "none" opens nothing, to any other
+/// value skips the pane.
+bool openMenuBarSettings();
+
+/// The notice window's content.
+struct RiziroDiriNoticeView {
+    std::vector<std::string> hiddenApps;
+    platform::ui::Node body(platform::ui::Scope&) const;
+};
+
+/// The delegate of the notice mode: one window, and the process ends with it; at the end the
+/// login item is unregistered, so the program no longer opens at login on this Mac.
+class RiziroDiriNoticeDelegate : public platform::appkit::ApplicationDelegate {
+  public:
+    /// The open-source menu-bar manager the notice recommends, and its page.
+    static constexpr const char* recommendedName = "Ice";
+    static constexpr const char* recommendedAddress = "https://icemenubar.app";
+
+    void applicationDidFinishLaunching(platform::appkit::Application&) override { showNotice(); }
+    bool applicationShouldTerminateAfterLastWindowClosed(platform::appkit::Application&) override {
+        return true;
+    }
+    void applicationWillTerminate(platform::appkit::Application&) override;
+    void showNotice();
+
+    std::shared_ptr<platform::appkit::Window> window;
+};
+
+}  // namespace tovelin

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/appkit/Application.h"
+#include "app/TovelinSettingsWindow.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Registry.h"
 
@@ -20,17 +20,16 @@ SettingsWindowPresenter& SettingsWindowPresenter::shared() {
 }
 
 void SettingsWindowPresenter::open(std::optional<SettingsView::SettingsTab> tab) {
+    openSettingsWindow(tab);
+}
+
+void SettingsWindowPresenter::opened(std::optional<SettingsView::SettingsTab> tab) {
     if (tab)
         shownTab = tab;
     else if (!shownTab)
         shownTab = SettingsView::SettingsTab::control;
     ++openCount;
-    platform::appkit::Application::shared()->activate(true);
     kLog.info("Opened settings window (%{public}s)", rawValue(*shownTab));
-}
-
-void openSettingsWindow(std::optional<SettingsView::SettingsTab> tab) {
-    SettingsWindowPresenter::shared().open(tab);
 }
 
 }  // namespace tovelin

@@ -2,7 +2,7 @@
 // The five actions Tovelin offers the system's Shortcuts application, Spotlight and Siri, and the
 // ready-made App Shortcuts that publish them with spoken phrases. The descriptions here are what
 // the system shows and what `tovelinctl intent NAME [TEXT]` names; performing an intent is the
-// intent runner's job (it reaches the manager). Pure data and rules; any thread.
+// intent runner's job (TovelinIntentRunner.h). Pure data and rules; any thread.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -30,4 +30,13 @@ void SearchWindowController::toggle(Mode mode) {
               mode == Mode::secondMenuBar ? "secondMenuBar" : "iconPanel");
 }
 
+void SearchWindowController::show(Mode mode, std::optional<std::string> searchText) {
+    ++showCount;
+    lastShowRequest = ShowRequest{mode, std::move(searchText)};
+    shownMode = mode;
+    isBrowseSessionActive = true;
+    kLog.info("Browse window shown (%{public}s)",
+              mode == Mode::secondMenuBar ? "secondMenuBar" : "iconPanel");
+}
+
 }  // namespace tovelin

@@ -6,11 +6,12 @@
 // application change, and the fire-time guard of auto-rehide reads it with `isMoveInProgress` and
 // the window's visibility.
 //
-// This header holds what the manager and the main icon use today: the flags and `toggle`, which
-// shows the window in a mode (or dismisses the one shown); the window's content joins it with the
-// search and activation. Main thread.
+// This header holds what the manager, the main icon and the shell use today: the flags, `toggle`,
+// which shows the window in a mode (or dismisses the one shown), and `show` with a search text,
+// which it records; the window's content joins it with the search and activation. Main thread.
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace tovelin {
 
@@ -26,6 +27,9 @@ class SearchWindowController {
     /// their own pass the second menu bar when `useSecondMenuBar` is set, else the Icon Panel.)
     virtual void toggle(Mode mode);
     bool isWindowVisible() const { return shownMode.has_value(); }
+    /// Shows the window in `mode` (the one shown switches to it) with the search field holding
+    /// `searchText` (empty when none).
+    virtual void show(Mode mode, std::optional<std::string> searchText);
 
     bool isBrowseSessionActive = false;
     /// A move started from the browse window runs.
@@ -34,6 +38,13 @@ class SearchWindowController {
     std::optional<Mode> shownMode;
     /// How many times the window was toggled, for those who watch it.
     int toggleCount = 0;
+    /// What the last show asked for, and how many times it was asked.
+    struct ShowRequest {
+        Mode mode;
+        std::optional<std::string> searchText;
+    };
+    std::optional<ShowRequest> lastShowRequest;
+    int showCount = 0;
 };
 
 }  // namespace tovelin

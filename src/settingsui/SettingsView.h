@@ -1,10 +1,12 @@
 #pragma once
-// The settings window's root view: the tab it opens at. This header holds the tabs; the view's
-// content comes with the settings window.
+// The settings window's root view: the tab it opens at. This header holds the tabs; the tabs'
+// contents come with the settings window itself, and until then the view is a plain page that
+// names the tab it opened at. Main thread.
 #include <array>
 #include <string_view>
 #include <utility>
 
+#include "platform/ui/Node.h"
 #include "settings/EnumTexts.h"
 
 namespace tovelin {
@@ -13,6 +15,8 @@ struct SettingsView {
     enum class SettingsTab { control, rules, appearance, shortcuts, health, about };
 
     SettingsTab defaultTab = SettingsTab::control;
+
+    platform::ui::Node body(platform::ui::Scope&) const;
 };
 
 template <>

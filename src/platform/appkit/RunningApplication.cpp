@@ -1,5 +1,11 @@
 #include "platform/appkit/RunningApplication.h"
 
+#include <signal.h>
+
+#include <cerrno>
+
+#include "platform/control/ControlClient.h"
+#include "platform/control/ControlProtocol.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/foundation/ProcessContext.h"
 
@@ -10,6 +16,57 @@ RunningApplication::RunningApplication(std::weak_ptr<desktop::Desktop> desktop,
     : desktop_(std::move(desktop)),
       pid_(info.pid),
       last_(std::make_shared<const desktop::ProcessInfo>(info)) {}
+
+RunningApplication::RunningApplication(std::string socketPath, const desktop::ProcessInfo& info)
+    : pid_(info.pid),
+      last_(std::make_shared<const desktop::ProcessInfo>(info)),
+      controlSocket_(std::move(socketPath)) {}
+
+namespace {
+
+// Long enough for a busy instance, short enough that a caller listing applications never waits
+// long: the instance answers "identify" from its socket's own thread.
+constexpr std::chrono::milliseconds kPeerTimeout{500};
+
+std::optional<std::string> textIn(const nlohmann::json& object, const char* key) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+desktop::ProcessInfo processInfoOf(const control::ControlInstance& instance) {
+    desktop::ProcessInfo info;
+    info.pid = instance.processIdentifier;
+    info.id = "tovelin-" + std::to_string(instance.processIdentifier);
+    info.bundleIdentifier = textIn(instance.identity, "bundleIdentifier");
+    info.localizedName = textIn(instance.identity, "name");
+    info.bundlePath = textIn(instance.identity, "bundlePath");
+    info.executablePath = textIn(instance.identity, "executablePath");
+    info.activationPolicy = static_cast<int>(ApplicationActivationPolicy::accessory);
+    if (auto date = instance.identity.find("launchDate");
+        date != instance.identity.end() && date->is_number())
+        info.launchDate = Date{date->get<double>()};
+    return info;
+}
+
+bool sendToPeer(const std::string& socketPath, nlohmann::json request) {
+    auto reply = control::sendControlRequest(socketPath, request, kPeerTimeout);
+    return reply && control::replyOutcome(*reply).has_value();
+}
+
+}  // namespace
+
+std::vector<RunningApplication> RunningApplication::otherTovelinProcesses() {
+    std::vector<RunningApplication> out;
+    auto instances =
+        control::discoverInstances(ProcessContext::current()->processIdentifier, kPeerTimeout);
+    if (!instances)
+        return out;
+    for (const auto& instance : *instances)
+        out.emplace_back(instance.socketPath, processInfoOf(instance));
+    return out;
+}
 
 RunningApplication RunningApplication::current() {
     auto d = desktop::Desktop::current();
@@ -26,7 +83,7 @@ RunningApplication RunningApplication::current() {
     self.isSelf = true;
     self.isActive = true;
     self.activationPolicy = static_cast<int>(ApplicationActivationPolicy::accessory);
-    return RunningApplication({}, self);
+    return RunningApplication(std::weak_ptr<desktop::Desktop>{}, self);
 }
 
 std::optional<RunningApplication> RunningApplication::withProcessIdentifier(int pid) {
@@ -48,6 +105,9 @@ std::vector<RunningApplication> RunningApplication::runningApplications(
     for (auto& info : d->runningApplications())
         if (info.bundleIdentifier == bundleIdentifier)
             out.emplace_back(d, info);
+    for (auto& other : otherTovelinProcesses())
+        if (other.bundleIdentifier() == bundleIdentifier)
+            out.push_back(std::move(other));
     return out;
 }
 
@@ -93,6 +153,8 @@ bool RunningApplication::isActive() const {
 }
 
 bool RunningApplication::isTerminated() const {
+    if (controlSocket_)
+        return ::kill(pid_, 0) != 0 && errno == ESRCH;
     auto d = desktop_.lock();
     if (!d)
         return last_->isTerminated;
@@ -100,17 +162,23 @@ bool RunningApplication::isTerminated() const {
     return !info || info->isTerminated;
 }
 
-bool RunningApplication::activate(unsigned) const {
+bool RunningApplication::activate(unsigned options) const {
+    if (controlSocket_)
+        return sendToPeer(*controlSocket_, {{"command", "activate"}, {"options", options}});
     auto d = desktop_.lock();
     return d && d->activate(pid_);
 }
 
 bool RunningApplication::terminate() const {
+    if (controlSocket_)
+        return sendToPeer(*controlSocket_, {{"command", "terminate"}});
     auto d = desktop_.lock();
     return d && d->requestTerminate(pid_);
 }
 
 bool RunningApplication::forceTerminate() const {
+    if (controlSocket_)
+        return ::kill(pid_, SIGKILL) == 0;
     auto d = desktop_.lock();
     return d && d->quit(pid_);
 }

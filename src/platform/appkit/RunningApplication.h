@@ -61,6 +61,15 @@ class RunningApplication {
 
     /// A handle onto a process of the simulated desktop (what the facades hand out).
     RunningApplication(std::weak_ptr<desktop::Desktop> desktop, const desktop::ProcessInfo& info);
+    /// A handle onto another Tovelin process reached through the control socket at
+    /// `socketPath`, described by its identity.
+    RunningApplication(std::string socketPath, const desktop::ProcessInfo& info);
+
+    /// The other Tovelin processes of this user that answer on their control sockets, in pid
+    /// order, without this one.
+    static std::vector<RunningApplication> otherTovelinProcesses();
+    /// The control socket of a handle onto another Tovelin process; none for the desktop's.
+    const std::optional<std::string>& controlSocket() const { return controlSocket_; }
 
   private:
     /// The process now, or as the handle first saw it once it quit.
@@ -69,6 +78,7 @@ class RunningApplication {
     std::weak_ptr<desktop::Desktop> desktop_;
     int pid_;
     std::shared_ptr<const desktop::ProcessInfo> last_;
+    std::optional<std::string> controlSocket_;
 };
 
 }  // namespace tovelin::platform::appkit

@@ -418,6 +418,9 @@ Result<Scenario> Scenario::fromJson(const json& j) {
     if (pid)
         s.selfPid = static_cast<int>(*pid);
     TRY_SET(s.selfName, sf.text("name"));
+    TRY_ASSIGN(s.selfBundlePath, sf.text("bundlePath"));
+    TRY_ASSIGN(s.selfInfoDictionary, sf.objectValue("infoDictionary"));
+    TRY_ASSIGN(s.operatingSystemVersion, f.text("operatingSystemVersion"));
 
     std::set<std::string> ids;
     std::set<int> pids{s.selfPid};
@@ -552,6 +555,12 @@ json Scenario::toJson() const {
     if (mainScreen)
         j["mainScreen"] = *mainScreen;
     j["self"] = {{"pid", selfPid}, {"name", selfName}};
+    if (selfBundlePath)
+        j["self"]["bundlePath"] = *selfBundlePath;
+    if (!selfInfoDictionary.empty())
+        j["self"]["infoDictionary"] = selfInfoDictionary;
+    if (operatingSystemVersion)
+        j["operatingSystemVersion"] = *operatingSystemVersion;
     json apps = json::array();
     for (const auto& a : applications) {
         json o = {{"id", a.id}, {"activationPolicy", a.activationPolicy}};

@@ -123,6 +123,12 @@ struct Scenario {
     /// Our own process in the desktop (its bundle comes from the process context).
     int selfPid = 4242;
     std::string selfName = "Tovelin";
+    /// Where our own bundle lies and what its information dictionary adds to the process
+    /// context's ("CFBundleVersion" …), when the scenario says.
+    std::optional<std::string> selfBundlePath;
+    nlohmann::json selfInfoDictionary = nlohmann::json::object();
+    /// The operating system's version ("27.0"), when the scenario names one.
+    std::optional<std::string> operatingSystemVersion;
     std::vector<ApplicationSpec> applications;
     /// The menu bar, right to left: fixed items first in their order, then the rest.
     std::vector<StatusItemSpec> menuBar;

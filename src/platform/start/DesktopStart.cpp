@@ -23,15 +23,62 @@ Result<Scenario> loadScenario(const std::optional<std::string>& path) {
     return Scenario::load(*path);
 }
 
+namespace {
+
+// "27", "26.1", "15.0.2".
+std::optional<OperatingSystemVersion> parseVersion(const std::string& text) {
+    OperatingSystemVersion version;
+    int* parts[] = {&version.majorVersion, &version.minorVersion, &version.patchVersion};
+    std::size_t position = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::size_t end = text.find('.', position);
+        std::string piece = text.substr(position, end == std::string::npos ? end : end - position);
+        if (piece.empty() || piece.size() > 4 ||
+            piece.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        *parts[i] = std::stoi(piece);
+        if (end == std::string::npos)
+            return version;
+        position = end + 1;
+    }
+    return std::nullopt;
+}
+
+// The process context with what the scenario says of our own process and system; none when it
+// says nothing.
+Result<std::optional<ProcessContext>> contextFor(const Scenario& scenario,
+                                                 const ProcessContext& current) {
+    if (!scenario.desktopRoot && !scenario.selfBundlePath && scenario.selfInfoDictionary.empty() &&
+        !scenario.operatingSystemVersion)
+        return std::optional<ProcessContext>{};
+    ProcessContext context = current;
+    if (scenario.desktopRoot)
+        context.desktopRoot = context.path(*scenario.desktopRoot);
+    if (scenario.selfBundlePath)
+        context.mainBundle.bundlePath = *scenario.selfBundlePath;
+    for (const auto& [key, value] : scenario.selfInfoDictionary.items())
+        context.mainBundle.infoDictionary[key] = value;
+    if (scenario.operatingSystemVersion) {
+        auto version = parseVersion(*scenario.operatingSystemVersion);
+        if (!version)
+            return fail(makeError("Scenario", 1,
+                                  "scenario.operatingSystemVersion: expected a version such as "
+                                  "\"26.1\""));
+        context.operatingSystemVersion = *version;
+    }
+    return std::optional<ProcessContext>{std::move(context)};
+}
+
+}  // namespace
+
 Result<std::shared_ptr<Desktop>> startDesktop(const std::optional<std::string>& scenarioPath) {
     auto scenario = loadScenario(scenarioPath);
     if (!scenario)
         return fail(scenario.error());
-    if (scenario->desktopRoot) {
-        auto context = std::make_shared<ProcessContext>(*ProcessContext::current());
-        context->desktopRoot = context->path(*scenario->desktopRoot);
-        ProcessContext::install(context);
-    }
+    if (auto adjusted = contextFor(*scenario, *ProcessContext::current()); !adjusted)
+        return fail(adjusted.error());
+    else if (*adjusted)
+        ProcessContext::install(std::make_shared<const ProcessContext>(std::move(**adjusted)));
     // Other applications' preference domains are files of the desktop's, so their items keep
     // their places and visibility from one run to the next.
     desktop::Desktop::Options options;

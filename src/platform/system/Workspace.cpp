@@ -22,6 +22,8 @@ std::vector<appkit::RunningApplication> Workspace::runningApplications() const {
         return {appkit::RunningApplication::current()};
     for (auto& info : d->runningApplications())
         out.emplace_back(d, info);
+    for (auto& other : appkit::RunningApplication::otherTovelinProcesses())
+        out.push_back(std::move(other));
     return out;
 }
 

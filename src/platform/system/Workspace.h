@@ -1,5 +1,6 @@
 #pragma once
-// The workspace (NSWorkspace.shared): the running applications in system order, the front
+// The workspace (NSWorkspace.shared): the running applications in system order (then the other
+// Tovelin processes of this user, RunningApplication.h), the front
 // application, where an application bundle lives, opening URLs and applications (recorded by the
 // desktop, which answers with the outcome a test chose), revealing files in the file viewer, the
 // display option the appearance reads, and the workspace's own notification centre.

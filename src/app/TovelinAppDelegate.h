@@ -1,0 +1,92 @@
+#pragma once
+// The application delegate of the normal mode: the launch sequence that turns the bare accessory
+// application into the running menu-bar manager (keep-alive activity, duplicate-instance handoff,
+// the termination observer, the move-to-Applications offer, the central manager, the global
+// shortcuts, the Dock policy, the launch event), the shutdown step, the termination guard, and
+// the doors the system opens for the application: "tovelin:" URLs, the Dock menu, reopen.
+//
+// Made once by the process entry and kept for the process (the application holds it weakly).
+// Every method runs on the main thread. The handoff and every URL command run as main-loop tasks
+// that hold the delegate weakly; none of them keeps it alive at shutdown.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/Application.h"
+#include "platform/appkit/RunningApplication.h"
+#include "platform/foundation/ProcessActivity.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/Task.h"
+
+namespace tovelin {
+
+class TovelinAppDelegate : public platform::appkit::ApplicationDelegate,
+                           public std::enable_shared_from_this<TovelinAppDelegate> {
+  public:
+    static constexpr const char* explicitTerminationNotification =
+        "TovelinExplicitTerminationRequested";
+    static constexpr const char* keepAliveReason = "Tovelin must stay active as a menu bar app";
+    /// How long a duplicate launch waits for the running instance before it decides.
+    static constexpr double handoffGracePeriod = 2.0;
+
+    /// The activity that keeps automatic and sudden termination off; none before the launch.
+    std::shared_ptr<platform::ActivityToken> keepAliveActivity;
+    /// A Quit command or the automation quit marker asked for termination; never reset.
+    bool explicitTerminationRequested = false;
+
+    // ---- Platform entries ------------------------------------------------------------------
+    void applicationDidFinishLaunching(platform::appkit::Application&) override;
+    void applicationWillTerminate(platform::appkit::Application&) override;
+    platform::appkit::TerminateReply applicationShouldTerminate(
+        platform::appkit::Application&) override;
+    void applicationOpenURLs(platform::appkit::Application&,
+                             const std::vector<std::string>& urls) override;
+    std::shared_ptr<platform::appkit::Menu> applicationDockMenu(
+        platform::appkit::Application&) override;
+    bool applicationShouldHandleReopen(platform::appkit::Application&,
+                                       bool hasVisibleWindows) override;
+
+    // ---- Launch and shutdown ---------------------------------------------------------------
+    void launchApplication();
+    void terminateApplication();
+
+    // ---- Single instance and termination ---------------------------------------------------
+    /// Returns at once; with another instance running, decides after the grace period.
+    void terminateDuplicateInstances();
+    void explicitTerminationWasRequested();
+    /// The Dock menu's Quit: marks the termination explicit, then asks for it.
+    void requestExplicitTermination();
+    /// The running handoff decision, while it waits.
+    const platform::Task<void>& handoffTask() const { return handoffTask_; }
+
+    // ---- URLs, Dock menu, reopen ----------------------------------------------------------
+    void handleOpenURLs(const std::vector<std::string>& urls);
+    void handleURL(const std::string& url);
+    static platform::Async<void> handleURLCommand(std::string command,
+                                                  std::optional<std::string> query);
+    std::shared_ptr<platform::appkit::Menu> makeDockMenu();
+    void showAllIconsFromDock();
+    void checkForUpdatesFromDock();
+    void openSettingsFromDock();
+    void openAboutFromDock();
+    void quitFromDock();
+    bool handleReopen(bool hasVisibleWindows);
+
+  private:
+    platform::ObserverToken terminationObserver_;
+    platform::Task<void> handoffTask_;
+};
+
+/// The running applications with this bundle identifier, in the system's order, without the
+/// process `processIdentifier`.
+std::vector<platform::appkit::RunningApplication> otherRunningInstances(
+    const std::string& bundleIdentifier, int processIdentifier);
+/// The highest build number among the applications' bundles; none when none is readable.
+std::optional<std::int64_t> highestBuildNumber(
+    const std::vector<platform::appkit::RunningApplication>& applications);
+/// Activates (all windows forward) the one with the lowest pid other than `currentPid`.
+void activateSurvivingInstance(const std::vector<platform::appkit::RunningApplication>& survivors,
+                               int currentPid);
+
+}  // namespace tovelin

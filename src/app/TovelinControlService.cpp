@@ -1,0 +1,136 @@
+#include "app/TovelinControlService.h"
+
+#include "app/DuplicateInstanceHandoff.h"
+#include "app/MenuBarManager.h"
+#include "app/TovelinControlRequest.h"
+#include "app/TovelinIntentRunner.h"
+#include "app/TovelinURLCommand.h"
+#include "menubar/statusitems/HidingService.h"
+#include "platform/appkit/Application.h"
+#include "platform/appkit/Bundle.h"
+#include "platform/appkit/RunningApplication.h"
+#include "platform/control/ControlFolder.h"
+#include "platform/control/ControlProtocol.h"
+#include "platform/foundation/ProcessContext.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/MainLoop.h"
+
+namespace tovelin {
+
+namespace {
+
+namespace appkit = platform::appkit;
+namespace control = platform::control;
+
+std::optional<std::int64_t> ownBuild() {
+    return bundleBuildNumber(appkit::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion"));
+}
+
+nlohmann::json openURL(const std::string& url) {
+    auto command = TovelinURLCommand::from(url);
+    if (!command)
+        return control::errorReply("Tovelin opens only tovelin: URLs, not “" + url + "”.");
+    // Handed over as the system hands it over; an unknown command is still logged there.
+    appkit::Application::shared()->openURLs({url});
+    if (command->kind() == TovelinURLCommand::Kind::unknown)
+        return control::errorReply("Tovelin does not know the URL command “" + command->command +
+                                   "”.");
+    return control::okReply();
+}
+
+nlohmann::json status() {
+    auto manager = MenuBarManager::shared();
+    bool hidden = manager->hidingService->state.peek() == HidingState::hidden;
+    auto build = ownBuild();
+    int pid = platform::ProcessContext::current()->processIdentifier;
+    nlohmann::json members{{"pid", pid},
+                           {"build", build ? nlohmann::json(*build) : nlohmann::json(nullptr)},
+                           {"hidden", hidden}};
+    members["output"] = "Tovelin is running: pid " + std::to_string(pid) + ", build " +
+                        (build ? std::to_string(*build) : std::string("unknown")) + ", icons " +
+                        (hidden ? "hidden" : "shown") + ".";
+    return control::okReply(std::move(members));
+}
+
+platform::Async<void> runIntent(std::string name, std::string parameter,
+                                control::ControlResponder respond) {
+    auto result = co_await performTovelinIntent(std::move(name), std::move(parameter));
+    if (!result) {
+        respond(control::errorReply("Tovelin has no intent of that name."));
+        co_return;
+    }
+    nlohmann::json members = nlohmann::json::object();
+    if (result->dialog)
+        members["output"] = *result->dialog;
+    respond(control::okReply(std::move(members)));
+}
+
+}  // namespace
+
+nlohmann::json TovelinControlService::identity() {
+    auto context = platform::ProcessContext::current();
+    auto build = ownBuild();
+    nlohmann::json identity{
+        {"pid", context->processIdentifier},
+        {"bundleIdentifier", context->mainBundle.bundleIdentifier},
+        {"bundlePath", context->mainBundle.bundlePath},
+        {"name", "Tovelin"},
+        {"launchDate", platform::wallNow().sinceReferenceDate},
+    };
+    if (build)
+        identity["build"] = *build;
+    return identity;
+}
+
+platform::Result<std::unique_ptr<control::ControlServer>> TovelinControlService::start() {
+    auto folder = control::prepareControlFolder();
+    if (!folder)
+        return platform::fail(folder.error());
+    control::ControlServerOptions options;
+    options.folder = *folder;
+    options.processIdentifier = platform::ProcessContext::current()->processIdentifier;
+    options.identity = identity();
+    return control::ControlServer::start(std::move(options), handle);
+}
+
+void TovelinControlService::handle(const nlohmann::json& request,
+                                   control::ControlResponder respond) {
+    const auto command = request.find("command");
+    if (command != request.end() && command->is_string()) {
+        if (*command == "activate") {
+            auto options = request.value("options", 0u);
+            appkit::Application::shared()->activate(
+                (options & appkit::ApplicationActivationOptions::activateIgnoringOtherApps) != 0);
+            respond(control::okReply());
+            return;
+        }
+        if (*command == "terminate") {
+            respond(control::okReply());
+            // After this turn, so the reply is on its way before the application ends.
+            if (auto* loop = platform::MainLoop::current())
+                loop->post([] { appkit::Application::shared()->terminate(); });
+            return;
+        }
+    }
+    auto parsed = TovelinControlRequest::fromJson(request);
+    if (!parsed) {
+        respond(control::errorReply(parsed.error()));
+        return;
+    }
+    switch (parsed->kind) {
+        case TovelinControlRequest::Kind::open:
+            respond(openURL(parsed->url));
+            return;
+        case TovelinControlRequest::Kind::status:
+            respond(status());
+            return;
+        case TovelinControlRequest::Kind::intent:
+            platform::spawn(runIntent, parsed->intentName, parsed->text.value_or(""), respond);
+            return;
+        case TovelinControlRequest::Kind::run:
+            respond(control::errorReply("Tovelin has no script commands yet."));
+            return;
+    }
+}
+
+}  // namespace tovelin
