@@ -9,11 +9,13 @@
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Bundle.h"
 #include "platform/appkit/RunningApplication.h"
+#include "platform/appkit/Screen.h"
 #include "platform/control/ControlFolder.h"
 #include "platform/control/ControlProtocol.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainLoop.h"
+#include "platform/system/WindowList.h"
 
 namespace tovelin {
 
@@ -38,17 +40,52 @@ nlohmann::json openURL(const std::string& url) {
     return control::okReply();
 }
 
+// Other applications' icons in the menu bar now: their status-item windows that lie on a screen
+// (hidden ones are pushed past every screen's left edge). Window bounds are top-left based and
+// screen frames bottom-left based; only the horizontal extent matters for the menu bar's row.
+int iconsInMenuBar() {
+    auto list = platform::system::copyWindowInfo(platform::system::WindowListOption::all);
+    const auto* windows = list ? list->ifArray() : nullptr;
+    if (!windows)
+        return 0;
+    const int self = appkit::RunningApplication::current().processIdentifier();
+    const auto screens = appkit::Screen::screens();
+    int count = 0;
+    for (const auto& window : *windows) {
+        auto layer = window.find(platform::system::WindowKey::layer);
+        auto owner = window.find(platform::system::WindowKey::ownerPID);
+        auto bounds = window.find(platform::system::WindowKey::bounds);
+        if (!layer || layer->asInt() != 25 || !owner || owner->asInt() == self || !bounds)
+            continue;
+        auto x = bounds->find("X"), width = bounds->find("Width");
+        if (!x || !width || !x->asDouble() || !width->asDouble())
+            continue;
+        double left = *x->asDouble(), right = left + *width->asDouble();
+        for (const auto& screen : screens) {
+            auto frame = screen.frame();
+            if (right > frame.minX() && left < frame.maxX()) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 nlohmann::json status() {
     auto manager = MenuBarManager::shared();
     bool hidden = manager->hidingService->state.peek() == HidingState::hidden;
     auto build = ownBuild();
     int pid = platform::ProcessContext::current()->processIdentifier;
+    int inMenuBar = iconsInMenuBar();
     nlohmann::json members{{"pid", pid},
                            {"build", build ? nlohmann::json(*build) : nlohmann::json(nullptr)},
-                           {"hidden", hidden}};
+                           {"hidden", hidden},
+                           {"iconsInMenuBar", inMenuBar}};
     members["output"] = "Tovelin is running: pid " + std::to_string(pid) + ", build " +
                         (build ? std::to_string(*build) : std::string("unknown")) + ", icons " +
-                        (hidden ? "hidden" : "shown") + ".";
+                        (hidden ? "hidden" : "shown") + ", " + std::to_string(inMenuBar) +
+                        " icons of other applications in the menu bar.";
     return control::okReply(std::move(members));
 }
 

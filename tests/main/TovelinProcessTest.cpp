@@ -1,0 +1,256 @@
+// `tovelin` and `tovelinctl` as a user runs them: real processes on the default desktop, each test
+// with its own home and runtime folder. These are the only tests on the real clock: the programs
+// are other processes. Waits poll with a deadline and end as soon as the state is reached.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "platform/desktop/Scenario.h"
+#include "platform/foundation/Process.h"
+
+namespace tovelin {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Process;
+
+const std::string kBin = TOVELIN_BINARY_DIR;
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;  // standard output and error
+};
+
+class TovelinProcessTest : public ::testing::Test {
+  protected:
+    TovelinProcessTest() {
+        root = fs::temp_directory_path() /
+               ("tovelin-process-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "home");
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        environment = {{"HOME", (root / "home").string()},
+                       {"XDG_RUNTIME_DIR", (root / "run").string()},
+                       {"TMPDIR", (root / "home").string()},
+                       {"PATH", "/usr/bin:/bin"},
+                       // The application's user interface, as continuous integration needs it.
+                       {"TOVELIN_UI_TESTING", "1"}};
+        if (const char* ci = std::getenv("CI"))
+            environment["CI"] = ci;
+    }
+    ~TovelinProcessTest() override {
+        for (auto& process : processes)
+            if (process->isRunning()) {
+                ::kill(process->processIdentifier(), SIGKILL);
+                process->waitUntilExit();
+            }
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    std::shared_ptr<Process> startTovelin(std::vector<std::string> arguments = {}) {
+        platform::ProcessLaunch launch;
+        launch.executablePath = kBin + "/tovelin";
+        launch.arguments = std::move(arguments);
+        launch.environment = environment;
+        launch.currentDirectory = root.string();
+        // Its log goes to a file of its own; a failing test prints it.
+        auto log = root / ("tovelin-" + std::to_string(processes.size()) + ".log");
+        int saved = ::dup(2);
+        FILE* file = ::fopen(log.c_str(), "w");
+        ::dup2(::fileno(file), 2);
+        auto process = Process::launch(launch);
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::fclose(file);
+        EXPECT_TRUE(process.has_value());
+        if (!process)
+            return nullptr;
+        processes.push_back(*process);
+        return *process;
+    }
+
+    CommandResult run(const std::string& program, const std::vector<std::string>& arguments) {
+        std::string command = "env -i";
+        for (const auto& [key, value] : environment)
+            command += " " + key + "='" + value + "'";
+        command += " '" + kBin + "/" + program + "'";
+        for (const auto& argument : arguments)
+            command += " '" + argument + "'";
+        command += " 2>&1";
+        CommandResult result;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return result;
+        char buffer[4096];
+        std::size_t read = 0;
+        while ((read = ::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.output.append(buffer, read);
+        int status = ::pclose(pipe);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    /// The running instance's status reply members, read through `tovelinctl status`'s socket
+    /// request; none while none answers.
+    std::optional<nlohmann::json> status() {
+        auto result = run("tovelinctl", {"status"});
+        if (result.exitCode != 0)
+            return std::nullopt;
+        nlohmann::json members;
+        // "Tovelin is running: pid N, build B, icons hidden."
+        auto& text = result.output;
+        auto pid = text.find("pid ");
+        auto build = text.find(", build ");
+        if (pid == std::string::npos || build == std::string::npos)
+            return std::nullopt;
+        members["pid"] = std::stoi(text.substr(pid + 4));
+        members["build"] = text.substr(build + 8, text.find(',', build + 8) - build - 8);
+        members["hidden"] = text.find("icons hidden") != std::string::npos;
+        auto onScreen = text.find(", ", text.find("icons ", build) + 6);
+        members["iconsInMenuBar"] = std::stoi(text.substr(onScreen + 2));
+        return members;
+    }
+
+    bool waitFor(const std::function<bool()>& done, double seconds = 20) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return done();
+    }
+
+    std::string logOf(std::size_t index) {
+        std::ifstream in(root / ("tovelin-" + std::to_string(index) + ".log"));
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    /// The default desktop with our own bundle at `bundlePath` with `build`, and the bundle of
+    /// the first instance (the default place, build 1) on disk beside it.
+    std::string scenarioWithBuild(const std::string& bundlePath, int build) {
+        auto scenario = platform::desktop::Scenario::defaultDesktop();
+        scenario.selfBundlePath = bundlePath;
+        scenario.selfInfoDictionary = {{"CFBundleVersion", std::to_string(build)}};
+        platform::desktop::BundleSpec first;
+        first.path = "/Applications/Tovelin.app";
+        first.bundleIdentifier = "com.tovelin.app";
+        first.infoDictionary = {{"CFBundleIdentifier", "com.tovelin.app"},
+                                {"CFBundleVersion", "1"}};
+        scenario.bundles.push_back(first);
+        auto path = root / "newer.json";
+        std::ofstream(path) << scenario.toJson().dump();
+        return path.string();
+    }
+
+    fs::path root;
+    std::map<std::string, std::string> environment;
+    std::vector<std::shared_ptr<Process>> processes;
+};
+
+TEST_F(TovelinProcessTest, TovelinctlDrivesTheRunningApplication) {
+    EXPECT_EQ(run("tovelinctl", {"status"}).exitCode, 3) << "nothing runs yet";
+
+    auto tovelin = startTovelin();
+    ASSERT_TRUE(tovelin);
+    // The first hide follows the launch.
+    ASSERT_TRUE(waitFor([&] {
+        auto s = status();
+        return s && (*s)["hidden"].get<bool>();
+    })) << logOf(0);
+    EXPECT_EQ((*status())["pid"], tovelin->processIdentifier());
+    const int whileHidden = (*status())["iconsInMenuBar"];
+
+    auto shown = run("tovelinctl", {"open", "tovelin://toggle"});
+    EXPECT_EQ(shown.exitCode, 0) << shown.output;
+    EXPECT_TRUE(waitFor([&] {
+        auto s = status();
+        return s && !(*s)["hidden"].get<bool>();
+    }));
+    // On the desktop: the Hidden zone's icons are back in the menu bar.
+    EXPECT_TRUE(
+        waitFor([&] { return (*status())["iconsInMenuBar"].get<int>() > whileHidden + 10; }));
+    auto hidden = run("tovelinctl", {"open", "tovelin://toggle"});
+    EXPECT_EQ(hidden.exitCode, 0);
+    EXPECT_TRUE(waitFor([&] {
+        auto s = status();
+        return s && (*s)["hidden"].get<bool>();
+    }));
+    EXPECT_TRUE(waitFor([&] { return (*status())["iconsInMenuBar"] == whileHidden; }));
+
+    auto unknown = run("tovelinctl", {"open", "tovelin://frobnicate"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.output.find("does not know the URL command “frobnicate”"), std::string::npos)
+        << unknown.output;
+    auto foreign = run("tovelinctl", {"open", "https://example.com"});
+    EXPECT_EQ(foreign.exitCode, 1);
+    EXPECT_EQ(run("tovelinctl", {"open"}).exitCode, 2);
+
+    auto profile = run("tovelinctl", {"intent", "ApplyTovelinProfileIntent", "  Work "});
+    EXPECT_EQ(profile.exitCode, 0);
+    EXPECT_EQ(profile.output, "Tovelin could not find a profile named Work.\n");
+
+    // A second launch with a URL hands it over and exits.
+    auto handed = run("tovelin", {"tovelin://toggle"});
+    EXPECT_EQ(handed.exitCode, 0) << handed.output;
+    EXPECT_TRUE(waitFor([&] {
+        auto s = status();
+        return s && !(*s)["hidden"].get<bool>();
+    }));
+
+    // SIGTERM stops it cleanly: its socket is gone, and nothing answers any more.
+    tovelin->terminate();
+    auto ended = tovelin->waitUntilExit();
+    EXPECT_EQ(ended, (platform::ProcessTermination{platform::ProcessTermination::Reason::exit, 0}));
+    EXPECT_TRUE(fs::is_empty(root / "run" / "tovelin"));
+    EXPECT_EQ(run("tovelinctl", {"status"}).exitCode, 3);
+}
+
+TEST_F(TovelinProcessTest, ASecondLaunchOfTheSameBuildYieldsToTheFirst) {
+    auto first = startTovelin();
+    ASSERT_TRUE(waitFor([&] { return status().has_value(); })) << logOf(0);
+
+    auto second = startTovelin();
+    auto ended = second->waitUntilExit();
+    EXPECT_EQ(ended.reason, platform::ProcessTermination::Reason::exit);
+    EXPECT_NE(logOf(1).find("Duplicate instance still running after grace period"),
+              std::string::npos)
+        << logOf(1);
+    EXPECT_TRUE(first->isRunning());
+    EXPECT_EQ((*status())["pid"], first->processIdentifier());
+}
+
+TEST_F(TovelinProcessTest, ANewerBuildReplacesTheRunningOne) {
+    auto first = startTovelin();
+    ASSERT_TRUE(waitFor([&] { return status().has_value(); })) << logOf(0);
+
+    auto newer = startTovelin({"--desktop", scenarioWithBuild("/Applications/Tovelin 2.app", 2)});
+    auto firstEnded = first->waitUntilExit();
+    EXPECT_EQ(firstEnded.reason, platform::ProcessTermination::Reason::exit);
+    EXPECT_TRUE(newer->isRunning()) << logOf(1);
+    EXPECT_NE(logOf(1).find("is newer than the surviving instance(s) (build 1)"), std::string::npos)
+        << logOf(1);
+    ASSERT_TRUE(waitFor([&] {
+        auto s = status();
+        return s && (*s)["pid"] == newer->processIdentifier();
+    }));
+    EXPECT_EQ((*status())["build"], "2");
+}
+
+}  // namespace
+}  // namespace tovelin
