@@ -74,13 +74,13 @@ bool postResume(const std::shared_ptr<LoopCore>& core, std::shared_ptr<TaskConte
 }
 
 std::shared_ptr<TimerState> postAfter(const std::shared_ptr<LoopCore>& core, Duration delay,
-                                      std::function<void()> fn) {
+                                      std::function<void()> fn, CallSite site) {
     if (!core) {
         auto dead = std::make_shared<TimerState>();
         dead->cancelled = true;
         return dead;
     }
-    return core->addTimer(delay, std::move(fn), 0);
+    return core->addTimer(delay, std::move(fn), 0, site);
 }
 
 void cancelTimer(const std::shared_ptr<TimerState>& timer) {
@@ -153,11 +153,22 @@ bool LoopCore::post(LoopItem item) {
     return true;
 }
 
+namespace {
+// "src/…" for a file below the source tree.
+std::string_view relativeSourcePath(std::string_view file) {
+    std::string_view root = TOVELIN_SOURCE_DIR "/";
+    if (file.starts_with(root))
+        file.remove_prefix(root.size());
+    return file;
+}
+}  // namespace
+
 std::shared_ptr<TimerState> LoopCore::addTimer(Duration delay, std::function<void()> fn,
-                                               double interval) {
+                                               double interval, CallSite site) {
     auto timer = std::make_shared<TimerState>();
     timer->core = weak_from_this();
     timer->interval = interval;
+    timer->site = site;
     double now = scheduler.now();
     std::unique_lock lock(mutex_);
     if (tearingDown_) {
@@ -171,6 +182,11 @@ std::shared_ptr<TimerState> LoopCore::addTimer(Duration delay, std::function<voi
     timers_.emplace(std::make_pair(timer->fireAt, timer->seq), timer);
     wakeIdleLocked();
     return timer;
+}
+
+std::map<std::string, std::uint64_t> LoopCore::timerFirings() const {
+    std::lock_guard lock(mutex_);
+    return firings_;
 }
 
 void LoopCore::cancel(const std::shared_ptr<TimerState>& timer) {
@@ -192,6 +208,9 @@ void LoopCore::collectDueTimersLocked(double now) {
         if (timer->cancelled || !timer->fn)
             continue;
         auto fn = timer->fn;
+        if (timer->site.line != 0)
+            ++firings_[std::string(relativeSourcePath(timer->site.file)) + ":" +
+                       std::to_string(timer->site.line)];
         if (timer->interval > 0) {
             double next = timer->fireAt + timer->interval;
             if (next <= now) {
@@ -472,13 +491,17 @@ void MainLoop::post(std::function<void()> fn) {
     detail::post(core_, std::move(fn));
 }
 
-Timer MainLoop::postAfter(Duration delay, std::function<void()> fn) {
-    return Timer(core_->addTimer(delay, std::move(fn), 0));
+Timer MainLoop::postAfter(Duration delay, std::function<void()> fn, CallSite where) {
+    return Timer(core_->addTimer(delay, std::move(fn), 0, where));
 }
 
-Timer MainLoop::scheduleRepeating(Duration interval, std::function<void()> fn) {
+Timer MainLoop::scheduleRepeating(Duration interval, std::function<void()> fn, CallSite where) {
     double seconds = std::max(interval.count(), 1e-4);
-    return Timer(core_->addTimer(Duration(seconds), std::move(fn), seconds));
+    return Timer(core_->addTimer(Duration(seconds), std::move(fn), seconds, where));
+}
+
+std::map<std::string, std::uint64_t> MainLoop::timerFirings() const {
+    return core_->timerFirings();
 }
 
 void MainLoop::run() {

@@ -29,8 +29,11 @@
 // - Virtual time moves only while every thread waits: work that keeps re-posting itself at one
 //   instant (a `co_await yield()` poll) holds the clock there. Virtual readings of now() start at
 //   zero seconds, so differences of test times stay exact.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "platform/runtime/Time.h"
 #include "platform/runtime/detail/Core.h"
@@ -86,10 +89,14 @@ class MainLoop {
     void post(std::function<void()> fn);
     /// Runs fn once after `delay` (any thread). A delay of zero or less still goes through the
     /// queue after work already posted.
-    Timer postAfter(Duration delay, std::function<void()> fn);
+    Timer postAfter(Duration delay, std::function<void()> fn, CallSite where = CallSite::here());
     /// Runs fn every `interval`, first after one interval; firings missed while the loop was busy
     /// are skipped, not bunched.
-    Timer scheduleRepeating(Duration interval, std::function<void()> fn);
+    Timer scheduleRepeating(Duration interval, std::function<void()> fn,
+                            CallSite where = CallSite::here());
+    /// How often the timers and sleeps scheduled at each place of the source ("src/…:line")
+    /// fired on this loop: what wakes an idle program, and why.
+    std::map<std::string, std::uint64_t> timerFirings() const;
 
     /// Serves the loop until quit().
     void run();

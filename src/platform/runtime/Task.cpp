@@ -192,10 +192,13 @@ void SleepAwaiter::await_suspend(std::coroutine_handle<> h) {
     std::weak_ptr<Op> weak = op;
     // The hook and the timer reach the operation weakly: a frame destroyed with its loop takes the
     // operation along.
-    auto timer = detail::postAfter(op->core, duration_, [weak] {
-        if (auto o = weak.lock())
-            o->finish(true);
-    });
+    auto timer = detail::postAfter(
+        op->core, duration_,
+        [weak] {
+            if (auto o = weak.lock())
+                o->finish(true);
+        },
+        where_);
     {
         std::lock_guard lock(op->mutex);
         if (!op->finished)

@@ -320,7 +320,7 @@ bool isCancelled();
 /// cancellation cut it short (or the task was already cancelled: then it does not suspend).
 class SleepAwaiter {
   public:
-    explicit SleepAwaiter(Duration d) : duration_(d) {}
+    explicit SleepAwaiter(Duration d, CallSite where = {}) : duration_(d), where_(where) {}
     bool await_ready();
     void await_suspend(std::coroutine_handle<> h);
     bool await_resume();
@@ -328,11 +328,12 @@ class SleepAwaiter {
   private:
     struct Op;
     Duration duration_;
+    CallSite where_;
     std::shared_ptr<Op> op_;
     bool cancelledAtStart_ = false;
 };
-inline SleepAwaiter sleep(Duration d) {
-    return SleepAwaiter(d);
+inline SleepAwaiter sleep(Duration d, CallSite where = CallSite::here()) {
+    return SleepAwaiter(d, where);
 }
 
 /// `co_await yield();` lets the work already queued run, then goes on.

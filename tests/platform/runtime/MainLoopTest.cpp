@@ -154,3 +154,32 @@ TEST(MainLoopReal, RealLoopRunsTimersOnTheRealClock) {
 
 }  // namespace
 }  // namespace tovelin::platform
+
+namespace tovelin::platform {
+namespace {
+
+TEST(MainLoopWakeups, TimersAndSleepsAreCountedByThePlaceThatScheduledThem) {
+    auto loop = MainLoop::makeVirtual();
+    const unsigned repeatingLine = __LINE__ + 1;
+    auto repeating = loop->scheduleRepeating(seconds(1), [] {});
+    const unsigned onceLine = __LINE__ + 1;
+    loop->postAfter(seconds(0.5), [] {});
+    const unsigned sleepLine = __LINE__ + 3;
+    spawn([]() -> Async<void> {
+        for (int i = 0; i < 3; ++i) {
+            bool slept = co_await sleep(seconds(0.1));
+            (void)slept;
+        }
+    });
+    loop->runFor(seconds(5.5));
+    repeating.cancel();
+    auto at = [](unsigned line) {
+        return "tests/platform/runtime/MainLoopTest.cpp:" + std::to_string(line);
+    };
+    EXPECT_EQ(loop->timerFirings(),
+              (std::map<std::string, std::uint64_t>{
+                  {at(repeatingLine), 5}, {at(onceLine), 1}, {at(sleepLine), 3}}));
+}
+
+}  // namespace
+}  // namespace tovelin::platform

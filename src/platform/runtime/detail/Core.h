@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/CallSite.h"
 #include "platform/runtime/Time.h"
 #include "platform/runtime/detail/Scheduler.h"
 
@@ -80,7 +81,7 @@ bool postResume(const std::shared_ptr<LoopCore>& core, std::shared_ptr<TaskConte
                 std::coroutine_handle<> handle);
 /// A one-shot timer on the core's loop; the shared state is what Timer wraps.
 std::shared_ptr<TimerState> postAfter(const std::shared_ptr<LoopCore>& core, Duration delay,
-                                      std::function<void()> fn);
+                                      std::function<void()> fn, CallSite site = {});
 void cancelTimer(const std::shared_ptr<TimerState>& timer);
 
 /// The runtime-owned frame of a spawned task: registered until it ends or the loop is destroyed.

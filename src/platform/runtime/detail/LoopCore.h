@@ -2,6 +2,9 @@
 // The shared core of a MainLoop: queue, timers, task frames, scheduler and centres. The MainLoop
 // object is its main-thread face; runtime-managed threads, timers and tokens hold the core (or a
 // weak reference) so that they outlive the loop safely.
+#include <map>
+#include <string>
+
 #include <atomic>
 #include <coroutine>
 #include <deque>
@@ -12,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include "platform/runtime/CallSite.h"
 
 #include "platform/runtime/detail/Core.h"
 #include "platform/runtime/detail/Scheduler.h"
@@ -30,6 +34,7 @@ struct TimerState {
     double fireAt = 0;
     std::uint64_t seq = 0;
     double interval = 0;  // 0: one-shot
+    CallSite site;        // where it was scheduled
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
 };
@@ -59,7 +64,10 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     void setWallNow(Date date);
 
     bool post(LoopItem item);
-    std::shared_ptr<TimerState> addTimer(Duration delay, std::function<void()> fn, double interval);
+    std::shared_ptr<TimerState> addTimer(Duration delay, std::function<void()> fn, double interval,
+                                         CallSite site = {});
+    /// How often the timers scheduled at each place fired: "file:line" → firings.
+    std::map<std::string, std::uint64_t> timerFirings() const;
     void cancel(const std::shared_ptr<TimerState>& timer);
 
     std::uint64_t registerFrame(std::coroutine_handle<> frame, std::weak_ptr<TaskStateBase> state);
@@ -95,6 +103,7 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     std::deque<LoopItem> ready_;
     TimerMap timers_;
     std::uint64_t nextTimerSeq_ = 1;
+    std::map<std::string, std::uint64_t> firings_;  // under mutex_
     Waiter* idleWaiter_ = nullptr;
     bool quit_ = false;
     std::atomic<bool> tearingDown_{false};  // set under mutex_
