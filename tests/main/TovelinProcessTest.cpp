@@ -36,9 +36,10 @@ struct CommandResult {
 class TovelinProcessTest : public ::testing::Test {
   protected:
     TovelinProcessTest() {
+        // Short: the socket's path must fit a socket address.
+        static int next = 0;
         root = fs::temp_directory_path() /
-               ("tovelin-process-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("tovelin-p" + std::to_string(::getpid()) + "-" + std::to_string(next++));
         fs::remove_all(root);
         fs::create_directories(root / "home");
         fs::create_directories(root / "run");
@@ -250,6 +251,39 @@ TEST_F(TovelinProcessTest, ANewerBuildReplacesTheRunningOne) {
         return s && (*s)["pid"] == newer->processIdentifier();
     }));
     EXPECT_EQ((*status())["build"], "2");
+}
+
+TEST_F(TovelinProcessTest, TheUnregisterVerbPrintsItsTwoLinesAndStartsNothing) {
+    auto result = run("tovelin", {"--desktop-unused", "--unregister"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output,
+              "[Tovelin] Unregistering from background services...\n"
+              "[Tovelin] Successfully unregistered.\n");
+    EXPECT_FALSE(fs::exists(root / "run" / "tovelin"));
+}
+
+TEST_F(TovelinProcessTest, TheAutomationModeIgnoresSigterm) {
+    environment["ROVAVUDE_DISABLE_KEYCHAIN"] = "1";
+    auto tovelin = startTovelin();
+    ASSERT_TRUE(waitFor([&] { return status().has_value(); })) << logOf(0);
+    ::kill(tovelin->processIdentifier(), SIGTERM);
+    EXPECT_FALSE(waitFor([&] { return !tovelin->isRunning(); }, 0.5));
+    EXPECT_TRUE(status().has_value());
+    ::kill(tovelin->processIdentifier(), SIGINT);
+    EXPECT_EQ(tovelin->waitUntilExit().status, 0);
+}
+
+TEST_F(TovelinProcessTest, OnMacOS27OnlyTheNoticeRuns) {
+    auto scenario = platform::desktop::Scenario::defaultDesktop();
+    scenario.operatingSystemVersion = "27.0";
+    auto path = root / "macos27.json";
+    std::ofstream(path) << scenario.toJson().dump();
+    auto tovelin = startTovelin({"--desktop", path.string()});
+    ASSERT_TRUE(waitFor([&] { return logOf(0).find("tovelin started") != std::string::npos; }));
+    // No manager and no control socket: nothing answers, and no settings file is written.
+    EXPECT_EQ(run("tovelinctl", {"status"}).exitCode, 3);
+    EXPECT_FALSE(fs::exists(root / "home" / "Library" / "Application Support" / "Tovelin"));
+    EXPECT_TRUE(tovelin->isRunning());
 }
 
 }  // namespace
