@@ -57,8 +57,6 @@ class TovelinAppDelegate : public platform::appkit::ApplicationDelegate,
     void explicitTerminationWasRequested();
     /// The Dock menu's Quit: marks the termination explicit, then asks for it.
     void requestExplicitTermination();
-    /// The running handoff decision, while it waits.
-    const platform::Task<void>& handoffTask() const { return handoffTask_; }
 
     // ---- URLs, Dock menu, reopen ----------------------------------------------------------
     void handleOpenURLs(const std::vector<std::string>& urls);

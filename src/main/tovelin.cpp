@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
         start::stopDesktop();
         return status;
     }
+    for (const auto& line : (*desktop)->describeMenuBar())
+        fmt::print(stderr, "menu bar: {}\n", line);
     application->setActivationPolicy(appkit::ApplicationActivationPolicy::accessory);
     application->setAppearance(std::string("NSAppearanceNameDarkAqua"));
     if (auto mismatch = bundleIdentifierMismatch(appkit::Bundle::main().bundleIdentifier())) {

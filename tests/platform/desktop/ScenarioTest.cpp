@@ -151,6 +151,34 @@ TEST(Scenario, StartingTheDesktopForTheApplication) {
     EXPECT_FALSE(Desktop::current());
 }
 
+TEST(Scenario, OurBundleAndTheSystemVersionReachTheProcessContext) {
+    platform::TemporaryProcessContext context;
+    const std::string path = context.root() + "/newer.json";
+    ASSERT_TRUE(FileSystem::current()->writeFile(
+        path, R"({"self": {"bundlePath": "/Users/me/Downloads/Tovelin.app",
+                           "infoDictionary": {"CFBundleVersion": "7"}},
+                  "operatingSystemVersion": "27.1"})"));
+    ASSERT_TRUE(startDesktop(path));
+    auto now = ProcessContext::current();
+    EXPECT_EQ(now->mainBundle.bundlePath, "/Users/me/Downloads/Tovelin.app");
+    EXPECT_EQ(now->mainBundle.infoString("CFBundleVersion"), "7");
+    EXPECT_EQ(now->operatingSystemVersion.text(), "27.1.0");
+    stopDesktop();
+
+    for (const char* version : {"27.x", "", "1.2.3.4", "99999"}) {
+        SCOPED_TRACE(version);
+        ASSERT_TRUE(FileSystem::current()->writeFile(
+            path, std::string(R"({"operatingSystemVersion": ")") + version + "\"}"));
+        auto started = startDesktop(path);
+        ASSERT_FALSE(started);
+        EXPECT_NE(started.error().message.find("operatingSystemVersion"), std::string::npos);
+    }
+    auto scenario = Scenario::parse(R"({"self": {"infoDictionary": {"CFBundleVersion": "2"}},
+                                       "operatingSystemVersion": "26.1"})");
+    ASSERT_TRUE(scenario);
+    EXPECT_EQ(Scenario::fromJson(scenario->toJson())->operatingSystemVersion, "26.1");
+}
+
 TEST(Scenario, SystemStateFillsFreshKeychainAndLoginItem) {
     using system::Keychain;
     using system::LoginItem;
