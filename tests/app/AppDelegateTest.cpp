@@ -402,6 +402,28 @@ TEST_F(AppDelegateTest, SnapshotsAreWrittenOnlyOfAnOpenWindowAndOnlyWhereThePoli
     EXPECT_EQ(uncaptured.result(), false);
 }
 
+TEST_F(AppDelegateTest, TheSettingsWindowsSnapshotIsThePngTheDisplayDraws) {
+    // No renderer installed by the test: the one the desktop's start connects draws it.
+    const std::string path = desktop.context().temporaryDirectory + "/settings.png";
+    openSettingsWindow(std::nullopt);
+    auto task = snapshot(path);
+    desktop.runUntilIdle();
+    ASSERT_EQ(task.result(), true);
+    const std::string png = platform::FileSystem::current()->readFile(path).value_or("");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    auto bigEndian = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(png[at + i]);
+        return value;
+    };
+    const auto frame = settingsWindow()->frame();
+    const double scale = static_cast<double>(bigEndian(16)) / frame.size.width;
+    EXPECT_GE(scale, 1.0);
+    EXPECT_NEAR(bigEndian(20), frame.size.height * scale, 1.0);
+}
+
 // ---- Duplicate-instance handoff ---------------------------------------------------------------
 
 struct Instance {

@@ -1,7 +1,8 @@
 // What the browser tests share: finding the system's chromium, starting tovelin --display and
 // opening its page.
 import { spawn } from "node:child_process";
-import { accessSync, constants, mkdirSync } from "node:fs";
+import { accessSync, constants, mkdirSync, mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -30,8 +31,14 @@ export function findChromium() {
 /// Starts tovelin with the display and answers the page's address from its one line of output.
 export function startTovelin(extraArguments = []) {
   return new Promise((resolve, reject) => {
+    // The page's steps run on the desktop alone: the program's launch stays off (headless, as
+    // under CI) until the steps for the main icon are turned on. A home of its own, so nothing a
+    // run stores shapes the next.
+    const home = mkdtempSync(path.join(tmpdir(), "tovelin-e2e-"));
+    const env = { ...process.env, HOME: home, CI: "true" };
+    delete env.TOVELIN_UI_TESTING;
     const child = spawn(binary, ["--display", "0", ...extraArguments],
-      { stdio: ["ignore", "pipe", "pipe"] });
+      { stdio: ["ignore", "pipe", "pipe"], env });
     let out = "";
     let err = "";
     const timer = setTimeout(() => reject(new Error(`no address from tovelin:\n${out}\n${err}`)), 20000);

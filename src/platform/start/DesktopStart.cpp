@@ -2,6 +2,8 @@
 
 #include "platform/appkit/Event.h"
 #include "platform/desktop/InputWorld.h"
+#include "platform/display/SnapshotRenderer.h"
+#include "platform/display/WindowSnapshot.h"
 #include "platform/events/GlobalMonitor.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/ProcessContext.h"
@@ -9,6 +11,7 @@
 #include "platform/system/Keychain.h"
 #include "platform/system/LocalAuthentication.h"
 #include "platform/system/LoginItem.h"
+#include "platform/system/ScreenCapture.h"
 #include "platform/system/SoftwareUpdate.h"
 #include "platform/system/UserNotifications.h"
 
@@ -117,6 +120,13 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
     system::LocalAuthentication::install(authentication);
     system::UpdateFeeds::install(std::make_shared<system::UpdateFeeds>());
     system::UserNotificationCenter::install(std::make_shared<system::UserNotificationCenter>());
+    // A window's capture is what the display draws of it. The renderer keeps its fonts loaded
+    // between captures; captures run on the main thread, one at a time.
+    system::ScreenCapture::installRenderer(
+        [renderer = std::make_shared<display::SnapshotRenderer>()](const appkit::Window& window,
+                                                                   double scale) {
+            return display::snapshotWindow(window, *renderer, scale);
+        });
     // The scenario's system events, at their times on the loop; a desktop gone by then is left be.
     if (MainLoop* loop = MainLoop::current()) {
         std::weak_ptr<Desktop> weak = desktop;
