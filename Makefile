@@ -62,7 +62,7 @@ test: build
 # The browser test of the display page: playwright-core (tests/e2e) driving the system's chromium.
 test-e2e: build
 	cd tests/e2e && TOVELIN_BINARY=$(CURDIR)/build/default/tovelin \
-	  TOVELIN_E2E_OUT=$(CURDIR)/build/default/e2e node --test
+	  TOVELIN_E2E_OUT=$(CURDIR)/build/default/e2e node --test --test-concurrency=1
 
 test-asan: deps
 	cmake --preset asan

@@ -1,47 +1,55 @@
 // The display page in a real browser: tovelin --display on the default desktop, driven with
 // playwright-core in the system's chromium (found on PATH, or in $CHROMIUM), as a person would
-// use it: the page opens, the status items are drawn, a Command-drag moves an icon, the pointer
-// follows a hover over the menu bar, a click opens an icon's menu, and a screenshot goes into the
-// build folder.
-//
-// The main icon's steps are todo: tovelin does not yet run the application's launch, which puts
-// the program's icons in the menu bar and hides the Hidden zone. Once it does, both run as they
-// stand (they passed with the manager started by hand), and the steps before them must first
-// show the hidden icons, which the first hide pushes off the screen.
+// use it: the page opens, the status items are drawn with the program's own, a Command-drag moves
+// an icon, the pointer follows a hover over the menu bar, a click opens an icon's menu, the main
+// icon hides and shows the icons and opens the status menu, and a screenshot goes into the build
+// folder. Auto-rehide is off, so the icons stay where each step leaves them.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { accessSync, constants } from "node:fs";
 import path from "node:path";
-import { centre, commandDrag, openBrowser, outDir, startTovelin } from "./helpers.mjs";
+import {
+  centre, commandDrag, iconsStayShown, menuBarSettled, openBrowser, outDir, startTovelin,
+  stopTovelin, waitForLog,
+} from "./helpers.mjs";
 
 let tovelin;
 let browser;
 let page;
 
 before(async () => {
-  tovelin = await startTovelin();
+  tovelin = await startTovelin([], { settings: iconsStayShown });
   browser = await openBrowser();
   page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
   page.on("pageerror", e => console.error("page error:", e.message));
   await page.goto(tovelin.address);
+  // The launch has put its status items in, skipped the first hide and checked their places.
+  await waitForLog(page, "Skipping initial hide: auto-rehide disabled");
+  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
+  await menuBarSettled(page);
 });
 
 after(async () => {
   await browser?.close();
-  tovelin?.child.kill("SIGTERM");
+  await stopTovelin(tovelin);
 });
 
 const item = title => page.locator(`.item[data-title="${title}"]`);
+const mainIcon = () => page.locator('.item[data-ours="true"][data-autosave^="Tovelin_Main"]');
+const drawnTitles = () => page.locator(".item")
+  .evaluateAll(es => es.map(e => e.dataset.title || e.dataset.description).sort());
 
 test("the page opens and draws the menu bar's status items", async () => {
   await page.waitForSelector(".item[data-item-id]");
   const titles = await page.locator(".item").evaluateAll(es => es.map(e => e.dataset.title));
-  for (const title of ["DropSync", "12°", "25:00", "Mon 1 Jan  09:41"]) {
+  for (const title of ["DropSync", "12°", "KeyVault", "Mon 1 Jan  09:41"]) {
     assert.ok(titles.includes(title), `${title} is drawn (drawn: ${titles.join(", ")})`);
   }
-  // An icon under the camera housing is not drawn, but the side panel lists it.
-  assert.equal(await item("KeyVault").count(), 0);
-  assert.match(await page.locator("#items").innerText(), /KeyVault\s+KeyVault\s+underHousing/);
+  await mainIcon().waitFor({ timeout: 5000 });
+  // The program's two icons pushed the timer under the camera housing: not drawn, but the side
+  // panel lists it.
+  assert.equal(await item("25:00").count(), 0);
+  assert.match(await page.locator("#items").innerText(), /25:00\s+FocusTimer\s+underHousing/);
   assert.equal(await page.locator(".screen").count(), 1);
   assert.equal(await page.locator(".housing").count(), 1);
 });
@@ -55,10 +63,11 @@ test("a Command-drag moves an icon in the menu bar", async () => {
     const x = t => document.querySelector(`.item[data-title="${t}"]`)?.getBoundingClientRect().x;
     return x("12°") > x("DropSync");
   }, null, { timeout: 10000 });
+  // The icons between its old and new place slide over by its width.
+  await menuBarSettled(page);
 });
 
 test("hovering over the menu bar moves the pointer, and a click on an icon opens its menu", async () => {
-  // QuickNote lies left of the icons the drag before moved, so it stays where it is.
   const icon = item("QuickNote");
   const at = await centre(icon);
   await page.mouse.move(at.x - 40, at.y);
@@ -82,29 +91,23 @@ test("hovering over the menu bar moves the pointer, and a click on an icon opens
   await menu.waitFor({ state: "detached", timeout: 10000 });
 });
 
-const mainIcon = () => page.locator('.item[data-ours="true"][data-autosave^="Tovelin_Main"]');
-const drawnTitles = () =>
-  page.locator(".item").evaluateAll(es => es.map(e => e.dataset.title || e.dataset.description).sort());
+test("each click on the main icon hides and shows the icons left of the separator", async () => {
+  const before = await drawnTitles();
+  const at = await centre(mainIcon());
+  await page.mouse.click(at.x, at.y);
+  await item("DropSync").waitFor({ state: "detached", timeout: 10000 });
+  await menuBarSettled(page);
+  const hidden = await drawnTitles();
+  for (const title of ["QuickNote", "12°", "KeyVault"]) assert.ok(!hidden.includes(title), title);
+  for (const title of ["Mon 1 Jan  09:41", "Control Center"]) assert.ok(hidden.includes(title), title);
+  await page.mouse.click(at.x, at.y);
+  await page.waitForFunction(n => document.querySelectorAll(".item").length === n, before.length,
+    { timeout: 10000 });
+  await menuBarSettled(page);
+  assert.deepEqual(await drawnTitles(), before);
+});
 
-const launchTodo = "tovelin does not run the application's launch (its status items) yet";
-
-test("each click on the main icon toggles the hidden icons", { todo: launchTodo },
-  async () => {
-    await mainIcon().waitFor({ timeout: 5000 });
-    const before = await drawnTitles();
-    const at = await centre(mainIcon());
-    await page.mouse.click(at.x, at.y);
-    await page.waitForFunction(n => document.querySelectorAll(".item").length !== n, before.length,
-      { timeout: 10000 });
-    const toggled = await drawnTitles();
-    await page.mouse.click(at.x, at.y);
-    await page.waitForFunction(n => document.querySelectorAll(".item").length === n, before.length,
-      { timeout: 10000 });
-    assert.notDeepEqual(toggled, before);
-    assert.deepEqual(await drawnTitles(), before);
-  });
-
-test("right-clicking the main icon opens the status menu", { todo: launchTodo }, async () => {
+test("right-clicking the main icon opens the status menu", async () => {
   await mainIcon().waitFor({ timeout: 5000 });
   const at = await centre(mainIcon());
   await page.mouse.click(at.x, at.y, { button: "right" });

@@ -1,7 +1,7 @@
 // What the browser tests share: finding the system's chromium, starting tovelin --display and
 // opening its page.
 import { spawn } from "node:child_process";
-import { accessSync, constants, mkdirSync, mkdtempSync } from "node:fs";
+import { accessSync, constants, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -28,15 +28,23 @@ export function findChromium() {
   throw new Error("no chromium on PATH (make deps installs Debian's chromium)");
 }
 
-/// Starts tovelin with the display and answers the page's address from its one line of output.
-export function startTovelin(extraArguments = []) {
+/// Starts tovelin with the display, as a person would: the program's launch runs (its status
+/// items stand in the menu bar). Each run is a Mac of its own: a home, so nothing a run stores
+/// shapes the next, and a runtime folder, so no other tovelin on this machine counts as a second
+/// copy of the program (which would hand the launch over to it).
+/// `settings` are written as the settings file a person left behind, read at the launch.
+/// Answers the page's address from tovelin's one line of output.
+export function startTovelin(extraArguments = [], { settings } = {}) {
   return new Promise((resolve, reject) => {
-    // The page's steps run on the desktop alone: the program's launch stays off (headless, as
-    // under CI) until the steps for the main icon are turned on. A home of its own, so nothing a
-    // run stores shapes the next.
     const home = mkdtempSync(path.join(tmpdir(), "tovelin-e2e-"));
-    const env = { ...process.env, HOME: home, CI: "true" };
-    delete env.TOVELIN_UI_TESTING;
+    if (settings) {
+      const folder = path.join(home, "Library/Application Support/Tovelin");
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(path.join(folder, "settings.json"), JSON.stringify(settings));
+    }
+    const runtime = mkdtempSync(path.join(tmpdir(), "tovelin-e2e-run-"));
+    // The launch stays off under CI unless UI testing asks for it.
+    const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: runtime, TOVELIN_UI_TESTING: "1" };
     const child = spawn(binary, ["--display", "0", ...extraArguments],
       { stdio: ["ignore", "pipe", "pipe"], env });
     let out = "";
@@ -53,6 +61,33 @@ export function startTovelin(extraArguments = []) {
     child.stderr.on("data", chunk => (err += chunk));
     child.on("exit", code => reject(new Error(`tovelin ended (${code}):\n${err}`)));
   });
+}
+
+/// Ends a tovelin that startTovelin started and waits until it is gone.
+export async function stopTovelin(tovelin) {
+  if (!tovelin || tovelin.child.exitCode !== null || tovelin.child.signalCode !== null) return;
+  const gone = new Promise(resolve => tovelin.child.once("exit", resolve));
+  tovelin.child.kill("SIGTERM");
+  await gone;
+}
+
+/// A person who finished onboarding and keeps revealed icons shown until they click again: the
+/// launch skips its first hide, so every icon the desktop has room for stays in the menu bar.
+export const iconsStayShown =
+  { autoRehide: false, hasCompletedOnboarding: true, hasCompletedHealthWizard: true };
+
+/// Waits until no drawn status item is still sliding to the place a change gave it.
+export async function menuBarSettled(page, timeout = 10000) {
+  await page.waitForFunction(() => !document.querySelector('.item[data-settling="true"]'), null,
+    { timeout });
+}
+
+/// Waits until the program's log, as the page's side panel shows it, has a line matching
+/// `pattern` (a regular expression's source).
+export async function waitForLog(page, pattern, timeout = 20000) {
+  await page.waitForFunction(
+    source => new RegExp(source).test(document.getElementById("log")?.textContent ?? ""),
+    pattern, { timeout });
 }
 
 /// Chromium headless, with the flags this machine's closed network needs.

@@ -5,7 +5,10 @@ import assert from "node:assert/strict";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { centre, commandDrag, openBrowser, outDir, startTovelin } from "./helpers.mjs";
+import {
+  centre, commandDrag, iconsStayShown, openBrowser, outDir, startTovelin, stopTovelin,
+  waitForLog,
+} from "./helpers.mjs";
 
 function crowdedScenario() {
   const applications = [];
@@ -37,16 +40,17 @@ before(async () => {
   const dir = mkdtempSync(path.join(os.tmpdir(), "tovelin-e2e-"));
   const file = path.join(dir, "crowded.json");
   writeFileSync(file, JSON.stringify(crowdedScenario()));
-  tovelin = await startTovelin(["--desktop", file]);
+  tovelin = await startTovelin(["--desktop", file], { settings: iconsStayShown });
   browser = await openBrowser();
   page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
   await page.goto(tovelin.address);
   await page.waitForSelector(".item[data-item-id]");
+  await waitForLog(page, "Skipping initial hide: auto-rehide disabled", 60000);
 });
 
 after(async () => {
   await browser?.close();
-  tovelin?.child.kill("SIGTERM");
+  await stopTovelin(tovelin);
 });
 
 test("every one of 150 items is listed and those that fit are drawn", async () => {

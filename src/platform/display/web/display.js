@@ -284,6 +284,7 @@
       e.dataset.identifier = i.identifier || "";
       e.dataset.autosave = i.autosaveName || "";
       e.dataset.zone = i.zone;
+      e.dataset.settling = i.settling;
       e.title = i.title || i.description || i.ownerName;
       e.classList.toggle("open", open.has(i.id));
       const face = JSON.stringify(i.face);
