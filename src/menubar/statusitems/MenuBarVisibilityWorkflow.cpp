@@ -120,12 +120,7 @@ platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevea
         bool wasHidden = hiding.state.get() == HidingState::hidden;
         if (wasHidden) {
             if (owner->settings.peek().requireAuthToShowHiddenIcons) {
-                if (owner->isAuthenticating)
-                    co_return false;
-                owner->isAuthenticating = true;
-                bool granted = co_await authenticate(kAuthenticationReason);
-                owner->isAuthenticating = false;
-                if (!granted)
+                if (!co_await passRevealGate(*owner))
                     co_return false;
             }
             owner->lastMenuBarRevealTrigger = trigger;
@@ -136,12 +131,7 @@ platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevea
         co_return wasHidden;
     }
     if (owner->settings.peek().requireAuthToShowHiddenIcons) {
-        if (owner->isAuthenticating)
-            co_return false;
-        owner->isAuthenticating = true;
-        bool granted = co_await authenticate(kAuthenticationReason);
-        owner->isAuthenticating = false;
-        if (!granted)
+        if (!co_await passRevealGate(*owner))
             co_return false;
     }
     if (trigger == MenuBarRevealTrigger::settingsButton) {
@@ -199,6 +189,15 @@ platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarReveal
     if (settings.autoRehide && !owner->isRevealPinned.get() &&
         !owner->shouldSkipHideForExternalMonitor())
         hiding.scheduleRehide(settings.rehideDelay);
+}
+
+platform::Async<bool> MenuBarVisibilityWorkflow::passRevealGate(MenuBarManager& owner) {
+    if (owner.isAuthenticating)
+        co_return false;
+    owner.isAuthenticating = true;
+    bool granted = co_await authenticate(kAuthenticationReason);
+    owner.isAuthenticating = false;
+    co_return granted;
 }
 
 platform::Async<bool> MenuBarVisibilityWorkflow::authenticate(std::string reason) {

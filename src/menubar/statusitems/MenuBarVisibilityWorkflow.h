@@ -78,6 +78,10 @@ class MenuBarVisibilityWorkflow {
     void reassertAccessoryPolicy(const std::string& reason);
 
     MenuBarManager& manager;
+
+  private:
+    /// The reveal's authentication gate: false while a prompt is open or when it is refused.
+    platform::Async<bool> passRevealGate(MenuBarManager& owner);
 };
 
 }  // namespace tovelin

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "HealthSnapshots.h"
+
 namespace tovelin {
 namespace {
 
@@ -22,25 +24,11 @@ constexpr std::array kAllContexts{Context::startupFollowUp, Context::screenParam
                                   Context::manualLayoutRestore};
 
 StatusItemHealthSnapshot healthy() {
-    StatusItemHealthSnapshot s;
-    s.structure = StatusItemStructure::ready;
-    s.windowsValid = true;
-    s.hasScreens = true;
-    s.separatorAnchorSource = Source::live;
-    s.mainAnchorSource = Source::live;
-    s.separatorOriginX = 1160;
-    s.mainLeftEdgeX = 1300;
-    s.mainRightGap = 212;
-    s.screenWidth = 1512;
-    return s;
+    return test::shownHealth();
 }
 
 StatusItemHealthSnapshot hiddenCached() {
-    StatusItemHealthSnapshot s = healthy();
-    s.hidingPhase = StatusItemHidingPhase::hidden;
-    s.separatorAnchorSource = Source::cached;
-    s.geometryConfidence = StatusItemGeometryConfidence::cached;
-    return s;
+    return test::hiddenHealth();
 }
 
 StatusItemHealthSnapshot unattachedLiveMain() {

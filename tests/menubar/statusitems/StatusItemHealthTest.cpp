@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "HealthSnapshots.h"
 #include "platform/foundation/LogStore.h"
 
 namespace tovelin {
@@ -22,33 +23,12 @@ using Confidence = StatusItemGeometryConfidence;
 using Source = MenuBarAnchorSource;
 using Edit = std::function<void(StatusItemHealthSnapshot&)>;
 
-/// The own items on the primary 1512-point notched laptop screen, shown, both anchors live: the
-/// separator at 1160, the main icon at 1300 (212 points from the right end), nothing stored.
 StatusItemHealthSnapshot shown() {
-    StatusItemHealthSnapshot s;
-    s.structure = StatusItemStructure::ready;
-    s.windowsValid = true;
-    s.hasScreens = true;
-    s.separatorAnchorSource = Source::live;
-    s.mainAnchorSource = Source::live;
-    s.hidingPhase = StatusItemHidingPhase::expanded;
-    s.mainItemVisible = true;
-    s.separatorVisible = true;
-    s.separatorOriginX = 1160;
-    s.mainLeftEdgeX = 1300;
-    s.mainRightGap = 212;
-    s.screenWidth = 1512;
-    s.notchRightEdgeX = 850;
-    return s;
+    return test::shownHealth();
 }
 
-/// The same items hidden: the 10000-point separator is known from the cache only.
 StatusItemHealthSnapshot hidden() {
-    StatusItemHealthSnapshot s = shown();
-    s.hidingPhase = StatusItemHidingPhase::hidden;
-    s.separatorAnchorSource = Source::cached;
-    s.geometryConfidence = Confidence::cached;
-    return s;
+    return test::hiddenHealth();
 }
 
 StatusItemHealthSnapshot edited(StatusItemHealthSnapshot s, const Edit& edit) {
