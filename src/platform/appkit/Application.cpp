@@ -323,8 +323,14 @@ void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
     keyWindow_ = window;
     if (old)
         old->resignKey();
-    if (window)
-        window->becomeKey();
+    if (!window)
+        return;
+    // The screen that holds the key window is the main screen; with a Space per display its
+    // menu bar becomes the active one.
+    if (auto screen = window->screen())
+        if (auto desktop = desktop::Desktop::current())
+            desktop->setMainScreen(screen->displayID());
+    window->becomeKey();
 }
 
 void Application::setMainWindow(const std::shared_ptr<Window>& window) {

@@ -7,6 +7,7 @@
 
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Panel.h"
+#include "platform/appkit/Screen.h"
 #include "platform/appkit/Window.h"
 #include "platform/events/Event.h"
 #include "platform/ui/HostingView.h"
@@ -125,6 +126,41 @@ TEST_F(WindowTest, KeyStatusMovesBetweenWindowsAndPanels) {
     EXPECT_EQ(delegateA->events, (std::vector<std::string>{"becameKey", "resignedKey"}));
     EXPECT_TRUE(keyable->hidesOnDeactivate());
     EXPECT_FALSE(keyable->isReleasedWhenClosed());
+}
+
+TEST(WindowScreens, TheKeyWindowsScreenBecomesTheMainOneAndTakesTheActiveMenuBar) {
+    Application::resetShared();
+    struct Row {
+        const char* name;
+        std::optional<bool> spansDisplays;
+        std::uint32_t statusScreenAfter;
+    } rows[] = {
+        {"a Space per display", std::nullopt, 2},
+        {"one Space across the displays", true, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktop::Scenario s = test::ScenarioBuilder()
+                                  .laptop()
+                                  .screen(Rect{1512, 0, 1920, 1080})
+                                  .app("com.example.sync")
+                                  .item("sync.status", 26)
+                                  .build();
+        s.spansDisplays = row.spansDisplays;
+        TestDesktop d(s, {.inMemoryPreferences = true});
+        auto onExternal = Window::make({2000, 300, 400, 300}, WindowStyle::titled);
+        auto onLaptop = Window::make({200, 300, 400, 300}, WindowStyle::titled);
+        EXPECT_EQ(Screen::main()->displayID(), 1u);
+
+        onExternal->makeKeyAndOrderFront();
+        EXPECT_EQ(Screen::main()->displayID(), 2u);
+        EXPECT_EQ(d.desktop().statusItemScreen()->spec.displayID, row.statusScreenAfter);
+
+        onLaptop->makeKeyAndOrderFront();
+        EXPECT_EQ(Screen::main()->displayID(), 1u);
+        EXPECT_EQ(d.desktop().statusItemScreen()->spec.displayID, 1u);
+        Application::resetShared();
+    }
 }
 
 TEST_F(WindowTest, ClosingTellsTheDelegateAndReleasesOnlyWhenAsked) {
