@@ -1,7 +1,7 @@
 // What the browser tests share: finding the system's chromium, starting tovelin --display and
 // opening its page.
 import { spawn } from "node:child_process";
-import { accessSync, constants, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { accessSync, constants, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -55,7 +55,7 @@ export function startTovelin(extraArguments = [], { settings } = {}) {
       const m = out.match(/the display is at (http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/)/);
       if (m) {
         clearTimeout(timer);
-        resolve({ child, address: m[1] });
+        resolve({ child, address: m[1], folders: [home, runtime] });
       }
     });
     child.stderr.on("data", chunk => (err += chunk));
@@ -63,12 +63,16 @@ export function startTovelin(extraArguments = [], { settings } = {}) {
   });
 }
 
-/// Ends a tovelin that startTovelin started and waits until it is gone.
+/// Ends a tovelin that startTovelin started, waits until it is gone and removes its home and
+/// runtime folder.
 export async function stopTovelin(tovelin) {
-  if (!tovelin || tovelin.child.exitCode !== null || tovelin.child.signalCode !== null) return;
-  const gone = new Promise(resolve => tovelin.child.once("exit", resolve));
-  tovelin.child.kill("SIGTERM");
-  await gone;
+  if (!tovelin) return;
+  if (tovelin.child.exitCode === null && tovelin.child.signalCode === null) {
+    const gone = new Promise(resolve => tovelin.child.once("exit", resolve));
+    tovelin.child.kill("SIGTERM");
+    await gone;
+  }
+  for (const folder of tovelin.folders) rmSync(folder, { recursive: true, force: true });
 }
 
 /// A person who finished onboarding and keeps revealed icons shown until they click again: the

@@ -2,7 +2,7 @@
 // opens, draws what fits, lists every item in the side panel and keeps up with a Command-drag.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import {
@@ -35,10 +35,11 @@ function crowdedScenario() {
 let tovelin;
 let browser;
 let page;
+let scenarioFolder;
 
 before(async () => {
-  const dir = mkdtempSync(path.join(os.tmpdir(), "tovelin-e2e-"));
-  const file = path.join(dir, "crowded.json");
+  scenarioFolder = mkdtempSync(path.join(os.tmpdir(), "tovelin-e2e-"));
+  const file = path.join(scenarioFolder, "crowded.json");
   writeFileSync(file, JSON.stringify(crowdedScenario()));
   tovelin = await startTovelin(["--desktop", file], { settings: iconsStayShown });
   browser = await openBrowser();
@@ -51,6 +52,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await stopTovelin(tovelin);
+  if (scenarioFolder) rmSync(scenarioFolder, { recursive: true, force: true });
 });
 
 test("every one of 150 items is listed and those that fit are drawn", async () => {
