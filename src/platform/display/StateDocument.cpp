@@ -270,14 +270,16 @@ DisplayState readDesktop(const desktop::Desktop& d) {
             v.housing = toEventRect(*screen.housing, top);
         v.scale = screen.spec.backingScale;
         v.carriesItems = itemScreen && itemScreen->uid == screen.uid;
-        // Every menu bar shows the front application's menus.
-        if (screen.hasMenuBar && !frontMenus.empty()) {
-            auto frames = desktop::menuTitleFrames(screen.menuBarFrame(), frontMenus);
-            // The first frame is the system menu's, then one per title.
-            for (std::size_t i = 0; i < frames.size(); ++i)
+        // Every menu bar shows the system menu and then the front application's menus; an
+        // application without menus of its own (ours, an accessory) leaves the system menu alone.
+        if (screen.hasMenuBar && s.front) {
+            const std::vector<std::string> titles =
+                frontMenus.empty() ? std::vector<std::string>{std::string()} : frontMenus;
+            auto frames = desktop::menuTitleFrames(screen.menuBarFrame(), titles);
+            const std::size_t shown = frontMenus.empty() ? 1 : frames.size();
+            for (std::size_t i = 0; i < shown; ++i)
                 v.menus.push_back(
-                    {i == 0 ? std::string() : frontMenus[std::min(i - 1, frontMenus.size() - 1)],
-                     toEventRect(frames[i], top)});
+                    {i == 0 ? std::string() : frontMenus[i - 1], toEventRect(frames[i], top)});
         }
         s.screens.push_back(std::move(v));
     }

@@ -55,6 +55,15 @@ TEST(StateDocument, ScreensBarsAndTheFrontApplicationsMenusInEventCoordinates) {
     EXPECT_LE(laptop.menus[1].frame.maxX(), laptop.menus[2].frame.minX());
 }
 
+TEST(StateDocument, AFrontApplicationWithoutMenusLeavesTheSystemMenuAlone) {
+    TestDesktop d(ScenarioBuilder().laptop().app("com.example.agent", "Agent").front());
+    DisplayState s = readDesktop(d.desktop());
+    ASSERT_EQ(s.screens.size(), 1u);
+    ASSERT_EQ(s.screens[0].menus.size(), 1u);
+    EXPECT_EQ(s.screens[0].menus[0].title, "");
+    EXPECT_EQ(s.screens[0].menus[0].frame, (Rect{12, 0, 30, 37}));
+}
+
 TEST(StateDocument, ItemsCarryTheirZoneAsTheDesktopSeesIt) {
     TestDesktop d(ScenarioBuilder()
                       .laptop()
