@@ -102,7 +102,9 @@ Result<void> DisplayServer::start() {
     server->set_payload_max_length(options_.maxBodyBytes);
     server->set_read_timeout(5, 0);
     server->set_write_timeout(5, 0);
-    server->set_keep_alive_max_count(1000);
+    // One request per connection: a kept-alive idle connection holds a worker thread until its
+    // time-out, and stopping the server waits for every worker, so quitting would wait too.
+    server->set_keep_alive_max_count(1);
     auto serve = [this](const httplib::Request& req, httplib::Response& res) {
         HttpRequest request;
         request.method = req.method;

@@ -191,9 +191,13 @@ TEST(DisplayServerSocket, ListensOnLoopbackWithARandomToken) {
     server.publish(R"({"hello":true})");
 
     httplib::Client client("127.0.0.1", server.port());
+    client.set_keep_alive(true);  // as a browser asks
     auto page = client.Get(("/" + server.token() + "/").c_str());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
+    // Every answer ends its connection: stopping waits for every worker, and an idle kept-alive
+    // connection would hold one until its time-out.
+    EXPECT_EQ(page->get_header_value("Connection"), "close");
     EXPECT_EQ(client.Get("/")->status, 403);
     auto rebound = client.Get(("/" + server.token() + "/state").c_str(),
                               {{"Host", "attacker.example:" + std::to_string(server.port())}});
