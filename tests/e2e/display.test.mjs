@@ -114,6 +114,17 @@ test("right-clicking the main icon opens the status menu", async () => {
   const menu = page.locator(".modal-menu");
   await menu.waitFor({ timeout: 10000 });
   assert.ok(await menu.locator(".entry").count() > 0, "the status menu has items");
+  // Opened near the right end of the bar, it stays wholly on the screen, and so does its
+  // Profiles submenu, which opens to the left for want of room on the right.
+  const screen = await page.locator(".screen").first().boundingBox();
+  const within = (box, what) => assert.ok(box.x >= screen.x && box.x + box.width <= screen.x +
+    screen.width + 0.5, `${what} at ${JSON.stringify(box)}, screen ${JSON.stringify(screen)}`);
+  within(await menu.boundingBox(), "the menu");
+  const profiles = await menu.locator('.entry[data-title="Profiles"]').boundingBox();
+  await page.mouse.move(profiles.x + 20, profiles.y + profiles.height / 2, { steps: 3 });
+  const submenu = menu.locator('.entry[data-title="Profiles"] > .menu');
+  await submenu.waitFor({ timeout: 5000 });
+  within(await submenu.boundingBox(), "the submenu");
   // A click outside the menu dismisses it.
   await page.mouse.click(at.x - 300, at.y + 300);
   await menu.waitFor({ state: "detached", timeout: 10000 });

@@ -356,7 +356,14 @@
       if (entry.key) el("span", "key", row).textContent = entry.key;
       if (entry.submenu) {
         el("span", "key", row).textContent = "›";
-        row.appendChild(menuElement(entry.submenu, onChoose, [...path, index]));
+        const sub = row.appendChild(menuElement(entry.submenu, onChoose, [...path, index]));
+        // As on a Mac, a submenu without room right of its menu opens to the left.
+        row.addEventListener("pointerenter", () => {
+          sub.classList.remove("opens-left");
+          const screen = screenElementAt(row.getBoundingClientRect());
+          if (screen && sub.getBoundingClientRect().right > screen.getBoundingClientRect().right)
+            sub.classList.add("opens-left");
+        });
       }
       if (onChoose && entry.enabled && !entry.submenu) {
         row.addEventListener("pointerdown", ev => {
@@ -367,6 +374,31 @@
       }
     });
     return m;
+  }
+
+  /// The drawn screen under the middle of a page rectangle.
+  function screenElementAt(rect) {
+    const x = rect.left + rect.width / 2;
+    const y = rect.top + rect.height / 2;
+    return [...layers.screens.children].find(e => {
+      const r = e.getBoundingClientRect();
+      return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    });
+  }
+
+  /// Places a menu at a point of the desktop, moved back within the point's screen as the
+  /// window server keeps menus wholly on screen.
+  function placeMenu(m, at) {
+    const screen = state.screens.find(s => at[0] >= s.frame[0] && at[0] < s.frame[0] + s.frame[2] &&
+      at[1] >= s.frame[1] && at[1] < s.frame[1] + s.frame[3]) || mainScreen();
+    let [x, y] = at;
+    if (screen) {
+      const [sx, sy, sw, sh] = screen.frame;
+      x = Math.max(sx, Math.min(x, sx + sw - m.offsetWidth));
+      y = Math.max(sy, Math.min(y, sy + sh - m.offsetHeight));
+    }
+    m.style.left = `${x - origin.x}px`;
+    m.style.top = `${y - origin.y}px`;
   }
 
   function renderItemMenus() {
@@ -381,10 +413,9 @@
       const m = menuElement(menu.entries, null);
       m.classList.add("item-menu");
       m.dataset.item = menu.item;
-      m.style.left = `${menu.location[0] - origin.x}px`;
-      m.style.top = `${menu.location[1] - origin.y + 2}px`;
       m.style.pointerEvents = "none";
       layer.appendChild(m);
+      placeMenu(m, [menu.location[0], menu.location[1] + 2]);
     }
   }
 
@@ -421,10 +452,8 @@
       veil.style.background = "transparent";
       const m = menuElement(modal.entries, path => answer(modal, { action: "item", path }));
       m.classList.add("modal-menu");
-      const at = modal.location || [screen.frame[0] + 20, belowBar(screen)];
-      m.style.left = `${at[0] - origin.x}px`;
-      m.style.top = `${at[1] - origin.y}px`;
       layer.appendChild(m);
+      placeMenu(m, modal.location || [screen.frame[0] + 20, belowBar(screen)]);
       return;
     }
     const box = el("div", "alert", layer);
