@@ -270,7 +270,8 @@ void ModalAnswers::run(ModalSession& session) {
     MainLoop* loop = MainLoop::current();
     bool timedOut = false;
     if (!session.isAnswered() && loop) {
-        auto answered = [&session] { return session.isAnswered(); };
+        // A program told to stop does not wait for the person first: the session is dismissed.
+        auto answered = [&session, loop] { return session.isAnswered() || loop->isQuitting(); };
         if (loop->isVirtual()) {
             if (!loop->runUntil(answered, timeout_)) {
                 timedOut = true;

@@ -515,6 +515,10 @@ void MainLoop::quit() {
     core_->requestQuit();
 }
 
+bool MainLoop::isQuitting() const {
+    return core_->quitRequested();
+}
+
 void MainLoop::runFor(Duration duration) {
     RunGuard guard(*core_);
     double deadline = core_->nowSeconds() + duration.count();

@@ -102,6 +102,9 @@ class MainLoop {
     void run();
     /// Makes run() return after the current step (any thread).
     void quit();
+    /// quit() was asked and run() has not returned yet: nested runs that wait for a person (modal
+    /// sessions) end for it, as a program that is told to stop stops.
+    bool isQuitting() const;
     /// Serves the loop for `duration`; a virtual clock ends exactly `duration` later.
     void runFor(Duration duration);
     /// Serves the loop until pred() holds (checked before every step) or `timeout` passed;

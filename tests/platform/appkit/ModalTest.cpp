@@ -1,5 +1,6 @@
 // Modal sessions: alerts, pop-up menus and open and save panels answered by a script or by a
-// handler while the loop goes on; an unanswered session fails after a virtual minute.
+// handler while the loop goes on; an unanswered session fails after a virtual minute, and a quit
+// ends it at once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -123,6 +124,21 @@ TEST_F(ModalTest, UnansweredModalFailsAfterAVirtualMinuteNamingItsTitle) {
     panel.title = "Import Settings";
     EXPECT_EQ(panel.runModal(), ModalResponse::cancel);
     EXPECT_EQ(failures.back(), "unanswered open panel \"Import Settings\" after 60 s");
+}
+
+TEST_F(ModalTest, AQuitEndsAnUnansweredSessionInsteadOfWaitingForAnAnswer) {
+    // Told to stop (a signal, say) while nobody answers, the program stops: the session is
+    // dismissed, and run() then returns at once.
+    d.loop().postAfter(seconds(2), [this] { d.loop().quit(); });
+    Alert alert;
+    alert.messageText = "Import Failed";
+    Instant before = d.loop().now();
+    EXPECT_EQ(alert.runModal(), ModalResponse::alertFirstButtonReturn);
+    EXPECT_DOUBLE_EQ((d.loop().now() - before).count(), 2);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(d.loop().isQuitting());
+    d.loop().run();
+    EXPECT_FALSE(d.loop().isQuitting());
 }
 
 TEST_F(ModalTest, PanelConfigurationIsReadBackAndItsChoiceReturned) {
