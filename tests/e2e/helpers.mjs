@@ -67,12 +67,19 @@ export function startTovelin(extraArguments = [], { settings } = {}) {
 /// runtime folder.
 export async function stopTovelin(tovelin) {
   if (!tovelin) return;
+  let stuck = false;
   if (tovelin.child.exitCode === null && tovelin.child.signalCode === null) {
     const gone = new Promise(resolve => tovelin.child.once("exit", resolve));
     tovelin.child.kill("SIGTERM");
+    const limit = setTimeout(() => {
+      stuck = true;
+      tovelin.child.kill("SIGKILL");
+    }, 10000);
     await gone;
+    clearTimeout(limit);
   }
   for (const folder of tovelin.folders) rmSync(folder, { recursive: true, force: true });
+  if (stuck) throw new Error("tovelin did not stop within 10 s of SIGTERM");
 }
 
 /// A person who finished onboarding and keeps revealed icons shown until they click again: the
