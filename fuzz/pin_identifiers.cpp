@@ -17,7 +17,6 @@
 #include "menubar/scan/IdentityText.h"
 #include "menubar/scan/TovelinAlwaysHiddenPin.h"
 #include "platform/foundation/Text.h"
-#include "settings/JsonFields.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ void checkPin(std::string_view id) {
     if (pin->kind() == Kind::statusItem) {
         const std::string_view digits = std::string_view(trimmed).substr(
             trimmed.find(kStatusItemMarker) + kStatusItemMarker.size());
-        check(tovelin::json_detail::parseDecimalInteger(digits) == pin->index());
+        check(tovelin::platform::decimalInteger(digits) == pin->index());
     }
     if (pin->kind() != Kind::menuExtra)
         check(!pin->bundleId().empty());

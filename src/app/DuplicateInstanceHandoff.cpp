@@ -1,8 +1,5 @@
 #include "app/DuplicateInstanceHandoff.h"
 
-#include <algorithm>
-#include <charconv>
-
 #include "platform/foundation/Text.h"
 
 namespace tovelin {
@@ -13,26 +10,7 @@ std::optional<std::int64_t> bundleBuildNumber(const nlohmann::json* version) {
     }
     const std::string text =
         platform::trimmed(version->get<std::string>(), platform::TrimSet::whitespace);
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    // Parsed with its sign so the lowest 64-bit value is reachable and anything past either end
-    // is an overflow.
-    const std::string signedDigits = (negative ? "-" : "") + std::string(digits);
-    std::int64_t value = 0;
-    const auto [end, error] =
-        std::from_chars(signedDigits.data(), signedDigits.data() + signedDigits.size(), value);
-    if (error != std::errc() || end != signedDigits.data() + signedDigits.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return platform::decimalInteger(text);
 }
 
 std::optional<std::int64_t> highestBuildNumber(

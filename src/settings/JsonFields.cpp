@@ -1,6 +1,5 @@
 #include "settings/JsonFields.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace tovelin {
@@ -169,32 +168,6 @@ Result<std::uint64_t> decodeUnsigned(const Json& value, const JsonContext& conte
         return platform::fail(outOfRange(context, value));
     }
     return result;
-}
-
-std::optional<std::int64_t> parseDecimalInteger(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t magnitude = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    if (negative) {
-        if (magnitude > static_cast<std::uint64_t>(INT64_MAX) + 1) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(0 - magnitude);
-    }
-    if (magnitude > static_cast<std::uint64_t>(INT64_MAX)) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace json_detail

@@ -25,6 +25,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/DateFormats.h"
 #include "platform/foundation/Result.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/runtime/Time.h"
 #include "settings/EnumTexts.h"
@@ -90,8 +91,6 @@ Result<std::int64_t> decodeSigned(const Json& value, const JsonContext& context,
                                   std::int64_t minimum, std::int64_t maximum);
 Result<std::uint64_t> decodeUnsigned(const Json& value, const JsonContext& context,
                                      std::uint64_t maximum);
-/// Swift's `Int(String)`: optional sign, decimal digits, within 64 bits.
-std::optional<std::int64_t> parseDecimalInteger(std::string_view text);
 
 }  // namespace json_detail
 
@@ -276,7 +275,7 @@ struct JsonCoding<std::map<std::int64_t, T>> {
         }
         std::map<std::int64_t, T> out;
         for (const auto& [key, element] : value.items()) {
-            auto number = json_detail::parseDecimalInteger(key);
+            auto number = platform::decimalInteger(key);
             if (!number) {
                 return platform::fail(
                     context.child(key).corrupted("dictionary key is not a decimal integer"));

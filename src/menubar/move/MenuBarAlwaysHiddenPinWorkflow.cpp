@@ -1,7 +1,6 @@
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "app/MenuBarManager.h"
 #include "menubar/scan/IdentityText.h"
@@ -15,26 +14,6 @@ namespace {
 
 constexpr std::string_view kAxIdMarker = "::axid:";
 constexpr std::string_view kStatusItemMarker = "::statusItem:";
-
-std::optional<std::int64_t> parseDecimalInteger(std::string_view text) {
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    // Parse with the sign so that the most negative value stays in range.
-    std::string signedText = (negative ? "-" : "") + std::string(digits);
-    std::int64_t value = 0;
-    auto [end, error] =
-        std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
-    if (error != std::errc() || end != signedText.data() + signedText.size())
-        return std::nullopt;
-    return value;
-}
 
 }  // namespace
 
@@ -55,7 +34,7 @@ std::optional<TovelinAlwaysHiddenPin> MenuBarAlwaysHiddenPinWorkflow::parsePinID
     if (auto at = text.find(kStatusItemMarker); at != std::string::npos) {
         std::string bundle = text.substr(0, at);
         auto index =
-            parseDecimalInteger(std::string_view(text).substr(at + kStatusItemMarker.size()));
+            platform::decimalInteger(std::string_view(text).substr(at + kStatusItemMarker.size()));
         if (bundle.empty() || !index)
             return std::nullopt;
         return TovelinAlwaysHiddenPin::statusItem(std::move(bundle), *index);

@@ -8,6 +8,8 @@
 // to call from any thread.
 #include <compare>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +92,9 @@ bool isInTrimSet(char32_t scalar, TrimSet set);
 std::string trimmed(std::string_view text, TrimSet set = TrimSet::whitespaceAndNewlines);
 /// The pieces between line ends ("a\r\nb" gives "a", "", "b" as the platform splits it).
 std::vector<std::string> componentsSeparatedByNewlines(std::string_view text);
+
+/// The language's Int(String): an optional sign, then decimal digits only, within 64 bits.
+std::optional<std::int64_t> decimalInteger(std::string_view text);
 
 /// User-perceived characters: "é" written as e plus a combining accent is one, a flag is one.
 std::size_t graphemeCount(std::string_view text);

@@ -7,25 +7,17 @@
 
 #include <string>
 
+#include "HealthSnapshots.h"
+
 namespace tovelin {
 namespace {
 
 using Source = MenuBarAnchorSource;
 using Confidence = StatusItemGeometryConfidence;
 
+/// Hidden, the main icon live and the 10000-point separator known from the cache.
 StatusItemHealthSnapshot hiddenTrustworthy() {
-    StatusItemHealthSnapshot s;
-    s.structure = StatusItemStructure::ready;
-    s.windowsValid = true;
-    s.hasScreens = true;
-    s.hidingPhase = StatusItemHidingPhase::hidden;
-    s.mainAnchorSource = Source::live;
-    s.separatorAnchorSource = Source::cached;
-    s.geometryConfidence = Confidence::cached;
-    s.separatorOriginX = 1160;
-    s.mainLeftEdgeX = 1300;
-    s.mainItemVisible = true;
-    return s;
+    return test::hiddenHealth();
 }
 
 TEST(VisibilityReplayRulesTest, WakeReasonsAndAScreenChangeDuringTheWakeWindow) {
