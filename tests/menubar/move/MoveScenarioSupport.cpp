@@ -59,6 +59,17 @@ MoveScenarioTest::MoveScenarioTest(platform::desktop::Scenario scenario, Tovelin
     // A test host is headless; the user-interface testing switch keeps the interface up.
     desktop.context().environment.emplace("TOVELIN_UI_TESTING", "1");
     EXPECT_TRUE(PersistenceService::shared()->saveSettings(stored));
+    for (const char* name :
+         {MenuBarMoveTaskCoordinator::kIconsDidChangeNotification,
+          MenuBarMoveTaskCoordinator::kIconMoveDidFinishNotification,
+          MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification,
+          HidingService::hiddenSectionShowAllNotification}) {
+        observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, platform::NotificationQueue::posting,
+            [this, name](const platform::Notification& n) {
+                notifications_[name].push_back(n.userInfo);
+            }));
+    }
 }
 
 MoveScenarioTest::~MoveScenarioTest() {
@@ -267,6 +278,19 @@ std::vector<std::string> MoveScenarioTest::commandPressLog() {
             out.push_back("up");
     }
     return out;
+}
+
+std::vector<std::string> MoveScenarioTest::steps() {
+    std::vector<std::string> out;
+    const std::string prefix = "Standard move step: ";
+    for (const auto& line : loggedStarting("MenuBarStandardIconMoveWorkflow", prefix))
+        out.push_back(line.substr(prefix.size()));
+    return out;
+}
+
+std::vector<platform::UserInfo> MoveScenarioTest::posted(const std::string& name) const {
+    auto it = notifications_.find(name);
+    return it == notifications_.end() ? std::vector<platform::UserInfo>{} : it->second;
 }
 
 bool MoveScenarioTest::logged(const std::string& category, const std::string& line) {

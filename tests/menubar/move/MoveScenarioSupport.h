@@ -23,6 +23,7 @@
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "platform/desktop/InputWorld.h"
 #include "platform/foundation/LogStore.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "support/TestDesktop.h"
 
 namespace tovelin::test {
@@ -81,6 +82,11 @@ class MoveScenarioTest : public ::testing::Test {
     /// The command presses and releases the desktop saw, as "down:<x>" / "up:<x>" in order.
     std::vector<std::string> commandPressLog();
 
+    /// The standard move's steps logged since the logs were last cleared, in order.
+    std::vector<std::string> steps();
+    /// How often a notification was posted since the test began, and the user info of each.
+    std::vector<platform::UserInfo> posted(const std::string& name) const;
+
     bool logged(const std::string& category, const std::string& line);
     std::vector<std::string> loggedStarting(const std::string& category,
                                             const std::string& prefix);
@@ -90,6 +96,10 @@ class MoveScenarioTest : public ::testing::Test {
     std::shared_ptr<platform::LogStore> previousLogs;
     std::shared_ptr<platform::desktop::InputWorld> input;
     std::shared_ptr<MenuBarManager> manager;
+
+  private:
+    std::map<std::string, std::vector<platform::UserInfo>> notifications_;
+    std::vector<platform::ObserverToken> observers_;
 };
 
 }  // namespace tovelin::test
