@@ -15,6 +15,7 @@
 #include "platform/events/Event.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Registry.h"
 #include "platform/runtime/Threads.h"
 
 namespace tovelin {
@@ -50,8 +51,7 @@ long orMinusOne(const std::optional<std::int64_t>& v) {
 std::vector<Rect> eventScreenAreas(const ScreenSnapshot& screens) {
     std::vector<Rect> areas;
     for (const auto& screen : screens.screens)
-        areas.push_back(
-            platform::toEventRect(screen.frame, screens.primaryMaxY()).insetBy(-2, -2));
+        areas.push_back(platform::toEventRect(screen.frame, screens.primaryMaxY()).insetBy(-2, -2));
     return areas;
 }
 
@@ -83,6 +83,44 @@ struct ResultBox {
     std::atomic<bool> value{false};
 };
 
+/// The event body still posting, if any. A body whose post stalled past the watchdog goes on
+/// posting after its caller gave up; the next drag waits for it to end, so two Command-drags never
+/// interleave in the event stream.
+class PostingBodies {
+  public:
+    /// Waits (at most the watchdog's time) for the last body to end; false when it does not.
+    bool waitForPrevious() {
+        std::shared_ptr<platform::Semaphore> previous;
+        {
+            std::lock_guard guard(lock_);
+            previous = last_;
+        }
+        if (!previous)
+            return true;
+        if (!previous->wait(platform::seconds(AccessibilityMenuBarDragService::kWatchdogSeconds)))
+            return false;
+        previous->signal();  // it stays ended for every later waiter
+        return true;
+    }
+    /// The semaphore the new body signals once, when it has posted its last event.
+    std::shared_ptr<platform::Semaphore> begin() {
+        auto ended = std::make_shared<platform::Semaphore>(0);
+        std::lock_guard guard(lock_);
+        last_ = ended;
+        return ended;
+    }
+
+  private:
+    std::mutex lock_;
+    std::shared_ptr<platform::Semaphore> last_;
+};
+
+/// Process-wide, as the event stream is.
+std::shared_ptr<PostingBodies> postingBodies() {
+    return platform::Registry::instance<PostingBodies>(
+        [] { return std::make_shared<PostingBodies>(); });
+}
+
 std::optional<events::Event> mouseEvent(events::EventType type, Point at, bool command) {
     auto event = events::createMouseEvent(std::nullopt, type, at, events::MouseButton::left);
     if (event && command)
@@ -104,10 +142,10 @@ void restorePointer(Tap tap, const std::vector<Rect>& areas, Point pointer) {
 
 /// The events of one Command-drag, on the drag queue. Signals exactly once; shows the cursor
 /// again whenever it hid it.
-void runDragBody(Tap tap, Point from, Point to, Point pointer,
-                 std::shared_ptr<platform::Semaphore> done, std::shared_ptr<ResultBox> result,
-                 std::shared_ptr<DragTimeoutState> timeout,
-                 std::weak_ptr<AccessibilityService> service) {
+void postDragEvents(Tap tap, Point from, Point to, Point pointer,
+                    std::shared_ptr<platform::Semaphore> done, std::shared_ptr<ResultBox> result,
+                    std::shared_ptr<DragTimeoutState> timeout,
+                    std::weak_ptr<AccessibilityService> service) {
     const std::string_view tapText = AccessibilityMenuBarDragService::tapName(tap);
     if (timeout->isSet()) {
         done->signal();
@@ -207,6 +245,16 @@ void runDragBody(Tap tap, Point from, Point to, Point pointer,
     finish();
 }
 
+void runDragBody(Tap tap, Point from, Point to, Point pointer,
+                 std::shared_ptr<platform::Semaphore> done, std::shared_ptr<ResultBox> result,
+                 std::shared_ptr<DragTimeoutState> timeout,
+                 std::weak_ptr<AccessibilityService> service,
+                 std::shared_ptr<platform::Semaphore> ended) {
+    postDragEvents(tap, from, to, pointer, std::move(done), std::move(result), std::move(timeout),
+                   std::move(service));
+    ended->signal();
+}
+
 std::string nilOr(const std::optional<std::string>& text) {
     return text ? *text : std::string("nil");
 }
@@ -233,20 +281,30 @@ Point AccessibilityMenuBarDragService::currentPointerEventLocation() {
 
 bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point to,
                                                      Point pointerPosition) {
+    std::shared_ptr<PostingBodies> bodies = postingBodies();
+    if (!bodies->waitForPrevious()) {
+        kLog.error(
+            "🔧 performCmdDrag(%{public}s): an earlier drag is still posting its events — "
+            "not starting another",
+            tapName(tap));
+        return false;
+    }
     auto done = std::make_shared<platform::Semaphore>(0);
     auto result = std::make_shared<ResultBox>();
     auto timeout = std::make_shared<DragTimeoutState>();
+    auto ended = bodies->begin();
     std::weak_ptr<AccessibilityService> service = accessibilityService.weak_from_this();
-    platform::globalQueue().async([tap, from, to, pointerPosition, done, result, timeout,
-                                   service] {
-        runDragBody(tap, from, to, pointerPosition, done, result, timeout, service);
-    });
+    platform::globalQueue().async(
+        [tap, from, to, pointerPosition, done, result, timeout, service, ended] {
+            runDragBody(tap, from, to, pointerPosition, done, result, timeout, service, ended);
+        });
     if (done->wait(platform::seconds(kWatchdogSeconds)))
         return result->value;
     timeout->set();
-    kLog.error("🔧 performCmdDrag(%{public}s): semaphore timed out — forcing mouseUp to prevent "
-               "stuck cursor",
-               tapName(tap));
+    kLog.error(
+        "🔧 performCmdDrag(%{public}s): semaphore timed out — forcing mouseUp to prevent "
+        "stuck cursor",
+        tapName(tap));
     if (auto up = mouseEvent(platform::events::EventType::leftMouseUp, to, false))
         platform::events::post(tap, *up);
     restorePointer(tap, eventScreenAreas(ScreenSnapshot::current()), pointerPosition);
@@ -255,7 +313,7 @@ bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point 
 
 bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
     if (!accessibilityService.automaticMoveGate.allowsAutomaticMove(m.physicalMoveOrigin,
-                                                                     platform::wallNow())) {
+                                                                    platform::wallNow())) {
         kLog.error("🔧 Automatic move blocked by consent gate (origin=systemWakeRecovery)");
         return false;
     }
@@ -285,9 +343,10 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
                                                         m.statusItemIndex, preferred);
     };
     auto notFound = [&] {
-        kLog.error("🔧 Could not find on-screen icon frame for %{private}s (menuExtraId: "
-                   "%{private}s)",
-                   m.bundleID, nilOr(m.menuExtraId));
+        kLog.error(
+            "🔧 Could not find on-screen icon frame for %{private}s (menuExtraId: "
+            "%{private}s)",
+            m.bundleID, nilOr(m.menuExtraId));
         return false;
     };
     std::optional<Rect> before;
@@ -295,9 +354,8 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
         std::optional<Rect> frame = readFrame();
         if (!frame)
             return notFound();
-        if (AccessibilityInteractionPolicy::isPointOnScreen(frame->center(),
-                                                            ScreenSnapshot::current(),
-                                                            m.screenFrame)) {
+        if (AccessibilityInteractionPolicy::isPointOnScreen(
+                frame->center(), ScreenSnapshot::current(), m.screenFrame)) {
             if (attempt >= 2)
                 kLog.debug("🔧 Icon moved on-screen after %ldms polling (x=%{public}f)",
                            static_cast<long>(attempt * 100), frame->origin.x);
@@ -313,21 +371,22 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
 
     Point source = before->center();
     if (!m.toHidden && (lane == Lane::visible || lane == Lane::visibleFromAlwaysHidden)) {
-        auto safe =
-            AccessibilityInteractionPolicy::notchSafeDragSource(m.screenFrame, screens.screens,
-                                                                *before);
+        auto safe = AccessibilityInteractionPolicy::notchSafeDragSource(m.screenFrame,
+                                                                        screens.screens, *before);
         if (!safe) {
             AccessibilityMenuBarMoveFailureStore::shared()->record(
                 fmt::format("notch-unsafe drag source beforeMidX={:.2f}", before->midX()));
-            kLog.error("🔧 Refusing visible move from notch-unsafe drag origin: "
-                       "beforeMidX=%{public}f",
-                       before->midX());
+            kLog.error(
+                "🔧 Refusing visible move from notch-unsafe drag origin: "
+                "beforeMidX=%{public}f",
+                before->midX());
             return false;
         }
         if (std::abs(safe->x - before->midX()) > 0.5)
-            kLog.info("🔧 Adjusted visible drag source to notch-safe point: beforeMidX=%{public}f, "
-                      "dragX=%{public}f",
-                      before->midX(), safe->x);
+            kLog.info(
+                "🔧 Adjusted visible drag source to notch-safe point: beforeMidX=%{public}f, "
+                "dragX=%{public}f",
+                before->midX(), safe->x);
         source = *safe;
     }
     kLog.debug("🔧 Icon frame BEFORE: x=%{public}f, y=%{public}f, w=%{public}f, h=%{public}f",
@@ -337,8 +396,8 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
     kLog.debug("🔧 Target X: %{public}f", targetX);
 
     const Point from = AccessibilityInteractionPolicy::eventPoint(m.screenFrame, source, screens);
-    const Point to = AccessibilityInteractionPolicy::eventPoint(
-        m.screenFrame, {targetX, before->midY()}, screens);
+    const Point to = AccessibilityInteractionPolicy::eventPoint(m.screenFrame,
+                                                                {targetX, before->midY()}, screens);
     if (std::abs(from.y - source.y) > 2 || std::abs(to.y - before->midY()) > 2)
         kLog.debug("🔧 Normalized drag Y from raw (%{public}f->%{public}f, %{public}f->%{public}f)",
                    source.y, from.y, before->midY(), to.y);
@@ -395,9 +454,9 @@ bool AccessibilityMenuBarDragService::verify(const Verification& v) {
             "targetX=%{public}f, beforeX=%{public}f, beforeMidX=%{public}f, afterX=%{public}f, "
             "afterMidX=%{public}f, deltaMidX=%{public}f, preferredCenterX=%{public}f, "
             "statusItemIndex=%{public}ld",
-            v.toHidden, moveTargetLaneName(v.lane), s, orMinusOne(B), v.targetX,
-            v.before.origin.x, beforeMid, v.after.origin.x, afterMid, delta,
-            orMinusOne(v.preferredCenterX), orMinusOne(v.statusItemIndex));
+            v.toHidden, moveTargetLaneName(v.lane), s, orMinusOne(B), v.targetX, v.before.origin.x,
+            beforeMid, v.after.origin.x, afterMid, delta, orMinusOne(v.preferredCenterX),
+            orMinusOne(v.statusItemIndex));
         return false;
     };
 
@@ -447,9 +506,8 @@ bool AccessibilityMenuBarDragService::verify(const Verification& v) {
             "targetX=%{public}f, beforeX=%{public}f, beforeMidX=%{public}f, afterX=%{public}f, "
             "afterMidX=%{public}f, deltaMidX=%{public}f, preferredCenterX=%{public}f, "
             "statusItemIndex=%{public}ld",
-            v.toHidden, s, orMinusOne(B), v.targetX, v.before.origin.x, beforeMid,
-            v.after.origin.x, afterMid, delta, orMinusOne(v.preferredCenterX),
-            orMinusOne(v.statusItemIndex));
+            v.toHidden, s, orMinusOne(B), v.targetX, v.before.origin.x, beforeMid, v.after.origin.x,
+            afterMid, delta, orMinusOne(v.preferredCenterX), orMinusOne(v.statusItemIndex));
         return false;
     }
     if (inLane(v.after))

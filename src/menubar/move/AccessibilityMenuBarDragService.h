@@ -7,7 +7,9 @@
 // flag and the result box are shared by the waiting caller and the event body, so the body may
 // finish after the caller gave up; it checks the flag before each step and, once the watchdog
 // fired, releases the button where it is (the watchdog itself posts a plain mouse-up at the drop
-// point and puts the pointer back). A body that hid the cursor always shows it again.
+// point and puts the pointer back). A body that hid the cursor always shows it again. A new drag
+// first waits (at most 2 s more) for a body that is still posting after its caller gave up, so two
+// Command-drags never interleave; when it does not end, the new drag is not made.
 //
 // `moveMenuBarIcon` is the whole move of one icon into a lane: the automatic-move budget, the
 // poll until the icon is on screen, a drag start clear of the camera housing, the drop point of
@@ -58,7 +60,8 @@ class AccessibilityMenuBarDragService {
         /// The lane's other edge.
         std::optional<double> visibleBoundaryX;
         Tap tap = Tap::hid;
-        MenuBarPhysicalMoveOrigin physicalMoveOrigin = MenuBarPhysicalMoveOrigin::explicitUserAction;
+        MenuBarPhysicalMoveOrigin physicalMoveOrigin =
+            MenuBarPhysicalMoveOrigin::explicitUserAction;
         /// The screen that shows our own status items (AppKit frame), when known.
         std::optional<platform::Rect> screenFrame;
     };

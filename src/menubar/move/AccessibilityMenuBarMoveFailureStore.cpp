@@ -6,7 +6,8 @@
 
 namespace tovelin {
 
-std::shared_ptr<AccessibilityMenuBarMoveFailureStore> AccessibilityMenuBarMoveFailureStore::shared() {
+std::shared_ptr<AccessibilityMenuBarMoveFailureStore>
+AccessibilityMenuBarMoveFailureStore::shared() {
     return platform::Registry::instance<AccessibilityMenuBarMoveFailureStore>(
         [] { return std::make_shared<AccessibilityMenuBarMoveFailureStore>(); });
 }

@@ -12,20 +12,21 @@ const platform::Logger kLog{"com.tovelin.app", "MenuBarAlwaysHiddenIconMoveWorkf
 
 // The moves across the always-hidden separator come with the pins; until then they are refused
 // before anything is shown or dragged.
-bool MenuBarAlwaysHiddenIconMoveWorkflow::moveIconAlwaysHidden(Request request,
-                                                               bool toAlwaysHidden,
+bool MenuBarAlwaysHiddenIconMoveWorkflow::moveIconAlwaysHidden(Request request, bool toAlwaysHidden,
                                                                bool alwaysHiddenSeparatorAwaited) {
     (void)alwaysHiddenSeparatorAwaited;
-    kLog.error("moveIconAlwaysHidden refused for %{private}s (toAlwaysHidden=%{bool,public}d): "
-               "always-hidden moves are not available",
-               request.bundleID, toAlwaysHidden);
+    kLog.error(
+        "moveIconAlwaysHidden refused for %{private}s (toAlwaysHidden=%{bool,public}d): "
+        "always-hidden moves are not available",
+        request.bundleID, toAlwaysHidden);
     return false;
 }
 
 bool MenuBarAlwaysHiddenIconMoveWorkflow::moveIconFromAlwaysHiddenToHidden(Request request) {
-    kLog.error("moveIconFromAlwaysHiddenToHidden refused for %{private}s: always-hidden moves are "
-               "not available",
-               request.bundleID);
+    kLog.error(
+        "moveIconFromAlwaysHiddenToHidden refused for %{private}s: always-hidden moves are "
+        "not available",
+        request.bundleID);
     return false;
 }
 

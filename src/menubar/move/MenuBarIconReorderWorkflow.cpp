@@ -50,16 +50,14 @@ bool attempt(const Request& r, platform::Point pointer, std::optional<platform::
         kLog.error("🔧 Accessibility permission not granted");
         return false;
     }
-    auto source = service->getMenuBarIconFrameOnScreen(r.sourceBundleID, r.sourceMenuExtraID,
-                                                       r.sourceStatusItemIndex, std::nullopt,
-                                                       0.05, 20);
+    auto source = service->getMenuBarIconFrameOnScreen(
+        r.sourceBundleID, r.sourceMenuExtraID, r.sourceStatusItemIndex, std::nullopt, 0.05, 20);
     if (!source) {
         kLog.error("🔧 reorderMenuBarIcon: source frame unavailable");
         return false;
     }
-    auto target = service->getMenuBarIconFrameOnScreen(r.targetBundleID, r.targetMenuExtraID,
-                                                       r.targetStatusItemIndex, std::nullopt,
-                                                       0.05, 20);
+    auto target = service->getMenuBarIconFrameOnScreen(
+        r.targetBundleID, r.targetMenuExtraID, r.targetStatusItemIndex, std::nullopt, 0.05, 20);
     if (!target) {
         kLog.error("🔧 reorderMenuBarIcon: target frame unavailable");
         return false;
@@ -95,8 +93,8 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
                 reorder.request.sourceBundleID);
             co_return false;
         }
-        bool shown =
-            co_await manager.visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::findIcon);
+        bool shown = co_await manager.visibilityWorkflow().showHiddenItemsNow(
+            MenuBarRevealTrigger::findIcon);
         if (!shown)
             co_return false;
     }
@@ -148,11 +146,10 @@ double MenuBarIconReorderWorkflow::dropX(const platform::Rect& target, bool plac
 }
 
 bool MenuBarIconReorderWorkflow::reorderIcon(Request request) {
-    const bool imprecise =
-        MenuBarMoveQueueWorkflow::isImpreciseIdentity(request.sourceMenuExtraID,
-                                                      request.sourceStatusItemIndex) ||
-        MenuBarMoveQueueWorkflow::isImpreciseIdentity(request.targetMenuExtraID,
-                                                      request.targetStatusItemIndex);
+    const bool imprecise = MenuBarMoveQueueWorkflow::isImpreciseIdentity(
+                               request.sourceMenuExtraID, request.sourceStatusItemIndex) ||
+                           MenuBarMoveQueueWorkflow::isImpreciseIdentity(
+                               request.targetMenuExtraID, request.targetStatusItemIndex);
     if (!manager.moveQueueWorkflow().canStartMove("reorderIcon", false, imprecise))
         return false;
     Reorder reorder;

@@ -23,8 +23,8 @@ bool touchesAlwaysHiddenThroughMove(MenuBarZoneMoveRequest request) {
            request == MenuBarZoneMoveRequest::alwaysHiddenToVisible;
 }
 
-MenuBarAlwaysHiddenIconMoveWorkflow::Request alwaysHiddenRequest(
-    const RunningApp& app, MenuBarPhysicalMoveOrigin origin) {
+MenuBarAlwaysHiddenIconMoveWorkflow::Request alwaysHiddenRequest(const RunningApp& app,
+                                                                 MenuBarPhysicalMoveOrigin origin) {
     return {app.bundleId, app.menuExtraIdentifier, app.statusItemIndex, app.centerX(), origin};
 }
 
@@ -103,8 +103,9 @@ std::optional<platform::Task<bool>> MenuBarMoveQueueWorkflow::dispatchZoneMove(
             return startedTask(manager.alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(
                 alwaysHiddenRequest(app, origin), false, false));
         case MenuBarZoneMoveRequest::alwaysHiddenToHidden:
-            return startedTask(manager.alwaysHiddenIconMoveWorkflow().moveIconFromAlwaysHiddenToHidden(
-                alwaysHiddenRequest(app, origin)));
+            return startedTask(
+                manager.alwaysHiddenIconMoveWorkflow().moveIconFromAlwaysHiddenToHidden(
+                    alwaysHiddenRequest(app, origin)));
     }
     return std::nullopt;
 }
@@ -133,9 +134,8 @@ platform::Async<bool> MenuBarMoveQueueWorkflow::moveAfterActiveMove(
         bool earlier = co_await running;
         (void)earlier;
     }
-    const bool started =
-        owner->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(std::move(request),
-                                                                   toAlwaysHidden, false);
+    const bool started = owner->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(
+        std::move(request), toAlwaysHidden, false);
     if (!started || !owner->activeMoveTask.valid())
         co_return false;
     platform::Task<bool> task = owner->activeMoveTask;

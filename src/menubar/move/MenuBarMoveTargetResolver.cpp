@@ -28,7 +28,8 @@ std::optional<platform::Rect> sourceFrame(const MenuBarMoveTargetResolver::Sourc
 }
 
 platform::Async<void> pause() {
-    bool slept = co_await platform::sleep(platform::seconds(MenuBarMoveTargetResolver::kAttemptPause));
+    bool slept =
+        co_await platform::sleep(platform::seconds(MenuBarMoveTargetResolver::kAttemptPause));
     (void)slept;  // a cancelled pause ends early; the resolution goes on
 }
 
@@ -192,8 +193,8 @@ MenuBarMoveTargetResolver::AlwaysHiddenMoveTargets MenuBarMoveTargetResolver::ev
         auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
                                                                        manager.separatorItem());
         // A boundary still next to the camera housing is the seed's, not a live place.
-        const bool live =
-            !(usable(t.targetX) && MenuBarGeometryResolver::needsNotchSafeRepair(screen, *t.targetX));
+        const bool live = !(usable(t.targetX) &&
+                            MenuBarGeometryResolver::needsNotchSafeRepair(screen, *t.targetX));
         t.alwaysHiddenSeparatorIsLive = live;
         t.separatorIsLive = live;
         return t;
@@ -231,8 +232,9 @@ MenuBarMoveTargetResolver::resolveStandardMoveTargets(bool toHidden, SourceIdent
             co_return last.targets;
         }
         if (acceptance == Acceptance::stale && (n == 1 || n % 5 == 0)) {
-            kLog.debug("Cached separator target available after %ldms but live frame is still stale",
-                       milliseconds(n));
+            kLog.debug(
+                "Cached separator target available after %ldms but live frame is still stale",
+                milliseconds(n));
             kLog.debug(
                 "Waiting for live separator frame or an on-screen precise source icon before "
                 "accepting cached move target");

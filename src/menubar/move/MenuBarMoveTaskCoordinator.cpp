@@ -22,9 +22,9 @@ bool MenuBarMoveTaskCoordinator::startMoveTask(std::string operation,
                                                MoveBody body) {
     const std::uint64_t moveID = nextMoveID_++;
     activeMoveID_ = moveID;
-    manager.activeMoveTask = platform::spawn(runMoveTask, manager.weak_from_this(),
-                                             std::move(operation), std::move(mutation),
-                                             std::move(body), moveID);
+    manager.activeMoveTask =
+        platform::spawn(runMoveTask, manager.weak_from_this(), std::move(operation),
+                        std::move(mutation), std::move(body), moveID);
     return true;
 }
 
@@ -56,8 +56,7 @@ void MenuBarMoveTaskCoordinator::prepareForMove() {
 }
 
 void MenuBarMoveTaskCoordinator::finishMove(
-    bool success, const std::optional<QueuedAlwaysHiddenMutation>& mutation,
-    std::uint64_t moveID) {
+    bool success, const std::optional<QueuedAlwaysHiddenMutation>& mutation, std::uint64_t moveID) {
     if (mutation) {
         const bool pin = (mutation->kind == QueuedAlwaysHiddenMutation::Kind::pin) == success;
         if (pin)

@@ -88,9 +88,10 @@ std::optional<std::pair<double, std::optional<double>>> MenuBarMoveVerifier::sep
     if (boundary) {
         if (acceptableBoundary(boundary, s))
             return std::pair{s, boundary};
-        kLog.error("Dropping stale always-hidden boundary candidate (%{public}f) with "
-                   "separator=%{public}f",
-                   *boundary, s);
+        kLog.error(
+            "Dropping stale always-hidden boundary candidate (%{public}f) with "
+            "separator=%{public}f",
+            *boundary, s);
     } else if (!origin) {
         return std::pair{s, std::optional<double>{}};
     }

@@ -239,9 +239,10 @@ platform::Async<bool> retryWithShieldFallback(MenuBarManager& manager, StandardM
             "Visible move still failed after standard retry while already using showAll shield "
             "- refreshing move targets once more");
     } else {
-        kLog.error("%{public}s move still failed after standard retry - forcing showAll shield "
-                   "fallback",
-                   toHidden ? "Hidden" : "Visible");
+        kLog.error(
+            "%{public}s move still failed after standard retry - forcing showAll shield "
+            "fallback",
+            toHidden ? "Hidden" : "Visible");
         co_await raiseShield(manager, mv);
     }
     step("shield-fallback(session)");
@@ -466,11 +467,11 @@ bool MenuBarStandardIconMoveWorkflow::moveIcon(Request request) {
     manager.alwaysHiddenPinEnforcementTask.cancel();
     manager.alwaysHiddenPinEnforcementTask = {};
     if (!request.toHidden)
-        clearStaleAlwaysHiddenPin(request, "Cleared stale always-hidden pin before move-to-visible");
+        clearStaleAlwaysHiddenPin(request,
+                                  "Cleared stale always-hidden pin before move-to-visible");
     // Every direction's shield reveals hidden icons, so every direction asks first when the
     // settings guard them.
-    mv.needsAuthentication =
-        mv.wasHidden && manager.settings.peek().requireAuthToShowHiddenIcons;
+    mv.needsAuthentication = mv.wasHidden && manager.settings.peek().requireAuthToShowHiddenIcons;
     mv.originalMouseLocation = AccessibilityMenuBarDragService::currentPointerEventLocation();
     mv.request = std::move(request);
     return manager.moveTaskCoordinator().startMoveTask(
@@ -489,8 +490,8 @@ void MenuBarStandardIconMoveWorkflow::recoverSeparatorForMove() {
     manager.statusItemRecoveryWorkflow().performStatusItemRecovery(
         StatusItemRecoveryAction::make(StatusItemRecoveryAction::Kind::recreateFromPersistedLayout,
                                        StatusItemGeometryClass::missingCoordinates),
-        "standard-move-separator-recovery", std::nullopt, 0,
-        manager.positionValidationGeneration, true);
+        "standard-move-separator-recovery", std::nullopt, 0, manager.positionValidationGeneration,
+        true);
     manager.geometryCache->invalidateAll();
     AccessibilityService::shared()->invalidateMenuBarItemCaches(std::nullopt);
 }

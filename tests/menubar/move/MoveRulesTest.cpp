@@ -37,9 +37,8 @@ StatusItemHealthSnapshot edited(StatusItemHealthSnapshot s,
 }
 
 TEST(MoveGateTest, TheFirstRuleThatAppliesDecides) {
-    const StatusItemHealthSnapshot ready = edited(test::shownHealth(), [](auto& s) {
-        s.requestFlag = false;
-    });
+    const StatusItemHealthSnapshot ready =
+        edited(test::shownHealth(), [](auto& s) { s.requestFlag = false; });
     // Detached windows while the icons are hidden still carry a precisely named icon.
     auto detachedWhileHidden = [](auto& s) {
         s.structure = StatusItemStructure::unattachedWindows;
@@ -104,10 +103,9 @@ TEST(MoveGateTest, TheFirstRuleThatAppliesDecides) {
          [](auto& s) { s.bootstrapPhase = MenuBarBootstrapPhase::awaitingAnchor; }, true,
          Verdict::awaitingAnchor},
         {"always-hidden separator needed and missing before a running move",
-         [](auto& s) { s.moveInProgress = true; }, true,
-         Verdict::alwaysHiddenSeparatorUnavailable},
-        {"always-hidden separator present",
-         [](auto& s) { s.hasAlwaysHiddenSeparator = true; }, true, Verdict::ok},
+         [](auto& s) { s.moveInProgress = true; }, true, Verdict::alwaysHiddenSeparatorUnavailable},
+        {"always-hidden separator present", [](auto& s) { s.hasAlwaysHiddenSeparator = true; },
+         true, Verdict::ok},
         {"another move running", [](auto& s) { s.moveInProgress = true; }, false,
          Verdict::moveInProgress},
     };
@@ -196,16 +194,37 @@ TEST(MoveTargetResolverTest, StandardExhaustion) {
     };
     const Targets pair{1200, 1300};
     const Row rows[] = {
-        {"visible with a live frame now keeps the last pair", false, false, false, pair, true, pair},
+        {"visible with a live frame now keeps the last pair", false, false, false, pair, true,
+         pair},
         {"visible without a live frame gives nothing", false, false, false, pair, false, {}},
-        {"hidden with an override keeps the last pair", true, true, true, {1200, std::nullopt},
-         false, {1200, std::nullopt}},
-        {"hidden, always-hidden section without a boundary", true, false, true,
-         {1200, std::nullopt}, true, {}},
-        {"hidden, always-hidden boundary in order", true, false, true, {1200, 900}, true,
+        {"hidden with an override keeps the last pair",
+         true,
+         true,
+         true,
+         {1200, std::nullopt},
+         false,
+         {1200, std::nullopt}},
+        {"hidden, always-hidden section without a boundary",
+         true,
+         false,
+         true,
+         {1200, std::nullopt},
+         true,
+         {}},
+        {"hidden, always-hidden boundary in order",
+         true,
+         false,
+         true,
+         {1200, 900},
+         true,
          {1200, 900}},
         {"hidden without a live frame", true, false, false, {1200, std::nullopt}, false, {}},
-        {"hidden with a live frame", true, false, false, {1200, std::nullopt}, true,
+        {"hidden with a live frame",
+         true,
+         false,
+         false,
+         {1200, std::nullopt},
+         true,
          {1200, std::nullopt}},
     };
     for (const Row& row : rows) {
@@ -230,8 +249,7 @@ TEST(MoveTargetResolverTest, HiddenTargetAndItsAlwaysHiddenBoundary) {
         {"no right edge, no origin", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"a right edge that is not finite: the origin", std::nullopt, 1000.0, kNaN, 1000.0},
         {"no origin: the right edge minus 20", std::nullopt, std::nullopt, 1100.0, 1080.0},
-        {"candidate exactly 40 right of the origin keeps it", std::nullopt, 1000.0, 1060.0,
-         1000.0},
+        {"candidate exactly 40 right of the origin keeps it", std::nullopt, 1000.0, 1060.0, 1000.0},
         {"candidate 40.5 right of the origin replaces it", std::nullopt, 1000.0, 1060.5, 1040.5},
     };
     for (const Row& row : rows) {
@@ -256,8 +274,8 @@ TEST(MoveTargetResolverTest, FreshGeometryRecheck) {
         {"the icon sat on the stale separator (d = 0)", 1319, 1319, 1285, 1327, 1306, false},
         {"160 points left of the stale separator", 1319, 1159, 1285, 1327, 1306, true},
         {"more than 160 points left", 1319, 1158, 1285, 1327, 1306, false},
-        {"the stale separator only 12 points right of the fresh one", 1297, 1200, 1285, 1327,
-         1306, false},
+        {"the stale separator only 12 points right of the fresh one", 1297, 1200, 1285, 1327, 1306,
+         false},
         {"outside the inset lane", 1319, 1306, 1285, 1327, 1323, false},
         {"a 6-point lane insets 1.5", 1319, 1200, 1300, 1306, 1301.5, true},
         {"a 6-point lane insets 1.5, just outside", 1319, 1200, 1300, 1306, 1301.4, false},
@@ -267,9 +285,9 @@ TEST(MoveTargetResolverTest, FreshGeometryRecheck) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Resolver::freshGeometryAccepts(row.stale, row.beforeMid, row.s, row.b,
-                                                 row.afterMid),
-                  row.accepts);
+        EXPECT_EQ(
+            Resolver::freshGeometryAccepts(row.stale, row.beforeMid, row.s, row.b, row.afterMid),
+            row.accepts);
     }
 }
 
@@ -328,8 +346,8 @@ TEST(DragServiceRulesTest, VerificationOfDirectionAndLane) {
          false},
         {"hidden without a boundary, leftward", Lane::hidden, true, 1000, std::nullopt, 1200, 800,
          true},
-        {"hidden without a boundary, rightward", Lane::hidden, true, 1000, std::nullopt, 1200,
-         1250, false},
+        {"hidden without a boundary, rightward", Lane::hidden, true, 1000, std::nullopt, 1200, 1250,
+         false},
         {"into always hidden", Lane::alwaysHidden, true, 600, std::nullopt, 800, 500, true},
         {"always hidden moving right", Lane::alwaysHidden, true, 600, std::nullopt, 700, 750,
          false},

@@ -59,11 +59,10 @@ MoveScenarioTest::MoveScenarioTest(platform::desktop::Scenario scenario, Tovelin
     // A test host is headless; the user-interface testing switch keeps the interface up.
     desktop.context().environment.emplace("TOVELIN_UI_TESTING", "1");
     EXPECT_TRUE(PersistenceService::shared()->saveSettings(stored));
-    for (const char* name :
-         {MenuBarMoveTaskCoordinator::kIconsDidChangeNotification,
-          MenuBarMoveTaskCoordinator::kIconMoveDidFinishNotification,
-          MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification,
-          HidingService::hiddenSectionShowAllNotification}) {
+    for (const char* name : {MenuBarMoveTaskCoordinator::kIconsDidChangeNotification,
+                             MenuBarMoveTaskCoordinator::kIconMoveDidFinishNotification,
+                             MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification,
+                             HidingService::hiddenSectionShowAllNotification}) {
         observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
             name, nullptr, platform::NotificationQueue::posting,
             [this, name](const platform::Notification& n) {
@@ -79,9 +78,9 @@ MoveScenarioTest::~MoveScenarioTest() {
             if (entry.category.find("Move") != std::string::npos ||
                 entry.category.find("Drag") != std::string::npos ||
                 entry.category == "HidingService")
-                fprintf(stderr, "%.3f %s %s: %s\n", std::fmod(entry.date.sinceReferenceDate, 1000.0),
-                        entry.category.c_str(), platform::logLevelName(entry.level),
-                        entry.composedMessage.c_str());
+                fprintf(stderr, "%.3f %s %s: %s\n",
+                        std::fmod(entry.date.sinceReferenceDate, 1000.0), entry.category.c_str(),
+                        platform::logLevelName(entry.level), entry.composedMessage.c_str());
         }
     }
     manager.reset();
@@ -133,7 +132,8 @@ MenuBarStandardIconMoveWorkflow::Request MoveScenarioTest::standardRequest(
 }
 
 std::optional<bool> MoveScenarioTest::moveStandard(const std::string& identifier, bool toHidden) {
-    return runMove(manager->standardIconMoveWorkflow().moveIcon(standardRequest(identifier, toHidden)));
+    return runMove(
+        manager->standardIconMoveWorkflow().moveIcon(standardRequest(identifier, toHidden)));
 }
 
 std::optional<bool> MoveScenarioTest::runMove(bool started, double timeout) {
@@ -190,7 +190,8 @@ std::optional<Zone> MoveScenarioTest::scannedZone(const std::string& identifier)
         service);
     EXPECT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
     auto positions = scan.result().value_or(std::vector<MenuBarItemPosition>{});
-    SearchClassifiedApps apps = MenuBarMoveVerifier::classifyApps(*manager, positions, false, false);
+    SearchClassifiedApps apps =
+        MenuBarMoveVerifier::classifyApps(*manager, positions, false, false);
     MenuBarMoveVerifier::Identity identity;
     for (const auto& position : positions) {
         if (position.app.menuExtraIdentifier == identifier)

@@ -88,8 +88,7 @@ class MoveScenarioTest : public ::testing::Test {
     std::vector<platform::UserInfo> posted(const std::string& name) const;
 
     bool logged(const std::string& category, const std::string& line);
-    std::vector<std::string> loggedStarting(const std::string& category,
-                                            const std::string& prefix);
+    std::vector<std::string> loggedStarting(const std::string& category, const std::string& prefix);
 
     TestDesktop desktop;
     std::shared_ptr<platform::LogStore> logs;

@@ -16,11 +16,11 @@
 namespace tovelin::test {
 namespace {
 
+using platform::events::EventTapLocation;
+using platform::events::EventType;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
-using platform::events::EventTapLocation;
-using platform::events::EventType;
 
 constexpr const char* kDropSync = "com.example.dropsync.status";
 
@@ -67,7 +67,8 @@ class StandardMoveLadderTest : public MoveScenarioTest {
 
 TEST_F(StandardMoveLadderTest, FirstDragAtTheHidTapMovesToHidden) {
     startWithDropSyncVisible();
-    const std::size_t before = posted(MenuBarMoveTaskCoordinator::kIconsDidChangeNotification).size();
+    const std::size_t before =
+        posted(MenuBarMoveTaskCoordinator::kIconsDidChangeNotification).size();
     const std::size_t presses = pressTaps().size();
     EXPECT_EQ(moveStandard(kDropSync, true), true);
     expectJudged(kDropSync, "hidden");
@@ -89,9 +90,9 @@ TEST_F(StandardMoveLadderTest, TheFreshGeometryRecheckAcceptsAVisibleMove) {
     start();
     EXPECT_EQ(moveStandard(kDropSync, false), true);
     expectJudged(kDropSync, "visible");
-    EXPECT_THAT(steps(), ElementsAre("shield", "identity", "targets", "lane-checks",
-                                     "first-attempt(hid)", "fresh-geometry-recheck", "completion",
-                                     "teardown"));
+    EXPECT_THAT(steps(),
+                ElementsAre("shield", "identity", "targets", "lane-checks", "first-attempt(hid)",
+                            "fresh-geometry-recheck", "completion", "teardown"));
     auto crowding = posted(MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification);
     ASSERT_EQ(crowding.size(), 1u);
     EXPECT_EQ(crowding[0]["bundleID"], "com.example.dropsync");
@@ -109,9 +110,9 @@ TEST_F(StandardMoveLadderTest, TheRetryAtTheSessionTapFollowsAnIgnoredHidDrag) {
     input->ignoreCommandDragsOf(item(kDropSync), {EventTapLocation::hid});
     EXPECT_EQ(moveStandard(kDropSync, true), true);
     expectJudged(kDropSync, "hidden");
-    EXPECT_THAT(steps(), ElementsAre("shield", "identity", "targets", "lane-checks",
-                                     "first-attempt(hid)", "standard-retry(session)", "completion",
-                                     "teardown"));
+    EXPECT_THAT(steps(),
+                ElementsAre("shield", "identity", "targets", "lane-checks", "first-attempt(hid)",
+                            "standard-retry(session)", "completion", "teardown"));
     std::vector<EventTapLocation> taps = pressTaps();
     EXPECT_THAT(std::vector(taps.begin() + static_cast<long>(presses), taps.end()),
                 ElementsAre(EventTapLocation::hid, EventTapLocation::session));
@@ -153,11 +154,12 @@ TEST_P(ShieldFallbackTest, TakesTheLastDrag) {
         logs->clear();
     }
     const std::size_t showAlls = posted(HidingService::hiddenSectionShowAllNotification).size();
-    input->ignoreCommandDragsOf(item(kDropSync), {EventTapLocation::hid, EventTapLocation::session});
+    input->ignoreCommandDragsOf(item(kDropSync),
+                                {EventTapLocation::hid, EventTapLocation::session});
     ASSERT_TRUE(
         manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, row.toHidden)));
-    ASSERT_TRUE(desktop.runUntil(
-        [&] { return logged("MenuBarStandardIconMoveWorkflow", row.announced); }));
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return logged("MenuBarStandardIconMoveWorkflow", row.announced); }));
     input->ignoreCommandDragsOf(item(kDropSync), {});  // the last drag gets through
     EXPECT_EQ(runMove(true), true);
     expectJudged(kDropSync, row.toHidden ? "hidden" : "visible");
@@ -193,9 +195,29 @@ TEST_F(StandardMoveLadderTest, TheClassificationFallbackAcceptsAnIconInItsZone) 
                                      "classification-fallback", "completion", "teardown"));
     EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
                        "Move accepted after classification verification (visible)"));
-    const double mainLeft =
-        desktop.info(manager->mainStatusItem()->desktopItem()).frame.minX();
+    const double mainLeft = desktop.info(manager->mainStatusItem()->desktopItem()).frame.minX();
     EXPECT_GT(info(kDropSync).frame.minX(), mainLeft);  // right of our main icon
+}
+
+// StatMon shows two icons; a request that names only the owner cannot be tied to one of them: the
+// move is refused before any drag and its shield comes down.
+TEST_F(StandardMoveLadderTest, AnAmbiguousIdentityIsRefusedBeforeAnyDrag) {
+    start();
+    MenuBarStandardIconMoveWorkflow::Request request;
+    request.bundleID = "com.example.statmon";
+    request.toHidden = false;
+    EXPECT_EQ(runMove(manager->standardIconMoveWorkflow().moveIcon(request)), false);
+    EXPECT_THAT(steps(), ElementsAre("shield", "identity", "teardown"));
+    EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
+                       "Refusing ambiguous move target for <private>; exact identity could not be "
+                       "proven"));
+    EXPECT_TRUE(drops().empty());
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    expectHiddenZoneOffScreen("after the refusal");
+    // A refused move before any drag neither tells the browse views of moved icons nor posts the
+    // crowding notification.
+    EXPECT_TRUE(posted(MenuBarMoveTaskCoordinator::kIconsDidChangeNotification).empty());
+    EXPECT_TRUE(posted(MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification).empty());
 }
 
 // A wide icon appears next to the system items after the move was asked for: our separator now
@@ -204,8 +226,7 @@ TEST_F(StandardMoveLadderTest, TheClassificationFallbackAcceptsAnIconInItsZone) 
 TEST_F(StandardMoveLadderTest, TheDriftReResolutionFollowsASeparatorThatMovedAway) {
     startWithDropSyncVisible();
     showAllIcons();
-    ASSERT_TRUE(
-        manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, true)));
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, true)));
     platform::desktop::ApplicationSpec wide;
     wide.id = "com.example.widebar";
     wide.bundleIdentifier = "com.example.widebar";
@@ -219,10 +240,10 @@ TEST_F(StandardMoveLadderTest, TheDriftReResolutionFollowsASeparatorThatMovedAwa
     EXPECT_EQ(runMove(true), true);
     expectJudged(kDropSync, "hidden");
     EXPECT_THAT(steps(), Contains("drift-re-resolution"));
-    EXPECT_EQ(loggedStarting("MenuBarStandardIconMoveWorkflow",
-                             "Hidden move target drifted too far left")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        loggedStarting("MenuBarStandardIconMoveWorkflow", "Hidden move target drifted too far left")
+            .size(),
+        1u);
 }
 
 // The separator's window is stretched behind the program's back after the move was asked for: no
@@ -230,8 +251,7 @@ TEST_F(StandardMoveLadderTest, TheDriftReResolutionFollowsASeparatorThatMovedAwa
 TEST_F(StandardMoveLadderTest, TheSeparatorRecoveryRecreatesTheItemsAndGoesOn) {
     startWithDropSyncVisible();
     showAllIcons();
-    ASSERT_TRUE(
-        manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, true)));
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, true)));
     const auto oldSeparator = manager->separatorItem();
     desktop.desktop().setLength(oldSeparator->desktopItem(), 10000);
     EXPECT_EQ(runMove(true), true);

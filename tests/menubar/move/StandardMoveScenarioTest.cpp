@@ -60,17 +60,24 @@ TEST_P(StandardMoveRoundTrip, ToVisibleAndBackToHidden) {
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, StandardMoveRoundTrip,
-    ::testing::Values(
-        RoundTrip{"DefaultDesktop", [] { return Scenario::defaultDesktop(); },
-                  "com.example.dropsync.status"},
-        RoundTrip{"DisplayAboveThePrimary",
-                  [] { return arrangedDefaultDesktop("display-above.json"); },
-                  "com.example.dropsync.status"},
-        RoundTrip{"LaptopLeftOfThePrimary",
-                  [] { return arrangedDefaultDesktop("laptop-left-of-primary.json"); },
-                  "com.example.dropsync.status"},
-        RoundTrip{"CrowdedDesktop", [] { return Scenario::crowdedDesktop(); },
-                  "com.bench.app1.item-0"}),
+    ::testing::Values(RoundTrip{"DefaultDesktop", [] { return Scenario::defaultDesktop(); },
+                                "com.example.dropsync.status"},
+                      RoundTrip{"DisplayAboveThePrimary",
+                                [] { return arrangedDefaultDesktop("display-above.json"); },
+                                "com.example.dropsync.status"},
+                      RoundTrip{
+                          "LaptopLeftOfThePrimary",
+                          [] { return arrangedDefaultDesktop("laptop-left-of-primary.json"); },
+                          "com.example.dropsync.status"},
+                      RoundTrip{"DefaultDesktopSettledAtOnce",
+                                [] {
+                                    Scenario s = Scenario::defaultDesktop();
+                                    s.settleTime = 0;
+                                    return s;
+                                },
+                                "com.example.dropsync.status"},
+                      RoundTrip{"CrowdedDesktop", [] { return Scenario::crowdedDesktop(); },
+                                "com.bench.app1.item-0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
