@@ -147,11 +147,13 @@ void roundTrip(benchmark::State& state, const std::function<Scenario()>& scenari
 }
 
 void BM_RoundTripDefaultDesktop(benchmark::State& state) {
-    roundTrip(state, [] { return Scenario::defaultDesktop(); }, "com.example.dropsync.status");
+    roundTrip(
+        state, [] { return Scenario::defaultDesktop(); }, "com.example.dropsync.status");
 }
 
 void BM_RoundTripCrowdedDesktop(benchmark::State& state) {
-    roundTrip(state, [] { return Scenario::crowdedDesktop(); }, "com.bench.app1.item-0");
+    roundTrip(
+        state, [] { return Scenario::crowdedDesktop(); }, "com.bench.app1.item-0");
 }
 
 }  // namespace

@@ -14,12 +14,12 @@
 namespace tovelin::test {
 namespace {
 
-using ::testing::Contains;
-using ::testing::Not;
 using platform::system::AuthenticationOutcome;
 using platform::system::LocalAuthentication;
+using ::testing::Contains;
+using ::testing::Not;
 
-constexpr const char* kDropSync = "com.example.dropsync.status";    // moved to Visible first
+constexpr const char* kDropSync = "com.example.dropsync.status";  // moved to Visible first
 constexpr const char* kQuickNote = "com.example.quicknote.menu";  // stays in Hidden
 
 struct Guarded {
@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                 AuthenticationOutcome::failure, false},
         Guarded{"ToVisibleGranted", false, MenuBarPhysicalMoveOrigin::explicitUserAction,
                 AuthenticationOutcome::success, true},
-        Guarded{"ToHiddenAfterWakeNobodyToAsk", true,
-                MenuBarPhysicalMoveOrigin::systemWakeRecovery, std::nullopt, false}),
+        Guarded{"ToHiddenAfterWakeNobodyToAsk", true, MenuBarPhysicalMoveOrigin::systemWakeRecovery,
+                std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ReorderScenarioTest : public MoveScenarioTest {
@@ -100,9 +100,14 @@ class ReorderScenarioTest : public MoveScenarioTest {
     MenuBarIconReorderWorkflow::Request reorder(bool after) {
         RunningApp source = app(kDropSync);
         RunningApp target = app(kQuickNote);
-        return {source.bundleId,     source.menuExtraIdentifier, source.statusItemIndex,
-                target.bundleId,     target.menuExtraIdentifier, target.statusItemIndex,
-                after,               MenuBarPhysicalMoveOrigin::explicitUserAction};
+        return {source.bundleId,
+                source.menuExtraIdentifier,
+                source.statusItemIndex,
+                target.bundleId,
+                target.menuExtraIdentifier,
+                target.statusItemIndex,
+                after,
+                MenuBarPhysicalMoveOrigin::explicitUserAction};
     }
     /// DropSync's place relative to QuickNote in the desktop's packing (right to left).
     bool dropSyncRightOfQuickNote() {
