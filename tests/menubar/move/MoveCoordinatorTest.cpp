@@ -39,13 +39,12 @@ class MoveCoordinatorTest : public ManagerTest {
         manager->settings.modify([&](TovelinSettings& s) { s.alwaysHiddenPinnedItemIds = ids; });
     }
     /// Runs one move with this body and mutation; its task's value.
-    std::optional<bool> run(std::optional<Mutation> mutation, bool answer, bool cancelItself = false,
-                            std::function<void()> during = {}) {
+    std::optional<bool> run(std::optional<Mutation> mutation, bool answer,
+                            bool cancelItself = false, std::function<void()> during = {}) {
         MenuBarMoveTaskCoordinator& coordinator = manager->moveTaskCoordinator();
         EXPECT_TRUE(coordinator.startMoveTask(
-            "moveIcon", mutation, [answer, cancelItself](MenuBarManager& m) {
-                return body(m, answer, cancelItself);
-            }));
+            "moveIcon", mutation,
+            [answer, cancelItself](MenuBarManager& m) { return body(m, answer, cancelItself); }));
         platform::Task<bool> task = manager->activeMoveTask;
         EXPECT_TRUE(coordinator.isMoveRunning());
         if (during) {
@@ -69,16 +68,20 @@ TEST_F(MoveCoordinatorTest, TheQueuedPinChangeFollowsTheOutcome) {
     const Row rows[] = {
         {"a pin after success", Mutation::Kind::pin, true, false, {}, pinned},
         {"a pin after failure becomes an unpin", Mutation::Kind::pin, false, false, pinned, {}},
-        {"a pin after a success in a cancelled task becomes an unpin", Mutation::Kind::pin, true,
-         true, pinned, {}},
+        {"a pin after a success in a cancelled task becomes an unpin",
+         Mutation::Kind::pin,
+         true,
+         true,
+         pinned,
+         {}},
         {"an unpin after success", Mutation::Kind::unpin, true, false, pinned, {}},
         {"an unpin after failure pins again", Mutation::Kind::unpin, false, false, {}, pinned},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         setPins(row.before);
-        auto result =
-            run(Mutation{row.kind, "com.x", std::string("A"), std::nullopt}, row.answer, row.cancelled);
+        auto result = run(Mutation{row.kind, "com.x", std::string("A"), std::nullopt}, row.answer,
+                          row.cancelled);
         EXPECT_EQ(result, row.answer && !row.cancelled);
         EXPECT_EQ(manager->settings.peek().alwaysHiddenPinnedItemIds, row.after);
         EXPECT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
@@ -99,16 +102,19 @@ TEST_F(MoveCoordinatorTest, UnpinFallsBackToTheOwnerExceptForControlCenter) {
         {"the exact pin", {"com.x::axid:A", "com.y"}, "com.x", "A", true, {"com.y"}},
         {"no exact pin: the owner's pins go", {"com.x::axid:B"}, "com.x", "A", true, {}},
         {"Control Center is never unpinned by its bundle",
-         {"com.apple.controlcenter::axid:B"}, "com.apple.controlcenter", "A", false,
+         {"com.apple.controlcenter::axid:B"},
+         "com.apple.controlcenter",
+         "A",
+         false,
          {"com.apple.controlcenter::axid:B"}},
         {"nothing pinned", {"com.y"}, "com.x", "A", false, {"com.y"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         setPins(row.before);
-        EXPECT_EQ(manager->moveTaskCoordinator().unpinAfterMove(row.bundle, row.identifier,
-                                                                std::nullopt),
-                  row.removed);
+        EXPECT_EQ(
+            manager->moveTaskCoordinator().unpinAfterMove(row.bundle, row.identifier, std::nullopt),
+            row.removed);
         EXPECT_EQ(manager->settings.peek().alwaysHiddenPinnedItemIds, row.after);
     }
 }

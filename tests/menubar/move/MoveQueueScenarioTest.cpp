@@ -14,8 +14,8 @@
 namespace tovelin::test {
 namespace {
 
-using ::testing::Each;
 using platform::events::EventType;
+using ::testing::Each;
 
 constexpr const char* kDropSync = "com.example.dropsync.status";
 constexpr const char* kQuickNote = "com.example.quicknote.menu";
@@ -51,7 +51,8 @@ TEST_F(MoveQueueScenarioTest, ASecondMoveIsRefusedAndAQueuedOneWaits) {
     ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, false)));
     platform::Task<bool> first = manager->activeMoveTask;
     EXPECT_FALSE(manager->standardIconMoveWorkflow().moveIcon(second));
-    EXPECT_TRUE(logged("MenuBarMoveQueueWorkflow", "⚠️ moveIcon rejected: another move is in progress"));
+    EXPECT_TRUE(logged("MenuBarMoveQueueWorkflow",
+                       "⚠️ moveIcon rejected: another move is in progress"));
     auto waiting = platform::spawn(queued, manager, second);
     ASSERT_TRUE(desktop.runUntil([&] { return waiting.isDone(); }, 30));
     EXPECT_EQ(first.result(), true);
@@ -80,7 +81,8 @@ TEST_F(MoveQueueScenarioTest, ACancelledMoveHoldsTheDoorUntilItHasStopped) {
     ASSERT_TRUE(desktop.runUntil(pressed));
     cancelled.cancel();
     EXPECT_FALSE(manager->standardIconMoveWorkflow().moveIcon(second));
-    EXPECT_TRUE(logged("MenuBarMoveQueueWorkflow", "⚠️ moveIcon rejected: another move is in progress"));
+    EXPECT_TRUE(logged("MenuBarMoveQueueWorkflow",
+                       "⚠️ moveIcon rejected: another move is in progress"));
     auto waiting = platform::spawn(queued, manager, second);
     ASSERT_TRUE(desktop.runUntil([&] { return waiting.isDone(); }, 30));
     EXPECT_EQ(cancelled.result(), false);
@@ -103,10 +105,9 @@ TEST_F(MoveQueueScenarioTest, TheWatchdogReleasesAStalledDragAndTheRetryWaitsFor
     ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, false)));
     input->stallPost(2, platform::seconds(3));  // the first drag's mouse-down
     EXPECT_EQ(runMove(true), true);
-    EXPECT_FALSE(
-        loggedStarting("AccessibilityMenuBarDragService",
-                       "🔧 performCmdDrag(hid): semaphore timed out — forcing mouseUp")
-            .empty());
+    EXPECT_FALSE(loggedStarting("AccessibilityMenuBarDragService",
+                                "🔧 performCmdDrag(hid): semaphore timed out — forcing mouseUp")
+                     .empty());
     EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
     EXPECT_EQ(zoneName(scannedZone(kDropSync)), "visible");
     expectDragsOneAtATime();
