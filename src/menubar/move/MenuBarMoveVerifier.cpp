@@ -139,6 +139,16 @@ platform::Async<SearchClassifiedApps> MenuBarMoveVerifier::refreshKnownOwnersAnd
     co_return classifyApps(*manager, positions, true, true);
 }
 
+platform::Async<bool> MenuBarMoveVerifier::isInZoneNow(std::weak_ptr<MenuBarManager> weak,
+                                                       Identity identity, Zone zone) {
+    std::shared_ptr<AccessibilityService> service = AccessibilityService::shared();
+    std::vector<MenuBarItemPosition> positions = co_await service->refreshMenuBarItems();
+    auto manager = weak.lock();
+    if (!manager)
+        co_return false;
+    co_return isInZoneList(classifyApps(*manager, positions, false, false), identity, zone);
+}
+
 platform::Async<bool> MenuBarMoveVerifier::confirmZone(std::weak_ptr<MenuBarManager> weak,
                                                        Identity identity, Zone zone) {
     std::shared_ptr<AccessibilityService> service = AccessibilityService::shared();

@@ -52,6 +52,10 @@ class MenuBarMoveVerifier {
     static platform::Async<SearchClassifiedApps> refreshKnownOwnersAndClassify(
         std::weak_ptr<MenuBarManager> manager);
 
+    /// One look at the whole menu bar (the item cache while it is fresh): whether the icon stands
+    /// in the zone now. What a move that may not reveal anything does instead of dragging.
+    static platform::Async<bool> isInZoneNow(std::weak_ptr<MenuBarManager> manager,
+                                             Identity identity, Zone zone);
     /// Up to four scoped looks 0.15 s apart, then one at the whole menu bar: whether the icon was
     /// found in the zone. Classified with neither estimates nor pin promotion.
     static platform::Async<bool> confirmZone(std::weak_ptr<MenuBarManager> manager,

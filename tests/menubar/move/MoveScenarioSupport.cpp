@@ -52,7 +52,7 @@ platform::desktop::Scenario arrangedDefaultDesktop(const std::string& file) {
 }
 
 MoveScenarioTest::MoveScenarioTest(platform::desktop::Scenario scenario, TovelinSettings stored)
-    : desktop(std::move(scenario)), logs(std::make_shared<platform::LogStore>()) {
+    : desktop(std::move(scenario)), logs(std::make_shared<platform::LogStore>(200000)) {
     logs->setEchoesToStandardError(false);
     previousLogs = platform::LogStore::install(logs);
     input = InputWorld::of(desktop.desktopPointer());
@@ -77,6 +77,8 @@ MoveScenarioTest::~MoveScenarioTest() {
         for (const auto& entry : logs->allEntries()) {
             if (entry.category.find("Move") != std::string::npos ||
                 entry.category.find("Drag") != std::string::npos ||
+                entry.category.find("Pin") != std::string::npos ||
+                entry.category.find("HideAllOther") != std::string::npos ||
                 entry.category == "HidingService")
                 fprintf(stderr, "%.3f %s %s: %s\n",
                         std::fmod(entry.date.sinceReferenceDate, 1000.0), entry.category.c_str(),
@@ -202,6 +204,22 @@ std::optional<Zone> MoveScenarioTest::scannedZone(const std::string& identifier)
             return zone;
     }
     return std::nullopt;
+}
+
+std::optional<Zone> MoveScenarioTest::scannedZoneShowingAll(const std::string& identifier) {
+    const bool wasHidden = manager->hidingService->state.get() == HidingState::hidden;
+    auto show = platform::spawn([](std::shared_ptr<HidingService> h) { return h->showAll(); },
+                                manager->hidingService);
+    EXPECT_TRUE(desktop.runUntil([&] { return show.isDone(); }, 10));
+    desktop.runFor(0.5);
+    std::optional<Zone> zone = scannedZone(identifier);
+    auto restore =
+        platform::spawn([](std::shared_ptr<HidingService> h,
+                           bool hide) { return hide ? h->hide() : h->restoreFromShowAll(); },
+                        manager->hidingService, wasHidden);
+    EXPECT_TRUE(desktop.runUntil([&] { return restore.isDone(); }, 10));
+    desktop.runFor(0.5);
+    return zone;
 }
 
 std::optional<double> MoveScenarioTest::storedPosition(const std::string& identifier) {
