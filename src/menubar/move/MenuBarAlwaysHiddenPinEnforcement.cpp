@@ -395,8 +395,11 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::reconcilePins() {
         kLog.debug("reconcilePins: live AH separator boundary not found - skipping");
         co_return;
     }
-    std::vector<MenuBarItemPosition> items =
-        co_await AccessibilityService::shared()->refreshMenuBarItems();
+    // The drag that just ended moved icons a cached list still holds at their old places (and
+    // would pin what stands where the dragged icon was): measure anew.
+    std::shared_ptr<AccessibilityService> service = AccessibilityService::shared();
+    service->invalidateMenuBarItemPositionCache();
+    std::vector<MenuBarItemPosition> items = co_await service->refreshMenuBarItems();
     const std::vector<std::string>& stored = owner->settings.peek().alwaysHiddenPinnedItemIds;
     const std::set<std::string> before(stored.begin(), stored.end());
     std::set<std::string> pins = before;
@@ -427,7 +430,7 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::reconcilePins() {
         [&](TovelinSettings& s) { s.alwaysHiddenPinnedItemIds.assign(pins.begin(), pins.end()); });
     owner->saveSettings();
     kLog.info("reconcilePins: %ld pinned, %ld unpinned", pinned, unpinned);
-    AccessibilityService::shared()->invalidateMenuBarItemCaches(std::nullopt);
+    service->invalidateMenuBarItemCaches(std::nullopt);
 }
 
 }  // namespace tovelin

@@ -185,6 +185,33 @@ TEST_F(AlwaysHiddenMoveScenarioTest, TheGeometryRepairGivesUpAfterThreeSeparator
     expectOwnItemsHealthy("after the repairs");
 }
 
+// The status items on the display above the laptop: each re-creation seeds the always-hidden
+// separator for that display (no housing: far left), not for the laptop's housing.
+class AlwaysHiddenMoveAboveTheLaptopTest : public MoveScenarioTest {
+  protected:
+    AlwaysHiddenMoveAboveTheLaptopTest()
+        : MoveScenarioTest(arrangedDefaultDesktop("display-above.json"), withAlwaysHidden()) {}
+};
+
+TEST_F(AlwaysHiddenMoveAboveTheLaptopTest, TheGeometryRepairSeedsForTheStatusItemsDisplay) {
+    start();
+    MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+        "com.example.legacytray", std::nullopt, std::nullopt, std::nullopt,
+        MenuBarPhysicalMoveOrigin::explicitUserAction};
+    logs->clear();
+    EXPECT_EQ(runMove(manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false,
+                                                                                   false)),
+              false);
+    std::vector<std::string> seeds;
+    for (const std::string& line : logs->messages("StatusBarPositionRecoveryStore"))
+        if (line.starts_with("Seeding AH separator position"))
+            seeds.push_back(line);
+    EXPECT_GE(seeds.size(), 3u);
+    for (const std::string& seed : seeds)
+        EXPECT_EQ(seed, "Seeding AH separator position (10000.000000)");
+    EXPECT_TRUE(drops().empty());
+}
+
 struct GuardedAlwaysHidden {
     const char* name;
     MenuBarZoneMoveRequest request;

@@ -72,10 +72,12 @@ MoveScenarioTest::MoveScenarioTest(platform::desktop::Scenario scenario, Tovelin
 }
 
 MoveScenarioTest::~MoveScenarioTest() {
-    // TOVELIN_TEST_LOGS=1 prints every line of the move engine's categories, debug included.
-    if (std::getenv("TOVELIN_TEST_LOGS")) {
+    // TOVELIN_TEST_LOGS=1 prints every line of the move engine's categories, debug included;
+    // TOVELIN_TEST_LOGS=all every line of every category.
+    if (const char* which = std::getenv("TOVELIN_TEST_LOGS")) {
+        const bool all = std::string_view(which) == "all";
         for (const auto& entry : logs->allEntries()) {
-            if (entry.category.find("Move") != std::string::npos ||
+            if (all || entry.category.find("Move") != std::string::npos ||
                 entry.category.find("Drag") != std::string::npos ||
                 entry.category.find("Pin") != std::string::npos ||
                 entry.category.find("HideAllOther") != std::string::npos ||
@@ -204,6 +206,23 @@ std::optional<Zone> MoveScenarioTest::scannedZone(const std::string& identifier)
             return zone;
     }
     return std::nullopt;
+}
+
+void MoveScenarioTest::relaunchOwnerOf(const std::string& identifier) {
+    const platform::desktop::Scenario scenario = platform::desktop::Scenario::defaultDesktop();
+    auto spec = std::find_if(scenario.menuBar.begin(), scenario.menuBar.end(),
+                             [&](const auto& s) { return s.identifier == identifier; });
+    ASSERT_NE(spec, scenario.menuBar.end());
+    platform::desktop::StatusItemSpec icon = *spec;
+    icon.position.reset();  // the owner's domain keeps where the icon was left
+    auto owner = std::find_if(scenario.applications.begin(), scenario.applications.end(),
+                              [&](const auto& a) { return a.id == icon.owner; });
+    ASSERT_NE(owner, scenario.applications.end());
+    const platform::desktop::Pid before = info(identifier).owner;
+    ASSERT_TRUE(desktop.desktop().quit(before));
+    desktop.runFor(2);
+    EXPECT_NE(desktop.desktop().launch(*owner, {icon}), before);
+    desktop.runFor(3);
 }
 
 std::optional<Zone> MoveScenarioTest::scannedZoneShowingAll(const std::string& identifier) {
