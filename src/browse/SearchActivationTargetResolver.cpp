@@ -45,11 +45,14 @@ platform::Async<std::string> SearchService::waitForIconOnScreen(RunningApp app, 
     int positionless = 0;
     for (int poll = 1;; ++poll) {
         // The frame read leaves the main thread: the owner may take its time to answer.
-        std::optional<platform::Point> centre = co_await platform::background([accessibility, app] {
+        auto read = [accessibility, app] {
             auto frame = accessibility->getMenuBarIconFrame(app.bundleId, app.menuExtraIdentifier,
                                                             app.statusItemIndex, std::nullopt);
             return frame ? std::optional<platform::Point>(frame->center()) : std::nullopt;
-        });
+        };
+        platform::Task<std::optional<platform::Point>> pending =
+            platform::background(std::move(read));
+        std::optional<platform::Point> centre = co_await pending;
         if (!centre) {
             if (accessibility->bundlesWithoutExtrasMenuBar.contains(app.bundleId)) {
                 logger.debug("Skipping on-screen wait for %{private}s: AXExtrasMenuBar unavailable",

@@ -86,6 +86,11 @@ class SearchWindowController : public platform::appkit::WindowDelegate,
     bool hasRecentSecondMenuBarActivation(platform::Date now) const;
     double rehideGraceInterval(std::optional<Mode> mode, platform::Date now) const;
     void scheduleForcedRehide(std::optional<Mode> mode, const std::string& reason, double delay);
+    /// The rehide delay of a session end: the settings' delay (at least 1 s), or the activation
+    /// grace when that is longer.
+    static double sessionEndRehideDelay(double rehideDelay, double grace);
+    /// How long the forced fallback waits after a session end whose rehide waits `delay`.
+    static double forcedRehideWait(std::optional<Mode> mode, double delay);
 
     // ---- Relayout, diagnostics and snapshots -------------------------------------------------
     void scheduleSecondMenuBarRelayout();

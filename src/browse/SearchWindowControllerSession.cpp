@@ -103,9 +103,8 @@ void SearchWindowController::scheduleRehideAfterDismiss(const std::string& reaso
 
     if (manager->hidingService->state.get() == HidingState::expanded &&
         !manager->shouldSkipHideForExternalMonitor()) {
-        const double base = std::max(manager->settings.peek().rehideDelay, kMinimumRehideDelay);
-        const double grace = rehideGraceInterval(currentMode, now);
-        const double delay = std::max(grace, base);
+        const double delay = sessionEndRehideDelay(manager->settings.peek().rehideDelay,
+                                                   rehideGraceInterval(currentMode, now));
         manager->hidingService->scheduleRehide(delay);
         kLog.info("%{public}s scheduled rehide after %{public}fs", reason, delay);
         scheduleForcedRehide(currentMode, reason, delay);
@@ -124,12 +123,20 @@ double SearchWindowController::rehideGraceInterval(std::optional<Mode> mode,
     return std::max(0.0, kActivationGrace - now.timeIntervalSince(*lastBrowseActivationFinishedAt));
 }
 
+double SearchWindowController::sessionEndRehideDelay(double rehideDelay, double grace) {
+    return std::max(grace, std::max(rehideDelay, kMinimumRehideDelay));
+}
+
+double SearchWindowController::forcedRehideWait(std::optional<Mode> mode, double delay) {
+    const double d = std::max(delay, kMinimumRehideDelay);
+    return mode == Mode::secondMenuBar ? std::clamp(d + 4, 12.0, 20.0)
+                                       : std::clamp(d + 2, 8.0, 12.0);
+}
+
 void SearchWindowController::scheduleForcedRehide(std::optional<Mode> mode,
                                                   const std::string& reason, double delay) {
-    const double d = std::max(delay, kMinimumRehideDelay);
-    const double wait =
-        mode == Mode::secondMenuBar ? std::clamp(d + 4, 12.0, 20.0) : std::clamp(d + 2, 8.0, 12.0);
-    postDismissForceHideTask = platform::spawn(forcedRehide, weak_from_this(), reason, wait);
+    postDismissForceHideTask =
+        platform::spawn(forcedRehide, weak_from_this(), reason, forcedRehideWait(mode, delay));
 }
 
 void SearchWindowController::schedulePanelIdleClose(Mode mode) {
