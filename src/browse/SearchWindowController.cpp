@@ -259,6 +259,20 @@ void SearchWindowController::enableAlwaysHiddenSectionIfNeeded(Mode mode) {
 
 // ---- The two windows --------------------------------------------------------------------------
 
+void SearchWindowController::host(appkit::Window& target, bool isSecondMenuBar,
+                                  const std::optional<std::string>& searchText) {
+    std::weak_ptr<SearchWindowController> weak = weak_from_this();
+    auto dismiss = [weak] {
+        if (auto self = weak.lock())
+            self->dismissFromView();
+    };
+    auto root =
+        ui::view(MenuBarSearchView(isSecondMenuBar, SearchService::shared(), searchText, dismiss))
+            .colorScheme(ui::ColorScheme::dark);
+    target.setContentView(std::make_shared<ui::HostingView>(std::move(root)));
+    target.setDelegate(weak);
+}
+
 std::shared_ptr<appkit::Window> SearchWindowController::makeIconPanelWindow(
     const std::optional<std::string>& searchText) {
     auto w = appkit::Window::make({{0, 0}, kIconPanelSize}, appkit::WindowStyle::titled |
@@ -271,15 +285,7 @@ std::shared_ptr<appkit::Window> SearchWindowController::makeIconPanelWindow(
     w->setHasShadow(true);
     w->setMovableByWindowBackground(true);
     w->setReleasedWhenClosed(false);
-    std::weak_ptr<SearchWindowController> weak = weak_from_this();
-    auto dismiss = [weak] {
-        if (auto self = weak.lock())
-            self->dismissFromView();
-    };
-    auto root = ui::view(MenuBarSearchView(false, SearchService::shared(), searchText, dismiss))
-                    .colorScheme(ui::ColorScheme::dark);
-    w->setContentView(std::make_shared<ui::HostingView>(std::move(root)));
-    w->setDelegate(weak);
+    host(*w, false, searchText);
     return w;
 }
 
@@ -297,15 +303,7 @@ std::shared_ptr<appkit::Window> SearchWindowController::makeSecondMenuBarPanel()
     panel->setMinSize({180, 80});
     panel->setMaxSize({800, 500});
     panel->setAcceptsMouseMovedEvents(true);
-    std::weak_ptr<SearchWindowController> weak = weak_from_this();
-    auto dismiss = [weak] {
-        if (auto self = weak.lock())
-            self->dismissFromView();
-    };
-    auto root = ui::view(MenuBarSearchView(true, SearchService::shared(), std::nullopt, dismiss))
-                    .colorScheme(ui::ColorScheme::dark);
-    panel->setContentView(std::make_shared<ui::HostingView>(std::move(root)));
-    panel->setDelegate(weak);
+    host(*panel, true, std::nullopt);
     return panel;
 }
 

@@ -137,6 +137,9 @@ class SearchWindowController : public platform::appkit::WindowDelegate,
     std::shared_ptr<platform::appkit::Window> makeIconPanelWindow(
         const std::optional<std::string>& searchText);
     std::shared_ptr<platform::appkit::Window> makeSecondMenuBarPanel();
+    /// The root view in a hosting view as the window's content, this controller its delegate.
+    void host(platform::appkit::Window& target, bool isSecondMenuBar,
+              const std::optional<std::string>& searchText);
     void enableAlwaysHiddenSectionIfNeeded(Mode mode);
     /// The mode `useSecondMenuBar` selects.
     Mode defaultMode() const;

@@ -10,7 +10,6 @@
 #include "browse/SearchServiceSupport.h"
 #include "browse/SearchWindowController.h"
 #include "platform/appkit/Screen.h"
-#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/system/ScreenCapture.h"
@@ -38,11 +37,6 @@ platform::Async<void> relayoutPasses(std::weak_ptr<SearchWindowController> weak)
         if (auto self = weak.lock())
             self->relayoutSecondMenuBar();
     }
-}
-
-std::string parentFolder(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
 }
 
 double captureScale(const platform::appkit::Window& window) {
@@ -146,19 +140,7 @@ bool SearchWindowController::writeBrowsePanelSnapshot(const std::string& path) {
                    ScriptSnapshotPathPolicy::description(target.error()));
         return false;
     }
-    auto fileSystem = platform::FileSystem::current();
-    if (auto created = fileSystem->createDirectory(parentFolder(*target)); !created) {
-        kLog.error("browse panel snapshot write failed: %{public}s", created.error().description());
-        return false;
-    }
-    auto recheck = ScriptSnapshotPathPolicy::validate(*target);
-    if (!recheck || *recheck != *target) {
-        kLog.error("browse panel snapshot write failed: %{public}s",
-                   recheck ? std::string("The snapshot path changed.")
-                           : ScriptSnapshotPathPolicy::description(recheck.error()));
-        return false;
-    }
-    if (auto written = fileSystem->writeFile(*target, *png); !written) {
+    if (auto written = ScriptSnapshotPathPolicy::write(*target, *png); !written) {
         kLog.error("browse panel snapshot write failed: %{public}s", written.error().description());
         return false;
     }

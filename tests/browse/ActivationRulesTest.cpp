@@ -303,12 +303,7 @@ TEST_F(WaitAndAttemptTest, TheOnScreenWaitEndsAsItsOwnerAllows) {
     EXPECT_EQ(wait(gone, 1800, &took), "skipped (AXExtrasMenuBar unavailable)");
     EXPECT_LT(took, 0.01);
     // A shown icon is stable on the second poll.
-    platform::spawn(
-        [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
-            co_await m->hidingService->show();
-        },
-        manager);
-    desktop.runFor(0.5);
+    showIcons();
     const RunningApp shown = listed("menu.status");
     EXPECT_EQ(wait(shown, 1800),
               "stable after 100ms at x=" + fmt::format("{:.1f}", eventFrame("menu.status").midX()));
@@ -318,12 +313,7 @@ TEST_F(WaitAndAttemptTest, TheOnScreenWaitEndsAsItsOwnerAllows) {
 // time-out to 1800 ms, a longer one stays.
 TEST_F(WaitAndAttemptTest, TheTimedAttemptRacesTheClickAndAwaitsBoth) {
     launch();
-    platform::spawn(
-        [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
-            co_await m->hidingService->show();
-        },
-        manager);
-    desktop.runFor(0.5);
+    showIcons();
     SearchClickAttemptRequest request;
     request.target = listed("slow.status");
     struct Row {

@@ -139,19 +139,10 @@ TEST_F(ActivationScenarioTest, AFallbackWithoutAnOwnerSaysTheOwnerIsNotRunning) 
 TEST_F(ActivationScenarioTest, AnOwnerWithoutAnExtrasMenuBarIsClickedWhereItsIconStands) {
     launch();
     // Listed while shown (the scan finds it where it stands), then hidden again.
-    platform::spawn(
-        [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
-            co_await m->hidingService->show();
-        },
-        manager);
-    desktop.runFor(0.5);
+    showIcons();
     const RunningApp app = listed("noextras.status");
     ASSERT_TRUE(app.xPosition && *app.xPosition > 0);
-    platform::spawn(
-        [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
-            co_await m->hidingService->hide();
-        },
-        manager);
+    hideIcons();
     ASSERT_TRUE(desktop.runUntil([&] { return !onScreen("noextras.status"); }));
 
     activate(app, false, Origin::browsePanel);

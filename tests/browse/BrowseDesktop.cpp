@@ -89,6 +89,35 @@ HidingState BrowseDesktopTest::state() {
     return manager->hidingService->state.get();
 }
 
+namespace {
+
+platform::Async<void> changeVisibility(std::shared_ptr<MenuBarManager> manager, int what) {
+    HidingService& hiding = *manager->hidingService;
+    if (what == 0)
+        co_await hiding.show();
+    else if (what == 1)
+        co_await hiding.showAll();
+    else
+        co_await hiding.hide();
+}
+
+}  // namespace
+
+void BrowseDesktopTest::showIcons() {
+    platform::spawn(changeVisibility, manager, 0);
+    desktop.runFor(0.5);
+}
+
+void BrowseDesktopTest::showAllIcons() {
+    platform::spawn(changeVisibility, manager, 1);
+    desktop.runFor(0.5);
+}
+
+void BrowseDesktopTest::hideIcons() {
+    platform::spawn(changeVisibility, manager, 2);
+    desktop.runFor(1);
+}
+
 platform::desktop::StatusItemInfo BrowseDesktopTest::item(const std::string& identifier) {
     return desktop.info(desktop.item(identifier));
 }

@@ -32,6 +32,10 @@ class BrowseDesktopTest : public ::testing::Test {
     /// Starts the program with `stored` and waits for its first hide and start-up checks.
     void launch();
     HidingState state();
+    /// The hiding service shows the Hidden zone, all sections, or hides, and the frames settle.
+    void showIcons();
+    void showAllIcons();
+    void hideIcons();
     platform::desktop::StatusItemInfo item(const std::string& identifier);
     /// The icon as the program lists it now (a fresh scan of the known owners).
     RunningApp listed(const std::string& identifier);

@@ -27,12 +27,7 @@ class ClickServiceTest : public BrowseDesktopTest {
     void launchShown() {
         stored.autoRehide = false;
         launch();
-        platform::spawn(
-            [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
-                co_await m->hidingService->show();
-            },
-            manager);
-        desktop.runFor(0.5);
+        showIcons();
         ASSERT_EQ(state(), HidingState::expanded);
     }
     std::shared_ptr<AccessibilityWorld> world() {

@@ -200,12 +200,7 @@ TEST_F(ListingTest, TheZonesFollowTheSeparatorsAndThePins) {
     // All sections shown (once the start-up replay of the pins has ended and stopped hiding the
     // icons again): the always-hidden separator stands where it can be measured.
     desktop.runFor(4);
-    platform::spawn(
-        [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
-            co_await m->hidingService->showAll();
-        },
-        manager);
-    desktop.runFor(0.5);
+    showAllIcons();
     SearchClassifiedApps shown = classified();
     EXPECT_TRUE(has(shown.alwaysHidden, "com.example.deep::axid:deep.status"));
     EXPECT_TRUE(has(shown.alwaysHidden, "com.example.menu::axid:menu.status"));

@@ -37,12 +37,7 @@ class WindowControllerTest : public BrowseDesktopTest {
     platform::Rect visibleFrame() { return platform::appkit::Screen::main()->visibleFrame(); }
     /// Reveals the icons as a person's click on the main icon would.
     void reveal() {
-        platform::spawn(
-            [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
-                co_await m->hidingService->show();
-            },
-            manager);
-        desktop.runFor(0.5);
+        showIcons();
         ASSERT_EQ(state(), HidingState::expanded);
     }
     void movePointer(platform::Point appKit) {

@@ -3,7 +3,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  centre, iconsStayShown, menuBarSettled, openBrowser, startTovelin, stopTovelin, waitForLog,
+  centre, openProgramPage, stopTovelin, waitForLog,
 } from "./helpers.mjs";
 
 let tovelin;
@@ -11,14 +11,7 @@ let browser;
 let page;
 
 before(async () => {
-  tovelin = await startTovelin([], { settings: iconsStayShown });
-  browser = await openBrowser();
-  page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
-  page.on("pageerror", e => console.error("page error:", e.message));
-  await page.goto(tovelin.address);
-  await waitForLog(page, "Skipping initial hide: auto-rehide disabled");
-  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
-  await menuBarSettled(page);
+  ({ tovelin, browser, page } = await openProgramPage());
 });
 
 after(async () => {
