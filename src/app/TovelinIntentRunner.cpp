@@ -45,8 +45,10 @@ platform::Async<void> quickSearch(std::string query) {
     bool revealed =
         co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
     (void)revealed;
-    SearchWindowController::shared()->show(SearchWindowController::Mode::iconPanel,
-                                           platform::trimmed(query));
+    // Asked above when it had to be: the window does not ask again.
+    SearchWindowController::shared()->show(
+        SearchWindowController::Mode::findIcon, platform::trimmed(query),
+        SearchWindowController::ShowAuthorization::alreadyAuthorized);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "triggers/HoverService.h"
 
+#include "platform/appkit/Event.h"
+#include "platform/appkit/Screen.h"
+
 namespace tovelin {
 
 std::string HoverService::TriggerReason::description() const {
@@ -65,6 +68,39 @@ void HoverService::startHoverTimer(TriggerReason reason) {
 void HoverService::cancelHoverTimer() {
     hoverTimer_.cancel();
     hoverTimer_ = {};
+}
+
+void HoverService::setSuspended(bool suspended) {
+    const bool was = isSuspended;
+    isSuspended = suspended;
+    if (suspended && !was)
+        cancelHoverTimer();
+    else if (!suspended && was)
+        refreshMouseInMenuBarState();
+}
+
+void HoverService::refreshMouseInMenuBarState() {
+    const platform::Point pointer = platform::appkit::Event::mouseLocation();
+    for (const auto& screen : platform::appkit::Screen::screens()) {
+        const platform::Rect frame = screen.frame();
+        if (!platform::mouseInRect(pointer, frame))
+            continue;
+        const double belowTop = frame.maxY() - pointer.y;
+        isInMenuBar = belowTop <= detectionZone || (belowTop > 0 && belowTop <= leaveThreshold);
+        return;
+    }
+    isInMenuBar = false;
+}
+
+bool HoverService::isPointInMenuBarStrip(platform::Point point,
+                                         const std::vector<platform::Rect>& screens,
+                                         double height) {
+    for (const platform::Rect& frame : screens) {
+        if (!platform::mouseInRect(point, frame))
+            continue;
+        return point.y >= frame.maxY() - height && point.y <= frame.maxY();
+    }
+    return false;
 }
 
 void HoverService::startMonitoring() {

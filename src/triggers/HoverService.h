@@ -12,6 +12,9 @@
 // and the event monitor itself joins it with the reveal triggers. Main thread.
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/geometry/Geometry.h"
 
 #include "platform/runtime/MainLoop.h"
 
@@ -67,8 +70,18 @@ class HoverService {
     bool isMonitoring() const { return monitoring_; }
 
     bool isSuspended = false;
+    /// Suspends or resumes hover reveals (the browse window does while it is shown): becoming
+    /// suspended drops the pending dwell timer, resuming re-reads where the pointer is.
+    void setSuspended(bool suspended);
     /// A click on the main icon tells the monitor the pointer is in the menu bar.
     void markMouseInMenuBar() { isInMenuBar = true; }
+    /// Whether the pointer counts as in the menu-bar zone: within 24 points of the top of the
+    /// screen that contains it, or up to 200 points below it (and above its bottom).
+    void refreshMouseInMenuBarState();
+    /// Whether `point` (AppKit) lies in the top `height` points of the first screen of `screens`
+    /// that contains it, both edges included; false when none contains it.
+    static bool isPointInMenuBarStrip(platform::Point point,
+                                      const std::vector<platform::Rect>& screens, double height);
     double hoverDelay = 2.0;
     double detectionZone = 24;
     double leaveThreshold = 200;

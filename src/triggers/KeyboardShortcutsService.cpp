@@ -67,7 +67,7 @@ void KeyboardShortcutsService::registerHandlers() {
              bool secondMenuBar = manager && manager->settings.peek().useSecondMenuBar;
              SearchWindowController::shared()->toggle(
                  secondMenuBar ? SearchWindowController::Mode::secondMenuBar
-                               : SearchWindowController::Mode::iconPanel);
+                               : SearchWindowController::Mode::findIcon);
          }},
     };
     for (const auto& name : names()) {

@@ -229,7 +229,7 @@ TEST_F(AppDelegateTest, SearchOpensTheIconPanelWithTheFirstQuery) {
     desktop.runUntilIdle();
     EXPECT_EQ(visibilityCalls(), std::vector<std::string>{"visibility.showHiddenItemsNow(search)"});
     ASSERT_TRUE(fakes.searchWindow->lastShowRequest);
-    EXPECT_EQ(fakes.searchWindow->lastShowRequest->mode, SearchWindowController::Mode::iconPanel);
+    EXPECT_EQ(fakes.searchWindow->lastShowRequest->mode, SearchWindowController::Mode::findIcon);
     EXPECT_EQ(fakes.searchWindow->lastShowRequest->searchText, "wi fi");
 
     delegate->handleOpenURLs({"tovelin://search"});

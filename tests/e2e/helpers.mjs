@@ -130,3 +130,17 @@ export async function centre(locator) {
   if (!box) throw new Error("the element is not drawn");
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
+
+/// tovelin started with the icons kept shown and its page open in a browser, once its launch
+/// has put the status items in, skipped the first hide and checked their places.
+export async function openProgramPage({ settings = iconsStayShown } = {}) {
+  const tovelin = await startTovelin([], { settings });
+  const browser = await openBrowser();
+  const page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
+  page.on("pageerror", e => console.error("page error:", e.message));
+  await page.goto(tovelin.address);
+  await waitForLog(page, "Skipping initial hide: auto-rehide disabled");
+  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
+  await menuBarSettled(page);
+  return { tovelin, browser, page };
+}

@@ -234,6 +234,26 @@ void RecordingOnboardingController::show() {
     trace->add("onboarding.show");
 }
 
+void RecordingSearchWindowController::show(std::optional<Mode> mode,
+                                           std::optional<std::string> searchText,
+                                           ShowAuthorization authorization) {
+    ++showCount;
+    lastShowRequest = ShowRequest{mode, std::move(searchText), authorization};
+    shownMode = mode.value_or(Mode::findIcon);
+    isBrowseSessionActive = true;
+}
+
+void RecordingSearchWindowController::toggle(std::optional<Mode> mode) {
+    ++toggleCount;
+    if (shownMode) {
+        shownMode.reset();
+        isBrowseSessionActive = false;
+        return;
+    }
+    shownMode = mode.value_or(Mode::findIcon);
+    isBrowseSessionActive = true;
+}
+
 void RecordingHealthWizardController::showIfNeeded() {
     trace->add("healthWizard.showIfNeeded");
 }
@@ -258,7 +278,7 @@ ManagerFakes::ManagerFakes()
       appearanceService(std::make_shared<RecordingAppearanceService>(trace)),
       onboarding(std::make_shared<RecordingOnboardingController>(trace)),
       healthWizard(std::make_shared<RecordingHealthWizardController>(trace)),
-      searchWindow(std::make_shared<SearchWindowController>()),
+      searchWindow(std::make_shared<RecordingSearchWindowController>()),
       eventTracker(std::make_shared<RecordingEventTracker>(trace)) {}
 
 void ManagerFakes::installSingletons() {

@@ -211,6 +211,27 @@ class RecordingHealthWizardController : public HealthWizardController {
     Trace trace;
 };
 
+/// Records the requests to show or toggle the browse window and answers as a window would
+/// (shown in the last mode asked for; a toggle in that mode dismisses it); builds no window.
+class RecordingSearchWindowController : public SearchWindowController {
+  public:
+    struct ShowRequest {
+        std::optional<Mode> mode;
+        std::optional<std::string> searchText;
+        ShowAuthorization authorization = ShowAuthorization::askWhenHidden;
+    };
+    void show(std::optional<Mode> mode, std::optional<std::string> searchText,
+              ShowAuthorization authorization = ShowAuthorization::askWhenHidden) override;
+    void toggle(std::optional<Mode> mode = std::nullopt) override;
+    bool isWindowVisible() const override { return shownMode.has_value(); }
+
+    std::optional<ShowRequest> lastShowRequest;
+    int showCount = 0;
+    int toggleCount = 0;
+    /// The mode of the window shown; none while it is not shown.
+    std::optional<Mode> shownMode;
+};
+
 class RecordingEventTracker : public EventTracker {
   public:
     explicit RecordingEventTracker(Trace trace) : trace(std::move(trace)) {}
@@ -238,7 +259,7 @@ struct ManagerFakes {
     std::shared_ptr<RecordingAppearanceService> appearanceService;
     std::shared_ptr<RecordingOnboardingController> onboarding;
     std::shared_ptr<RecordingHealthWizardController> healthWizard;
-    std::shared_ptr<SearchWindowController> searchWindow;
+    std::shared_ptr<RecordingSearchWindowController> searchWindow;
     std::shared_ptr<RecordingEventTracker> eventTracker;
 
     /// The workflows, once the manager made them.

@@ -122,10 +122,13 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
     system::UserNotificationCenter::install(std::make_shared<system::UserNotificationCenter>());
     // A window's capture is what the display draws of it. The renderer keeps its fonts loaded
     // between captures; captures run on the main thread, one at a time.
-    system::ScreenCapture::installRenderer(
-        [renderer = std::make_shared<display::SnapshotRenderer>()](const appkit::Window& window,
-                                                                   double scale) {
-            return display::snapshotWindow(window, *renderer, scale);
+    auto renderer = std::make_shared<display::SnapshotRenderer>();
+    system::ScreenCapture::installRenderer([renderer](const appkit::Window& window, double scale) {
+        return display::snapshotWindow(window, *renderer, scale);
+    });
+    system::ScreenCapture::installContentRenderer(
+        [renderer](const appkit::Window& window, double scale) {
+            return display::snapshotContent(window, *renderer, scale);
         });
     // The scenario's system events, at their times on the loop; a desktop gone by then is left be.
     if (MainLoop* loop = MainLoop::current()) {

@@ -131,7 +131,8 @@ TEST_F(VisibilityScenarioTest, ALeftClickTogglesAndAnOptionClickOpensTheBrowseWi
     clickMain(events::flag::alternate);
     desktop.runFor(0.5);
     EXPECT_EQ(state(), HidingState::hidden);
-    EXPECT_EQ(browse()->shownMode, SearchWindowController::Mode::iconPanel);
+    EXPECT_EQ(browse()->currentMode, SearchWindowController::Mode::findIcon);
+    EXPECT_TRUE(browse()->isWindowVisible());
     EXPECT_TRUE(logged("MenuBarActionWorkflow", "Option-click: opening Browse Icons"));
     clickMain(events::flag::alternate);  // toggles it away again
     desktop.runFor(0.5);
@@ -246,7 +247,7 @@ TEST_F(VisibilityScenarioTest, TheStatusMenuRowsDoWhatTheySay) {
 
     choose("Browse Icons...");
     EXPECT_TRUE(browse()->isWindowVisible());
-    browse()->toggle(SearchWindowController::Mode::iconPanel);
+    browse()->toggle(SearchWindowController::Mode::findIcon);
 
     choose("Help / Repair...");
     EXPECT_EQ(SettingsWindowPresenter::shared().shownTab, SettingsView::SettingsTab::health);
@@ -327,8 +328,13 @@ TEST_F(VisibilityScenarioTest, AutoRehideWaitsForEachBlockingReason) {
         {"browse-session-active", [&](bool on) { browse()->isBrowseSessionActive = on; }},
         {"browse-visible",
          [&](bool on) {
-             browse()->shownMode =
-                 on ? std::optional(SearchWindowController::Mode::iconPanel) : std::nullopt;
+             // A browse window on screen outside any session.
+             if (!browse()->window)
+                 browse()->window = platform::appkit::Window::make({0, 0, 420, 520}, 0);
+             if (on)
+                 browse()->window->orderFront();
+             else
+                 browse()->window->orderOut();
          }},
     };
     for (const Case& c : cases) {
