@@ -96,15 +96,23 @@ void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesiz
         log_.push_back({event, tap, synthesized, log_.size() + 1, now()});
         dragsIgnored = synthesized && ignoredTaps_.count(tap) > 0;
     }
+    auto ignoresItem = [this, tap, synthesized](ItemId item) {
+        if (!synthesized)
+            return false;
+        std::lock_guard lock(mutex_);
+        auto it = ignoredItemTaps_.find(item);
+        return it != ignoredItemTaps_.end() && it->second.count(tap) > 0;
+    };
     if (movesPointer(event.type))
         d.setPointerLocation(d.toAppKitPoint(event.location));
-    recognise(d, event, dragsIgnored);
+    recognise(d, event, dragsIgnored, ignoresItem);
     dispatch(d, event);
 }
 
 // The window server's handling of presses on the menu bar: the Command-drag of status items and
 // clicks reaching their owners.
-void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
+void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored,
+                           const std::function<bool(ItemId)>& ignoresItem) {
     const Point p = e.location;
     switch (e.type) {
         case EventType::leftMouseDown:
@@ -120,10 +128,13 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
                 if (dragsIgnored)
                     return;
                 auto item = id ? d.statusItem(*id) : std::nullopt;
+                // An item whose drags this tap ignores is neither dragged nor clicked: the press
+                // only moved the pointer.
+                bool ignored = item && ignoresItem(item->id);
                 std::lock_guard lock(mutex_);
                 click_.reset();
                 drag_.reset();
-                if (item && item->inMenuBar && !item->fixed)
+                if (item && item->inMenuBar && !item->fixed && !ignored)
                     drag_ = Drag{item->id, p, false};
                 return;
             }
@@ -153,7 +164,8 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
                 if (drag_ && !drag_->pickedUp && p != drag_->downAt)
                     pending = drag_;
             }
-            if (!pending || !d.pickUpStatusItem(pending->item, pending->downAt))
+            if (!pending || ignoresItem(pending->item) ||
+                !d.pickUpStatusItem(pending->item, pending->downAt))
                 return;
             std::lock_guard lock(mutex_);
             if (drag_ && drag_->item == pending->item)
@@ -303,6 +315,20 @@ void InputWorld::ignoreDragsAt(EventTapLocation tap, bool ignore) {
         ignoredTaps_.erase(tap);
 }
 
+void InputWorld::ignoreCommandDragsOf(ItemId item, std::set<EventTapLocation> taps) {
+    std::lock_guard lock(mutex_);
+    if (taps.empty())
+        ignoredItemTaps_.erase(item);
+    else
+        ignoredItemTaps_[item] = std::move(taps);
+}
+
+std::set<EventTapLocation> InputWorld::ignoredCommandDragTaps(ItemId item) const {
+    std::lock_guard lock(mutex_);
+    auto it = ignoredItemTaps_.find(item);
+    return it == ignoredItemTaps_.end() ? std::set<EventTapLocation>{} : it->second;
+}
+
 std::vector<PostedEvent> InputWorld::postedEvents() const {
     std::lock_guard lock(mutex_);
     return log_;
@@ -351,6 +377,11 @@ std::size_t InputWorld::cursorHideCalls() const {
 std::size_t InputWorld::cursorShowCalls() const {
     std::lock_guard lock(mutex_);
     return showCalls_;
+}
+
+long long InputWorld::cursorHideBalance() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<long long>(hideCalls_) - static_cast<long long>(showCalls_);
 }
 
 // ---- monitors -------------------------------------------------------------------------------

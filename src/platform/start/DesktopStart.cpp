@@ -1,5 +1,7 @@
 #include "platform/start/DesktopStart.h"
 
+#include <algorithm>
+
 #include "platform/appkit/Event.h"
 #include "platform/desktop/InputWorld.h"
 #include "platform/display/SnapshotRenderer.h"
@@ -72,6 +74,22 @@ Result<std::optional<ProcessContext>> contextFor(const Scenario& scenario,
     return std::optional<ProcessContext>{std::move(context)};
 }
 
+/// The scenario's faults of the menu bar: drops landing slots off, and the items whose
+/// synthesized Command-drags a tap ignores. The desktop made the scenario's menu-bar items first,
+/// in the order they are listed, so the n-th item created is the n-th listed.
+void applyScenarioFaults(Desktop& desktop, const Scenario& scenario) {
+    if (scenario.dropSlotOffset != 0)
+        desktop.setDropSlotOffset(scenario.dropSlotOffset);
+    std::vector<desktop::StatusItemInfo> items = desktop.statusItems();
+    std::sort(items.begin(), items.end(),
+              [](const auto& a, const auto& b) { return a.creationOrder < b.creationOrder; });
+    auto input = desktop::InputWorld::of(desktop.shared_from_this());
+    for (std::size_t i = 0; i < scenario.menuBar.size() && i < items.size(); ++i) {
+        if (!scenario.menuBar[i].ignoresCommandDragsAt.empty())
+            input->ignoreCommandDragsOf(items[i].id, scenario.menuBar[i].ignoresCommandDragsAt);
+    }
+}
+
 }  // namespace
 
 Result<std::shared_ptr<Desktop>> startDesktop(const std::optional<std::string>& scenarioPath) {
@@ -107,6 +125,7 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
             (void)appkit::Event::runLocalMonitors(
                 events::appKitEvent(delivered.event, delivered.appKitLocation));
         });
+    applyScenarioFaults(*desktop, scenario);
     // The Spaces setting the scenario chose is the one the system reads.
     if (scenario.spansDisplays)
         (void)Preferences::current()->setValue(desktop::kSpansDisplaysKey,
