@@ -81,6 +81,18 @@ TEST_F(ProcessTest, TerminateEndsTheChildEvenWhenThisProcessIgnoresTerm) {
     (*process)->terminate();  // after the end: nothing happens
 }
 
+TEST_F(ProcessTest, KillEndsAChildThatIgnoresTerminate) {
+    auto process = Process::launch(
+        {script("stubborn", "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 1; done\n"), {}, {}, {}});
+    ASSERT_TRUE(process);
+    (*process)->terminate();
+    EXPECT_TRUE((*process)->isRunning());
+    (*process)->kill();
+    EXPECT_EQ((*process)->waitUntilExit(),
+              (ProcessTermination{ProcessTermination::Reason::uncaughtSignal, SIGKILL}));
+    (*process)->kill();  // after the end: nothing happens
+}
+
 TEST_F(ProcessTest, WaitingInBackgroundWorkUnderTheVirtualClock) {
     auto loop = MainLoop::makeVirtual();
     auto process = Process::launch({script("three", "#!/bin/sh\nexit 3\n"), {}, {}, {}});
