@@ -89,7 +89,8 @@ Result<void> FocusWorld::loadFromJson(const nlohmann::json& focus) {
                 !mode["name"].is_string())
                 return fail(scenarioError("modes[" + std::to_string(i) +
                                           "]: expected {\"identifier\": text, \"name\": text}"));
-            modes.push_back({mode["identifier"].get<std::string>(), mode["name"].get<std::string>()});
+            modes.push_back(
+                {mode["identifier"].get<std::string>(), mode["name"].get<std::string>()});
         }
     }
     std::optional<std::string> active;

@@ -37,7 +37,8 @@ bool flag(const PropertyList::Dictionary& d, const char* key) {
 
 bool isOnBattery(const PropertyList::Dictionary& d) {
     auto found = d.find(kState);
-    return found != d.end() && found->second.ifString() && *found->second.ifString() == kBatteryPower;
+    return found != d.end() && found->second.ifString() &&
+           *found->second.ifString() == kBatteryPower;
 }
 
 /// The description as it reads `minutes` after it was written: a draining or charging battery
@@ -90,11 +91,12 @@ Result<void> PowerWorld::loadFromJson(const nlohmann::json& sources) {
     std::vector<PropertyList> descriptions;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (!sources[i].is_object())
-            return fail(makeError("Scenario", 1, "[" + std::to_string(i) + "]: expected an object"));
+            return fail(
+                makeError("Scenario", 1, "[" + std::to_string(i) + "]: expected an object"));
         auto value = propertyListFromJson(sources[i]);
         if (!value)
-            return fail(makeError("Scenario", 1,
-                                  "[" + std::to_string(i) + "]: " + value.error().message));
+            return fail(
+                makeError("Scenario", 1, "[" + std::to_string(i) + "]: " + value.error().message));
         descriptions.push_back(std::move(*value));
     }
     setSources(std::move(descriptions));
@@ -169,7 +171,8 @@ void PowerWorld::plugIn() {
     settle(source, now());
     auto& d = source.description;
     d[kState] = PropertyList(kACPower);
-    bool full = integer(d, kCurrent) && integer(d, kMax) && *integer(d, kCurrent) >= *integer(d, kMax);
+    bool full =
+        integer(d, kCurrent) && integer(d, kMax) && *integer(d, kCurrent) >= *integer(d, kMax);
     d[kCharging] = PropertyList(!full);
     d[kCharged] = PropertyList(full);
 }

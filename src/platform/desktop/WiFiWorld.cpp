@@ -49,8 +49,9 @@ std::shared_ptr<WiFiWorld> WiFiWorld::current() {
 WiFiWorld::WiFiWorld(const std::shared_ptr<Desktop>&) {}
 
 Error WiFiWorld::refusalError() {
-    return makeError("com.apple.coreWLAN.error", -3930,
-                     "The operation couldn’t be completed. (com.apple.coreWLAN.error error -3930.)");
+    return makeError(
+        "com.apple.coreWLAN.error", -3930,
+        "The operation couldn’t be completed. (com.apple.coreWLAN.error error -3930.)");
 }
 
 Result<void> WiFiWorld::loadFromJson(const nlohmann::json& wifi) {

@@ -34,11 +34,11 @@ TEST(FocusWorldTest, TheFilesFollowTheActiveModeAndEachChangeIsAnnounced) {
         "active": "com.apple.focus.work"}}})");
     EXPECT_EQ(FocusWorld::assertionsPath(),
               desktop->context().home + "/Library/DoNotDisturb/DB/Assertions.json");
-    EXPECT_EQ(fileJson(FocusWorld::assertionsPath()),
-              nlohmann::json::parse(R"([{"assertionDetails":
+    EXPECT_EQ(fileJson(FocusWorld::assertionsPath()), nlohmann::json::parse(R"([{"assertionDetails":
                   {"assertionDetailsModeIdentifier": "com.apple.focus.work"}}])"));
-    EXPECT_EQ(fileJson(FocusWorld::configurationsPath())["com.apple.focus.personal"]["mode"]["name"],
-              "Personal");
+    EXPECT_EQ(
+        fileJson(FocusWorld::configurationsPath())["com.apple.focus.personal"]["mode"]["name"],
+        "Personal");
     desktop->runUntilIdle();
     EXPECT_EQ(announcements(), 0u);  // what the Mac started with is no change
 

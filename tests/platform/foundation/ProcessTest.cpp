@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <fstream>
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/ProcessContext.h"
@@ -82,9 +85,16 @@ TEST_F(ProcessTest, TerminateEndsTheChildEvenWhenThisProcessIgnoresTerm) {
 }
 
 TEST_F(ProcessTest, KillEndsAChildThatIgnoresTerminate) {
+    // The child says through a FIFO once it ignores SIGTERM; reading it waits for that.
+    std::string ready = context_.context().tmp + "/ready";
+    ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
     auto process = Process::launch(
-        {script("stubborn", "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 1; done\n"), {}, {}, {}});
+        {script("stubborn", "#!/bin/sh\ntrap '' TERM\necho > \"$1\"\nwhile :; do sleep 1; done\n"),
+         {ready},
+         {},
+         {}});
     ASSERT_TRUE(process);
+    std::ifstream(ready).get();
     (*process)->terminate();
     EXPECT_TRUE((*process)->isRunning());
     (*process)->kill();

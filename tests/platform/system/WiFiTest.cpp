@@ -16,8 +16,8 @@
 namespace tovelin::platform::system {
 namespace {
 
-using ::testing::ElementsAre;
 using test::TestDesktop;
+using ::testing::ElementsAre;
 
 class Listener : public WiFiEventDelegate {
   public:
@@ -45,8 +45,8 @@ class Listener : public WiFiEventDelegate {
 
 class WiFiTest : public ::testing::Test {
   protected:
-    std::unique_ptr<TestDesktop> desktop = TestDesktop::fromJson(
-        R"({"system": {"wifi": {"interface": "en0", "ssid": "Office"}}})");
+    std::unique_ptr<TestDesktop> desktop =
+        TestDesktop::fromJson(R"({"system": {"wifi": {"interface": "en0", "ssid": "Office"}}})");
     std::shared_ptr<Listener> listener = std::make_shared<Listener>();
     WiFiClient client = WiFiClient::shared();
     std::shared_ptr<desktop::WiFiWorld> world = desktop::WiFiWorld::current();
