@@ -129,8 +129,7 @@ void FocusModeService::handleFocusChange() {
         return;
     }
     std::optional<std::string> previous = std::exchange(lastKnownFocusMode, current);
-    kLog.info("Focus Mode changed: %{private}s → %{private}s", printed(previous),
-              printed(current));
+    kLog.info("Focus Mode changed: %{private}s → %{private}s", printed(previous), printed(current));
     const auto& listed = settings.triggerFocusModes;
     auto isListed = [&](const std::string& name) {
         return std::find(listed.begin(), listed.end(), name) != listed.end();
@@ -138,9 +137,8 @@ void FocusModeService::handleFocusChange() {
     if (current) {
         if (isListed(*current)) {
             kLog.info("Focus '%{private}s' is in trigger list", *current);
-            manager->profileWorkflow().performTriggerAction(settings.focusTriggerAction,
-                                                            settings.focusTriggerProfileId,
-                                                            "focus:" + *current);
+            manager->profileWorkflow().performTriggerAction(
+                settings.focusTriggerAction, settings.focusTriggerProfileId, "focus:" + *current);
         } else {
             kLog.debug("Focus '%{private}s' not in trigger list: %{private}s", *current,
                        printedList(listed));
@@ -149,9 +147,8 @@ void FocusModeService::handleFocusChange() {
     }
     if (isListed(kFocusOff)) {
         kLog.info("Focus turned off and '(Focus Off)' is in trigger list");
-        manager->profileWorkflow().performTriggerAction(settings.focusTriggerAction,
-                                                        settings.focusTriggerProfileId,
-                                                        "focus-off");
+        manager->profileWorkflow().performTriggerAction(
+            settings.focusTriggerAction, settings.focusTriggerProfileId, "focus-off");
     } else {
         kLog.debug("Focus '%{private}s' not in trigger list: %{private}s", std::string("none"),
                    printedList(listed));

@@ -67,9 +67,8 @@ void ScheduleTriggerService::checkSchedule(platform::Date moment) {
                                      settings.scheduleEndMinute, currentCalendar());
     if (inside && !wasInScheduleWindow) {
         kLog.info("Schedule trigger entered active window");
-        manager->profileWorkflow().performTriggerAction(settings.scheduleTriggerAction,
-                                                        settings.scheduleTriggerProfileId,
-                                                        "schedule");
+        manager->profileWorkflow().performTriggerAction(
+            settings.scheduleTriggerAction, settings.scheduleTriggerProfileId, "schedule");
     }
     wasInScheduleWindow = inside;
 }

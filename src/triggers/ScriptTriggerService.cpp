@@ -40,8 +40,7 @@ struct ScriptTriggerRun {
 
 // ---- The file ---------------------------------------------------------------------------------
 
-ScriptTriggerService::ScriptCheck ScriptTriggerService::checkScript(
-    const std::string& storedPath) {
+ScriptTriggerService::ScriptCheck ScriptTriggerService::checkScript(const std::string& storedPath) {
     ScriptCheck check;
     check.path = platform::trimmed(storedPath, platform::TrimSet::whitespaceAndNewlines);
     if (check.path.empty())
@@ -56,9 +55,9 @@ ScriptTriggerService::ScriptCheck ScriptTriggerService::checkScript(
         return check;
     }
     auto resolved = files->resolvingSymbolicLinks(check.path);
-    auto attributes = resolved ? files->attributesOfItem(*resolved)
-                               : platform::Result<platform::FileAttributes>(
-                                     platform::fail(resolved.error()));
+    auto attributes =
+        resolved ? files->attributesOfItem(*resolved)
+                 : platform::Result<platform::FileAttributes>(platform::fail(resolved.error()));
     if (!attributes || attributes->type == platform::FileType::symbolicLink) {
         check.status = ScriptStatus::notFound;  // a link to nothing
         return check;

@@ -62,8 +62,8 @@ void TriggerService::startBatteryMonitor() {
         return;
     kLog.info("Starting battery monitor");
     std::weak_ptr<TriggerService> weak = weak_from_this();
-    batteryCheckTimer = platform::mainLoop().scheduleRepeating(
-        platform::seconds(kBatteryCheckInterval), [weak] {
+    batteryCheckTimer =
+        platform::mainLoop().scheduleRepeating(platform::seconds(kBatteryCheckInterval), [weak] {
             // Each tick hands the check to the main queue, as a main-thread task.
             platform::mainLoop().post([weak] {
                 if (auto service = weak.lock())
@@ -92,9 +92,8 @@ void TriggerService::checkBattery() {
     bool below = level <= threshold;
     if (below && !wasBelowThreshold) {
         kLog.info("Battery trigger: %ld%% <= %ld%% threshold", level, threshold);
-        manager->profileWorkflow().performTriggerAction(settings.batteryTriggerAction,
-                                                        settings.batteryTriggerProfileId,
-                                                        "battery");
+        manager->profileWorkflow().performTriggerAction(
+            settings.batteryTriggerAction, settings.batteryTriggerProfileId, "battery");
     }
     wasBelowThreshold = below;
 }

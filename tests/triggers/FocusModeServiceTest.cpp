@@ -17,7 +17,8 @@ class FocusModeServiceTest : public TriggerTest {
     FocusModeServiceTest() {
         makeTriggerManager();
         world = FocusWorld::current();
-        world->setModes({{"com.apple.focus.work", "Work"}, {"com.apple.focus.personal", "Personal"}});
+        world->setModes(
+            {{"com.apple.focus.work", "Work"}, {"com.apple.focus.personal", "Personal"}});
     }
     FocusModeService& focus() { return *manager->focusModeService; }
     void write(const std::string& path, const std::string& text) {
@@ -90,20 +91,40 @@ TEST_F(FocusModeServiceTest, ChangesIntoAListedFocusFireAndNothingIsUndone) {
         const char* line;                   // the log line it leaves, if one is checked
     };
     const Step steps[] = {
-        {"Work on, listed", [](auto& w) { w.activate("com.apple.focus.work"); }, {"Work"},
-         "focus:Work", "Focus '<private>' is in trigger list"},
-        {"the same Focus again", [](auto& w) { w.postStateChanged(); }, {"Work"}, std::nullopt,
+        {"Work on, listed",
+         [](auto& w) { w.activate("com.apple.focus.work"); },
+         {"Work"},
+         "focus:Work",
+         "Focus '<private>' is in trigger list"},
+        {"the same Focus again",
+         [](auto& w) { w.postStateChanged(); },
+         {"Work"},
+         std::nullopt,
          "Focus notification received but mode unchanged"},
-        {"switching to an unlisted one", [](auto& w) { w.activate("com.apple.focus.personal"); },
-         {"Work"}, std::nullopt, "Focus '<private>' not in trigger list: <private>"},
-        {"off without the off entry", [](auto& w) { w.activate(std::nullopt); }, {"Work"},
-         std::nullopt, "Focus Mode changed: <private> → <private>"},
-        {"still none", [](auto& w) { w.removeFiles(); }, {"Work"}, std::nullopt,
+        {"switching to an unlisted one",
+         [](auto& w) { w.activate("com.apple.focus.personal"); },
+         {"Work"},
+         std::nullopt,
+         "Focus '<private>' not in trigger list: <private>"},
+        {"off without the off entry",
+         [](auto& w) { w.activate(std::nullopt); },
+         {"Work"},
+         std::nullopt,
+         "Focus Mode changed: <private> → <private>"},
+        {"still none",
+         [](auto& w) { w.removeFiles(); },
+         {"Work"},
+         std::nullopt,
          "Focus notification received but mode unchanged"},
-        {"lower case does not match", [](auto& w) { w.activate("com.apple.focus.work"); },
-         {"work"}, std::nullopt, nullptr},
-        {"off with the off entry", [](auto& w) { w.activate(std::nullopt); },
-         {"Work", "(Focus Off)"}, "focus-off",
+        {"lower case does not match",
+         [](auto& w) { w.activate("com.apple.focus.work"); },
+         {"work"},
+         std::nullopt,
+         nullptr},
+        {"off with the off entry",
+         [](auto& w) { w.activate(std::nullopt); },
+         {"Work", "(Focus Off)"},
+         "focus-off",
          "Focus turned off and '(Focus Off)' is in trigger list"},
     };
     changeSettings([](TovelinSettings& s) { s.showOnFocusModeChange = true; });

@@ -136,7 +136,8 @@ TEST_F(ScriptTriggerServiceTest, EveryKindOfRunEndsAndIsReaped) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          "Script trigger: still running 1s after SIGTERM, sending SIGKILL"),
               1);
-    EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("Script trigger: failed to run: ")));
+    EXPECT_THAT(lines,
+                ::testing::Contains(::testing::StartsWith("Script trigger: failed to run: ")));
 }
 
 TEST_F(ScriptTriggerServiceTest, WhatEachStatusDoesToTheIcons) {
@@ -166,18 +167,19 @@ TEST_F(ScriptTriggerServiceTest, WhatEachStatusDoesToTheIcons) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        changeSettings([&](TovelinSettings& s) { s.requireAuthToShowHiddenIcons = row.requireAuth; });
+        changeSettings(
+            [&](TovelinSettings& s) { s.requireAuthToShowHiddenIcons = row.requireAuth; });
         manager->hidingService->state.set(row.state);
         fakes.trace->take();
         std::size_t before = logLines("ScriptTriggerService").size();
         script().applyResult(row.status);
         auto trace = fakes.trace->starting("visibility.");
         EXPECT_EQ(trace, std::string(row.action).empty() ? std::vector<std::string>{}
-                                                          : std::vector<std::string>{row.action});
+                                                         : std::vector<std::string>{row.action});
         auto lines = logLines("ScriptTriggerService");
         std::vector<std::string> added(lines.begin() + static_cast<long>(before), lines.end());
         EXPECT_EQ(added, std::string(row.line).empty() ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{row.line});
+                                                       : std::vector<std::string>{row.line});
     }
 }
 

@@ -108,7 +108,10 @@ TEST_F(TriggerServiceTest, BatteryLevelOfEachDescriptionShape) {
         {"1 of 3, truncated", [](auto& p) { p.setSources({battery(1, 3)}); }, 33},
         {"3 of 7", [](auto& p) { p.setSources({battery(3, 7)}); }, 42},
         {"only the first source counts",
-         [](auto& p) { p.setSources({battery(50, 100), battery(10, 100)}); }, 50},
+         [](auto& p) {
+             p.setSources({battery(50, 100), battery(10, 100)});
+         },
+         50},
         {"no battery", [](auto& p) { p.setSources({}); }, -1},
         {"no snapshot", [](auto& p) { p.setSnapshotAvailable(false); }, -1},
         {"a list that is not one", [](auto& p) { p.setListOverride(PropertyList("x")); }, -1},
@@ -183,7 +186,8 @@ TEST_F(TriggerServiceTest, ListedLaunchesFireWithTheirBundleIdentifier) {
 
     // A notification without a usable application is ignored.
     desktop.desktop().postWorkspaceNotification(
-        platform::system::WorkspaceNotification::didLaunchApplication, platform::UserInfo::object());
+        platform::system::WorkspaceNotification::didLaunchApplication,
+        platform::UserInfo::object());
     desktop.desktop().postWorkspaceNotification(
         platform::system::WorkspaceNotification::didLaunchApplication,
         platform::UserInfo{{platform::system::WorkspaceNotification::applicationKey, "pid"}});
