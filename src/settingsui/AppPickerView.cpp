@@ -29,8 +29,8 @@ Node removeButton(std::function<void()> action, const std::string& tooltip) {
 }
 
 Node appRow(const AppPickerView::AppInfo& app, bool selected, std::function<void()> toggle) {
-    Node icon = app.icon ? ImageView(app.icon).resizable().frame(24, 24)
-                         : Symbol("app").frame(24, 24);
+    Node icon =
+        app.icon ? ImageView(app.icon).resizable().frame(24, 24) : Symbol("app").frame(24, 24);
     Node label = HStack(std::move(icon), Text(app.name), Spacer(),
                         when(selected, Symbol("checkmark").foreground(Color::blue())))
                      .alignment(Alignment::center());
@@ -52,7 +52,8 @@ std::vector<AppPickerView::AppInfo> AppPickerView::loadAvailableApps() {
         auto identifier = running.bundleIdentifier();
         if (!identifier || !seen.insert(*identifier).second)
             continue;
-        apps.push_back({*identifier, running.localizedName().value_or(*identifier), running.icon()});
+        apps.push_back(
+            {*identifier, running.localizedName().value_or(*identifier), running.icon()});
     }
     std::stable_sort(apps.begin(), apps.end(), [](const AppInfo& a, const AppInfo& b) {
         return platform::localizedCompare(a.name, b.name) < 0;
@@ -119,50 +120,48 @@ Node AppPickerView::body(Scope& scope) const {
                          availableApps.set(loadAvailableApps());
                          showingPicker.set(true);
                      }).buttonStyle(VellActionButtonStyle());
-    Node header =
-        HStack(when(selected.empty(), Text("None selected")
-                                          .font(VellTypography::bodyMedium())
-                                          .foreground(VellTypography::primaryOnDark())
-                                          .lineLimit(1)),
-               std::move(addButton))
-            .spacing(8)
-            .alignment(Alignment::center())
-            .fixedSize(true, false);
-    Node mainRow = view(CompactRow{"If these apps open", std::nullopt, Color::white(), header})
-                       .sheet(showingPicker.binding(), [self, showingPicker, availableApps,
-                                                        searchText] {
-                           std::vector<std::string> chosen = self.selectedBundleIDs.get();
-                           std::vector<Node> rows;
-                           for (const auto& app : filteredApps(*availableApps, *searchText)) {
-                               bool isChosen =
-                                   std::find(chosen.begin(), chosen.end(), app.id) != chosen.end();
-                               rows.push_back(
-                                   appRow(app, isChosen, [self, id = app.id] { self.toggleApp(id); })
-                                       .id(app.id));
-                           }
-                           Node sheetHeader =
-                               HStack(Text(self.title).font(Font::headline()), Spacer(),
-                                      Button("Done", [showingPicker] { showingPicker.set(false); })
-                                          .buttonStyle(VellActionButtonStyle())
-                                          .keyboardShortcut(Shortcut::cancelAction()))
-                                   .alignment(Alignment::center())
-                                   .padding();
-                           return VStack(std::move(sheetHeader),
-                                         TextField("Search apps…", searchText.binding())
-                                             .style("textField", "roundedBorder")
-                                             .padding(Edges::horizontal, 8),
-                                         ScrollView(VStack(std::move(rows)).spacing(4).padding(8)))
-                               .frame(kSheetWidth, kSheetHeight);
-                       });
+    Node header = HStack(when(selected.empty(), Text("None selected")
+                                                    .font(VellTypography::bodyMedium())
+                                                    .foreground(VellTypography::primaryOnDark())
+                                                    .lineLimit(1)),
+                         std::move(addButton))
+                      .spacing(8)
+                      .alignment(Alignment::center())
+                      .fixedSize(true, false);
+    Node mainRow =
+        view(CompactRow{"If these apps open", std::nullopt, Color::white(), header})
+            .sheet(showingPicker.binding(), [self, showingPicker, availableApps, searchText] {
+                std::vector<std::string> chosen = self.selectedBundleIDs.get();
+                std::vector<Node> rows;
+                for (const auto& app : filteredApps(*availableApps, *searchText)) {
+                    bool isChosen = std::find(chosen.begin(), chosen.end(), app.id) != chosen.end();
+                    rows.push_back(appRow(app, isChosen, [self, id = app.id] {
+                                       self.toggleApp(id);
+                                   }).id(app.id));
+                }
+                Node sheetHeader =
+                    HStack(Text(self.title).font(Font::headline()), Spacer(),
+                           Button("Done", [showingPicker] { showingPicker.set(false); })
+                               .buttonStyle(VellActionButtonStyle())
+                               .keyboardShortcut(Shortcut::cancelAction()))
+                        .alignment(Alignment::center())
+                        .padding();
+                return VStack(std::move(sheetHeader),
+                              TextField("Search apps…", searchText.binding())
+                                  .style("textField", "roundedBorder")
+                                  .padding(Edges::horizontal, 8),
+                              ScrollView(VStack(std::move(rows)).spacing(4).padding(8)))
+                    .frame(kSheetWidth, kSheetHeight);
+            });
 
     std::vector<Node> entries;
     std::map<std::string, int> repeats;  // a list from elsewhere may hold an identifier twice
     for (const auto& id : selected) {
         int repeat = repeats[id]++;
         Node row = Group(view(CompactDivider{}),
-                         view(CompactRow{appName(id), std::nullopt, Color::white(),
-                                         removeButton([self, id] { self.removeApp(id); },
-                                                      "Remove this app")}))
+                         view(CompactRow{
+                             appName(id), std::nullopt, Color::white(),
+                             removeButton([self, id] { self.removeApp(id); }, "Remove this app")}))
                        .id(repeat == 0 ? id : id + "#" + std::to_string(repeat));
         entries.push_back(std::move(row));
     }

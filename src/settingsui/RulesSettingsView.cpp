@@ -63,10 +63,9 @@ std::vector<Node> listRows(const std::vector<std::string>& entries, const std::s
     std::map<std::string, int> repeats;
     for (const auto& entry : entries) {
         int repeat = repeats[entry]++;
-        rows.push_back(
-            Group(view(CompactDivider{}),
-                  row(entry, removeButton([remove, entry] { remove(entry); }, tooltip)))
-                .id(repeat == 0 ? entry : entry + "#" + std::to_string(repeat)));
+        rows.push_back(Group(view(CompactDivider{}),
+                             row(entry, removeButton([remove, entry] { remove(entry); }, tooltip)))
+                           .id(repeat == 0 ? entry : entry + "#" + std::to_string(repeat)));
     }
     return rows;
 }
@@ -108,7 +107,8 @@ void RulesSettingsView::addNetwork(const std::string& name) const {
 }
 
 void RulesSettingsView::removeNetwork(const std::string& name) const {
-    menuBarManager->settings.modify([&](TovelinSettings& s) { std::erase(s.triggerNetworks, name); });
+    menuBarManager->settings.modify(
+        [&](TovelinSettings& s) { std::erase(s.triggerNetworks, name); });
 }
 
 void RulesSettingsView::addFocusMode(const std::string& name) const {
@@ -139,15 +139,15 @@ Node RulesSettingsView::triggerActionPicker(Binding<TriggerAction> action,
     if (!savedProfiles.empty())
         firstProfile = savedProfiles.front().id;
     Node choices =
-        HStack(view(VellSegmentedChoiceButton{"Show Icons", current == TriggerAction::showIcons,
-                                              [action] { action.set(TriggerAction::showIcons); }}),
-               view(VellSegmentedChoiceButton{"Apply Profile",
-                                              current == TriggerAction::applyProfile,
-                                              [action, profileId, firstProfile] {
-                                                  action.set(TriggerAction::applyProfile);
-                                                  if (!profileId.get() && firstProfile)
-                                                      profileId.set(firstProfile);
-                                              }}))
+        HStack(
+            view(VellSegmentedChoiceButton{"Show Icons", current == TriggerAction::showIcons,
+                                           [action] { action.set(TriggerAction::showIcons); }}),
+            view(VellSegmentedChoiceButton{"Apply Profile", current == TriggerAction::applyProfile,
+                                           [action, profileId, firstProfile] {
+                                               action.set(TriggerAction::applyProfile);
+                                               if (!profileId.get() && firstProfile)
+                                                   profileId.set(firstProfile);
+                                           }}))
             .spacing(6)
             .alignment(Alignment::center())
             .fixedSize(true, false);
@@ -162,11 +162,13 @@ Node RulesSettingsView::triggerActionPicker(Binding<TriggerAction> action,
         }
         std::vector<Node> items;
         for (const auto& profile : savedProfiles) {
-            items.push_back(Button(profile.name, [profileId, id = profile.id] { profileId.set(id); }));
+            items.push_back(
+                Button(profile.name, [profileId, id = profile.id] { profileId.set(id); }));
         }
         if (items.empty())
             items.push_back(Button("No saved profiles", [] {}).disabled());
-        profileRow = row("Profile", Menu(title, std::move(items)).buttonStyle(VellActionButtonStyle()));
+        profileRow =
+            row("Profile", Menu(title, std::move(items)).buttonStyle(VellActionButtonStyle()));
     }
     return VStack(row("Action", std::move(choices)), std::move(profileRow))
         .alignment(Alignment::leading())
@@ -191,16 +193,16 @@ Node RulesSettingsView::body(Scope& scope) const {
         "Show on Low Battery", "Reveal battery and power icons when battery is low",
         settings.field(&TovelinSettings::showOnLowBattery), [&] {
             Binding<std::int64_t> stored = settings.field(&TovelinSettings::batteryThreshold);
-            Binding<double> slider(
-                [stored] { return static_cast<double>(stored.get()); },
-                [stored](double value) { stored.set(static_cast<std::int64_t>(std::trunc(value))); });
-            Node threshold =
-                HStack(Slider(slider, 5, 50, 5).frame(100, std::nullopt),
-                       Text(std::to_string(s.batteryThreshold) + "%")
-                           .font(VellTypography::bodyMedium())
-                           .frame(36, std::nullopt, Alignment::trailing()))
-                    .spacing(8)
-                    .alignment(Alignment::center());
+            Binding<double> slider([stored] { return static_cast<double>(stored.get()); },
+                                   [stored](double value) {
+                                       stored.set(static_cast<std::int64_t>(std::trunc(value)));
+                                   });
+            Node threshold = HStack(Slider(slider, 5, 50, 5).frame(100, std::nullopt),
+                                    Text(std::to_string(s.batteryThreshold) + "%")
+                                        .font(VellTypography::bodyMedium())
+                                        .frame(36, std::nullopt, Alignment::trailing()))
+                                 .spacing(8)
+                                 .alignment(Alignment::center());
             return withPicker({row("Threshold", std::move(threshold))},
                               picker(&TovelinSettings::batteryTriggerAction,
                                      &TovelinSettings::batteryTriggerProfileId));
@@ -253,7 +255,8 @@ Node RulesSettingsView::body(Scope& scope) const {
                                  .fixedSize(true, false)),
                  hourRow("From", &TovelinSettings::scheduleStartHour,
                          &TovelinSettings::scheduleStartMinute),
-                 hourRow("To", &TovelinSettings::scheduleEndHour, &TovelinSettings::scheduleEndMinute),
+                 hourRow("To", &TovelinSettings::scheduleEndHour,
+                         &TovelinSettings::scheduleEndMinute),
                  view(VellInlineHelp{"Set the same start/end time for all-day schedule."})},
                 picker(&TovelinSettings::scheduleTriggerAction,
                        &TovelinSettings::scheduleTriggerProfileId));
@@ -266,12 +269,13 @@ Node RulesSettingsView::body(Scope& scope) const {
             std::vector<Node> rows;
             auto network = currentNetworkName(*menuBarManager);
             rows.push_back(when(network.has_value(), [&] {
-                return row("Current network", actionButton("Add " + *network, [self, name = *network] {
-                               self.addNetwork(name);
-                           }));
+                return row("Current network",
+                           actionButton("Add " + *network,
+                                        [self, name = *network] { self.addNetwork(name); }));
             }));
-            rows.push_back(Group(listRows(s.triggerNetworks, "Remove this network",
-                                          [self](const std::string& n) { self.removeNetwork(n); })));
+            rows.push_back(
+                Group(listRows(s.triggerNetworks, "Remove this network",
+                               [self](const std::string& n) { self.removeNetwork(n); })));
             return withPicker(std::move(rows), picker(&TovelinSettings::networkTriggerAction,
                                                       &TovelinSettings::networkTriggerProfileId));
         });
@@ -283,17 +287,20 @@ Node RulesSettingsView::body(Scope& scope) const {
             std::vector<Node> rows;
             auto current = menuBarManager->focusModeService->currentFocusModeName();
             rows.push_back(when(current.has_value(), [&] {
-                return row("Current Focus", actionButton("Add " + *current, [self, name = *current] {
-                               self.addFocusMode(name);
-                           }));
+                return row("Current Focus",
+                           actionButton("Add " + *current,
+                                        [self, name = *current] { self.addFocusMode(name); }));
             }));
             const auto& listed = s.triggerFocusModes;
-            bool offListed = std::find(listed.begin(), listed.end(), kFocusOffEntry) != listed.end();
+            bool offListed =
+                std::find(listed.begin(), listed.end(), kFocusOffEntry) != listed.end();
             rows.push_back(when(!offListed, [&] {
-                return row("When Focus is off", actionButton("Add", [self] { self.addFocusOffEntry(); }));
+                return row("When Focus is off",
+                           actionButton("Add", [self] { self.addFocusOffEntry(); }));
             }));
-            rows.push_back(Group(listRows(listed, "Remove this Focus Mode",
-                                          [self](const std::string& n) { self.removeFocusMode(n); })));
+            rows.push_back(
+                Group(listRows(listed, "Remove this Focus Mode",
+                               [self](const std::string& n) { self.removeFocusMode(n); })));
             rows.push_back(when(listed.empty(), [] {
                 return view(VellInlineHelp{
                     "No Focus Modes configured. Enable a Focus Mode in System Settings to add it "
@@ -312,12 +319,13 @@ Node RulesSettingsView::body(Scope& scope) const {
 
     std::shared_ptr<MenuBarManager> manager = menuBarManager;
     return view(VellSettingsPage{{view(CompactSection{
-                                     "Automatic Triggers", std::nullopt, Color::white(),
-                                     {std::move(battery), view(CompactDivider{}), std::move(launch),
-                                      view(CompactDivider{}), std::move(schedule),
-                                      view(CompactDivider{}), std::move(wifi),
-                                      view(CompactDivider{}), std::move(focus),
-                                      view(CompactDivider{}), std::move(script)}})}})
+                    "Automatic Triggers",
+                    std::nullopt,
+                    Color::white(),
+                    {std::move(battery), view(CompactDivider{}), std::move(launch),
+                     view(CompactDivider{}), std::move(schedule), view(CompactDivider{}),
+                     std::move(wifi), view(CompactDivider{}), std::move(focus),
+                     view(CompactDivider{}), std::move(script)}})}})
         .onAppear([manager, savedProfiles] {
             savedProfiles.set(manager->profileWorkflow().listProfiles());
         });

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/Uuid.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/State.h"
-#include "platform/foundation/Uuid.h"
 #include "settings/TovelinProfile.h"
 #include "settings/TovelinSettings.h"
 

@@ -95,7 +95,8 @@ void ScriptTriggerSettingsView::browseForScript() const {
 
 void ScriptTriggerSettingsView::runTest(State<std::optional<std::string>> testResult,
                                         State<int> generation) const {
-    auto check = ScriptTriggerService::checkScript(menuBarManager->settings.peek().scriptTriggerPath);
+    auto check =
+        ScriptTriggerService::checkScript(menuBarManager->settings.peek().scriptTriggerPath);
     if (check.path.empty())
         return;
     if (check.status != ScriptStatus::ready) {
@@ -120,15 +121,16 @@ Node ScriptTriggerSettingsView::body(Scope& scope) const {
     Node iconView = icon.symbol.empty()
                         ? Empty()
                         : Symbol(icon.symbol).foreground(icon.color).help(icon.tooltip);
-    Node scriptRow = HStack(TextField("Script path", settings.field(&TovelinSettings::scriptTriggerPath))
-                                .style("textField", "roundedBorder")
-                                .font(Font::body().monospaced())
-                                .frame(mod::Frame{.minWidth = 0, .maxWidth = 180}),
-                            std::move(iconView),
-                            Button("Browse…", [self] { self.browseForScript(); })
-                                .buttonStyle(VellActionButtonStyle()))
-                         .spacing(8)
-                         .alignment(Alignment::center());
+    Node scriptRow =
+        HStack(TextField("Script path", settings.field(&TovelinSettings::scriptTriggerPath))
+                   .style("textField", "roundedBorder")
+                   .font(Font::body().monospaced())
+                   .frame(mod::Frame{.minWidth = 0, .maxWidth = 180}),
+               std::move(iconView),
+               Button("Browse…", [self] { self.browseForScript(); })
+                   .buttonStyle(VellActionButtonStyle()))
+            .spacing(8)
+            .alignment(Alignment::center());
 
     Binding<double> interval = settings.field(&TovelinSettings::scriptTriggerInterval);
     Node intervalRow = HStack(Text(intervalText()).frame(40, std::nullopt, Alignment::trailing()),
@@ -144,9 +146,8 @@ Node ScriptTriggerSettingsView::body(Scope& scope) const {
                      .foreground(text.starts_with("Exit 0") ? Color::green() : Color::orange())
                      .lineLimit(1);
     }
-    Node testRow = HStack(Button("Run Now", [self, testResult, generation] {
-                              self.runTest(testResult, generation);
-                          })
+    Node testRow = HStack(Button("Run Now", [self, testResult,
+                                             generation] { self.runTest(testResult, generation); })
                               .buttonStyle(VellActionButtonStyle())
                               .disabled(status != ScriptStatus::ready),
                           std::move(result))
@@ -155,7 +156,8 @@ Node ScriptTriggerSettingsView::body(Scope& scope) const {
                        .fixedSize(true, false);
 
     return VStack(view(CompactRow{"Script", std::nullopt, Color::white(), std::move(scriptRow)}),
-                  view(CompactRow{"Check every", std::nullopt, Color::white(), std::move(intervalRow)}),
+                  view(CompactRow{"Check every", std::nullopt, Color::white(),
+                                  std::move(intervalRow)}),
                   view(CompactRow{"Test", std::nullopt, Color::white(), std::move(testRow)}),
                   view(VellInlineHelp{"Exit code 0 = show hidden icons, non-zero = hide."}))
         .alignment(Alignment::leading())

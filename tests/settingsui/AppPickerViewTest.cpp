@@ -41,12 +41,14 @@ class AppPickerViewTest : public SettingsViewTest {
     }
     std::vector<std::string> offered() {
         std::vector<std::string> names;
-        for (auto& row : ui().findAll(by::kind(NodeKind::button).within(by::kind(NodeKind::scroll))))
+        for (auto& row :
+             ui().findAll(by::kind(NodeKind::button).within(by::kind(NodeKind::scroll))))
             names.push_back(row.label());
         return names;
     }
     NodeRef offeredRow(const std::string& name) {
-        return ui().find(by::kind(NodeKind::button).withLabel(name).within(by::kind(NodeKind::scroll)));
+        return ui().find(
+            by::kind(NodeKind::button).withLabel(name).within(by::kind(NodeKind::scroll)));
     }
 
     std::vector<std::string> chosen;

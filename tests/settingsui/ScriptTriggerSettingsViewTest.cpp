@@ -20,8 +20,9 @@ class ScriptTriggerSettingsViewTest : public SettingsViewTest {
   protected:
     ScriptTriggerSettingsViewTest() {
         show(view(RulesSettingsView{}));
-        UI_EXPECT_OK(ui().find(by::kind(NodeKind::toggle).withLabel("Let a script control visibility"))
-                         .toggle());
+        UI_EXPECT_OK(
+            ui().find(by::kind(NodeKind::toggle).withLabel("Let a script control visibility"))
+                .toggle());
         settle();
     }
     std::string file(const std::string& name, const std::string& body, unsigned mode = 0755) {
@@ -39,7 +40,7 @@ class ScriptTriggerSettingsViewTest : public SettingsViewTest {
     /// The result text shown beside "Run Now", if any.
     std::optional<std::string> result() {
         for (const auto& text : ui().texts()) {
-            if (text.starts_with("Exit code")) // the help line
+            if (text.starts_with("Exit code"))  // the help line
                 continue;
             if (text.starts_with("Exit ") || text.starts_with("Error: ") ||
                 text.starts_with("Running...") || text.starts_with("Timed out"))
@@ -73,10 +74,12 @@ TEST_F(ScriptTriggerSettingsViewTest, TheStatusOfTheFileThePathNames) {
         {"nothing there", desktop.context().tmp + "/absent.sh", "xmark.circle.fill",
          "File not found", false},
         {"not executable", file("plain.sh", "#!/bin/sh\nexit 0\n", 0644),
-         "exclamationmark.triangle.fill", "File exists but is not executable (run: chmod +x)", false},
+         "exclamationmark.triangle.fill", "File exists but is not executable (run: chmod +x)",
+         false},
         {"a relative path", "scripts/run.sh", "exclamationmark.triangle.fill",
          "Enter the script's full path, starting with /", false},
-        {"a folder", desktop.context().tmp, "xmark.circle.fill", "This is not a script file", false},
+        {"a folder", desktop.context().tmp, "xmark.circle.fill", "This is not a script file",
+         false},
         {"anyone may change it", file("open.sh", "#!/bin/sh\nexit 0\n", 0777),
          "exclamationmark.triangle.fill", "Other users can change this file (run: chmod go-w)",
          false},

@@ -23,12 +23,9 @@ namespace tovelin::test {
 
 class SettingsViewTest : public TriggerTest {
   protected:
-    explicit SettingsViewTest(platform::desktop::Scenario scenario = ScenarioBuilder()
-                                                                          .laptop()
-                                                                          .app("com.example.editor",
-                                                                               "Editor")
-                                                                          .front()
-                                                                          .build())
+    explicit SettingsViewTest(
+        platform::desktop::Scenario scenario =
+            ScenarioBuilder().laptop().app("com.example.editor", "Editor").front().build())
         : TriggerTest(std::move(scenario)) {
         makeTriggerManager();
         platform::Registry::install<MenuBarManager>(manager);
