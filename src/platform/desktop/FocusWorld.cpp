@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/desktop/PerDesktop.h"
+#include "platform/desktop/TimedChanges.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/NotificationCenter.h"
 
@@ -99,27 +100,16 @@ Result<void> FocusWorld::loadFromJson(const nlohmann::json& focus) {
             return fail(scenarioError("active: expected a mode identifier or null"));
         active = value->get<std::string>();
     }
-    std::vector<std::pair<double, nlohmann::json>> changes;
-    if (auto list = focus.find("changes"); list != focus.end()) {
-        if (!list->is_array())
-            return fail(scenarioError("changes: expected a list"));
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const auto& change = (*list)[i];
-            auto after = change.is_object() ? change.find("after") : change.end();
-            if (!change.is_object() || after == change.end() || !after->is_number() ||
-                after->get<double>() < 0 || after->get<double>() > 86400 || !isKnownChange(change))
-                return fail(scenarioError(
-                    "changes[" + std::to_string(i) +
-                    "]: expected {\"after\": seconds} with \"active\", \"assertionsText\", "
-                    "\"configurationsText\", \"removeFiles\" or \"notify\""));
-            changes.emplace_back(after->get<double>(), change);
-        }
-    }
+    auto changes = readTimedChanges(focus, isKnownChange,
+                                    "{\"after\": seconds} with \"active\", \"assertionsText\", "
+                                    "\"configurationsText\", \"removeFiles\" or \"notify\"");
+    if (!changes)
+        return fail(changes.error());
     {
         std::lock_guard lock(mutex_);
         modes_ = std::move(modes);
         active_ = std::move(active);
-        changes_ = std::move(changes);
+        changes_ = std::move(*changes);
         if (modes_.empty() && !active_)
             return {};  // no Focus set up: the service has written nothing
     }

@@ -153,40 +153,38 @@ void PowerWorld::setValue(std::size_t index, const std::string& key,
         source.description.erase(key);
 }
 
-void PowerWorld::setLevel(int percent) {
+void PowerWorld::changeFirstSource(const std::function<void(PropertyList::Dictionary&)>& change) {
     std::lock_guard lock(mutex_);
     if (sources_.empty())
         return;
     Source& source = sources_.front();
     settle(source, now());
-    auto maximum = integer(source.description, kMax).value_or(100);
-    source.description[kCurrent] = PropertyList(static_cast<std::int64_t>(maximum * percent / 100));
+    change(source.description);
+}
+
+void PowerWorld::setLevel(int percent) {
+    changeFirstSource([percent](PropertyList::Dictionary& d) {
+        auto maximum = integer(d, kMax).value_or(100);
+        d[kCurrent] = PropertyList(static_cast<std::int64_t>(maximum * percent / 100));
+    });
 }
 
 void PowerWorld::plugIn() {
-    std::lock_guard lock(mutex_);
-    if (sources_.empty())
-        return;
-    Source& source = sources_.front();
-    settle(source, now());
-    auto& d = source.description;
-    d[kState] = PropertyList(kACPower);
-    bool full =
-        integer(d, kCurrent) && integer(d, kMax) && *integer(d, kCurrent) >= *integer(d, kMax);
-    d[kCharging] = PropertyList(!full);
-    d[kCharged] = PropertyList(full);
+    changeFirstSource([](PropertyList::Dictionary& d) {
+        d[kState] = PropertyList(kACPower);
+        bool full =
+            integer(d, kCurrent) && integer(d, kMax) && *integer(d, kCurrent) >= *integer(d, kMax);
+        d[kCharging] = PropertyList(!full);
+        d[kCharged] = PropertyList(full);
+    });
 }
 
 void PowerWorld::unplug() {
-    std::lock_guard lock(mutex_);
-    if (sources_.empty())
-        return;
-    Source& source = sources_.front();
-    settle(source, now());
-    auto& d = source.description;
-    d[kState] = PropertyList(kBatteryPower);
-    d[kCharging] = PropertyList(false);
-    d[kCharged] = PropertyList(false);
+    changeFirstSource([](PropertyList::Dictionary& d) {
+        d[kState] = PropertyList(kBatteryPower);
+        d[kCharging] = PropertyList(false);
+        d[kCharged] = PropertyList(false);
+    });
 }
 
 void PowerWorld::setSnapshotAvailable(bool available) {

@@ -15,6 +15,7 @@
 //
 // Faults: the snapshot can be unavailable (the service answers nothing), and the list can be
 // replaced by any value (not a list). Any thread.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -70,6 +71,8 @@ class PowerWorld {
     static PropertyList describeAt(const Source& source, Instant at);
     /// Folds the time since the last write into the source's stored values.
     void settle(Source& source, Instant at) const;
+    /// Changes the first source's description (from its value at this instant), if there is one.
+    void changeFirstSource(const std::function<void(PropertyList::Dictionary&)>& change);
 
     mutable std::mutex mutex_;
     std::vector<Source> sources_;

@@ -1,6 +1,7 @@
 #include "platform/desktop/WiFiWorld.h"
 
 #include "platform/desktop/PerDesktop.h"
+#include "platform/desktop/TimedChanges.h"
 #include "platform/runtime/Threads.h"
 
 namespace tovelin::platform::desktop {
@@ -77,27 +78,17 @@ Result<void> WiFiWorld::loadFromJson(const nlohmann::json& wifi) {
             refused.insert(type.get<int>());
         }
     }
-    std::vector<std::pair<double, nlohmann::json>> changes;
-    if (auto list = wifi.find("changes"); list != wifi.end()) {
-        if (!list->is_array())
-            return fail(scenarioError("changes: expected a list"));
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const auto& change = (*list)[i];
-            auto after = change.is_object() ? change.find("after") : change.end();
-            if (!change.is_object() || after == change.end() || !after->is_number() ||
-                after->get<double>() < 0 || after->get<double>() > 86400 || !isKnownChange(change))
-                return fail(scenarioError(
-                    "changes[" + std::to_string(i) +
-                    "]: expected {\"after\": seconds, \"do\": \"join\" (with \"ssid\"), "
-                    "\"leave\", \"link\", \"interrupt\" or \"invalidate\"}"));
-            changes.emplace_back(after->get<double>(), change);
-        }
-    }
+    auto changes =
+        readTimedChanges(wifi, isKnownChange,
+                         "{\"after\": seconds, \"do\": \"join\" (with \"ssid\"), \"leave\", "
+                         "\"link\", \"interrupt\" or \"invalidate\"}");
+    if (!changes)
+        return fail(changes.error());
     std::lock_guard lock(mutex_);
     interface_ = interface;
     ssid_ = interface ? *ssid : std::nullopt;
     refused_ = std::move(refused);
-    changes_ = std::move(changes);
+    changes_ = std::move(*changes);
     return {};
 }
 
