@@ -114,7 +114,9 @@ MenuBarManager::MenuBarManager(std::shared_ptr<PersistenceServiceProtocol> persi
       updateService(std::make_shared<UpdateService>(*this)),
       injectedStatusBarController(std::move(injected)),
       geometryCache(std::make_shared<MenuBarGeometryCache>()),
-      services_(std::move(services)) {}
+      services_(std::move(services)) {
+    triggerService->startObservingAppLaunches();
+}
 
 void MenuBarManager::completeInitialization() {
     kLog.info("MenuBarManager init starting...");

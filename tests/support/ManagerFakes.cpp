@@ -56,12 +56,12 @@ void RecordingTriggerService::stopBatteryMonitor() {
 
 void RecordingScriptTriggerService::start() {
     trace->add("script.start");
-    ScriptTriggerService::start();
+    running = true;
 }
 
 void RecordingScriptTriggerService::stop() {
     trace->add("script.stop");
-    ScriptTriggerService::stop();
+    running = false;
 }
 
 void RecordingHoverService::setHoverDelay(double seconds) {

@@ -80,12 +80,15 @@ class RecordingMonitor : public Base {
     std::string name;
 };
 
+/// Records starts and stops and keeps its own running flag; it never runs a script.
 class RecordingScriptTriggerService : public ScriptTriggerService {
   public:
     explicit RecordingScriptTriggerService(Trace trace) : trace(std::move(trace)) {}
     void start() override;
     void stop() override;
+    bool isRunning() const override { return running; }
     Trace trace;
+    bool running = false;
 };
 
 /// Keeps the real switches and timer (so the monitor's state can be read) and records the

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "platform/appkit/Event.h"
+#include "platform/desktop/FocusWorld.h"
 #include "platform/desktop/InputWorld.h"
+#include "platform/desktop/PowerWorld.h"
+#include "platform/desktop/WiFiWorld.h"
 #include "platform/display/SnapshotRenderer.h"
 #include "platform/display/WindowSnapshot.h"
 #include "platform/events/GlobalMonitor.h"
@@ -90,6 +93,43 @@ void applyScenarioFaults(Desktop& desktop, const Scenario& scenario) {
     }
 }
 
+/// Schedules a world's timed changes on the current loop; a world gone by then is left be.
+template <class World>
+void scheduleChanges(const std::shared_ptr<World>& world) {
+    MainLoop* loop = MainLoop::current();
+    if (!loop)
+        return;
+    std::weak_ptr<World> weak = world;
+    for (auto& [after, change] : world->scheduledChanges()) {
+        loop->postAfter(seconds(after), [weak, change = change] {
+            if (auto live = weak.lock())
+                live->perform(change);
+        });
+    }
+}
+
+/// The machine's power sources, Wi-Fi and Focus modes from the scenario's system state.
+Result<void> loadMachineState(const std::shared_ptr<Desktop>& desktop, const Scenario& scenario) {
+    const auto& system = scenario.system;
+    if (auto entry = system.find("powerSources"); entry != system.end()) {
+        if (auto loaded = desktop::PowerWorld::of(desktop)->loadFromJson(*entry); !loaded)
+            return fail(makeError("Scenario", 1, "system.powerSources: " + loaded.error().message));
+    }
+    if (auto entry = system.find("wifi"); entry != system.end()) {
+        auto wifi = desktop::WiFiWorld::of(desktop);
+        if (auto loaded = wifi->loadFromJson(*entry); !loaded)
+            return fail(makeError("Scenario", 1, "system.wifi: " + loaded.error().message));
+        scheduleChanges(wifi);
+    }
+    if (auto entry = system.find("focus"); entry != system.end()) {
+        auto focus = desktop::FocusWorld::of(desktop);
+        if (auto loaded = focus->loadFromJson(*entry); !loaded)
+            return fail(makeError("Scenario", 1, "system.focus: " + loaded.error().message));
+        scheduleChanges(focus);
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<std::shared_ptr<Desktop>> startDesktop(const std::optional<std::string>& scenarioPath) {
@@ -172,7 +212,7 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
             return fail(
                 makeError("Scenario", 1, "system.authentication: " + loaded.error().message));
     }
-    return {};
+    return loadMachineState(desktop, scenario);
 }
 
 void stopDesktop() {

@@ -231,5 +231,24 @@ TEST(Scenario, SystemStateFillsFreshKeychainAndLoginItem) {
     EXPECT_FALSE(Desktop::current());
 }
 
+TEST(Scenario, MalformedMachineStateIsAnErrorNamingItsKey) {
+    platform::TemporaryProcessContext context;
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"system": {"powerSources": {"Current Capacity": 5}}})", "system.powerSources"},
+        {R"({"system": {"wifi": {"ssid": 5}}})", "system.wifi: ssid"},
+        {R"({"system": {"focus": {"active": true}}})", "system.focus: active"},
+    };
+    for (const auto& [json, named] : cases) {
+        SCOPED_TRACE(json);
+        const std::string path = context.root() + "/bad-machine.json";
+        ASSERT_TRUE(FileSystem::current()->writeFile(path, json));
+        auto started = startDesktop(path);
+        ASSERT_FALSE(started);
+        EXPECT_NE(started.error().message.find(named), std::string::npos)
+            << started.error().message;
+        EXPECT_FALSE(Desktop::current());
+    }
+}
+
 }  // namespace
 }  // namespace tovelin::platform::desktop
