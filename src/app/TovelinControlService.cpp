@@ -4,6 +4,7 @@
 #include "app/MenuBarManager.h"
 #include "app/TovelinControlRequest.h"
 #include "app/TovelinIntentRunner.h"
+#include "app/TovelinIntents.h"
 #include "app/TovelinURLCommand.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/appkit/Application.h"
@@ -91,9 +92,23 @@ nlohmann::json status() {
 
 platform::Async<void> runIntent(std::string name, std::string parameter,
                                 control::ControlResponder respond) {
+    if (!tovelinIntentNamed(name)) {
+        std::string known;
+        for (const auto& intent : tovelinIntents())
+            known += (known.empty() ? "" : ", ") + intent.typeName;
+        respond(control::errorReply("Tovelin has no intent named “" + name +
+                                    "”. The intents are: " + known + "."));
+        co_return;
+    }
     auto result = co_await performTovelinIntent(std::move(name), std::move(parameter));
     if (!result) {
         respond(control::errorReply("Tovelin has no intent of that name."));
+        co_return;
+    }
+    // The intent's dialog is what Shortcuts shows either way; a caller on a command line also
+    // learns from the reply that nothing was done.
+    if (result->failed) {
+        respond(control::errorReply(result->dialog.value_or("The intent failed.")));
         co_return;
     }
     nlohmann::json members = nlohmann::json::object();
@@ -132,29 +147,24 @@ platform::Result<std::unique_ptr<control::ControlServer>> TovelinControlService:
 
 void TovelinControlService::handle(const nlohmann::json& request,
                                    control::ControlResponder respond) {
-    const auto command = request.find("command");
-    if (command != request.end() && command->is_string()) {
-        if (*command == "activate") {
-            auto options = request.value("options", 0u);
-            appkit::Application::shared()->activate(
-                (options & appkit::ApplicationActivationOptions::activateIgnoringOtherApps) != 0);
-            respond(control::okReply());
-            return;
-        }
-        if (*command == "terminate") {
-            respond(control::okReply());
-            // After this turn, so the reply is on its way before the application ends.
-            if (auto* loop = platform::MainLoop::current())
-                loop->post([] { appkit::Application::shared()->terminate(); });
-            return;
-        }
-    }
     auto parsed = TovelinControlRequest::fromJson(request);
     if (!parsed) {
         respond(control::errorReply(parsed.error()));
         return;
     }
     switch (parsed->kind) {
+        case TovelinControlRequest::Kind::activate:
+            appkit::Application::shared()->activate(
+                (parsed->activationOptions &
+                 appkit::ApplicationActivationOptions::activateIgnoringOtherApps) != 0);
+            respond(control::okReply());
+            return;
+        case TovelinControlRequest::Kind::terminate:
+            respond(control::okReply());
+            // After this turn, so the reply is on its way before the application ends.
+            if (auto* loop = platform::MainLoop::current())
+                loop->post([] { appkit::Application::shared()->terminate(); });
+            return;
         case TovelinControlRequest::Kind::open:
             respond(openURL(parsed->url));
             return;

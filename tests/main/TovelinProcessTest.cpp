@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,14 +90,18 @@ class TovelinProcessTest : public ::testing::Test {
         return *process;
     }
 
-    CommandResult run(const std::string& program, const std::vector<std::string>& arguments) {
+    enum class Stream { both, out, err };
+    CommandResult run(const std::string& program, const std::vector<std::string>& arguments,
+                      Stream stream = Stream::both) {
         std::string command = "env -i";
         for (const auto& [key, value] : environment)
             command += " " + key + "='" + value + "'";
         command += " '" + kBin + "/" + program + "'";
         for (const auto& argument : arguments)
             command += " '" + argument + "'";
-        command += " 2>&1";
+        command += stream == Stream::both  ? " 2>&1"
+                   : stream == Stream::out ? " 2>/dev/null"
+                                           : " 2>&1 >/dev/null";
         CommandResult result;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe)
@@ -202,9 +211,27 @@ TEST_F(TovelinProcessTest, TovelinctlDrivesTheRunningApplication) {
     EXPECT_EQ(foreign.exitCode, 1);
     EXPECT_EQ(run("tovelinctl", {"open"}).exitCode, 2);
 
-    auto profile = run("tovelinctl", {"intent", "ApplyTovelinProfileIntent", "  Work "});
-    EXPECT_EQ(profile.exitCode, 0);
-    EXPECT_EQ(profile.output, "Tovelin could not find a profile named Work.\n");
+    // An intent that did nothing fails, with its reason on standard error.
+    struct IntentRow {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const IntentRow intents[] = {
+        {{"intent", "ApplyTovelinProfileIntent", "  Work "},
+         "tovelinctl: Tovelin could not find a profile named Work.\n"},
+        {{"intent", "ApplyTovelinProfileIntent"}, "tovelinctl: Choose a Tovelin profile name.\n"},
+        {{"intent", "FrobnicateIntent"},
+         "tovelinctl: Tovelin has no intent named “FrobnicateIntent”. The intents are: "
+         "ToggleHiddenItemsIntent, ShowHiddenItemsIntent, HideHiddenItemsIntent, "
+         "ApplyTovelinProfileIntent, QuickSearchTovelinIntent.\n"},
+    };
+    for (const auto& row : intents) {
+        SCOPED_TRACE(row.arguments.back());
+        EXPECT_EQ(run("tovelinctl", row.arguments, Stream::out).output, "");
+        auto failed = run("tovelinctl", row.arguments, Stream::err);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_EQ(failed.output, row.error);
+    }
 
     // A second launch with a URL hands it over and exits.
     auto handed = run("tovelin", {"tovelin://toggle"});
@@ -271,6 +298,125 @@ TEST_F(TovelinProcessTest, TheAutomationModeIgnoresSigterm) {
     EXPECT_TRUE(status().has_value());
     ::kill(tovelin->processIdentifier(), SIGINT);
     EXPECT_EQ(tovelin->waitUntilExit().status, 0);
+}
+
+TEST_F(TovelinProcessTest, HelpVersionAndBadOptionsAnswerBeforeAnythingStarts) {
+    struct Row {
+        std::vector<std::string> arguments;
+        int exitCode;
+        Stream stream;    // where the text goes (the other stream stays empty)
+        std::string has;  // a part of it
+    };
+    const Row rows[] = {
+        {{"--help"}, 0, Stream::out, "Usage: tovelin [--desktop FILE] [--display [PORT]]"},
+        {{"-h"}, 0, Stream::out, "  --version         show the version\n"},
+        {{"--version"}, 0, Stream::out, "Tovelin 1.0.0\n"},
+        {{"--frobnicate"}, 2, Stream::err, "tovelin: unknown option “--frobnicate”.\n\nUsage:"},
+        {{"--display", "abc"},
+         2,
+         Stream::err,
+         "tovelin: --display takes a port from 0 to 65535, not “abc”."},
+        {{"--display", "99999"}, 2, Stream::err, "not “99999”"},
+        {{"--display", "65536"}, 2, Stream::err, "not “65536”"},
+        {{"--desktop"}, 2, Stream::err, "tovelin: --desktop needs a scenario file.\n\nUsage:"},
+        {{"--display", "0", "--desktop"}, 2, Stream::err, "--desktop needs a scenario file."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.arguments));
+        auto shown = run("tovelin", row.arguments, row.stream);
+        EXPECT_EQ(shown.exitCode, row.exitCode);
+        EXPECT_NE(shown.output.find(row.has), std::string::npos) << shown.output;
+        auto other =
+            run("tovelin", row.arguments, row.stream == Stream::out ? Stream::err : Stream::out);
+        EXPECT_EQ(other.output, "");
+    }
+    // Nothing started: no control socket was ever made.
+    EXPECT_FALSE(fs::exists(root / "run" / "tovelin"));
+}
+
+TEST_F(TovelinProcessTest, ABusyInstanceIsRunningNotAbsent) {
+    auto tovelin = startTovelin();
+    ASSERT_TRUE(tovelin);
+    ASSERT_TRUE(waitFor([&] { return status().has_value(); })) << logOf(0);
+    const auto socket = root / "run" / "tovelin" /
+                        ("tovelin-" + std::to_string(tovelin->processIdentifier()) + ".sock");
+
+    // Peers that connect and say nothing, more than the socket serves at once.
+    std::vector<int> silent;
+    for (int i = 0; i < 80; ++i) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            silent.push_back(fd);
+        else
+            ::close(fd);
+    }
+    EXPECT_EQ(silent.size(), 80u);
+    // Honest clients at once, all answered.
+    std::vector<std::thread> clients;
+    std::atomic<int> answered{0};
+    std::vector<std::string> failures(40);
+    for (int i = 0; i < 40; ++i)
+        clients.emplace_back([&, i] {
+            auto result = run("tovelinctl", {"status"});
+            if (result.exitCode == 0)
+                ++answered;
+            else
+                failures[i] = std::to_string(result.exitCode) + ": " + result.output;
+        });
+    for (auto& client : clients)
+        client.join();
+    EXPECT_EQ(answered, 40) << ::testing::PrintToString(failures);
+    for (int fd : silent)
+        ::close(fd);
+
+    // A Tovelin whose process lives but that takes no request (here: a socket of this test's
+    // own process that never accepts) is busy: a clear error, and no second instance starts.
+    tovelin->terminate();
+    tovelin->waitUntilExit();
+    const auto busy =
+        root / "run" / "tovelin" / ("tovelin-" + std::to_string(::getpid()) + ".sock");
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, busy.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 64), 0);
+    auto asked = run("tovelinctl", {"status"}, Stream::err);
+    EXPECT_EQ(asked.exitCode, 1);
+    EXPECT_NE(asked.output.find("Tovelin is running (pid " + std::to_string(::getpid()) +
+                                ") but is too busy to take the request now."),
+              std::string::npos)
+        << asked.output;
+    auto launched = run("tovelin", {"tovelin://toggle"});
+    EXPECT_EQ(launched.exitCode, 1) << launched.output;
+    EXPECT_EQ(launched.output.find("tovelin started"), std::string::npos) << launched.output;
+    ::close(listener);
+}
+
+TEST_F(TovelinProcessTest, TemporaryFilesOfInterruptedPreferenceWritesAreSweptAtStart) {
+    // Left by writers that were killed (a pid that never runs) and by a live one (this test).
+    const auto preferences = root / "home" / "Library" / "Preferences";
+    fs::create_directories(preferences / "ByHost");
+    const std::string dead = ".tovelin-99999001-1";
+    const std::string live = ".tovelin-" + std::to_string(::getpid()) + "-1";
+    const std::vector<fs::path> abandoned = {
+        preferences / (".com.tovelin.app.plist" + dead),
+        preferences / "ByHost" / (".com.tovelin.app.ABC.plist" + dead),
+        preferences / "ByHost" / (".GlobalPreferences.ABC.plist" + dead),
+    };
+    const fs::path inUse = preferences / (".com.tovelin.app.plist" + live);
+    for (const auto& path : abandoned)
+        std::ofstream(path) << "partial";
+    std::ofstream(inUse) << "being written";
+
+    auto tovelin = startTovelin();
+    ASSERT_TRUE(waitFor([&] { return status().has_value(); })) << logOf(0);
+    for (const auto& path : abandoned)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(inUse));
 }
 
 TEST_F(TovelinProcessTest, OnMacOS27OnlyTheNoticeRuns) {
