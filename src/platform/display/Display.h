@@ -8,7 +8,7 @@
 // On the main loop it reads the world like a screen refreshes: every `refresh` interval (and
 // right after each input) it builds the state document (StateDocument.h) from the desktop, our
 // windows' view trees (WindowSnapshot.h) and the open modal session, and hands it to the server,
-// which sends it to the page only when it changed. The server (DisplayServer.h) runs on threads of
+// which sends it to the page only when it changed. The server (DisplayServer.h) runs on a thread of
 // its own; the input it accepts is posted to the main loop and applied there in arrival order, as
 // real input: mouse, scroll and key events (with the characters a key types and the click count)
 // through the desktop's event layer (InputWorld), the way a person's hardware would produce them;
