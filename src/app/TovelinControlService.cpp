@@ -41,11 +41,14 @@ nlohmann::json openURL(const std::string& url) {
     return control::okReply();
 }
 
-// Other applications' icons in the menu bar now: their status-item windows that lie on a screen
-// (hidden ones are pushed past every screen's left edge). Window bounds are top-left based and
-// screen frames bottom-left based; only the horizontal extent matters for the menu bar's row.
+// Other applications' icons a person can see in the menu bar now, read from the window server at
+// the moment of asking: their status-item windows that are on screen (neither pushed past every
+// screen's edge, nor under the camera housing or the front application's menus, nor transparent)
+// and lie on a screen's menu-bar row. A window as wide as its screen at that level is a top-bar
+// host's own bar, not an icon. Window bounds are top-left based and screen frames bottom-left
+// based; only the horizontal extent matters for the menu bar's row.
 int iconsInMenuBar() {
-    auto list = platform::system::copyWindowInfo(platform::system::WindowListOption::all);
+    auto list = platform::system::copyWindowInfo(platform::system::WindowListOption::onScreenOnly);
     const auto* windows = list ? list->ifArray() : nullptr;
     if (!windows)
         return 0;
@@ -56,7 +59,12 @@ int iconsInMenuBar() {
         auto layer = window.find(platform::system::WindowKey::layer);
         auto owner = window.find(platform::system::WindowKey::ownerPID);
         auto bounds = window.find(platform::system::WindowKey::bounds);
-        if (!layer || layer->asInt() != 25 || !owner || owner->asInt() == self || !bounds)
+        auto onScreen = window.find(platform::system::WindowKey::isOnscreen);
+        auto alpha = window.find(platform::system::WindowKey::alpha);
+        if (!layer || layer->asInt() != 25 || !owner || owner->asInt() == self || !bounds ||
+            !onScreen || onScreen->asBool() != true)
+            continue;
+        if (alpha && alpha->asDouble() && *alpha->asDouble() <= 0)
             continue;
         auto x = bounds->find("X"), width = bounds->find("Width");
         if (!x || !width || !x->asDouble() || !width->asDouble())
@@ -65,7 +73,8 @@ int iconsInMenuBar() {
         for (const auto& screen : screens) {
             auto frame = screen.frame();
             if (right > frame.minX() && left < frame.maxX()) {
-                ++count;
+                if (*width->asDouble() < frame.width() * 0.9)
+                    ++count;
                 break;
             }
         }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
 
@@ -97,8 +98,8 @@ class DisplayDoorTest : public TovelinProcessTest {
 
     std::string request(const std::string& method, const std::string& path,
                         const std::vector<std::string>& headers = {}) const {
-        std::string out = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                          std::to_string(port) + "\r\n";
+        std::string out =
+            method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
         for (const auto& h : headers)
             out += h + "\r\n";
         return out + "\r\n";
@@ -268,6 +269,29 @@ TEST_F(DisplayDoorTest, LongPollsAndEventStreamsLeaveRoomForThePage) {
     EXPECT_LT(Clock::now() - asked, std::chrono::seconds(2));
     for (int fd : waiting)
         ::close(fd);
+}
+
+TEST_F(DisplayDoorTest, StatusCountsTheIconsAPersonSees) {
+    ASSERT_TRUE(startDisplay()) << log;
+    // The page's state is the desktop's own truth: other applications' icons drawn on screen
+    // (neither pushed off, nor under the camera housing or the menus, nor in a top-bar host's
+    // own bar).
+    auto visible = [&] {
+        auto answer = ask(request("GET", "/" + key + "/state"));
+        auto body = nlohmann::json::parse(answer.substr(answer.find("\r\n\r\n") + 4));
+        int count = 0;
+        for (const auto& item : body["state"]["items"])
+            count += !item["ours"].get<bool>() && item["zone"] == "onScreen";
+        return count;
+    };
+    auto counted = [&] { return status() ? (*status())["iconsInMenuBar"].get<int>() : -1; };
+    ASSERT_TRUE(waitFor([&] { return status() && (*status())["hidden"].get<bool>(); })) << log;
+    EXPECT_TRUE(waitFor([&] { return counted() == visible(); }, 5))
+        << counted() << " counted, " << visible() << " visible";
+    ASSERT_EQ(run("tovelinctl", {"open", "tovelin://show"}).exitCode, 0);
+    // Read fresh: the count follows the reveal as soon as the icons are out.
+    EXPECT_TRUE(waitFor([&] { return visible() > 10 && counted() == visible(); }, 10))
+        << counted() << " counted, " << visible() << " visible";
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ class InputWorld {
 
     void apply(events::EventTapLocation tap, const events::Event& event, bool synthesized);
     void recognise(Desktop& d, const events::Event& event, bool dragsIgnored);
+    void activateWindowOwnerAt(Desktop& d, Point eventPoint);
     void dispatch(Desktop& d, const events::Event& event);
 
     std::weak_ptr<Desktop> desktop_;

@@ -27,8 +27,8 @@ std::string_view trimmed(std::string_view s) {
 }
 
 bool isTokenChar(unsigned char c) {
-    return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) !=
-                                  std::string_view::npos;
+    return std::isalnum(c) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 /// The end of the head (just past its blank line) in `buffer`, searching from `from`.
@@ -107,8 +107,8 @@ bool HttpRequestReader::parseRequestLine(std::string_view line) {
     const std::string_view method = line.substr(0, first);
     const std::string_view target = line.substr(first + 1, second - first - 1);
     const std::string_view version = line.substr(second + 1);
-    if (method.empty() ||
-        !std::all_of(method.begin(), method.end(), [](unsigned char c) { return isTokenChar(c); })) {
+    if (method.empty() || !std::all_of(method.begin(), method.end(),
+                                       [](unsigned char c) { return isTokenChar(c); })) {
         fail(400, "malformed method");
         return false;
     }
@@ -160,8 +160,8 @@ void HttpRequestReader::parseHead(std::string_view head) {
         const auto colon = line.find(':');
         const std::string_view name = colon == std::string_view::npos ? "" : line.substr(0, colon);
         // A folded line (leading white space) or a nameless one is refused, never guessed at.
-        if (name.empty() ||
-            !std::all_of(name.begin(), name.end(), [](unsigned char c) { return isTokenChar(c); })) {
+        if (name.empty() || !std::all_of(name.begin(), name.end(),
+                                         [](unsigned char c) { return isTokenChar(c); })) {
             fail(400, "malformed header line");
             return;
         }
@@ -195,7 +195,8 @@ void HttpRequestReader::parseHead(std::string_view head) {
     } else if (length != request_.headers.end()) {
         const std::string& digits = length->second;
         if (digits.empty() || digits.size() > 19 ||
-            !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
+            !std::all_of(digits.begin(), digits.end(),
+                         [](unsigned char c) { return std::isdigit(c); })) {
             fail(400, "malformed content length");
             return;
         }
@@ -233,7 +234,8 @@ std::size_t HttpRequestReader::feedChunked(std::string_view bytes) {
         // A line: a chunk's size, the line end after its data, or a trailer line.
         const auto newline = rest.find('\n');
         const std::size_t take = newline == std::string_view::npos ? rest.size() : newline + 1;
-        const std::size_t bound = chunk_ == Chunk::trailer ? limits_.maxHeadBytes : kMaximumChunkLine;
+        const std::size_t bound =
+            chunk_ == Chunk::trailer ? limits_.maxHeadBytes : kMaximumChunkLine;
         if (buffer_.size() + take > bound) {
             fail(chunk_ == Chunk::trailer ? 431 : 400, "malformed chunked body");
             return used;
@@ -242,7 +244,8 @@ std::size_t HttpRequestReader::feedChunked(std::string_view bytes) {
         used += take;
         if (newline == std::string_view::npos)
             continue;
-        const std::string line(withoutCarriageReturn(std::string_view(buffer_).substr(0, buffer_.size() - 1)));
+        const std::string line(
+            withoutCarriageReturn(std::string_view(buffer_).substr(0, buffer_.size() - 1)));
         buffer_.clear();
         switch (chunk_) {
             case Chunk::dataEnd:
@@ -253,7 +256,8 @@ std::size_t HttpRequestReader::feedChunked(std::string_view bytes) {
                 chunk_ = Chunk::size;
                 break;
             case Chunk::size: {
-                const std::string_view size = trimmed(std::string_view(line).substr(0, line.find(';')));
+                const std::string_view size =
+                    trimmed(std::string_view(line).substr(0, line.find(';')));
                 if (size.empty() || size.size() > 8 ||
                     !std::all_of(size.begin(), size.end(),
                                  [](unsigned char c) { return std::isxdigit(c); })) {
