@@ -33,6 +33,7 @@
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Bundle.h"
 #include "platform/control/ControlClient.h"
+#include "platform/control/ControlFolder.h"
 #include "platform/control/ControlProtocol.h"
 #include "platform/display/Display.h"
 #include "platform/foundation/FileSystem.h"
@@ -132,6 +133,28 @@ void sweepInterruptedWrites() {
     }
 }
 
+/// The page's key for a fixed port, kept from one run to the next so a page left open
+/// reconnects when Tovelin is back at the same address. It lives beside the control socket, in
+/// the folder only this user can reach (whoever can read it can already drive Tovelin through
+/// that socket), readable by this user alone. None when it cannot be kept: a fresh key then.
+std::optional<std::string> keptDisplayKey(int port) {
+    auto folder = control::prepareControlFolder();
+    if (!folder)
+        return std::nullopt;
+    auto files = FileSystem::current();
+    const std::string path = fmt::format("{}/display-{}.key", *folder, port);
+    if (auto kept = files->readFile(path);
+        kept && kept->size() == 32 &&
+        kept->find_first_not_of("0123456789abcdef") == std::string::npos)
+        return *kept;
+    std::string key = display::DisplayServer::makeToken();
+    WriteOptions options;
+    options.permissions = 0600;
+    if (!files->writeFile(path, key, options))
+        return std::nullopt;
+    return key;
+}
+
 /// Hands the URL to a running instance: its exit status, or none when no instance runs. A
 /// running instance that is too busy to take it is still running: this launch never starts a
 /// second one beside it.
@@ -225,6 +248,8 @@ int main(int argc, char** argv) {
     if (auto port = line.displayPort) {
         display::Display::Options options;
         options.server.port = *port;
+        if (*port != 0)
+            options.server.token = keptDisplayKey(*port);
         auto started = display::Display::start(*desktop, options);
         if (!started) {
             fmt::print(stderr, "tovelin: cannot start the display: {}\n", started.error().message);

@@ -40,7 +40,7 @@ class Display : public std::enable_shared_from_this<Display> {
         DisplayServer::Options server;
         /// How often the world is read; zero: only on `refresh()` and after input.
         Duration refresh = seconds(1.0 / 30);
-        std::size_t logLines = 200;
+        std::size_t logLines = 1000;
     };
 
     /// Starts serving the desktop; fails when the server cannot listen.
