@@ -828,7 +828,10 @@
   function setRunning(running) {
     offline.hidden = running;
     document.body.classList.toggle("offline", !running);
-    if (!running) connection.textContent = "Tovelin is not running";
+    if (running) return;
+    connection.textContent = "Tovelin is not running";
+    // Nothing can answer a menu of a program that is gone.
+    stopTracking();
   }
 
   const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
