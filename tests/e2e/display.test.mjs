@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { accessSync, constants } from "node:fs";
 import path from "node:path";
 import {
-  centre, commandDrag, iconsStayShown, menuBarSettled, openBrowser, outDir, startTovelin,
+  centre, commandDrag, iconsStayShown, menuBarSettled, openPage, outDir, startTovelin,
   stopTovelin, waitForLog,
 } from "./helpers.mjs";
 
@@ -19,14 +19,9 @@ let page;
 
 before(async () => {
   tovelin = await startTovelin([], { settings: iconsStayShown });
-  browser = await openBrowser();
-  page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
-  page.on("pageerror", e => console.error("page error:", e.message));
-  await page.goto(tovelin.address);
-  // The launch has put its status items in, skipped the first hide and checked their places.
+  ({ browser, page } = await openPage(tovelin));
+  // The launch has skipped the first hide as well.
   await waitForLog(page, "Skipping initial hide: auto-rehide disabled");
-  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
-  await menuBarSettled(page);
 });
 
 after(async () => {

@@ -127,6 +127,18 @@ export async function commandDrag(page, from, to) {
   await page.keyboard.up("Meta");
 }
 
+/// A browser with one page on tovelin's display, opened once the launch has put its status items
+/// in and checked their places, and the menu bar has settled.
+export async function openPage(tovelin, viewport = { width: 1900, height: 1000 }) {
+  const browser = await openBrowser();
+  const page = await browser.newPage({ viewport });
+  page.on("pageerror", e => console.error("page error:", e.message));
+  await page.goto(tovelin.address);
+  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
+  await menuBarSettled(page);
+  return { browser, page };
+}
+
 /// A port no program listens on now.
 export async function freePort() {
   const { createServer } = await import("node:net");

@@ -6,8 +6,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  centre, iconsStayShown, menuBarSettled, openBrowser, openStatusMenu, startTovelin,
-  stopTovelin, waitForLog,
+  centre, iconsStayShown, openPage, openStatusMenu, startTovelin, stopTovelin, waitForLog,
 } from "./helpers.mjs";
 
 let tovelin;
@@ -16,12 +15,7 @@ let page;
 
 before(async () => {
   tovelin = await startTovelin([], { settings: iconsStayShown });
-  browser = await openBrowser();
-  page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
-  page.on("pageerror", e => console.error("page error:", e.message));
-  await page.goto(tovelin.address);
-  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
-  await menuBarSettled(page);
+  ({ browser, page } = await openPage(tovelin));
 });
 
 after(async () => {

@@ -5,8 +5,8 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  centre, freePort, iconsStayShown, menuBarSettled, openBrowser, openStatusMenu, startTovelin,
-  stopTovelin, waitForLog,
+  centre, freePort, iconsStayShown, openPage, openStatusMenu, startTovelin, stopTovelin,
+  waitForLog,
 } from "./helpers.mjs";
 
 let tovelin;
@@ -17,12 +17,7 @@ let port;
 before(async () => {
   port = await freePort();
   tovelin = await startTovelin(["--display", String(port)], { settings: iconsStayShown });
-  browser = await openBrowser();
-  page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
-  page.on("pageerror", e => console.error("page error:", e.message));
-  await page.goto(tovelin.address);
-  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
-  await menuBarSettled(page);
+  ({ browser, page } = await openPage(tovelin, { width: 1024, height: 768 }));
 });
 
 after(async () => {

@@ -351,7 +351,6 @@
   /// pointer (rows that cannot be chosen, separators and the padding do nothing), as on a Mac.
   function menuElement(entries, onChoose, path = []) {
     const m = el("div", "menu");
-    m.menuPath = path;
     entries.forEach((entry, index) => {
       if (entry.separator) {
         el("div", "separator", m);
