@@ -109,6 +109,21 @@ void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesiz
     dispatch(d, event);
 }
 
+// The virtual key code of Escape on every layout.
+constexpr int kEscapeKeyCode = 53;
+
+// A press on another application's ordinary window brings that application to the front, with
+// its menus in the menu bar (our own windows are the application's business).
+void InputWorld::activateWindowOwnerAt(Desktop& d, Point p) {
+    for (const auto& w : d.windowList(true, true)) {
+        if (w.statusItem || !w.bounds.contains(p))
+            continue;
+        if (w.layer == 0 && w.ownerPid != d.selfPid())
+            d.activate(w.ownerPid);
+        return;
+    }
+}
+
 // The window server's handling of presses on the menu bar: the Command-drag of status items and
 // clicks reaching their owners.
 void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored,
@@ -147,6 +162,7 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored,
             }
             if (!id) {
                 d.closeMenus();
+                activateWindowOwnerAt(d, p);
                 return;
             }
             auto item = d.statusItem(*id);
@@ -205,6 +221,11 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored,
                 d.clickStatusItem(click->item, StatusItemClick{right, true, e.flags});
             return;
         }
+        case EventType::keyDown:
+            // Escape ends another application's open menu, as menu tracking does.
+            if (e.keyCode == kEscapeKeyCode)
+                d.closeMenus();
+            return;
         default:
             return;
     }

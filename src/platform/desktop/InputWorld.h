@@ -162,6 +162,7 @@ class InputWorld {
     /// ignored.
     void recognise(Desktop& d, const events::Event& event, bool dragsIgnored,
                    const std::function<bool(ItemId)>& ignoresItem);
+    void activateWindowOwnerAt(Desktop& d, Point eventPoint);
     void dispatch(Desktop& d, const events::Event& event);
 
     std::weak_ptr<Desktop> desktop_;
