@@ -15,10 +15,10 @@
 namespace tovelin::test {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using platform::events::Event;
 using platform::events::EventType;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 namespace flag = platform::events::flag;
 using Reason = HoverService::TriggerReason;
 
@@ -74,8 +74,8 @@ TEST_F(HoverServiceTest, TheZoneByDistanceFromTheTopEdge) {
         bool inZone;
         bool inStrip;
     };
-    const Row rows[] = {{0, true, true},     {24, true, true},    {24.5, true, false},
-                        {150, true, false},  {200, true, false},  {200.5, false, false},
+    const Row rows[] = {{0, true, true},    {24, true, true},   {24.5, true, false},
+                        {150, true, false}, {200, true, false}, {200.5, false, false},
                         {400, false, false}};
     double top = platform::appkit::Screen::screens().front().frame().maxY();
     for (const Row& row : rows) {
@@ -189,9 +189,11 @@ TEST_F(HoverServiceTest, CommandDragsStartOnceAndEndOnce) {
         {"Command released first, then the button",
          {{drag, flag::command}, {drag, flag::command}, {flags, 0}, {up, 0}},
          {"userDrag", "dragEnd"}},
-        {"the button released with Command held", {{drag, flag::command}, {up, flag::command}},
+        {"the button released with Command held",
+         {{drag, flag::command}, {up, flag::command}},
          {"userDrag", "dragEnd"}},
-        {"Command added during a plain drag", {{drag, 0}, {drag, flag::command}, {up, 0}},
+        {"Command added during a plain drag",
+         {{drag, 0}, {drag, flag::command}, {up, 0}},
          {"userDrag", "dragEnd"}},
         {"a plain drag", {{drag, 0}, {drag, 0}, {up, 0}}, {}},
     };
@@ -239,7 +241,7 @@ TEST_F(HoverServiceTest, SwitchesSuspensionAndAFailedInstall) {
     EXPECT_FALSE(hover->hasPendingHoverTimer());
     EXPECT_EQ(input()->monitorRemovalCount(), 1u);
 
-    input()->failMonitorInstalls(1);
+    input()->failMonitorInstalls(1);  // as a scenario's "eventMonitors" makes it
     hover->setClickEnabled(true);
     EXPECT_FALSE(hover->isMonitoring());
     auto lines = logs->messages("HoverService");

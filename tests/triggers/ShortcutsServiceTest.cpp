@@ -17,10 +17,10 @@
 namespace tovelin::test {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using platform::system::KeyCombination;
 using platform::system::ShortcutRegistry;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 constexpr std::uint32_t kCommand = 0x100000, kOption = 0x80000, kShift = 0x20000;
 
@@ -133,9 +133,9 @@ TEST_F(ShortcutsServiceTest, APerIconHotkeyRevealsThenActivatesOnlyWhenItReveale
 
     press({35, kCommand | kOption});
     auto lines = logLines("IconHotkeysService");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         "Per-icon hotkey triggered for com.example.player"),
-              1);
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "Per-icon hotkey triggered for com.example.player"),
+        1);
     EXPECT_THAT(visibility(), ElementsAre("visibility.showHiddenItemsNow(hotkey)"));
     EXPECT_EQ(desktop.desktop().frontmostPid(), desktop.pid("com.example.player"));
     EXPECT_TRUE(logged("IconHotkeysService", "Activated app: com.example.player"));

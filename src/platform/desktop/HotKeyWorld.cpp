@@ -72,8 +72,8 @@ void HotKeyWorld::takeByAnotherApplication(HotKeyCombination combination, std::s
 }
 
 std::optional<std::uint64_t> HotKeyWorld::registerHotKey(HotKeyCombination combination,
-                                                        std::function<void()> released,
-                                                        std::function<void()> pressed) {
+                                                         std::function<void()> released,
+                                                         std::function<void()> pressed) {
     combination.modifiers = significantModifiers(combination.modifiers);
     std::lock_guard lock(mutex_);
     if (taken_.contains(combination))

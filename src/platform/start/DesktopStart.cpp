@@ -105,6 +105,15 @@ Result<void> loadMachineState(const std::shared_ptr<Desktop>& desktop, const Sce
             return fail(makeError("Scenario", 1, "system.wifi: " + loaded.error().message));
         scheduleChanges(wifi);
     }
+    if (auto entry = system.find("eventMonitors"); entry != system.end()) {
+        auto fails = entry->is_object() ? entry->find("failInstalls") : entry->end();
+        if (!entry->is_object() ||
+            (fails != entry->end() && (!fails->is_number_unsigned() || *fails > 1000000)))
+            return fail(makeError("Scenario", 1,
+                                  "system.eventMonitors: expected {\"failInstalls\": count}"));
+        if (fails != entry->end())
+            desktop::InputWorld::of(desktop)->failMonitorInstalls(fails->get<std::size_t>());
+    }
     if (auto entry = system.find("hotKeys"); entry != system.end()) {
         if (auto loaded = desktop::HotKeyWorld::of(desktop)->loadFromJson(*entry); !loaded)
             return fail(makeError("Scenario", 1, "system.hotKeys: " + loaded.error().message));

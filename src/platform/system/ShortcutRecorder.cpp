@@ -18,8 +18,8 @@ Node ShortcutRecorder::body(Scope& scope) const {
     std::weak_ptr<ShortcutRegistry> weak = registry;
     scope.keepOnce("shortcutChanged", [&] {
         auto invalidate = scope.invalidator();
-        return std::make_shared<Subscription>(
-            registry->shortcutChanged().subscribe([invalidate](const std::string&) { invalidate(); }));
+        return std::make_shared<Subscription>(registry->shortcutChanged().subscribe(
+            [invalidate](const std::string&) { invalidate(); }));
     });
     auto recording = scope.state("recording", false);
     std::string shortcutName = name;
@@ -68,13 +68,12 @@ Node ShortcutRecorder::body(Scope& scope) const {
     }
 
     auto combination = registry->shortcut(name);
-    Node record = Button(combination ? combination->description() : "Record Shortcut",
-                         [weak, recording] {
-                             if (auto r = weak.lock())
-                                 r->setRecording(true);
-                             recording.set(true);
-                         })
-                      .testId("shortcutRecorder." + name);
+    Node record =
+        Button(combination ? combination->description() : "Record Shortcut", [weak, recording] {
+            if (auto r = weak.lock())
+                r->setRecording(true);
+            recording.set(true);
+        }).testId("shortcutRecorder." + name);
     Node clear = when(combination.has_value(), [&] {
         return Button(Symbol("xmark.circle.fill"),
                       [weak, shortcutName] {

@@ -191,8 +191,8 @@ void ShortcutRegistry::updateRegistration(const std::string& name) {
         return;
     std::weak_ptr<ShortcutRegistry> weak = weak_from_this();
     // A refused combination is not an error anyone hears of: it just never fires.
-    entry.hotKey = world->registerHotKey(
-        {static_cast<int>(wanted->keyCode), wanted->modifiers}, [weak, name] {
+    entry.hotKey =
+        world->registerHotKey({static_cast<int>(wanted->keyCode), wanted->modifiers}, [weak, name] {
             if (auto registry = weak.lock())
                 registry->released(name);
         });

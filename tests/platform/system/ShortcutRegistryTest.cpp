@@ -148,7 +148,7 @@ TEST_F(ShortcutRegistryTest, TheRecorderRecordsClearsAndCancels) {
     ASSERT_TRUE(recorder().press());
     settle();
     EXPECT_EQ(recorder().text(), "Press shortcut…");
-    EXPECT_FALSE(registry->isRegistered("toggle"));  // nothing fires while recording
+    EXPECT_FALSE(registry->isRegistered("toggle"));    // nothing fires while recording
     inspector.key(ui::KeyEquivalent::character("k"));  // a bare key is no shortcut
     settle();
     EXPECT_EQ(registry->shortcut("toggle"), kCommandBackslash);
