@@ -224,7 +224,7 @@ MenuBarAlwaysHiddenPinWorkflow& MenuBarManager::alwaysHiddenPinWorkflow() {
 void MenuBarManager::mouseEntered(const platform::appkit::TrackingArea* area) {
     if (!isMainStatusItemArea(area))
         return;
-    if (settings.peek().showOnHover && !hoverService->isSuspended())
+    if (settings.peek().showOnHover && !hoverService->isSuspended)
         hoverService->startHoverTimer(HoverService::TriggerReason::hover());
 }
 

@@ -13,15 +13,21 @@ const platform::Logger kLog{"com.tovelin.app", "HoverService"};
 
 namespace appkit = platform::appkit;
 
-/// The frame of the first screen whose frame holds the point by the mouse-in-rectangle rule.
+/// The first of the frames that holds the point by the mouse-in-rectangle rule.
 std::optional<platform::Rect> screenFrameUnder(platform::Point point,
-                                               const std::vector<appkit::Screen>& screens) {
-    for (const auto& screen : screens) {
-        platform::Rect frame = screen.frame();
+                                               const std::vector<platform::Rect>& screens) {
+    for (const auto& frame : screens) {
         if (platform::mouseInRect(point, frame))
             return frame;
     }
     return std::nullopt;
+}
+
+std::vector<platform::Rect> screenFrames() {
+    std::vector<platform::Rect> frames;
+    for (const auto& screen : appkit::Screen::screens())
+        frames.push_back(screen.frame());
+    return frames;
 }
 
 platform::Point pointer() {
@@ -91,10 +97,10 @@ void HoverService::updateMonitoring() {
         stopMonitoring();
 }
 
-void HoverService::setIsSuspended(bool suspended) {
-    if (suspended_ == suspended)
+void HoverService::setSuspended(bool suspended) {
+    if (isSuspended == suspended)
         return;
-    suspended_ = suspended;
+    isSuspended = suspended;
     if (suspended)
         cancelHoverTimer();
     else
@@ -202,7 +208,7 @@ void HoverService::dispatch(const appkit::Event& event) {
 }
 
 void HoverService::handleMouseMoved() {
-    if ((!hoverEnabled_ && !trackMouseLeave_) || suspended_)
+    if ((!hoverEnabled_ && !trackMouseLeave_) || isSuspended)
         return;
     platform::Point p = pointer();
     if (isInMenuBarZone(p)) {
@@ -222,7 +228,7 @@ void HoverService::handleMouseMoved() {
 }
 
 void HoverService::handleScroll(const appkit::Event& event) {
-    if (!scrollEnabled_ || suspended_ || !isInMenuBarZone(pointer()))
+    if (!scrollEnabled_ || isSuspended || !isInMenuBarZone(pointer()))
         return;
     double dy = event.scrollingDeltaY;
     if (std::abs(dy) <= scrollThreshold)
@@ -238,7 +244,7 @@ void HoverService::handleScroll(const appkit::Event& event) {
 }
 
 void HoverService::handleClick() {
-    if (!clickEnabled_ || suspended_ || !isInMenuBarZone(pointer()))
+    if (!clickEnabled_ || isSuspended || !isInMenuBarZone(pointer()))
         return;
     cancelHoverTimer();
     kLog.debug("Click trigger detected in menu bar");
@@ -247,7 +253,7 @@ void HoverService::handleClick() {
 }
 
 void HoverService::handleDrag(const appkit::Event& event) {
-    if (!userDragEnabled_ || suspended_ || !hasCommand(event) || !isInMenuBarZone(pointer()) ||
+    if (!userDragEnabled_ || isSuspended || !hasCommand(event) || !isInMenuBarZone(pointer()) ||
         isUserDragging)
         return;
     isUserDragging = true;
@@ -278,7 +284,7 @@ void HoverService::handleMouseUp() {
 // -------------------------------------------------------------------------------
 
 bool HoverService::isInMenuBarZone(platform::Point point) {
-    auto frame = screenFrameUnder(point, appkit::Screen::screens());
+    auto frame = screenFrameUnder(point, screenFrames());
     if (!frame)
         return false;
     double top = frame->maxY();
@@ -289,12 +295,12 @@ bool HoverService::isInMenuBarZone(platform::Point point) {
 }
 
 double HoverService::distanceFromMenuBarTop(platform::Point point) {
-    auto frame = screenFrameUnder(point, appkit::Screen::screens());
+    auto frame = screenFrameUnder(point, screenFrames());
     return frame ? frame->maxY() - point.y : std::numeric_limits<double>::max();
 }
 
 bool HoverService::isPointInMenuBarStrip(platform::Point point,
-                                         const std::vector<appkit::Screen>& screens,
+                                         const std::vector<platform::Rect>& screens,
                                          double height) {
     auto frame = screenFrameUnder(point, screens);
     return frame && frame->maxY() - height <= point.y && point.y <= frame->maxY();

@@ -84,9 +84,9 @@ class HoverService : public std::enable_shared_from_this<HoverService> {
     virtual void setUserDragEnabled(bool on);
     virtual void setTrackMouseLeave(bool on);
     virtual void setHoverDelay(double seconds) { hoverDelay = seconds; }
-    bool isSuspended() const { return suspended_; }
     /// Suspending cancels the dwell; resuming takes the pointer's place afresh (without a dwell).
-    void setIsSuspended(bool suspended);
+    /// `isSuspended` below is what it set.
+    void setSuspended(bool suspended);
 
     // ---- The monitor and the dwell ----------------------------------------------------------
     /// Installs the monitor unless it is installed.
@@ -115,10 +115,11 @@ class HoverService : public std::enable_shared_from_this<HoverService> {
     /// The point lies in the strip of that height at the top of the first listed screen that
     /// contains it.
     static bool isPointInMenuBarStrip(platform::Point point,
-                                      const std::vector<platform::appkit::Screen>& screens,
-                                      double height);
+                                      const std::vector<platform::Rect>& screens, double height);
 
     double hoverDelay = 2.0;
+    /// Gestures are ignored while set (the browse window is up); change it with setSuspended.
+    bool isSuspended = false;
     bool isMouseInMenuBar = false;
     bool isUserDragging = false;
     std::function<void(TriggerReason)> onTrigger;
@@ -142,7 +143,6 @@ class HoverService : public std::enable_shared_from_this<HoverService> {
     bool clickEnabled_ = false;
     bool userDragEnabled_ = false;
     bool trackMouseLeave_ = false;
-    bool suspended_ = false;
     std::optional<platform::events::GlobalMonitorToken> globalMonitor;
     platform::Timer hoverTimer;
     std::optional<platform::Instant> lastScrollTime;

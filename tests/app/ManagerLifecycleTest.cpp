@@ -126,10 +126,10 @@ TEST_F(ManagerLifecycleTest, TrackingAreaOfTheMainIconDrivesTheHoverTimer) {
     m.mouseEntered(nullptr);
     EXPECT_TRUE(fakes.trace->starting("hover.").empty());
 
-    m.hoverService->setIsSuspended(true);
+    m.hoverService->setSuspended(true);
     m.mouseEntered(&main);
     EXPECT_TRUE(fakes.trace->starting("hover.").empty());
-    m.hoverService->setIsSuspended(false);
+    m.hoverService->setSuspended(false);
     m.mouseEntered(&main);
     EXPECT_TRUE(m.hoverService->hasPendingHoverTimer());
     m.mouseExited(&other);

@@ -77,13 +77,13 @@ TEST_F(HoverServiceTest, TheZoneByDistanceFromTheTopEdge) {
     const Row rows[] = {{0, true, true},    {24, true, true},   {24.5, true, false},
                         {150, true, false}, {200, true, false}, {200.5, false, false},
                         {400, false, false}};
-    double top = platform::appkit::Screen::screens().front().frame().maxY();
+    platform::Rect screen = platform::appkit::Screen::screens().front().frame();
+    double top = screen.maxY();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.below);
         platform::Point p{300, top - row.below};
         EXPECT_EQ(HoverService::isInMenuBarZone(p), row.inZone);
-        EXPECT_EQ(HoverService::isPointInMenuBarStrip(p, platform::appkit::Screen::screens(), 24),
-                  row.inStrip);
+        EXPECT_EQ(HoverService::isPointInMenuBarStrip(p, {screen}, 24), row.inStrip);
         EXPECT_DOUBLE_EQ(HoverService::distanceFromMenuBarTop(p), row.below);
     }
     platform::Point off{-50, top + 30};
@@ -221,14 +221,14 @@ TEST_F(HoverServiceTest, SwitchesSuspensionAndAFailedInstall) {
     hover->setScrollEnabled(true);
     EXPECT_EQ(input()->monitorInstallCount(), 1u);
 
-    hover->setIsSuspended(true);
+    hover->setSuspended(true);
     send(EventType::leftMouseDown, 10);
     scroll(20);
     moveTo(10);
     desktop.runFor(3);
     EXPECT_THAT(take(), IsEmpty());
     EXPECT_FALSE(hover->isMouseInMenuBar);
-    hover->setIsSuspended(false);  // the pointer is inside: taken there, without a dwell
+    hover->setSuspended(false);  // the pointer is inside: taken there, without a dwell
     EXPECT_TRUE(hover->isMouseInMenuBar);
     EXPECT_FALSE(hover->hasPendingHoverTimer());
 

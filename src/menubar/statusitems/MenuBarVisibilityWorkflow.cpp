@@ -236,7 +236,7 @@ std::string MenuBarVisibilityWorkflow::hideBlockingReason() {
     inputs.browseSessionActive = browse->isBrowseSessionActive;
     inputs.browseWindowVisible = browse->isWindowVisible();
     inputs.statusMenuOpen = manager.isMenuOpen.get();
-    inputs.hoverSuspended = manager.hoverService && manager.hoverService->isSuspended();
+    inputs.hoverSuspended = manager.hoverService && manager.hoverService->isSuspended;
     // The pointer and the screens are read only when the earlier reasons leave it to them.
     if (!inputs.moveInProgress && !inputs.browseSessionActive && !inputs.browseWindowVisible &&
         !inputs.statusMenuOpen && !inputs.hoverSuspended) {
