@@ -32,17 +32,23 @@ export function findChromium() {
 /// items stand in the menu bar). Each run is a Mac of its own: a home, so nothing a run stores
 /// shapes the next, and a runtime folder, so no other tovelin on this machine counts as a second
 /// copy of the program (which would hand the launch over to it).
-/// `settings` are written as the settings file a person left behind, read at the launch.
+/// `settings` are written as the settings file a person left behind, read at the launch, and
+/// `defaults` (texts, numbers and Booleans) as the application's user defaults.
 /// Answers the page's address from tovelin's one line of output.
 /// `again`: a tovelin started before (and ended since) whose home and runtime folder this run
 /// takes over, as a relaunch on the same Mac does.
-export function startTovelin(extraArguments = [], { settings, again } = {}) {
+export function startTovelin(extraArguments = [], { settings, defaults, again } = {}) {
   return new Promise((resolve, reject) => {
     const home = again ? again.folders[0] : mkdtempSync(path.join(tmpdir(), "tovelin-e2e-"));
     if (settings) {
       const folder = path.join(home, "Library/Application Support/Tovelin");
       mkdirSync(folder, { recursive: true });
       writeFileSync(path.join(folder, "settings.json"), JSON.stringify(settings));
+    }
+    if (defaults) {
+      const folder = path.join(home, "Library/Preferences");
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(path.join(folder, "com.tovelin.app.plist"), propertyList(defaults));
     }
     const runtime = again ? again.folders[1] : mkdtempSync(path.join(tmpdir(), "tovelin-e2e-run-"));
     // The launch stays off under CI unless UI testing asks for it.
@@ -63,6 +69,21 @@ export function startTovelin(extraArguments = [], { settings, again } = {}) {
     child.stderr.on("data", chunk => (err += chunk));
     child.on("exit", code => reject(new Error(`tovelin ended (${code}):\n${err}`)));
   });
+}
+
+/// A flat dictionary as an XML property list.
+function propertyList(values) {
+  const escape = text => String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;");
+  const entries = Object.entries(values).map(([key, value]) => {
+    const typed = typeof value === "boolean" ? `<${value}/>`
+      : typeof value === "number" ? (Number.isInteger(value) ? `<integer>${value}</integer>`
+        : `<real>${value}</real>`)
+        : `<string>${escape(value)}</string>`;
+    return `<key>${escape(key)}</key>${typed}`;
+  });
+  return '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" ' +
+    '"http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n' +
+    `<plist version="1.0"><dict>${entries.join("")}</dict></plist>\n`;
 }
 
 /// Ends a tovelin that startTovelin started, waits until it is gone and removes its home and

@@ -123,7 +123,12 @@ void RecordingVisibilityWorkflow::hideHiddenItems() {
 platform::Async<bool> RecordingVisibilityWorkflow::showHiddenItemsNow(
     MenuBarRevealTrigger trigger) {
     trace->add(fmt::format("visibility.showHiddenItemsNow({})", rawValue(trigger)));
-    co_return true;
+    bool answer = true;
+    if (!showNowAnswers.empty()) {
+        answer = showNowAnswers.front();
+        showNowAnswers.pop_front();
+    }
+    co_return answer;
 }
 
 platform::Async<void> RecordingVisibilityWorkflow::toggleHiddenItems(MenuBarRevealTrigger trigger) {

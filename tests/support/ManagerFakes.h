@@ -134,6 +134,8 @@ class RecordingVisibilityWorkflow : public MenuBarVisibilityWorkflow {
     Trace trace;
     /// The answers of authenticate(); false once they run out.
     std::deque<bool> authenticationAnswers;
+    /// The answers of showHiddenItemsNow(); true once they run out.
+    std::deque<bool> showNowAnswers;
     /// Called inside showHiddenItems, as a trigger's nested request would be.
     std::function<void()> onShowHiddenItems;
 };

@@ -1,20 +1,26 @@
-// The automatic triggers in the running program, every service real, on the default desktop: the
-// deferred set-up starts the ones the settings switch on, a settings change starts and stops
-// them, each reveal is judged by where the icons stand on the desktop, and nothing reads the
-// machine for a trigger that is off.
+// The reveal triggers in the running program, every service real, on the default desktop: the
+// deferred set-up starts the automatic ones the settings switch on, a settings change starts and
+// stops them, nothing reads the machine for a trigger that is off; a hover dwell at the top of the
+// screen and the toggle shortcut pressed while another application is in front; each reveal
+// judged by where the icons stand on the desktop.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/MenuBarLifecycleWorkflow.h"
 #include "app/MenuBarManager.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/desktop/FocusWorld.h"
+#include "platform/desktop/InputWorld.h"
 #include "platform/desktop/PowerWorld.h"
 #include "platform/desktop/WiFiWorld.h"
 #include "platform/foundation/LogStore.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/Registry.h"
 #include "settings/PersistenceService.h"
 #include "support/TestDesktop.h"
 #include "triggers/FocusModeService.h"
+#include "triggers/HoverService.h"
+#include "triggers/KeyboardShortcutsService.h"
 #include "triggers/NetworkTriggerService.h"
 #include "triggers/ScheduleTriggerService.h"
 #include "triggers/ScriptTriggerService.h"
@@ -44,6 +50,9 @@ class TriggersEndToEndTest : public ::testing::Test {
         stored.hasCompletedHealthWizard = true;
         stored.rehideDelay = 5;
         ASSERT_TRUE(PersistenceService::shared()->saveSettings(stored));
+        // Not the first launch since the passive reveals went off by default: hover stays on.
+        (void)platform::UserDefaults::standard().set(
+            MenuBarLifecycleWorkflow::kPassiveRevealMigrationKey, platform::PropertyList(true));
         manager = MenuBarManager::shared();
         desktop.runFor(3);  // the deferred set-up and the first hide
         ASSERT_EQ(manager->hidingService->state.get(), HidingState::hidden);
@@ -144,6 +153,52 @@ TEST_F(TriggersEndToEndTest, SettingsChangesStartAndStopThemAndNothingReadsForAn
     std::size_t reads = power->snapshotCount();
     desktop.runFor(600);
     EXPECT_EQ(power->snapshotCount(), reads);
+}
+
+TEST_F(TriggersEndToEndTest, AHoverDwellRevealsAndLeavingTheMenuBarRehides) {
+    TovelinSettings stored;
+    stored.showOnHover = true;
+    stored.hoverDelay = 1;
+    launchWith(stored);
+    EXPECT_TRUE(manager->hoverService->isMonitoring());
+    auto input = platform::desktop::InputWorld::current();
+    auto move = [&](double below) {
+        platform::events::Event e;
+        e.type = platform::events::EventType::mouseMoved;
+        e.location = {300, below};
+        input->userInput(e);
+        desktop.runFor(0.06);
+    };
+    move(8);  // the top of the screen, left of the camera housing
+    desktop.runFor(0.8);
+    EXPECT_FALSE(iconsShown());
+    EXPECT_TRUE(desktop.runUntil([&] { return iconsShown(); }, 1));
+    // More than 200 points below the top: the pointer left, and the rehide follows its delay.
+    move(450);
+    EXPECT_TRUE(desktop.runUntil([&] { return !iconsShown(); }, 6));
+}
+
+TEST_F(TriggersEndToEndTest, TheToggleShortcutWorksWhileAnotherApplicationIsInFront) {
+    launchWith(TovelinSettings{});
+    auto shortcuts = KeyboardShortcutsService::shared();
+    shortcuts->menuBarManager = manager;
+    shortcuts->registerHandlers();
+    shortcuts->installDefaultShortcuts();
+    ASSERT_NE(desktop.desktop().frontmostPid(), desktop.desktop().selfPid());
+    auto press = [&] {
+        for (auto type :
+             {platform::events::EventType::keyDown, platform::events::EventType::keyUp}) {
+            platform::events::Event e;
+            e.type = type;
+            e.keyCode = 42;  // Backslash
+            e.flags = platform::events::flag::command;
+            platform::desktop::InputWorld::current()->userInput(e);
+        }
+    };
+    press();
+    EXPECT_TRUE(desktop.runUntil([&] { return iconsShown(); }, 2));
+    press();
+    EXPECT_TRUE(desktop.runUntil([&] { return !iconsShown(); }, 2));
 }
 
 }  // namespace

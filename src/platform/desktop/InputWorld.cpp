@@ -1,6 +1,7 @@
 #include "platform/desktop/InputWorld.h"
 
 #include "platform/desktop/AccessibilityWorld.h"
+#include "platform/desktop/HotKeyWorld.h"
 #include "platform/desktop/PerDesktop.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainLoop.h"
@@ -96,6 +97,9 @@ void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesiz
         log_.push_back({event, tap, synthesized, log_.size() + 1, now()});
         dragsIgnored = synthesized && ignoredTaps_.count(tap) > 0;
     }
+    // A held hot key's press goes to its holder alone.
+    if (event.isKey() && HotKeyWorld::of(desktop)->consume(event))
+        return;
     auto ignoresItem = [this, tap, synthesized](ItemId item) {
         if (!synthesized)
             return false;

@@ -4,6 +4,7 @@
 
 #include "platform/appkit/Event.h"
 #include "platform/desktop/FocusWorld.h"
+#include "platform/desktop/HotKeyWorld.h"
 #include "platform/desktop/InputWorld.h"
 #include "platform/desktop/PowerWorld.h"
 #include "platform/desktop/WiFiWorld.h"
@@ -17,6 +18,7 @@
 #include "platform/system/LocalAuthentication.h"
 #include "platform/system/LoginItem.h"
 #include "platform/system/ScreenCapture.h"
+#include "platform/system/ShortcutRegistry.h"
 #include "platform/system/SoftwareUpdate.h"
 #include "platform/system/UserNotifications.h"
 
@@ -121,6 +123,19 @@ Result<void> loadMachineState(const std::shared_ptr<Desktop>& desktop, const Sce
             return fail(makeError("Scenario", 1, "system.wifi: " + loaded.error().message));
         scheduleChanges(wifi);
     }
+    if (auto entry = system.find("eventMonitors"); entry != system.end()) {
+        auto fails = entry->is_object() ? entry->find("failInstalls") : entry->end();
+        if (!entry->is_object() ||
+            (fails != entry->end() && (!fails->is_number_unsigned() || *fails > 1000000)))
+            return fail(makeError("Scenario", 1,
+                                  "system.eventMonitors: expected {\"failInstalls\": count}"));
+        if (fails != entry->end())
+            desktop::InputWorld::of(desktop)->failMonitorInstalls(fails->get<std::size_t>());
+    }
+    if (auto entry = system.find("hotKeys"); entry != system.end()) {
+        if (auto loaded = desktop::HotKeyWorld::of(desktop)->loadFromJson(*entry); !loaded)
+            return fail(makeError("Scenario", 1, "system.hotKeys: " + loaded.error().message));
+    }
     if (auto entry = system.find("focus"); entry != system.end()) {
         auto focus = desktop::FocusWorld::of(desktop);
         if (auto loaded = focus->loadFromJson(*entry); !loaded)
@@ -179,6 +194,7 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
     system::LocalAuthentication::install(authentication);
     system::UpdateFeeds::install(std::make_shared<system::UpdateFeeds>());
     system::UserNotificationCenter::install(std::make_shared<system::UserNotificationCenter>());
+    system::ShortcutRegistry::install(std::make_shared<system::ShortcutRegistry>());
     // A window's capture is what the display draws of it. The renderer keeps its fonts loaded
     // between captures; captures run on the main thread, one at a time.
     auto renderer = std::make_shared<display::SnapshotRenderer>();
