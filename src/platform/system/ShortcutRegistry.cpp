@@ -83,11 +83,9 @@ std::shared_ptr<ShortcutRegistry> ShortcutRegistry::install(
 
 ShortcutRegistry::~ShortcutRegistry() {
     // The hot keys are this registry's; they go with it.
-    if (auto world = desktop::HotKeyWorld::current()) {
-        for (const auto& [name, entry] : entries_) {
-            if (entry.hotKey)
-                world->unregisterHotKey(*entry.hotKey);
-        }
+    for (const auto& [name, entry] : entries_) {
+        if (auto world = entry.registeredWith.lock(); world && entry.hotKey)
+            world->unregisterHotKey(*entry.hotKey);
     }
 }
 
@@ -182,11 +180,12 @@ void ShortcutRegistry::updateRegistration(const std::string& name) {
         wanted = shortcut(name);
     if (entry.hotKey && entry.registeredAs == wanted)
         return;
-    auto world = desktop::HotKeyWorld::current();
-    if (entry.hotKey && world)
-        world->unregisterHotKey(*entry.hotKey);
+    if (auto previous = entry.registeredWith.lock(); previous && entry.hotKey)
+        previous->unregisterHotKey(*entry.hotKey);
     entry.hotKey.reset();
+    entry.registeredWith.reset();
     entry.registeredAs.reset();
+    auto world = desktop::HotKeyWorld::current();
     if (!wanted || !world)
         return;
     std::weak_ptr<ShortcutRegistry> weak = weak_from_this();
@@ -196,8 +195,10 @@ void ShortcutRegistry::updateRegistration(const std::string& name) {
             if (auto registry = weak.lock())
                 registry->released(name);
         });
-    if (entry.hotKey)
+    if (entry.hotKey) {
+        entry.registeredWith = world;
         entry.registeredAs = wanted;
+    }
 }
 
 void ShortcutRegistry::updateMenuItems(const std::string& name) {

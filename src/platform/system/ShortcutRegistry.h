@@ -26,6 +26,9 @@
 namespace tovelin::platform::appkit {
 class MenuItem;
 }
+namespace tovelin::platform::desktop {
+class HotKeyWorld;
+}
 
 namespace tovelin::platform::system {
 
@@ -78,6 +81,9 @@ class ShortcutRegistry : public std::enable_shared_from_this<ShortcutRegistry> {
     struct Entry {
         std::vector<std::function<void()>> handlers;
         std::optional<std::uint64_t> hotKey;
+        /// Where the hot key was registered: it is given back there, not to whichever desktop
+        /// is current when it goes (none, at process exit).
+        std::weak_ptr<desktop::HotKeyWorld> registeredWith;
         std::optional<KeyCombination> registeredAs;
         std::vector<std::weak_ptr<appkit::MenuItem>> items;
     };
