@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/appkit/RunningApplication.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Clock.h"
 
@@ -32,6 +33,10 @@ std::vector<platform::Rect> screenFrames() {
 
 platform::Point pointer() {
     return appkit::Event::mouseLocation();
+}
+
+int ownPid() {
+    return appkit::RunningApplication::current().processIdentifier();
 }
 
 bool hasCommand(const appkit::Event& event) {
@@ -169,6 +174,10 @@ void HoverService::refreshMouseInMenuBarState() {
 // --------------------------------------------------------------------------------------
 
 void HoverService::handleEvent(const appkit::Event& event) {
+    // The icon moves' own Command-drags pass through the menu bar too; they are this program's
+    // hand, not a person's gesture, and must not reveal (or ask for a password) a second time.
+    if (event.sourcePid != 0 && event.sourcePid == ownPid())
+        return;
     if (event.type == appkit::EventType::mouseMoved) {
         double time = platform::now().time_since_epoch().count();
         if (lastMouseMovedTime && time - *lastMouseMovedTime < mouseMovedThrottleInterval)

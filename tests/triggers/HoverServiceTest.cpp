@@ -1,6 +1,7 @@
 // The gesture monitor through the desktop's input, as a person's hand gives it, on the virtual
 // clock: the zone at each distance from the top edge, the hover dwell and leaving, the mouse-moved
-// throttle, scroll thresholds and spacing, the shared dwell timer, Command-drag starts and ends,
+// throttle, scroll thresholds and spacing, the shared dwell timer, Command-drag starts and ends
+// (the program's own drags report nothing),
 // idempotent switches, suspension and a monitor that cannot be installed.
 #include "triggers/HoverService.h"
 
@@ -205,6 +206,18 @@ TEST_F(HoverServiceTest, CommandDragsStartOnceAndEndOnce) {
         EXPECT_EQ(take(), row.reports);
         EXPECT_FALSE(hover->isUserDragging);
     }
+    // The program's own Command-drag (an icon move) is no gesture of the person's.
+    for (auto [type, f] : {std::pair{EventType::leftMouseDown, flag::command},
+                           std::pair{drag, flag::command}, std::pair{up, flag::command}}) {
+        Event e;
+        e.type = type;
+        e.location = {300, 10};
+        e.flags = f;
+        input()->post(platform::events::EventTapLocation::hid, e);
+    }
+    desktop.runUntilIdle();
+    EXPECT_THAT(take(), IsEmpty());
+    EXPECT_FALSE(hover->isUserDragging);
     send(EventType::leftMouseDown, 150);
     desktop.runUntilIdle();
     EXPECT_THAT(take(), ElementsAre("click"));

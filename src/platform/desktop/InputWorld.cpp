@@ -75,11 +75,16 @@ void InputWorld::post(EventTapLocation tap, const Event& event) {
     // The stall is waited out before the event exists for anyone, with no lock held.
     if (stall)
         blockingSleep(*stall);
-    apply(tap, event, true);
+    Event stamped = event;
+    if (auto desktop = desktop_.lock())
+        stamped.sourcePid = desktop->selfPid();
+    apply(tap, stamped, true);
 }
 
 void InputWorld::userInput(const Event& event) {
-    apply(EventTapLocation::hid, event, false);
+    Event fromDevice = event;
+    fromDevice.sourcePid = 0;
+    apply(EventTapLocation::hid, fromDevice, false);
 }
 
 void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesized) {
