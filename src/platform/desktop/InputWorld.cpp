@@ -1,6 +1,7 @@
 #include "platform/desktop/InputWorld.h"
 
 #include "platform/desktop/AccessibilityWorld.h"
+#include "platform/desktop/HotKeyWorld.h"
 #include "platform/desktop/PerDesktop.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainLoop.h"
@@ -74,11 +75,16 @@ void InputWorld::post(EventTapLocation tap, const Event& event) {
     // The stall is waited out before the event exists for anyone, with no lock held.
     if (stall)
         blockingSleep(*stall);
-    apply(tap, event, true);
+    Event stamped = event;
+    if (auto desktop = desktop_.lock())
+        stamped.sourcePid = desktop->selfPid();
+    apply(tap, stamped, true);
 }
 
 void InputWorld::userInput(const Event& event) {
-    apply(EventTapLocation::hid, event, false);
+    Event fromDevice = event;
+    fromDevice.sourcePid = 0;
+    apply(EventTapLocation::hid, fromDevice, false);
 }
 
 void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesized) {
@@ -96,6 +102,9 @@ void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesiz
         log_.push_back({event, tap, synthesized, log_.size() + 1, now()});
         dragsIgnored = synthesized && ignoredTaps_.count(tap) > 0;
     }
+    // A held hot key's press goes to its holder alone.
+    if (event.isKey() && HotKeyWorld::of(desktop)->consume(event))
+        return;
     auto ignoresItem = [this, tap, synthesized](ItemId item) {
         if (!synthesized)
             return false;
@@ -107,6 +116,21 @@ void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesiz
         d.setPointerLocation(d.toAppKitPoint(event.location));
     recognise(d, event, dragsIgnored, ignoresItem);
     dispatch(d, event);
+}
+
+// The virtual key code of Escape on every layout.
+constexpr int kEscapeKeyCode = 53;
+
+// A press on another application's ordinary window brings that application to the front, with
+// its menus in the menu bar (our own windows are the application's business).
+void InputWorld::activateWindowOwnerAt(Desktop& d, Point p) {
+    for (const auto& w : d.windowList(true, true)) {
+        if (w.statusItem || !w.bounds.contains(p))
+            continue;
+        if (w.layer == 0 && w.ownerPid != d.selfPid())
+            d.activate(w.ownerPid);
+        return;
+    }
 }
 
 // The window server's handling of presses on the menu bar: the Command-drag of status items and
@@ -147,6 +171,7 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored,
             }
             if (!id) {
                 d.closeMenus();
+                activateWindowOwnerAt(d, p);
                 return;
             }
             auto item = d.statusItem(*id);
@@ -205,6 +230,11 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored,
                 d.clickStatusItem(click->item, StatusItemClick{right, true, e.flags});
             return;
         }
+        case EventType::keyDown:
+            // Escape ends another application's open menu, as menu tracking does.
+            if (e.keyCode == kEscapeKeyCode)
+                d.closeMenus();
+            return;
         default:
             return;
     }

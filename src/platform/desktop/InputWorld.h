@@ -19,6 +19,8 @@
 // - clicks: a down and an up on the same status item reach its owner (our own items' buttons get
 //   both, another application's item gets the click, which opens or closes its menu); a down
 //   elsewhere closes the open menus;
+// - hot keys: a key press of a combination a hot key holds goes to its holder alone, before
+//   anything here sees it (HotKeyWorld.h);
 // - monitors: events that go to this application (over its status items or windows, key events
 //   while it is in front) go to the application's event sink; all others to the global monitors
 //   (key events only while trusted); both on the main loop, in arrival order. The world hands on
@@ -162,6 +164,7 @@ class InputWorld {
     /// ignored.
     void recognise(Desktop& d, const events::Event& event, bool dragsIgnored,
                    const std::function<bool(ItemId)>& ignoresItem);
+    void activateWindowOwnerAt(Desktop& d, Point eventPoint);
     void dispatch(Desktop& d, const events::Event& event);
 
     std::weak_ptr<Desktop> desktop_;

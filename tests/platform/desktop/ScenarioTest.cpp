@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/desktop/InputWorld.h"
+#include "platform/events/GlobalMonitor.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/start/DesktopStart.h"
 #include "platform/system/Keychain.h"
@@ -229,6 +230,37 @@ TEST(Scenario, SystemStateFillsFreshKeychainAndLoginItem) {
     ASSERT_FALSE(started);
     EXPECT_NE(started.error().message.find("system.keychain"), std::string::npos);
     EXPECT_FALSE(Desktop::current());
+}
+
+TEST(Scenario, EventMonitorInstallsCanFail) {
+    auto d = TestDesktop::fromJson(R"({"system": {"eventMonitors": {"failInstalls": 1}}})");
+    auto handler = [](const appkit::Event&) {};
+    EXPECT_FALSE(events::addGlobalMonitorForEvents(appkit::anyEventMask, handler));
+    auto second = events::addGlobalMonitorForEvents(appkit::anyEventMask, handler);
+    EXPECT_TRUE(second);
+    if (second)
+        events::removeGlobalMonitor(*second);
+}
+
+TEST(Scenario, MalformedMachineStateIsAnErrorNamingItsKey) {
+    platform::TemporaryProcessContext context;
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"system": {"powerSources": {"Current Capacity": 5}}})", "system.powerSources"},
+        {R"({"system": {"wifi": {"ssid": 5}}})", "system.wifi: ssid"},
+        {R"({"system": {"focus": {"active": true}}})", "system.focus: active"},
+        {R"({"system": {"eventMonitors": {"failInstalls": -1}}})", "system.eventMonitors"},
+        {R"({"system": {"hotKeys": {"taken": [{"keyCode": 1}]}}})", "system.hotKeys: taken[0]"},
+    };
+    for (const auto& [json, named] : cases) {
+        SCOPED_TRACE(json);
+        const std::string path = context.root() + "/bad-machine.json";
+        ASSERT_TRUE(FileSystem::current()->writeFile(path, json));
+        auto started = startDesktop(path);
+        ASSERT_FALSE(started);
+        EXPECT_NE(started.error().message.find(named), std::string::npos)
+            << started.error().message;
+        EXPECT_FALSE(Desktop::current());
+    }
 }
 
 }  // namespace
