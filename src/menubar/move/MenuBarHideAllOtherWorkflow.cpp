@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "app/MenuBarManager.h"
+#include "browse/SearchService.h"
 #include "menubar/move/MenuBarMoveShieldGate.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
-#include "menubar/move/MenuBarMoveVerifier.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
@@ -41,8 +41,8 @@ platform::Async<void> enableTask(std::weak_ptr<MenuBarManager> weak,
             revealFailed = true;
         }
     }
-    SearchClassifiedApps classified =
-        co_await MenuBarMoveVerifier::refreshKnownOwnersAndClassify(weak);
+    std::shared_ptr<SearchService> search = SearchService::shared();
+    SearchClassifiedApps classified = co_await search->refreshClassifiedAppsFromKnownOwners();
     manager->hideAllOtherWorkflow().refreshVisibleAllowList(classified.visible, revealFailed,
                                                             completion);
 }
@@ -209,13 +209,25 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforceHideAllOtherRuleFor(
     if (physicalMovesPermitted &&
         MenuBarMoveShieldGate::needsAuthentication(
             *owner, owner->hidingService->state.get() == HidingState::hidden)) {
-        // Showing every section would reveal what the settings guard; the replay after a wake has
-        // nobody to ask, and one enforcement is many moves, each its own reveal: it only looks.
-        kLog.info(
-            "Hide-all-other physical enforcement kept to an audit (%{public}s): the hidden icons "
-            "need authentication to be shown (origin=%{public}s)",
-            reason, rawValue(*origin));
-        physicalMovesPermitted = false;
+        // Showing every section reveals what the settings guard. The replay after a wake has
+        // nobody to ask: it only looks. Anyone else is asked once for the whole enforcement (its
+        // moves then start from shown icons and ask nothing more); a refusal reveals nothing.
+        if (MenuBarMoveShieldGate::nobodyToAnswer(*origin)) {
+            kLog.info(
+                "Hide-all-other physical enforcement kept to an audit (%{public}s): the hidden "
+                "icons need authentication to be shown (origin=%{public}s)",
+                reason, rawValue(*origin));
+            physicalMovesPermitted = false;
+        } else {
+            bool granted = co_await MenuBarMoveShieldGate::authenticate(*owner);
+            if (!granted) {
+                kLog.info(
+                    "Hide-all-other physical enforcement not made (%{public}s): authentication "
+                    "failed or was cancelled",
+                    reason);
+                co_return false;
+            }
+        }
     }
     if (!physicalMovesPermitted) {
         bool held =
@@ -234,9 +246,8 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::auditHideAllOtherRule(
     std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
     std::vector<MenuBarItemPosition> items =
         co_await AccessibilityService::shared()->refreshMenuBarItems();
-    const std::weak_ptr<MenuBarManager> weak = owner;
-    SearchClassifiedApps classified =
-        co_await MenuBarMoveVerifier::refreshKnownOwnersAndClassify(weak);
+    std::shared_ptr<SearchService> search = SearchService::shared();
+    SearchClassifiedApps classified = co_await search->refreshClassifiedAppsFromKnownOwners();
     const std::set<std::string>& allowList = measurements.allowList;
     if (!allowList.empty()) {
         std::set<std::string> visibleKeys;

@@ -10,6 +10,7 @@
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -133,8 +134,8 @@ TEST_F(HideAllOtherScenarioTest, TheAuditNamesWhatIsMisplacedPrivatelyAndMovesNo
     show();
     logs->clear();
     const std::size_t dropsBefore = drops().size();
-    manager->hideAllOtherWorkflow().scheduleHideAllOtherEnforcement("settingsChanged",
-                                                                    std::nullopt, 0.5);
+    manager->hideAllOtherWorkflow().scheduleHideAllOtherEnforcement("settingsChanged", std::nullopt,
+                                                                    0.5);
     desktop.runFor(1.5);
     EXPECT_TRUE(logged(kCategory,
                        "Hide-all-other audit found 1 item(s) outside the allow-list intent "
@@ -218,6 +219,76 @@ TEST_F(HideAllOtherScenarioTest, AWakeRepairsTheMenuBarWithinTheArmedBudget) {
     expectNoPublicIdentity();
 }
 
+// The entry checks in their order, each judged by its result and its line: physical moves
+// without an origin are refused before anything else (the rule off too), a rule that is off holds,
+// a running move defers the enforcement.
+TEST_F(HideAllOtherScenarioTest, TheEntryChecksComeFirstInTheirOrder) {
+    start();
+    auto enforce = [&](bool physical, std::optional<MenuBarPhysicalMoveOrigin> origin) {
+        auto task = platform::spawn(
+            [](std::shared_ptr<MenuBarManager> m, bool p,
+               std::optional<MenuBarPhysicalMoveOrigin> o) {
+                return m->hideAllOtherWorkflow().enforceHideAllOtherRule("entry", p, o);
+            },
+            manager, physical, origin);
+        EXPECT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 10));
+        return task.result();
+    };
+    logs->clear();
+    EXPECT_EQ(enforce(true, std::nullopt), false);
+    EXPECT_TRUE(logged(kCategory,
+                       "Physical menu bar moves rejected without an explicit user/automation "
+                       "origin"));
+    EXPECT_EQ(enforce(false, std::nullopt), true);  // the rule is off
+    EXPECT_TRUE(loggedStarting(kCategory, "Hide-all-other audit").empty());
+
+    ruleOn({app(kDropSync).uniqueId()});
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kQuickNote, false)));
+    logs->clear();
+    EXPECT_EQ(enforce(false, std::nullopt), false);
+    EXPECT_TRUE(logged(kCategory,
+                       "Hide-all-other enforcement skipped while icon move is in progress "
+                       "(entry)"));
+    EXPECT_TRUE(
+        desktop.runUntil([&] { return !manager->moveTaskCoordinator().isMoveRunning(); }, 30));
+}
+
+// A wake repair whose drags of QuickNote are all ignored goes on with the other icons and ends
+// incomplete (the replay then tries again); DropSync still comes back to Visible, and every
+// automatic drag stays within the armed budget.
+TEST_F(HideAllOtherScenarioTest, AWakeRepairWithAnIconThatWillNotMoveEndsIncomplete) {
+    start();
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(2);
+    ruleOn({app(kDropSync).uniqueId()});
+    desktop.runFor(1);
+    input->ignoreCommandDragsOf(item(kQuickNote), {platform::events::EventTapLocation::hid,
+                                                   platform::events::EventTapLocation::session});
+    logs->clear();
+    sleepAndWake();
+    ASSERT_TRUE(desktop.runUntil(
+        [&] { return !loggedStarting(kCategory, "Hide-all-other enforcement incomplete").empty(); },
+        120));
+    // The replay tries again while the rule is not met, up to its limit of attempts.
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            return manager->visibilityIntentReplayTask.isDone() &&
+                   !manager->moveTaskCoordinator().isMoveRunning();
+        },
+        120));
+    desktop.runFor(2);
+    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    EXPECT_EQ(zoneName(scannedZone(kDropSync)), "visible");
+    for (const std::string& line :
+         loggedStarting(kCategory, "Hide-all-other enforcement incomplete"))
+        EXPECT_THAT(line, ::testing::MatchesRegex(".*failedMoves=[1-9][0-9]*\\)"));
+    auto& gate = AccessibilityService::shared()->automaticMoveGate;
+    EXPECT_LE(static_cast<int>(gate.recentAutomaticMoves().size()), 24);
+    expectHiddenZoneOffScreen("after the incomplete repair");
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+}
+
 // The same wake with authentication required and the icons hidden: nobody is there to answer,
 // so nothing is revealed or dragged; the replay audits and says why.
 TEST_F(HideAllOtherScenarioTest, AWakeRepairThatWouldNeedAuthenticationStaysAnAudit) {
@@ -234,8 +305,8 @@ TEST_F(HideAllOtherScenarioTest, AWakeRepairThatWouldNeedAuthenticationStaysAnAu
 
     sleepAndWake();
     desktop.runFor(20);
-    EXPECT_FALSE(loggedStarting(kCategory, "Hide-all-other physical enforcement kept to an audit")
-                     .empty());
+    EXPECT_FALSE(
+        loggedStarting(kCategory, "Hide-all-other physical enforcement kept to an audit").empty());
     EXPECT_EQ(drops().size(), dropsBefore);
     EXPECT_EQ(platform::system::LocalAuthentication::current()->history().size(), prompts);
     EXPECT_EQ(posted(HidingService::hiddenSectionShowAllNotification).size(), reveals);

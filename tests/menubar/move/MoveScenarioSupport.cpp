@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "browse/SearchService.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -194,8 +195,7 @@ std::optional<Zone> MoveScenarioTest::scannedZone(const std::string& identifier)
         service);
     EXPECT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
     auto positions = scan.result().value_or(std::vector<MenuBarItemPosition>{});
-    SearchClassifiedApps apps =
-        MenuBarMoveVerifier::classifyApps(*manager, positions, false, false);
+    SearchClassifiedApps apps = SearchService::shared()->classifyApps(positions, false, false);
     MenuBarMoveVerifier::Identity identity;
     for (const auto& position : positions) {
         if (position.app.menuExtraIdentifier == identifier)
@@ -206,6 +206,13 @@ std::optional<Zone> MoveScenarioTest::scannedZone(const std::string& identifier)
             return zone;
     }
     return std::nullopt;
+}
+
+void MoveScenarioTest::relaunch() {
+    manager.reset();
+    platform::Registry::install<MenuBarManager>(nullptr);
+    desktop.runFor(1);
+    start();
 }
 
 void MoveScenarioTest::relaunchOwnerOf(const std::string& identifier) {

@@ -59,6 +59,8 @@ class MoveScenarioTest : public ::testing::Test {
     /// Starts the move and runs the loop until its task ends; none when it did not start.
     std::optional<bool> moveStandard(const std::string& identifier, bool toHidden);
     std::optional<bool> runMove(bool started, double timeout = 30);
+    /// The program quits (its items leave the bar) and starts again on the same desktop.
+    void relaunch();
     /// The icon's owner (an application of the default desktop) quits and comes back with the
     /// icon, which AppKit puts where its stored position says.
     void relaunchOwnerOf(const std::string& identifier);

@@ -14,18 +14,17 @@
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
-#include "platform/runtime/Registry.h"
 #include "settings/PersistenceService.h"
 #include "triggers/HoverService.h"
 
 namespace tovelin::test {
 namespace {
 
+using platform::events::Event;
+using platform::events::EventType;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using platform::events::Event;
-using platform::events::EventType;
 namespace flag = platform::events::flag;
 
 constexpr const char* kDropSync = "com.example.dropsync.status";
@@ -69,13 +68,6 @@ class PinScenarioTest : public MoveScenarioTest {
         EXPECT_THAT(pins(), Contains(pinOf(identifier)));
     }
 
-    /// The program quits (its items leave the bar) and starts again on the same desktop.
-    void relaunch() {
-        manager.reset();
-        platform::Registry::install<MenuBarManager>(nullptr);
-        desktop.runFor(1);
-        start();
-    }
     /// A person's own Command-drag of the icon to `to` (event coordinates), and the drag end as
     /// the hover service reports it.
     void personDrags(platform::desktop::ItemId item, platform::Point to, bool reportEnd = true) {
@@ -131,9 +123,10 @@ TEST_F(PinScenarioTest, NoEnforcementIsScheduledWithinTheSettleWindowOfAMove) {
     ASSERT_TRUE(desktop.runUntil([&] { return moved.isDone(); }, 60));
     logs->clear();
     manager->alwaysHiddenPinWorkflow().scheduleAlwaysHiddenPinEnforcement("settle", std::nullopt,
-                                                                         0.5);
-    EXPECT_TRUE(logged(kPin, "Always-hidden pin enforcement skipped during post-move settle "
-                             "window (settle)"));
+                                                                          0.5);
+    EXPECT_TRUE(logged(kPin,
+                       "Always-hidden pin enforcement skipped during post-move settle "
+                       "window (settle)"));
     desktop.runFor(2);
     EXPECT_TRUE(loggedStarting(kPin, "Always-hidden pin audit").empty());
     EXPECT_TRUE(loggedStarting(kPin, "Always-hidden pin enforcement audited").empty());
@@ -323,7 +316,6 @@ TEST_F(PinsAboveTheLaptopTest, AnAlwaysHiddenSeparatorRightOfTheSeparatorIsRebui
     expectOwnItemsHealthy("after the repairs");
 }
 
-
 // On the notched laptop the always-hidden separator stands within 132 points of the housing's
 // right side, which the order test counts as wrong. Its seed does not help here (the icons'
 // stored positions put it back in the same place), so the follow-up takes the hard step and
@@ -351,6 +343,47 @@ TEST_F(PinScenarioTest, ASeparatorNextToTheHousingIsRepairedTheHardWayWhenTheSee
               desktop.info(manager->separatorItem()->desktopItem()).frame.minX());
     EXPECT_EQ(zoneName(desktopZone(kKeyVault)), "alwaysHidden");
     EXPECT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+}
+
+// A newer repair retires the follow-up of an older one still waiting: only the newer follow-up
+// goes on to its hard step and schedules the pin audit.
+TEST_F(PinScenarioTest, ANewerRepairRetiresTheOlderFollowUp) {
+    start();
+    manager->alwaysHiddenPinWorkflow().pin(app(kKeyVault));
+    showAll();
+    logs->clear();
+    auto repair = [&](std::string reason) {
+        platform::spawn(
+            [](std::shared_ptr<MenuBarManager> m, std::string why) {
+                return m->alwaysHiddenPinWorkflow().repairAlwaysHiddenSeparatorOrder(why, true);
+            },
+            manager, reason);
+    };
+    repair("first");
+    desktop.runFor(0.1);
+    ASSERT_EQ(loggedStarting(kPin, "Always-hidden separator misordered").size(), 1u);
+    manager->lastAlwaysHiddenRepairAt.reset();  // past the rate limit at once
+    // The rebuilt separator is measurable once every section is shown again; the first
+    // follow-up is still waiting then.
+    platform::spawn([](std::shared_ptr<HidingService> h) { return h->showAll(); },
+                    manager->hidingService);
+    desktop.runFor(0.1);
+    repair("second");
+    desktop.runFor(0.1);
+    showAll();
+    desktop.runFor(3);
+    EXPECT_EQ(loggedStarting(kPin, "Always-hidden separator misordered").size(), 2u);
+    EXPECT_EQ(loggedStarting(kPin, "Always-hidden separator still misordered after repair").size(),
+              1u);
+    std::vector<std::string> first, second;
+    for (const std::string& line : loggedStarting(kPin, "Always-hidden pin ")) {
+        if (line.find("-first)") != std::string::npos)
+            first.push_back(line);
+        if (line.find("(post-hard-recovery-second)") != std::string::npos)
+            second.push_back(line);
+    }
+    EXPECT_THAT(first, IsEmpty());
+    EXPECT_EQ(second.size(), 1u);
 }
 
 }  // namespace

@@ -25,9 +25,7 @@ class CountingPersistence : public PersistenceServiceProtocol {
 
 class PinStoreTest : public ManagerTest {
   protected:
-    PinStoreTest() {
-        manager = MenuBarManager::make(persistence, nullptr, fakes.services());
-    }
+    PinStoreTest() { manager = MenuBarManager::make(persistence, nullptr, fakes.services()); }
     MenuBarAlwaysHiddenPinWorkflow& pins() { return manager->alwaysHiddenPinWorkflow(); }
     std::vector<std::string> stored() { return manager->settings.peek().alwaysHiddenPinnedItemIds; }
     void store(std::vector<std::string> ids) {
@@ -65,9 +63,13 @@ TEST_F(PinStoreTest, PinsAreTrimmedValidatedAndKeptSorted) {
 }
 
 TEST_F(PinStoreTest, AnUnpinRemovesEveryPinNamingTheIdentity) {
-    const std::vector<std::string> list = {"com.x", "com.x::axid:A", "com.x::axid:B",
-                                           "com.x::statusItem:1", "com.x::statusItem:2",
-                                           "com.apple.menuextra.battery", "bad::statusItem:q"};
+    const std::vector<std::string> list = {"com.x",
+                                           "com.x::axid:A",
+                                           "com.x::axid:B",
+                                           "com.x::statusItem:1",
+                                           "com.x::statusItem:2",
+                                           "com.apple.menuextra.battery",
+                                           "bad::statusItem:q"};
     struct Row {
         const char* name;
         std::string bundle;
@@ -76,14 +78,25 @@ TEST_F(PinStoreTest, AnUnpinRemovesEveryPinNamingTheIdentity) {
         std::vector<std::string> kept;
     };
     const Row rows[] = {
-        {"the owner alone", "com.x", std::nullopt, std::nullopt,
+        {"the owner alone",
+         "com.x",
+         std::nullopt,
+         std::nullopt,
          {"com.apple.menuextra.battery", "bad::statusItem:q"}},
-        {"an index", "com.x", std::nullopt, 2,
+        {"an index",
+         "com.x",
+         std::nullopt,
+         2,
          {"com.x::statusItem:1", "com.apple.menuextra.battery", "bad::statusItem:q"}},
-        {"an identifier", "com.x", std::string("A"), std::nullopt,
+        {"an identifier",
+         "com.x",
+         std::string("A"),
+         std::nullopt,
          {"com.x::axid:B", "com.apple.menuextra.battery", "bad::statusItem:q"}},
-        {"a menu extra by its identifier", "com.apple.controlcenter",
-         std::string("com.apple.menuextra.battery"), std::nullopt,
+        {"a menu extra by its identifier",
+         "com.apple.controlcenter",
+         std::string("com.apple.menuextra.battery"),
+         std::nullopt,
          {"com.x", "com.x::axid:A", "com.x::axid:B", "com.x::statusItem:1", "com.x::statusItem:2",
           "bad::statusItem:q"}},
     };
