@@ -5,6 +5,7 @@
 
 #include "app/MenuBarManager.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
@@ -225,22 +226,6 @@ platform::Async<bool> MenuBarAlwaysHiddenPinWorkflow::auditAlwaysHiddenPins(
 
 namespace {
 
-/// Removes the always-hidden separator and creates it again at its seed for the status items'
-/// screen; the manager and the hiding service take the new item.
-void rebuildAlwaysHiddenSeparator(MenuBarManager& manager) {
-    StatusBarController& controller = *manager.statusBarControllerStorage;
-    controller.ensureAlwaysHiddenSeparator(false);
-    auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
-                                                                   manager.separatorItem());
-    StatusBarController::seedAlwaysHiddenSeparatorPosition(screen);
-    controller.ensureAlwaysHiddenSeparator(true, screen);
-    manager.setAlwaysHiddenSeparatorItem(controller.alwaysHiddenSeparatorItem);
-    manager.hidingService->setAlwaysHiddenDelimiterItem(
-        controller.alwaysHiddenSeparatorItem
-            ? std::optional<DelimiterItem>(controller.alwaysHiddenSeparatorItem)
-            : std::nullopt);
-}
-
 struct OrderReading {
     double separatorX = 0;
     double alwaysHiddenRight = 0;
@@ -308,9 +293,8 @@ platform::Async<void> repairFollowUp(std::weak_ptr<MenuBarManager> weak, std::in
         reading->alwaysHiddenRight, reading->separatorX);
     StatusBarController::applyStartupPositionRecovery(true, reading->screen,
                                                       preserveExplicitPositions);
-    manager->geometryCache->invalidateAll();
-    rebuildAlwaysHiddenSeparator(*manager);
-    manager->geometryCache->invalidateAll();
+    // Rebuilt at its seed for the status items' screen, as a move's geometry repair rebuilds it.
+    manager->alwaysHiddenIconMoveWorkflow().recreateAlwaysHiddenSeparator();
     co_await manager->geometryResolver().warmSeparatorCache(16);
     if (!followUpMayGoOn(*manager, generation))
         co_return;
@@ -357,10 +341,7 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::repairAlwaysHiddenSeparato
         "Always-hidden separator misordered (ahRight=%{public}f, sep=%{public}f) - "
         "repairing (%{public}s)",
         reading->alwaysHiddenRight, reading->separatorX, reason);
-    manager.geometryCache->invalidateAll();
-    rebuildAlwaysHiddenSeparator(manager);
-    manager.geometryCache->invalidateAll();
-    AccessibilityService::shared()->invalidateMenuBarItemCaches(std::nullopt);
+    manager.alwaysHiddenIconMoveWorkflow().recreateAlwaysHiddenSeparator();
     const std::int64_t generation = ++manager.alwaysHiddenSeparatorRepairGeneration;
     manager.alwaysHiddenSeparatorRepairFollowUpTask.cancel();
     manager.alwaysHiddenSeparatorRepairFollowUpTask = platform::spawn(
