@@ -311,6 +311,14 @@ bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point 
     return false;
 }
 
+platform::Task<bool> AccessibilityMenuBarDragService::moveInBackground(IconMove move) {
+    std::shared_ptr<AccessibilityService> service = AccessibilityService::shared();
+    return platform::background([service, move] {
+        AccessibilityMenuBarDragService dragService(*service);
+        return dragService.moveMenuBarIcon(move);
+    });
+}
+
 bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
     if (!accessibilityService.automaticMoveGate.allowsAutomaticMove(m.physicalMoveOrigin,
                                                                     platform::wallNow())) {

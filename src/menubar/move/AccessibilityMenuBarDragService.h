@@ -29,6 +29,7 @@
 #include "menubar/move/MenuBarPhysicalMoveOrigin.h"
 #include "platform/events/EventTypes.h"
 #include "platform/geometry/Geometry.h"
+#include "platform/runtime/Task.h"
 
 namespace tovelin {
 
@@ -84,6 +85,9 @@ class AccessibilityMenuBarDragService {
 
     /// True when the icon was dragged and found in its lane afterwards. Blocks the calling thread.
     bool moveMenuBarIcon(const IconMove& move);
+    /// The same move on a background thread (which it blocks), over the shared Accessibility
+    /// service: a move task awaits it, and the main loop goes on meanwhile.
+    static platform::Task<bool> moveInBackground(IconMove move);
     /// True when the drag ran to its end (mouse-down and Command mouse-up posted) before the
     /// watchdog fired. Blocks the calling thread for at most the watchdog's 2 s.
     bool performCmdDrag(Tap tap, platform::Point from, platform::Point to,

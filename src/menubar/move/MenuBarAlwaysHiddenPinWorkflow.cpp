@@ -7,7 +7,6 @@
 #include "menubar/scan/IdentityText.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/Text.h"
-#include "platform/runtime/MainLoop.h"
 
 namespace tovelin {
 
@@ -118,65 +117,7 @@ namespace {
 
 const platform::Logger kPinLog{"com.tovelin.app", "MenuBarAlwaysHiddenPinWorkflow"};
 
-platform::Async<void> runScheduledPinEnforcement(std::weak_ptr<MenuBarManager> weakManager,
-                                                 std::string reason, double delay) {
-    co_await platform::sleep(platform::seconds(delay));
-    for (;;) {
-        if (platform::isCancelled())
-            co_return;
-        auto manager = weakManager.lock();
-        if (!manager)
-            co_return;
-        if (!manager->lastManualZoneMoveSettledAt)
-            break;
-        double since =
-            platform::mainLoop().wallNow().timeIntervalSince(*manager->lastManualZoneMoveSettledAt);
-        if (since >= MenuBarAlwaysHiddenPinWorkflow::kManualMoveSettleWindow)
-            break;
-        manager.reset();
-        co_await platform::sleep(
-            platform::seconds(MenuBarAlwaysHiddenPinWorkflow::kManualMoveSettleWindow - since));
-    }
-    auto manager = weakManager.lock();
-    if (!manager)
-        co_return;
-    bool held =
-        co_await manager->alwaysHiddenPinWorkflow().enforceAlwaysHiddenPins(reason, std::nullopt);
-    (void)held;
-}
-
 }  // namespace
-
-platform::Async<bool> MenuBarAlwaysHiddenPinWorkflow::enforceAlwaysHiddenPins(
-    std::string reason, std::optional<MenuBarPhysicalMoveOrigin> origin) {
-    (void)origin;
-    co_return manager.canEnforceVisibilityIntent(reason);
-}
-
-void MenuBarAlwaysHiddenPinWorkflow::scheduleAlwaysHiddenPinEnforcement(
-    std::string reason, std::optional<std::string> bundleID, double delay) {
-    (void)bundleID;
-    if (manager.shouldSkipHideForExternalMonitor()) {
-        kPinLog.info(
-            "Always-hidden pin enforcement skipped by external monitor policy (%{public}s)",
-            reason);
-        return;
-    }
-    manager.alwaysHiddenPinEnforcementTask.cancel();
-    manager.alwaysHiddenPinEnforcementTask =
-        platform::spawn(runScheduledPinEnforcement, manager.weak_from_this(), reason, delay);
-}
-
-platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::repairAlwaysHiddenSeparatorOrder(
-    std::string reason, bool preserveExplicitPositions) {
-    kPinLog.info("Always-hidden separator order repair requested (%{public}s, preserve=%{bool}d)",
-                 reason, preserveExplicitPositions);
-    co_return;
-}
-
-platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::reconcilePins() {
-    co_return;
-}
 
 std::set<std::string> MenuBarAlwaysHiddenPinWorkflow::pinnedBundleIDs() const {
     return pinnedBundleIDs(manager.settings.peek().alwaysHiddenPinnedItemIds);

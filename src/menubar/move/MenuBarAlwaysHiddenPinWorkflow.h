@@ -4,12 +4,14 @@
 // created by the manager on first use and holds it without owning it; everything it remembers
 // lives in the settings record and in manager fields.
 //
-// This header holds the pure rules: parsing and validating pin ids, the bundle identifiers they
-// name, resolving a pin to a live icon and the inside test of the Always Hidden zone. They may be
-// called from any thread. The operations the manager calls (enforcement, its scheduling, the
-// reconciliation after a user's drag) run on the main thread and are virtual so that tests can
-// stand in for the workflow; the audit, the moves and the separator-order repair join them with
-// the move engine.
+// The pure rules (parsing and validating pin ids, the bundle identifiers they name, resolving a
+// pin to a live icon, the inside test, the allow-list exemption, the separator order test) may be
+// called from any thread. Everything else runs on the main thread: changing the pins, their audit
+// and its scheduling (a pinned icon found outside Always Hidden is logged, never moved: only a move
+// someone asks for brings it back), the repair of a misordered always-hidden separator with its
+// follow-up, and the reconciliation after the person's own drags
+// (MenuBarAlwaysHiddenPinEnforcement.cpp). The operations the manager calls are virtual so that
+// tests can stand in for the workflow.
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +23,7 @@
 #include "menubar/scan/MenuBarItemPosition.h"
 #include "menubar/scan/RunningApp.h"
 #include "menubar/scan/TovelinAlwaysHiddenPin.h"
+#include "platform/appkit/Screen.h"
 #include "platform/runtime/Task.h"
 
 namespace tovelin {
@@ -38,22 +41,32 @@ class MenuBarAlwaysHiddenPinWorkflow {
     explicit MenuBarAlwaysHiddenPinWorkflow(MenuBarManager& manager) : manager(manager) {}
     virtual ~MenuBarAlwaysHiddenPinWorkflow() = default;
 
-    /// Checks that the pinned icons lie in Always Hidden, moving them there only when an origin
-    /// is given (else an audit); true when the pins hold afterwards. Refused (false) while the
-    /// manager's gate refuses to enforce the visibility intent.
+    /// Audits the pinned icons against the live always-hidden boundary (the origin is not used:
+    /// pins are never moved by their enforcement); true when there is nothing to do or no pinned
+    /// icon stands outside. False while a move runs, within 1.5 s of one, without Accessibility,
+    /// without the always-hidden separator or while the visibility intent may not be enforced.
     virtual platform::Async<bool> enforceAlwaysHiddenPins(
         std::string reason, std::optional<MenuBarPhysicalMoveOrigin> origin);
-    /// Replaces the pending enforcement with one that waits `delay` seconds (and for the settle
-    /// window of a user's move) and then enforces the pins, for the launched application
-    /// `bundleID` when given. Skipped, with a log line, while the external-monitor policy applies.
+    /// The same, for the pins of one launched application when `bundleID` is given.
+    platform::Async<bool> enforceAlwaysHiddenPinsFor(std::string reason,
+                                                     std::optional<std::string> bundleID);
+    /// Counts the candidates whose live icon stands outside Always Hidden; never moves anything.
+    platform::Async<bool> auditAlwaysHiddenPins(std::vector<TovelinAlwaysHiddenPin> pins,
+                                                std::string reason,
+                                                std::optional<std::string> bundleID);
+    /// Replaces the pending enforcement with one that waits `delay` seconds and audits, for the
+    /// launched application `bundleID` when given. Skipped, with a log line, while the
+    /// external-monitor policy applies or within 1.5 s of a move.
     virtual void scheduleAlwaysHiddenPinEnforcement(std::string reason,
                                                     std::optional<std::string> bundleID,
                                                     double delay);
-    /// Pins or unpins icons from their observed positions after the user moved them.
+    /// After the person's own drag: icons inside Always Hidden become pinned, pinned ones more
+    /// than 20 points right of its boundary are unpinned (never the clock or Control Center).
     virtual platform::Async<void> reconcilePins();
-    /// Puts the always-hidden separator back left of the separator (and clear of the camera
-    /// housing), keeping a user's explicit positions when asked. Logged and left to the move
-    /// engine until it comes.
+    /// Rebuilds the always-hidden separator at its seed when it stands at or right of the
+    /// separator, or next to the camera housing; at most every 5 s. A follow-up checks again
+    /// 0.35 s later, applies the start-up position recovery when the order is still wrong, and
+    /// schedules a pin audit.
     virtual platform::Async<void> repairAlwaysHiddenSeparatorOrder(std::string reason,
                                                                    bool preserveExplicitPositions);
     /// The bundle identifiers the manager's stored pins name.
@@ -98,6 +111,14 @@ class MenuBarAlwaysHiddenPinWorkflow {
     /// Whether a live icon lies inside Always Hidden, left of the boundary by a margin of 30 %
     /// of its width (at least 4 points).
     static bool isInsideAlwaysHidden(const MenuBarItemPosition& item, double boundaryX);
+    /// A pin the hide-all-other allow-list names: its bundle, its whole id, or its identifier.
+    static bool isNamedByAllowList(const TovelinAlwaysHiddenPin& pin,
+                                   const std::set<std::string>& allowList);
+    /// The always-hidden separator's right edge at or right of the separator's origin, or at most
+    /// 132 points right of the camera housing's right side (MenuBarGeometryResolver's
+    /// notch-safe rule).
+    static bool isSeparatorOrderWrong(double separatorX, double alwaysHiddenRight,
+                                      const std::optional<platform::appkit::Screen>& screen);
 
     MenuBarManager& manager;
 };

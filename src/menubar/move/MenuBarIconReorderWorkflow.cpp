@@ -7,6 +7,7 @@
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveShieldGate.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -85,7 +86,7 @@ platform::Task<bool> startAttempt(Request request, platform::Point pointer,
 platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
     HidingService& hiding = *manager.hidingService;
     if (reorder.needsAuthentication) {
-        if (reorder.request.physicalMoveOrigin == MenuBarPhysicalMoveOrigin::systemWakeRecovery) {
+        if (MenuBarMoveShieldGate::nobodyToAnswer(reorder.request.physicalMoveOrigin)) {
             // Nobody is there to answer an automatic reorder's prompt: nothing is revealed.
             kLog.info(
                 "Reorder of %{private}s not made: revealing the hidden icons needs authentication "
@@ -155,7 +156,7 @@ bool MenuBarIconReorderWorkflow::reorderIcon(Request request) {
     Reorder reorder;
     reorder.wasHidden = manager.hidingService->state.get() == HidingState::hidden;
     reorder.needsAuthentication =
-        reorder.wasHidden && manager.settings.peek().requireAuthToShowHiddenIcons;
+        MenuBarMoveShieldGate::needsAuthentication(manager, reorder.wasHidden);
     reorder.pointer = AccessibilityMenuBarDragService::currentPointerEventLocation();
     reorder.request = std::move(request);
     return manager.moveTaskCoordinator().startMoveTask(

@@ -195,6 +195,11 @@ MenuBarMoveTargetResolver::AlwaysHiddenMoveTargets MenuBarMoveTargetResolver::ev
         // A boundary still next to the camera housing is the seed's, not a live place.
         const bool live = !(usable(t.targetX) &&
                             MenuBarGeometryResolver::needsNotchSafeRepair(screen, *t.targetX));
+        // A seeded boundary right of where the always-hidden separator really stands would drop
+        // the icon into Hidden (and judge it by the seed): never aim right of the live one.
+        if (auto standing = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
+            usable(standing) && usable(t.targetX) && *standing < *t.targetX)
+            t.targetX = standing;
         t.alwaysHiddenSeparatorIsLive = live;
         t.separatorIsLive = live;
         return t;

@@ -4,10 +4,8 @@
 // stands in the zone it was sent to. Shared by the standard move's classification fallback and the
 // Always Hidden moves' confirmation.
 //
-// `classifyApps` sorts measured icons into the three zones from the separators' positions and the
-// hiding state, as the search service does for browsing (its separator positions read the same
-// resolver values; the overlap repair of a misordered always-hidden separator is the browsing
-// side's and is not run from here). Main thread.
+// Every look is classified by the search service, as the browse views classify (the looks of a
+// move use neither estimates nor pin promotion). Main thread.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,18 +38,10 @@ class MenuBarMoveVerifier {
     static bool isInZoneList(const SearchClassifiedApps& apps, const Identity& identity, Zone zone);
     static bool matches(const RunningApp& app, const Identity& identity);
 
-    /// The separator x and the always-hidden boundary the classification goes by; none without a
-    /// separator position.
-    static std::optional<std::pair<double, std::optional<double>>> separatorPositions(
-        MenuBarManager& manager, bool allowEstimatedFallback);
-    static SearchClassifiedApps classifyApps(MenuBarManager& manager,
-                                             const std::vector<MenuBarItemPosition>& positions,
-                                             bool allowEstimatedFallback,
-                                             bool promotePinnedAlwaysHidden);
-    /// The known owners rescanned and classified with estimates and pin promotion.
-    static platform::Async<SearchClassifiedApps> refreshKnownOwnersAndClassify(
-        std::weak_ptr<MenuBarManager> manager);
-
+    /// One look at the whole menu bar (the item cache while it is fresh): whether the icon stands
+    /// in the zone now. What a move that may not reveal anything does instead of dragging.
+    static platform::Async<bool> isInZoneNow(std::weak_ptr<MenuBarManager> manager,
+                                             Identity identity, Zone zone);
     /// Up to four scoped looks 0.15 s apart, then one at the whole menu bar: whether the icon was
     /// found in the zone. Classified with neither estimates nor pin promotion.
     static platform::Async<bool> confirmZone(std::weak_ptr<MenuBarManager> manager,

@@ -5,6 +5,7 @@
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveShieldGate.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MenuBarMoveVerifier.h"
@@ -55,12 +56,14 @@ struct StandardMove {
     Targets targets;
     std::optional<platform::Rect> referenceScreenFrame;
 
-    MenuBarMoveTargetResolver::SourceIdentity source() const {
-        return {request.bundleID, request.menuExtraId, request.statusItemIndex,
-                request.preferredCenterX};
-    }
-    MenuBarMoveVerifier::Identity identity() const {
-        return {request.bundleID, request.menuExtraId, request.statusItemIndex};
+    // Named once, so that they reach the coroutines they are handed to as lvalues.
+    MenuBarMoveTargetResolver::SourceIdentity source;
+    MenuBarMoveVerifier::Identity identity;
+
+    void name() {
+        source = {request.bundleID, request.menuExtraId, request.statusItemIndex,
+                  request.preferredCenterX};
+        identity = {request.bundleID, request.menuExtraId, request.statusItemIndex};
     }
 };
 
@@ -94,22 +97,11 @@ platform::Async<void> restoreAfterMove(MenuBarManager& manager, const StandardMo
     co_await manager.hidingService->hide();
 }
 
-/// The one prompt a reveal for this move asks; false while another prompt is open or when refused.
-platform::Async<bool> authenticateReveal(MenuBarManager& manager) {
-    if (manager.isAuthenticating)
-        co_return false;
-    manager.isAuthenticating = true;
-    bool granted = co_await manager.visibilityWorkflow().authenticate(
-        MenuBarVisibilityWorkflow::kAuthenticationReason);
-    manager.isAuthenticating = false;
-    co_return granted;
-}
-
 /// The authentication the shield needs: a move to Visible reveals the Hidden section through the
 /// visibility policy, which asks; a move to Hidden asks through the same gate before its shield.
 platform::Async<bool> authenticateForShield(MenuBarManager& manager, bool toHidden) {
     if (toHidden) {
-        bool granted = co_await authenticateReveal(manager);
+        bool granted = co_await MenuBarMoveShieldGate::authenticate(manager);
         co_return granted;
     }
     bool shown =
@@ -126,24 +118,14 @@ platform::Async<bool> auditWithoutReveal(MenuBarManager& manager, const Standard
         "Move of %{private}s not made: revealing the hidden icons needs authentication and an "
         "automatic move (origin=%{public}s) has nobody to answer; auditing instead",
         mv.request.bundleID, rawValue(mv.request.physicalMoveOrigin));
-    std::shared_ptr<AccessibilityService> service = AccessibilityService::shared();
-    std::vector<MenuBarItemPosition> positions = co_await service->refreshMenuBarItems();
-    const auto zone = mv.request.toHidden ? MenuBarMoveVerifier::Zone::hidden
-                                          : MenuBarMoveVerifier::Zone::visible;
-    const bool inPlace = MenuBarMoveVerifier::isInZoneList(
-        MenuBarMoveVerifier::classifyApps(manager, positions, false, false), mv.identity(), zone);
+    const std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    bool inPlace = co_await MenuBarMoveVerifier::isInZoneNow(
+        weak, mv.identity,
+        mv.request.toHidden ? MenuBarMoveVerifier::Zone::hidden
+                            : MenuBarMoveVerifier::Zone::visible);
     kLog.info("Audited move of %{private}s without revealing: %{public}s", mv.request.bundleID,
               inPlace ? "already in the target zone" : "not in the target zone");
     co_return inPlace;
-}
-
-/// The drag on a background thread, which it blocks for its whole sequence.
-platform::Task<bool> startDrag(std::shared_ptr<AccessibilityService> service,
-                               AccessibilityMenuBarDragService::IconMove move) {
-    return platform::background([service, move] {
-        AccessibilityMenuBarDragService dragService(*service);
-        return dragService.moveMenuBarIcon(move);
-    });
 }
 
 /// One drag with these targets at this tap; the task awaits it, so the main loop goes on
@@ -161,7 +143,7 @@ platform::Async<bool> drag(const StandardMove& mv, const Targets& targets, Tap t
     move.tap = tap;
     move.physicalMoveOrigin = mv.request.physicalMoveOrigin;
     move.screenFrame = mv.referenceScreenFrame;
-    platform::Task<bool> dragging = startDrag(AccessibilityService::shared(), move);
+    platform::Task<bool> dragging = AccessibilityMenuBarDragService::moveInBackground(move);
     bool moved = co_await dragging;
     co_return moved;
 }
@@ -186,7 +168,7 @@ platform::Async<bool> recoverMissingSeparator(MenuBarManager& manager, StandardM
     co_await raiseShield(manager, mv);
     co_await manager.geometryResolver().warmSeparatorCache(24);
     Targets recovered = co_await manager.moveTargetResolver().resolveStandardMoveTargets(
-        mv.request.toHidden, mv.source(), mv.request.separatorOverrideX, kTargetAttempts);
+        mv.request.toHidden, mv.source, mv.request.separatorOverrideX, kTargetAttempts);
     mv.targets = recovered;
     if (!mv.targets.separatorX) {
         kLog.error("Cannot get separator position after recovery - ABORTING");
@@ -248,7 +230,7 @@ platform::Async<bool> retryWithShieldFallback(MenuBarManager& manager, StandardM
     step("shield-fallback(session)");
     AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
     Targets targets = co_await manager.moveTargetResolver().resolveStandardMoveTargets(
-        toHidden, mv.source(), mv.request.separatorOverrideX, kTargetAttempts);
+        toHidden, mv.source, mv.request.separatorOverrideX, kTargetAttempts);
     if (!targets.separatorX) {
         kLog.error("Shield fallback could not resolve separator - keeping failure");
         co_return false;
@@ -270,8 +252,9 @@ platform::Async<bool> verifyClassifiedZone(MenuBarManager& manager, const Standa
         co_return false;
     }
     const bool toHidden = mv.request.toHidden;
+    const std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
     bool found = co_await MenuBarMoveVerifier::confirmZone(
-        manager.weak_from_this(), mv.identity(),
+        weak, mv.identity,
         toHidden ? MenuBarMoveVerifier::Zone::hidden : MenuBarMoveVerifier::Zone::visible);
     if (found)
         kLog.info("Move accepted after classification verification (%s)", direction(toHidden));
@@ -332,7 +315,7 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
     if (mv.wasHidden) {
         kLog.info("Expanding ALL icons via shield pattern for move...");
         if (mv.needsAuthentication) {
-            if (request.physicalMoveOrigin == MenuBarPhysicalMoveOrigin::systemWakeRecovery) {
+            if (MenuBarMoveShieldGate::nobodyToAnswer(request.physicalMoveOrigin)) {
                 bool inPlace = co_await auditWithoutReveal(manager, mv);
                 co_return inPlace;
             }
@@ -371,7 +354,7 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
 
     step("targets");
     Targets resolved = co_await resolver.resolveStandardMoveTargets(
-        toHidden, mv.source(), request.separatorOverrideX, kTargetAttempts);
+        toHidden, mv.source, request.separatorOverrideX, kTargetAttempts);
     mv.targets = resolved;
     if (toHidden && !request.separatorOverrideX && !mv.shield && mv.targets.separatorX &&
         MenuBarStandardIconMoveWorkflow::hiddenTargetDrifted(mv.baselineRightEdge,
@@ -383,7 +366,7 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
             *mv.baselineRightEdge, *mv.targets.separatorX + 20);
         co_await raiseShield(manager, mv);
         Targets reResolved = co_await resolver.resolveStandardMoveTargets(
-            toHidden, mv.source(), std::nullopt, kTargetAttempts);
+            toHidden, mv.source, std::nullopt, kTargetAttempts);
         mv.targets = reResolved;
     }
     if (!mv.targets.separatorX) {
@@ -404,7 +387,7 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
         if (!moved && !toHidden && !platform::isCancelled()) {
             step("fresh-geometry-recheck");
             bool accepted = co_await resolver.acceptVisibleMoveAfterFreshGeometryRecheck(
-                mv.source(), mv.exact, *mv.targets.separatorX);
+                mv.source, mv.exact, *mv.targets.separatorX);
             moved = accepted;
         }
     }
@@ -413,7 +396,7 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
         kLog.info("Retrying move once with session tap...");
         co_await wait(kRetryPause);
         Targets retry = co_await resolver.resolveStandardMoveTargets(
-            toHidden, mv.source(), request.separatorOverrideX, kTargetAttempts);
+            toHidden, mv.source, request.separatorOverrideX, kTargetAttempts);
         if (retry.separatorX) {
             mv.targets = retry;
             kLog.debug("Re-resolved %s move targets for retry: separator=%f, visibleBoundary=%f",
@@ -474,6 +457,7 @@ bool MenuBarStandardIconMoveWorkflow::moveIcon(Request request) {
     mv.needsAuthentication = mv.wasHidden && manager.settings.peek().requireAuthToShowHiddenIcons;
     mv.originalMouseLocation = AccessibilityMenuBarDragService::currentPointerEventLocation();
     mv.request = std::move(request);
+    mv.name();
     return manager.moveTaskCoordinator().startMoveTask(
         "moveIcon", std::nullopt,
         [mv](MenuBarManager& owner) { return performStandardMove(owner, mv); });

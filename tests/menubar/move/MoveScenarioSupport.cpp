@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "browse/SearchService.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -52,7 +53,7 @@ platform::desktop::Scenario arrangedDefaultDesktop(const std::string& file) {
 }
 
 MoveScenarioTest::MoveScenarioTest(platform::desktop::Scenario scenario, TovelinSettings stored)
-    : desktop(std::move(scenario)), logs(std::make_shared<platform::LogStore>()) {
+    : desktop(std::move(scenario)), logs(std::make_shared<platform::LogStore>(200000)) {
     logs->setEchoesToStandardError(false);
     previousLogs = platform::LogStore::install(logs);
     input = InputWorld::of(desktop.desktopPointer());
@@ -72,11 +73,15 @@ MoveScenarioTest::MoveScenarioTest(platform::desktop::Scenario scenario, Tovelin
 }
 
 MoveScenarioTest::~MoveScenarioTest() {
-    // TOVELIN_TEST_LOGS=1 prints every line of the move engine's categories, debug included.
-    if (std::getenv("TOVELIN_TEST_LOGS")) {
+    // TOVELIN_TEST_LOGS=1 prints every line of the move engine's categories, debug included;
+    // TOVELIN_TEST_LOGS=all every line of every category.
+    if (const char* which = std::getenv("TOVELIN_TEST_LOGS")) {
+        const bool all = std::string_view(which) == "all";
         for (const auto& entry : logs->allEntries()) {
-            if (entry.category.find("Move") != std::string::npos ||
+            if (all || entry.category.find("Move") != std::string::npos ||
                 entry.category.find("Drag") != std::string::npos ||
+                entry.category.find("Pin") != std::string::npos ||
+                entry.category.find("HideAllOther") != std::string::npos ||
                 entry.category == "HidingService")
                 fprintf(stderr, "%.3f %s %s: %s\n",
                         std::fmod(entry.date.sinceReferenceDate, 1000.0), entry.category.c_str(),
@@ -190,8 +195,7 @@ std::optional<Zone> MoveScenarioTest::scannedZone(const std::string& identifier)
         service);
     EXPECT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
     auto positions = scan.result().value_or(std::vector<MenuBarItemPosition>{});
-    SearchClassifiedApps apps =
-        MenuBarMoveVerifier::classifyApps(*manager, positions, false, false);
+    SearchClassifiedApps apps = SearchService::shared()->classifyApps(positions, false, false);
     MenuBarMoveVerifier::Identity identity;
     for (const auto& position : positions) {
         if (position.app.menuExtraIdentifier == identifier)
@@ -202,6 +206,46 @@ std::optional<Zone> MoveScenarioTest::scannedZone(const std::string& identifier)
             return zone;
     }
     return std::nullopt;
+}
+
+void MoveScenarioTest::relaunch() {
+    manager.reset();
+    platform::Registry::install<MenuBarManager>(nullptr);
+    desktop.runFor(1);
+    start();
+}
+
+void MoveScenarioTest::relaunchOwnerOf(const std::string& identifier) {
+    const platform::desktop::Scenario scenario = platform::desktop::Scenario::defaultDesktop();
+    auto spec = std::find_if(scenario.menuBar.begin(), scenario.menuBar.end(),
+                             [&](const auto& s) { return s.identifier == identifier; });
+    ASSERT_NE(spec, scenario.menuBar.end());
+    platform::desktop::StatusItemSpec icon = *spec;
+    icon.position.reset();  // the owner's domain keeps where the icon was left
+    auto owner = std::find_if(scenario.applications.begin(), scenario.applications.end(),
+                              [&](const auto& a) { return a.id == icon.owner; });
+    ASSERT_NE(owner, scenario.applications.end());
+    const platform::desktop::Pid before = info(identifier).owner;
+    ASSERT_TRUE(desktop.desktop().quit(before));
+    desktop.runFor(2);
+    EXPECT_NE(desktop.desktop().launch(*owner, {icon}), before);
+    desktop.runFor(3);
+}
+
+std::optional<Zone> MoveScenarioTest::scannedZoneShowingAll(const std::string& identifier) {
+    const bool wasHidden = manager->hidingService->state.get() == HidingState::hidden;
+    auto show = platform::spawn([](std::shared_ptr<HidingService> h) { return h->showAll(); },
+                                manager->hidingService);
+    EXPECT_TRUE(desktop.runUntil([&] { return show.isDone(); }, 10));
+    desktop.runFor(0.5);
+    std::optional<Zone> zone = scannedZone(identifier);
+    auto restore =
+        platform::spawn([](std::shared_ptr<HidingService> h,
+                           bool hide) { return hide ? h->hide() : h->restoreFromShowAll(); },
+                        manager->hidingService, wasHidden);
+    EXPECT_TRUE(desktop.runUntil([&] { return restore.isDone(); }, 10));
+    desktop.runFor(0.5);
+    return zone;
 }
 
 std::optional<double> MoveScenarioTest::storedPosition(const std::string& identifier) {

@@ -38,14 +38,15 @@ std::string zoneName(std::optional<Zone> zone);
 platform::desktop::Scenario arrangedDefaultDesktop(const std::string& file);
 
 class MoveScenarioTest : public ::testing::Test {
+  public:
+    /// Onboarding and the health check done: the launch hides the icons after its first 0.5 s.
+    static TovelinSettings storedSettings();
+
   protected:
     explicit MoveScenarioTest(
         platform::desktop::Scenario scenario = platform::desktop::Scenario::defaultDesktop(),
         TovelinSettings stored = storedSettings());
     ~MoveScenarioTest() override;
-
-    /// Onboarding and the health check done: the launch hides the icons after its first 0.5 s.
-    static TovelinSettings storedSettings();
 
     /// Starts the manager and lets the launch, the first hide and the start-up validation run.
     void start(double seconds = 4);
@@ -58,6 +59,11 @@ class MoveScenarioTest : public ::testing::Test {
     /// Starts the move and runs the loop until its task ends; none when it did not start.
     std::optional<bool> moveStandard(const std::string& identifier, bool toHidden);
     std::optional<bool> runMove(bool started, double timeout = 30);
+    /// The program quits (its items leave the bar) and starts again on the same desktop.
+    void relaunch();
+    /// The icon's owner (an application of the default desktop) quits and comes back with the
+    /// icon, which AppKit puts where its stored position says.
+    void relaunchOwnerOf(const std::string& identifier);
 
     // ---- The desktop's truth ---------------------------------------------------------------
     platform::desktop::ItemId item(const std::string& identifier);
@@ -67,6 +73,9 @@ class MoveScenarioTest : public ::testing::Test {
     std::optional<Zone> desktopZone(const std::string& identifier);
     /// The zone a fresh scan and the program's classification give (caches dropped first).
     std::optional<Zone> scannedZone(const std::string& identifier);
+    /// The same with every section shown for the scan (a scan of hidden icons cannot tell
+    /// Always Hidden from Hidden), and the sections restored after.
+    std::optional<Zone> scannedZoneShowingAll(const std::string& identifier);
     /// What the owner's domain holds for the icon's position, what the desktop's AppKit wrote
     /// at the icon's last drop, and what it would write for the icon's window now
     /// (screen.maxX - window.maxX).

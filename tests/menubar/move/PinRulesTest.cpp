@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
+#include "platform/appkit/Screen.h"
+#include "support/TestDesktop.h"
 
 namespace tovelin {
 namespace {
@@ -92,6 +94,66 @@ TEST(PinRulesTest, InsideAlwaysHidden) {
     EXPECT_TRUE(Workflow::isInsideAlwaysHidden(item("a", 82.3, {}, {}, std::nullopt), 100));
     EXPECT_TRUE(Workflow::isInsideAlwaysHidden(item("a", 95.4, {}, {}, 0.2), 100));
     EXPECT_FALSE(Workflow::isInsideAlwaysHidden(item("a", 95.5, {}, {}, 0.2), 100));
+}
+
+TEST(PinRulesTest, NamedByTheHideAllOtherAllowList) {
+    const std::set<std::string> allowList = {"com.apple.menuextra.wifi", "com.example.sync",
+                                             "com.example.note::axid:note.menu",
+                                             "com.example.multi::statusItem:2"};
+    struct Row {
+        Pin pin;
+        bool named;
+    };
+    const Row rows[] = {
+        {Pin::menuExtra("com.apple.menuextra.wifi"), true},
+        {Pin::menuExtra("com.apple.menuextra.clock"), false},
+        {Pin::bundle("com.example.sync"), true},
+        {Pin::bundle("com.example.note"), false},  // only one of its icons is listed
+        {Pin::axId("com.example.sync", "other"), true},
+        {Pin::axId("com.example.note", "note.menu"), true},
+        {Pin::axId("com.example.note", "note.other"), false},
+        {Pin::statusItem("com.example.multi", 2), true},
+        {Pin::statusItem("com.example.multi", 1), false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Workflow::isNamedByAllowList(r.pin, allowList), r.named) << r.pin.format();
+}
+
+// The always-hidden separator's right edge must stand left of the separator and more than 132
+// points right of the camera housing (on the laptop its right side is at 850; on a second notched
+// laptop left of it, at -662).
+TEST(PinRulesTest, SeparatorOrderTest) {
+    test::TestDesktop desktop(test::ScenarioBuilder()
+                                  .laptop()
+                                  .screen(platform::Rect{1512, 0, 1920, 1080})
+                                  .screen(platform::Rect{-1512, 0, 1512, 982})
+                                  .notch());
+    auto screens = platform::appkit::Screen::screens();
+    ASSERT_EQ(screens.size(), 3u);
+    const std::optional<platform::appkit::Screen> laptop = screens[0], external = screens[1],
+                                                  left = screens[2];
+    struct Row {
+        const char* name;
+        const std::optional<platform::appkit::Screen>& screen;
+        double separatorX;
+        double alwaysHiddenRight;
+        bool wrong;
+    };
+    const Row rows[] = {
+        {"well left of the separator", laptop, 1200, 1000, false},
+        {"at the separator", laptop, 1200, 1200, true},
+        {"right of the separator", laptop, 1200, 1250, true},
+        {"132 right of the housing", laptop, 1200, 982, true},
+        {"132.5 right of the housing", laptop, 1200, 982.5, false},
+        {"no housing", external, 3000, 1600, false},
+        {"no screen known", std::nullopt, 1200, 900, false},
+        {"housing of a screen left of the primary", left, -100, -530, true},
+        {"just clear of that housing", left, -100, -529.5, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Workflow::isSeparatorOrderWrong(r.separatorX, r.alwaysHiddenRight, r.screen),
+                  r.wrong)
+            << r.name;
 }
 
 }  // namespace

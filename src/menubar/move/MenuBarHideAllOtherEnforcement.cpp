@@ -1,0 +1,205 @@
+// The hide-all-other rule's physical enforcement: every section shown, every non-exempt icon
+// dragged to its side of the rule in up to two passes (icons outside the allow-list first), the
+// hidden state put back, and the result verified from fresh positions in up to two more passes.
+// Each move is an ordinary move of the move engine, made after the running one.
+#include <algorithm>
+#include <map>
+
+#include "app/MenuBarManager.h"
+#include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
+#include "menubar/move/MenuBarHideAllOtherWorkflow.h"
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/HidingService.h"
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/Clock.h"
+
+namespace tovelin {
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "MenuBarHideAllOtherWorkflow"};
+
+using Workflow = MenuBarHideAllOtherWorkflow;
+using Zone = Workflow::HideAllOtherZone;
+
+constexpr double kArmedPeriod = 30;
+
+/// The move the rule asks of an icon in a zone.
+enum class Move { none, toHidden, toVisible, outOfAlwaysHidden };
+
+Move moveFor(bool allowListed, Zone zone) {
+    if (!allowListed)
+        return zone == Zone::visible ? Move::toHidden : Move::none;
+    switch (zone) {
+        case Zone::hidden:
+            return Move::toVisible;
+        case Zone::alwaysHidden:
+            return Move::outOfAlwaysHidden;
+        case Zone::visible:
+            return Move::none;
+    }
+    return Move::none;
+}
+
+platform::Async<void> wait(double seconds) {
+    bool slept = co_await platform::sleep(platform::seconds(seconds));
+    (void)slept;  // no wait here is a cancellation point
+}
+
+/// The icons that are not allow-listed first, then the allow-listed ones, each in scan order.
+std::vector<MenuBarItemPosition> ordered(std::vector<MenuBarItemPosition> items,
+                                         const std::set<std::string>& allowList) {
+    std::stable_partition(items.begin(), items.end(), [&](const MenuBarItemPosition& item) {
+        return !Workflow::isAllowListed(item.app, allowList);
+    });
+    return items;
+}
+
+bool concerns(const MenuBarItemPosition& item, const std::optional<std::string>& launched) {
+    if (launched && item.app.bundleId != *launched)
+        return false;
+    return !Workflow::isExemptFromHideAllOther(item.app.bundleId, item.app.menuExtraIdentifier,
+                                               item.app.name);
+}
+
+/// One move after the running one; its verified outcome.
+platform::Async<bool> perform(std::shared_ptr<MenuBarManager> manager, RunningApp app, Move move,
+                              MenuBarPhysicalMoveOrigin origin) {
+    MenuBarMoveQueueWorkflow& queue = manager->moveQueueWorkflow();
+    if (move == Move::outOfAlwaysHidden) {
+        MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+            app.bundleId, app.menuExtraIdentifier, app.statusItemIndex, app.centerX(), origin};
+        bool moved = co_await queue.moveAfterActiveMove(std::move(request), false);
+        co_return moved;
+    }
+    MenuBarStandardIconMoveWorkflow::Request request;
+    request.bundleID = app.bundleId;
+    request.menuExtraId = app.menuExtraIdentifier;
+    request.statusItemIndex = app.statusItemIndex;
+    request.preferredCenterX = app.centerX();
+    request.toHidden = move == Move::toHidden;
+    request.clearAlwaysHiddenPinAfterMove = true;
+    request.physicalMoveOrigin = origin;
+    bool moved = co_await queue.moveAfterActiveMove(std::move(request));
+    co_return moved;
+}
+
+platform::Async<void> putBack(MenuBarManager& manager, bool wasHidden) {
+    co_await manager.hidingService->restoreFromShowAll();
+    if (wasHidden)
+        co_await manager.hidingService->hide();
+}
+
+}  // namespace
+
+platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
+    Measurements measurements, std::string reason, std::optional<std::string> launchedBundleID,
+    MenuBarPhysicalMoveOrigin origin) {
+    std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
+    std::shared_ptr<AccessibilityService> service = AccessibilityService::shared();
+    const std::set<std::string>& allowList = measurements.allowList;
+    const bool wasHidden = owner->hidingService->state.get() == HidingState::hidden;
+
+    std::vector<MenuBarItemPosition> first = co_await service->refreshMenuBarItems();
+    if (origin == MenuBarPhysicalMoveOrigin::systemWakeRecovery) {
+        std::size_t candidates = 0;
+        for (const MenuBarItemPosition& item : first)
+            candidates += concerns(item, launchedBundleID) ? 1 : 0;
+        service->automaticMoveGate.arm(automaticMoveBudget(candidates), platform::wallNow(),
+                                       kArmedPeriod);
+    }
+    std::map<std::string, Zone> recorded;
+    for (const MenuBarItemPosition& item : first)
+        recorded[item.app.uniqueId()] =
+            zone(item, measurements.separatorX, measurements.alwaysHiddenBoundaryX);
+    co_await owner->hidingService->showAll();
+    co_await wait(0.3);
+
+    std::set<std::string> firstFailures;
+    for (int pass = 1; pass <= 2; ++pass) {
+        if (platform::isCancelled()) {
+            co_await putBack(*owner, wasHidden);
+            co_return false;
+        }
+        std::vector<MenuBarItemPosition> items = co_await service->refreshMenuBarItems();
+        std::set<std::string> handled;
+        bool attempted = false;
+        for (const MenuBarItemPosition& item : ordered(items, allowList)) {
+            if (platform::isCancelled())
+                break;
+            if (launchedBundleID && item.app.bundleId != *launchedBundleID)
+                continue;
+            const std::string identity = item.app.uniqueId();
+            if (!handled.insert(identity).second)
+                continue;
+            if (!concerns(item, launchedBundleID))
+                continue;
+            auto found = recorded.find(identity);
+            const Zone where = found != recorded.end() ? found->second
+                                                       : zone(item, measurements.separatorX,
+                                                              measurements.alwaysHiddenBoundaryX);
+            const Move move = moveFor(isAllowListed(item.app, allowList), where);
+            if (move == Move::none)
+                continue;
+            attempted = true;
+            bool moved = co_await perform(owner, item.app, move, origin);
+            if (moved)
+                firstFailures.erase(identity);
+            else
+                firstFailures.insert(identity);
+            co_await wait(0.2);
+        }
+        if (!attempted || pass == 2)
+            break;
+        co_await wait(0.25);
+    }
+
+    co_await putBack(*owner, wasHidden);
+    co_await wait(0.25);
+
+    std::set<std::string> verifyFailures;
+    for (int pass = 1; pass <= 2; ++pass) {
+        MenuBarGeometryResolver& geometry = owner->geometryResolver();
+        std::optional<double> separator = geometry.getSeparatorRightEdgeX(true);
+        if (!separator)
+            separator = geometry.getSeparatorOriginX(true);
+        const double separatorX = separator.value_or(measurements.separatorX);
+        const std::optional<double> boundary = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
+        std::vector<MenuBarItemPosition> items = co_await service->refreshMenuBarItems();
+        bool attempted = false;
+        for (const MenuBarItemPosition& item : ordered(items, allowList)) {
+            if (!concerns(item, launchedBundleID))
+                continue;
+            const std::string identity = item.app.uniqueId();
+            const Move move =
+                moveFor(isAllowListed(item.app, allowList), zone(item, separatorX, boundary));
+            if (move == Move::none) {
+                verifyFailures.erase(identity);
+                continue;
+            }
+            attempted = true;
+            bool moved = co_await perform(owner, item.app, move, origin);
+            if (moved)
+                verifyFailures.erase(identity);
+            else
+                verifyFailures.insert(identity);
+            co_await wait(0.15);
+        }
+        if (!attempted || pass == 2)
+            break;
+        co_await wait(0.25);
+    }
+
+    std::set<std::string> failures = firstFailures;
+    failures.insert(verifyFailures.begin(), verifyFailures.end());
+    if (!failures.empty()) {
+        kLog.error("Hide-all-other enforcement incomplete (%{public}s, failedMoves=%{public}ld)",
+                   reason, static_cast<long>(failures.size()));
+        co_return false;
+    }
+    co_return !platform::isCancelled();
+}
+
+}  // namespace tovelin

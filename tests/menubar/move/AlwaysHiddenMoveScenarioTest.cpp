@@ -1,0 +1,271 @@
+// Moves across the always-hidden separator on the desktop, asked for as the browse views ask
+// (`enqueueZoneMove`): into Always Hidden, out to Visible, from Always Hidden to Hidden. Each is
+// judged by the desktop's packing and by a fresh scan, the pin it settles, its shield and waits;
+// the failures keep the pins matching where the icon stayed; guarded moves ask once or only look;
+// the geometry repair gives up after three separator re-creations.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
+#include "menubar/move/MoveScenarioSupport.h"
+#include "menubar/statusitems/HidingService.h"
+#include "platform/system/LocalAuthentication.h"
+
+namespace tovelin::test {
+namespace {
+
+using platform::events::EventTapLocation;
+using platform::events::EventType;
+using platform::system::AuthenticationOutcome;
+using platform::system::LocalAuthentication;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// With the always-hidden section on, the default desktop's icons stand: DropSync, QuickNote,
+// SafeTunnel, Weatherly, ClipKeep in Hidden; StatMon … KeyVault, DayPeek in Always Hidden (with
+// every section shown, the second StatMon to Lingo stand under the camera housing).
+constexpr const char* kDropSync = "com.example.dropsync.status";
+constexpr const char* kStatMon = "com.example.statmon-Item-0";
+constexpr const char* kKeyVault = "com.example.keyvault.lock";  // left of the housing
+
+TovelinSettings withAlwaysHidden() {
+    TovelinSettings s = MoveScenarioTest::storedSettings();
+    s.alwaysHiddenSectionEnabled = true;
+    return s;
+}
+
+platform::Async<std::optional<bool>> enqueued(std::shared_ptr<MenuBarManager> manager,
+                                              RunningApp app, MenuBarZoneMoveRequest request,
+                                              MenuBarPhysicalMoveOrigin origin) {
+    auto task = co_await manager->moveQueueWorkflow().enqueueZoneMove(app, request, origin);
+    if (!task)
+        co_return std::nullopt;
+    bool moved = co_await *task;
+    co_return moved;
+}
+
+class AlwaysHiddenMoveScenarioTest : public MoveScenarioTest {
+  protected:
+    AlwaysHiddenMoveScenarioTest()
+        : MoveScenarioTest(platform::desktop::Scenario::defaultDesktop(), withAlwaysHidden()) {}
+
+    /// The zone move of the icon as the browse views ask for it; none when it did not start.
+    std::optional<bool> enqueue(
+        const std::string& identifier, MenuBarZoneMoveRequest request,
+        MenuBarPhysicalMoveOrigin origin = MenuBarPhysicalMoveOrigin::explicitUserAction) {
+        auto task = platform::spawn(enqueued, manager, app(identifier), request, origin);
+        EXPECT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 60));
+        desktop.runFor(0.5);
+        return task.result().value_or(std::nullopt);
+    }
+    std::vector<std::string> pins() { return manager->settings.peek().alwaysHiddenPinnedItemIds; }
+    std::string pinOf(const std::string& identifier) { return app(identifier).uniqueId(); }
+    /// Seconds from `since` to the first Command press after it.
+    double pauseBeforeTheFirstPress(platform::Instant since) {
+        for (const auto& p : input->postedEvents()) {
+            if (p.at >= since && p.event.type == EventType::leftMouseDown &&
+                (p.event.flags & platform::events::flag::command))
+                return (p.at - since).count();
+        }
+        return -1;
+    }
+    void expectHiddenAgain() {
+        EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+        expectHiddenZoneOffScreen("after the move");
+        EXPECT_EQ(input->cursorHideBalance(), 0);
+        EXPECT_FALSE(desktop.desktop().draggedStatusItem());
+    }
+};
+
+TEST_F(AlwaysHiddenMoveScenarioTest, IntoAlwaysHiddenOutToVisibleAndOnToHidden) {
+    start();
+    ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
+    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    ASSERT_EQ(zoneName(desktopZone(kStatMon)), "alwaysHidden");
+    ASSERT_EQ(zoneName(desktopZone(kKeyVault)), "alwaysHidden");
+    const platform::Point pointer = desktop.desktop().pointerLocation();
+
+    // In: shown all, 0.3 s, one drag at the HID tap; the identity pinned.
+    platform::Instant asked = desktop.loop().now();
+    EXPECT_EQ(enqueue(kDropSync, MenuBarZoneMoveRequest::hiddenToAlwaysHidden), true);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "alwaysHidden");
+    EXPECT_EQ(zoneName(scannedZoneShowingAll(kDropSync)), "alwaysHidden");
+    EXPECT_THAT(pins(), ElementsAre(pinOf(kDropSync)));
+    EXPECT_GE(pauseBeforeTheFirstPress(asked), 0.3);
+    expectHiddenAgain();
+    logs->clear();
+
+    // Out to Visible: the pin goes, 1.5 s under the shield, the crowding notification.
+    const std::size_t crowding =
+        posted(MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification).size();
+    asked = desktop.loop().now();
+    EXPECT_EQ(enqueue(kStatMon, MenuBarZoneMoveRequest::alwaysHiddenToVisible), true);
+    EXPECT_EQ(zoneName(desktopZone(kStatMon)), "visible");
+    EXPECT_EQ(zoneName(scannedZoneShowingAll(kStatMon)), "visible");
+    EXPECT_EQ(posted(MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification).size(),
+              crowding + 1);
+    auto last = posted(MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification).back();
+    EXPECT_EQ(last["menuExtraID"], kStatMon);
+    EXPECT_GE(pauseBeforeTheFirstPress(asked), 1.5);
+    expectHiddenAgain();
+    logs->clear();
+
+    // From Always Hidden to Hidden: unpinned, the positions kept fresh after the re-hide.
+    asked = desktop.loop().now();
+    EXPECT_EQ(enqueue(kKeyVault, MenuBarZoneMoveRequest::alwaysHiddenToHidden), true);
+    EXPECT_EQ(zoneName(desktopZone(kKeyVault)), "hidden");
+    EXPECT_EQ(zoneName(scannedZoneShowingAll(kKeyVault)), "hidden");
+    EXPECT_TRUE(logged("MenuBarAlwaysHiddenIconMoveWorkflow",
+                       "Capturing AH-to-Hidden move snapshot before re-hide"));
+    EXPECT_GE(pauseBeforeTheFirstPress(asked), 1.5);
+    expectHiddenAgain();
+
+    EXPECT_THAT(pins(), ElementsAre(pinOf(kDropSync)));
+    EXPECT_EQ(desktop.desktop().pointerLocation(), pointer);
+    expectOwnItemsHealthy("after the three moves");
+}
+
+// Every drag ignored: the move fails after its retry and its classification, and the pins match
+// the zone the icon stayed in — a failed move in leaves no pin, a failed move out pins the icon
+// (also when it was not pinned before).
+TEST_F(AlwaysHiddenMoveScenarioTest, AFailedMoveLeavesThePinWhereTheIconStayed) {
+    start();
+    for (const char* icon : {kDropSync, kStatMon})
+        input->ignoreCommandDragsOf(item(icon), {EventTapLocation::hid, EventTapLocation::session});
+    EXPECT_EQ(enqueue(kDropSync, MenuBarZoneMoveRequest::hiddenToAlwaysHidden), false);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    EXPECT_THAT(pins(), IsEmpty());
+    EXPECT_TRUE(
+        logged("MenuBarAlwaysHiddenIconMoveWorkflow", "Always-hidden retry returned: false"));
+
+    EXPECT_EQ(enqueue(kStatMon, MenuBarZoneMoveRequest::alwaysHiddenToVisible), false);
+    EXPECT_EQ(zoneName(desktopZone(kStatMon)), "alwaysHidden");
+    EXPECT_THAT(pins(), ElementsAre(pinOf(kStatMon)));
+    expectHiddenAgain();
+    EXPECT_TRUE(drops().empty());
+}
+
+// ClipKeep's owner gives it no identifier and LegacyTray exists only as a window: the second
+// never has an Accessibility frame, so it never counts as on screen; the always-hidden separator is
+// recreated three times and the move gives up before any drag.
+TEST_F(AlwaysHiddenMoveScenarioTest, TheGeometryRepairGivesUpAfterThreeSeparatorRecreations) {
+    start();
+    MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+        "com.example.legacytray", std::nullopt, std::nullopt, std::nullopt,
+        MenuBarPhysicalMoveOrigin::explicitUserAction};
+    const auto before = manager->alwaysHiddenSeparatorItem();
+    EXPECT_EQ(runMove(manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false,
+                                                                                   false)),
+              false);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 3; ++n) {
+        expected.push_back(
+            "Always-hidden move geometry is not live after showAll; recreating AH separator "
+            "before retry " +
+            std::to_string(n));
+        expected.push_back(
+            "Outbound always-hidden source stayed off-screen after AH separator repair attempt " +
+            std::to_string(n));
+    }
+    expected.push_back(
+        "Always-hidden move geometry stayed unavailable after repeated AH separator repair; "
+        "aborting move before drag");
+    std::vector<std::string> lines;
+    for (const auto& line : logs->messages("MenuBarAlwaysHiddenIconMoveWorkflow"))
+        if (line.starts_with("Always-hidden move geometry") ||
+            line.starts_with("Outbound always-hidden"))
+            lines.push_back(line);
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(manager->alwaysHiddenSeparatorItem(), before);
+    EXPECT_TRUE(drops().empty());
+    expectHiddenAgain();
+    expectOwnItemsHealthy("after the repairs");
+}
+
+// The status items on the display above the laptop: each re-creation seeds the always-hidden
+// separator for that display (no housing: far left), not for the laptop's housing.
+class AlwaysHiddenMoveAboveTheLaptopTest : public MoveScenarioTest {
+  protected:
+    AlwaysHiddenMoveAboveTheLaptopTest()
+        : MoveScenarioTest(arrangedDefaultDesktop("display-above.json"), withAlwaysHidden()) {}
+};
+
+TEST_F(AlwaysHiddenMoveAboveTheLaptopTest, TheGeometryRepairSeedsForTheStatusItemsDisplay) {
+    start();
+    MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+        "com.example.legacytray", std::nullopt, std::nullopt, std::nullopt,
+        MenuBarPhysicalMoveOrigin::explicitUserAction};
+    logs->clear();
+    EXPECT_EQ(runMove(manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false,
+                                                                                   false)),
+              false);
+    std::vector<std::string> seeds;
+    for (const std::string& line : logs->messages("StatusBarPositionRecoveryStore"))
+        if (line.starts_with("Seeding AH separator position"))
+            seeds.push_back(line);
+    EXPECT_GE(seeds.size(), 3u);
+    for (const std::string& seed : seeds)
+        EXPECT_EQ(seed, "Seeding AH separator position (10000.000000)");
+    EXPECT_TRUE(drops().empty());
+}
+
+struct GuardedAlwaysHidden {
+    const char* name;
+    MenuBarZoneMoveRequest request;
+    const char* icon;
+    MenuBarPhysicalMoveOrigin origin;
+    std::optional<AuthenticationOutcome> answer;
+    std::optional<bool> moved;
+    const char* zoneAfter;
+};
+
+class GuardedAlwaysHiddenMoveTest : public AlwaysHiddenMoveScenarioTest,
+                                    public ::testing::WithParamInterface<GuardedAlwaysHidden> {};
+
+// With the icons hidden and authentication required, every direction asks once before its
+// shield; a refusal shows nothing and drags nothing; an automatic move has nobody to ask and only
+// looks.
+TEST_P(GuardedAlwaysHiddenMoveTest, AsksOnceBeforeAnyShield) {
+    const GuardedAlwaysHidden& row = GetParam();
+    start();
+    manager->settings.modify([](TovelinSettings& s) { s.requireAuthToShowHiddenIcons = true; });
+    manager->saveSettings();
+    desktop.runFor(0.5);
+    const std::size_t promptsBefore = LocalAuthentication::current()->history().size();
+    if (row.answer)
+        LocalAuthentication::current()->push({*row.answer, platform::seconds(1)});
+    EXPECT_EQ(enqueue(row.icon, row.request, row.origin), row.moved);
+    const std::size_t prompts = LocalAuthentication::current()->history().size() - promptsBefore;
+    EXPECT_EQ(prompts, row.answer ? 1u : 0u);
+    const bool revealed = row.answer == AuthenticationOutcome::success;
+    EXPECT_EQ(posted(HidingService::hiddenSectionShowAllNotification).empty(), !revealed);
+    EXPECT_EQ(drops().empty(), !revealed);
+    EXPECT_EQ(zoneName(desktopZone(row.icon)), row.zoneAfter);
+    expectHiddenAgain();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, GuardedAlwaysHiddenMoveTest,
+    ::testing::Values(
+        GuardedAlwaysHidden{"IntoRefused", MenuBarZoneMoveRequest::hiddenToAlwaysHidden, kDropSync,
+                            MenuBarPhysicalMoveOrigin::explicitUserAction,
+                            AuthenticationOutcome::cancel, false, "hidden"},
+        GuardedAlwaysHidden{"IntoGranted", MenuBarZoneMoveRequest::hiddenToAlwaysHidden, kDropSync,
+                            MenuBarPhysicalMoveOrigin::explicitUserAction,
+                            AuthenticationOutcome::success, true, "alwaysHidden"},
+        GuardedAlwaysHidden{"OutToVisibleRefused", MenuBarZoneMoveRequest::alwaysHiddenToVisible,
+                            kStatMon, MenuBarPhysicalMoveOrigin::appleScriptUserAction,
+                            AuthenticationOutcome::failure, false, "alwaysHidden"},
+        GuardedAlwaysHidden{"ToHiddenGranted", MenuBarZoneMoveRequest::alwaysHiddenToHidden,
+                            kKeyVault, MenuBarPhysicalMoveOrigin::explicitUserAction,
+                            AuthenticationOutcome::success, true, "hidden"},
+        GuardedAlwaysHidden{
+            "ToHiddenAfterWakeNobodyToAsk", MenuBarZoneMoveRequest::alwaysHiddenToHidden, kKeyVault,
+            MenuBarPhysicalMoveOrigin::systemWakeRecovery, std::nullopt, false, "alwaysHidden"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tovelin::test

@@ -1,0 +1,319 @@
+// The hide-all-other rule on the desktop: switching it on builds the allow-list from what a
+// reveal shows; its audit names what stands on the wrong side (identities kept private) and moves
+// nothing; after a wake the replay repairs the menu bar by Command-drags within the armed budget,
+// judged by where the desktop puts the icons and by a fresh scan; with authentication required
+// and nobody there to answer, the wake repair stays an audit.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/MenuBarManager.h"
+#include "menubar/move/MenuBarHideAllOtherWorkflow.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
+#include "menubar/move/MoveScenarioSupport.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/HidingService.h"
+#include "platform/system/LocalAuthentication.h"
+#include "settings/PersistenceService.h"
+
+namespace tovelin::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr const char* kDropSync = "com.example.dropsync.status";
+constexpr const char* kQuickNote = "com.example.quicknote.menu";
+constexpr const char* kCategory = "MenuBarHideAllOtherWorkflow";
+
+/// The default desktop without its top-bar host, whose icons stand in its own bar (a scan counts
+/// them as Visible, but no Command-drag moves them).
+platform::desktop::Scenario withoutTopBarHost() {
+    platform::desktop::Scenario s = platform::desktop::Scenario::defaultDesktop();
+    std::erase_if(s.applications, [](const auto& a) { return a.topBarHost; });
+    return s;
+}
+
+class HideAllOtherScenarioTest : public MoveScenarioTest {
+  protected:
+    HideAllOtherScenarioTest() : MoveScenarioTest(withoutTopBarHost()) {}
+
+    std::vector<std::string> allowList() {
+        return manager->settings.peek().hideAllOtherVisibleItemIds;
+    }
+    /// The rule on with this allow-list, saved as the settings view saves it.
+    void ruleOn(std::vector<std::string> ids) {
+        manager->settings.modify([&](TovelinSettings& s) {
+            s.hideAllOtherMenuBarItems = true;
+            s.hideAllOtherVisibleItemIds = std::move(ids);
+        });
+        manager->saveSettings();
+    }
+    /// The hidden section shown, as a click on our icon shows it (the audits only run while the
+    /// separator can be measured).
+    void show() {
+        auto shown = platform::spawn([](std::shared_ptr<HidingService> h) { return h->show(); },
+                                     manager->hidingService);
+        EXPECT_TRUE(desktop.runUntil([&] { return shown.isDone(); }, 10));
+        manager->hidingService->cancelRehide();
+        desktop.runFor(0.5);
+    }
+    void sleepAndWake() {
+        desktop.desktop().sleep();
+        desktop.runFor(5);
+        desktop.desktop().wake();
+    }
+    /// No line of these categories names an application in public.
+    void expectNoPublicIdentity() {
+        for (const auto& entry : logs->allEntries()) {
+            if (entry.category.find("HideAllOther") == std::string::npos &&
+                entry.category.find("Pin") == std::string::npos &&
+                entry.category.find("AlwaysHidden") == std::string::npos)
+                continue;
+            EXPECT_EQ(entry.composedMessage.find("com.example."), std::string::npos)
+                << entry.composedMessage;
+        }
+    }
+};
+
+// QuickNote was moved to Visible; the icons are hidden when the rule is switched on: the
+// settings-button reveal shows them, and the allow-list holds exactly the non-exempt icon seen in
+// Visible (not our own items, the clock or Control Center).
+TEST_F(HideAllOtherScenarioTest, SwitchingItOnBuildsTheAllowListFromAReveal) {
+    start();
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(2);
+    ASSERT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    std::optional<bool> reported;
+    manager->hideAllOtherWorkflow().enableHideAllOther([&](bool ok) { reported = ok; });
+    ASSERT_TRUE(desktop.runUntil([&] { return reported.has_value(); }, 10));
+    EXPECT_EQ(reported, true);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::expanded);
+    EXPECT_THAT(allowList(), ElementsAre(app(kQuickNote).uniqueId()));
+    auto stored = PersistenceService::shared()->loadSettings();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->hideAllOtherMenuBarItems);
+    EXPECT_EQ(stored->hideAllOtherVisibleItemIds, allowList());
+    // The save schedules an audit after 0.5 s: QuickNote in Visible, the rest outside.
+    desktop.runFor(1);
+    EXPECT_TRUE(logged(kCategory,
+                       "Hide-all-other enforcement audited without physical moves "
+                       "(settingsChanged); explicit user or automation move required for "
+                       "cursor-moving repair"));
+    EXPECT_TRUE(drops().size() == 1u);  // QuickNote's own move only
+    expectNoPublicIdentity();
+}
+
+// The audit's two checks, the first one winning: allow-listed icons outside Visible (named, but
+// only privately), else the count of icons on the wrong side. It never moves anything, and it
+// waits while the icons are hidden (the separator cannot be measured then).
+TEST_F(HideAllOtherScenarioTest, TheAuditNamesWhatIsMisplacedPrivatelyAndMovesNothing) {
+    start();
+    desktop.runFor(1);
+    ruleOn({});
+    desktop.runFor(1);
+    EXPECT_TRUE(loggedStarting(kCategory, "Hide-all-other audit").empty());
+    EXPECT_FALSE(loggedStarting("MenuBarManager",
+                                "Visibility intent enforcement skipped until status-item anchors "
+                                "are healthy (settingsChanged")
+                     .empty());
+    show();
+    logs->clear();
+    ruleOn({app(kDropSync).uniqueId()});  // DropSync stands in Hidden
+    desktop.runFor(1);
+    EXPECT_TRUE(logged(kCategory,
+                       "Hide-all-other audit found 1 allow-listed visible item(s) outside Visible "
+                       "without moving the cursor (settingsChanged): <private>"));
+    EXPECT_TRUE(loggedStarting(kCategory, "Hide-all-other audit found 1 item(s)").empty());
+
+    // DropSync brought to Visible by the person's request, QuickNote too: only QuickNote is on
+    // the wrong side now.
+    ASSERT_EQ(moveStandard(kDropSync, false), true);
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(2);
+    show();
+    logs->clear();
+    const std::size_t dropsBefore = drops().size();
+    manager->hideAllOtherWorkflow().scheduleHideAllOtherEnforcement("settingsChanged", std::nullopt,
+                                                                    0.5);
+    desktop.runFor(1.5);
+    EXPECT_TRUE(logged(kCategory,
+                       "Hide-all-other audit found 1 item(s) outside the allow-list intent "
+                       "without moving the cursor (settingsChanged)"));
+    EXPECT_EQ(drops().size(), dropsBefore);
+    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    expectNoPublicIdentity();
+}
+
+// A launch is audited for the launched application's icons only: DayPeek (outside the allow-list,
+// in Hidden) passes although QuickNote stands in Visible; QuickNote's own launch counts it.
+TEST_F(HideAllOtherScenarioTest, ALaunchIsAuditedForTheLaunchedApplicationOnly) {
+    start();
+    ASSERT_EQ(moveStandard(kDropSync, false), true);
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(2);
+    show();
+    ruleOn({app(kDropSync).uniqueId()});
+    desktop.runFor(1);
+    logs->clear();
+    relaunchOwnerOf("com.example.daypeek.today");
+    EXPECT_TRUE(logged(kCategory,
+                       "Hide-all-other enforcement audited without physical moves "
+                       "(didLaunch:com.example.daypeek); explicit user or automation move "
+                       "required for cursor-moving repair"));
+    relaunchOwnerOf(kQuickNote);
+    EXPECT_TRUE(logged(kCategory,
+                       "Hide-all-other audit found 1 item(s) outside the allow-list intent "
+                       "without moving the cursor (didLaunch:com.example.quicknote)"));
+    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+}
+
+// After a wake the replay enforces the rule physically: QuickNote (not allow-listed) goes out of
+// Visible first, DropSync (allow-listed) comes in, within a budget of min(max(2n, 6), 24) moves
+// armed for 30 s; the icons end hidden again, and the desktop and a fresh scan agree.
+TEST_F(HideAllOtherScenarioTest, AWakeRepairsTheMenuBarWithinTheArmedBudget) {
+    start();
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(2);
+    ruleOn({app(kDropSync).uniqueId()});
+    desktop.runFor(1);
+    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    logs->clear();
+    const std::size_t dropsBefore = drops().size();
+
+    sleepAndWake();
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            return zoneName(desktopZone(kDropSync)) == "visible" &&
+                   zoneName(desktopZone(kQuickNote)) == "hidden" &&
+                   manager->hidingService->state.get() == HidingState::hidden;
+        },
+        60));
+    desktop.runFor(3);
+    EXPECT_EQ(zoneName(scannedZone(kDropSync)), "visible");
+    EXPECT_EQ(zoneName(scannedZone(kQuickNote)), "hidden");
+    // The icons outside the allow-list were dragged out first (QuickNote among them, and the
+    // system extras the status items' re-creation after the wake left right of the separator);
+    // DropSync's drag came after them.
+    auto made = drops();
+    made.erase(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(dropsBefore));
+    auto dropSync = std::find_if(made.begin(), made.end(),
+                                 [&](const auto& d) { return d.item == item(kDropSync); });
+    ASSERT_NE(dropSync, made.end());
+    ASSERT_NE(dropSync, made.begin());
+    EXPECT_TRUE(std::any_of(made.begin(), dropSync,
+                            [&](const auto& d) { return d.item == item(kQuickNote); }));
+    // The budget was armed for the icons the rule concerns on the bar (every icon but our own,
+    // the clock and Control Center: 2n capped at 24), and the automatic drags stayed within it.
+    std::size_t concerned = 0;
+    for (const auto& icon : desktop.desktop().statusItems())
+        concerned += icon.inMenuBar && !icon.fixed && icon.owner != desktop.desktop().selfPid();
+    ASSERT_GE(concerned, 12u);
+    auto& gate = AccessibilityService::shared()->automaticMoveGate;
+    EXPECT_EQ(gate.armedMoveBudget(), 24);
+    EXPECT_GE(gate.recentAutomaticMoves().size(), 2u);
+    EXPECT_LE(static_cast<int>(gate.recentAutomaticMoves().size()), gate.armedMoveBudget());
+    expectHiddenZoneOffScreen("after the wake repair");
+    expectOwnItemsHealthy("after the wake repair");
+    expectNoPublicIdentity();
+}
+
+// The entry checks in their order, each judged by its result and its line: physical moves
+// without an origin are refused before anything else (the rule off too), a rule that is off holds,
+// a running move defers the enforcement.
+TEST_F(HideAllOtherScenarioTest, TheEntryChecksComeFirstInTheirOrder) {
+    start();
+    auto enforce = [&](bool physical, std::optional<MenuBarPhysicalMoveOrigin> origin) {
+        auto task = platform::spawn(
+            [](std::shared_ptr<MenuBarManager> m, bool p,
+               std::optional<MenuBarPhysicalMoveOrigin> o) {
+                return m->hideAllOtherWorkflow().enforceHideAllOtherRule("entry", p, o);
+            },
+            manager, physical, origin);
+        EXPECT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 10));
+        return task.result();
+    };
+    logs->clear();
+    EXPECT_EQ(enforce(true, std::nullopt), false);
+    EXPECT_TRUE(logged(kCategory,
+                       "Physical menu bar moves rejected without an explicit user/automation "
+                       "origin"));
+    EXPECT_EQ(enforce(false, std::nullopt), true);  // the rule is off
+    EXPECT_TRUE(loggedStarting(kCategory, "Hide-all-other audit").empty());
+
+    ruleOn({app(kDropSync).uniqueId()});
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kQuickNote, false)));
+    logs->clear();
+    EXPECT_EQ(enforce(false, std::nullopt), false);
+    EXPECT_TRUE(logged(kCategory,
+                       "Hide-all-other enforcement skipped while icon move is in progress "
+                       "(entry)"));
+    EXPECT_TRUE(
+        desktop.runUntil([&] { return !manager->moveTaskCoordinator().isMoveRunning(); }, 30));
+}
+
+// A wake repair whose drags of QuickNote are all ignored goes on with the other icons and ends
+// incomplete (the replay then tries again); DropSync still comes back to Visible, and every
+// automatic drag stays within the armed budget.
+TEST_F(HideAllOtherScenarioTest, AWakeRepairWithAnIconThatWillNotMoveEndsIncomplete) {
+    start();
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(2);
+    ruleOn({app(kDropSync).uniqueId()});
+    desktop.runFor(1);
+    input->ignoreCommandDragsOf(item(kQuickNote), {platform::events::EventTapLocation::hid,
+                                                   platform::events::EventTapLocation::session});
+    logs->clear();
+    sleepAndWake();
+    ASSERT_TRUE(desktop.runUntil(
+        [&] { return !loggedStarting(kCategory, "Hide-all-other enforcement incomplete").empty(); },
+        120));
+    // The replay tries again while the rule is not met, up to its limit of attempts.
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            return manager->visibilityIntentReplayTask.isDone() &&
+                   !manager->moveTaskCoordinator().isMoveRunning();
+        },
+        120));
+    desktop.runFor(2);
+    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    EXPECT_EQ(zoneName(scannedZone(kDropSync)), "visible");
+    for (const std::string& line :
+         loggedStarting(kCategory, "Hide-all-other enforcement incomplete"))
+        EXPECT_THAT(line, ::testing::MatchesRegex(".*failedMoves=[1-9][0-9]*\\)"));
+    auto& gate = AccessibilityService::shared()->automaticMoveGate;
+    EXPECT_LE(static_cast<int>(gate.recentAutomaticMoves().size()), 24);
+    expectHiddenZoneOffScreen("after the incomplete repair");
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+}
+
+// The same wake with authentication required and the icons hidden: nobody is there to answer,
+// so nothing is revealed or dragged; the replay audits and says why.
+TEST_F(HideAllOtherScenarioTest, AWakeRepairThatWouldNeedAuthenticationStaysAnAudit) {
+    start();
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(2);
+    manager->settings.modify([](TovelinSettings& s) { s.requireAuthToShowHiddenIcons = true; });
+    ruleOn({app(kDropSync).uniqueId()});
+    desktop.runFor(1);
+    logs->clear();
+    const std::size_t dropsBefore = drops().size();
+    const std::size_t prompts = platform::system::LocalAuthentication::current()->history().size();
+    const std::size_t reveals = posted(HidingService::hiddenSectionShowAllNotification).size();
+
+    sleepAndWake();
+    desktop.runFor(20);
+    EXPECT_FALSE(
+        loggedStarting(kCategory, "Hide-all-other physical enforcement kept to an audit").empty());
+    EXPECT_EQ(drops().size(), dropsBefore);
+    EXPECT_EQ(platform::system::LocalAuthentication::current()->history().size(), prompts);
+    EXPECT_EQ(posted(HidingService::hiddenSectionShowAllNotification).size(), reveals);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+}
+
+}  // namespace
+}  // namespace tovelin::test
