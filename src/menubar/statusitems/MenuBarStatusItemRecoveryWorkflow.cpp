@@ -374,8 +374,9 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::ensureCurrentWidthBacku
             rawValue(snapshot.mainAnchorSource), rawValue(snapshot.separatorAnchorSource));
         co_return StatusBarController::hasSafeCurrentWidthBackup(screenNow());
     }
-    // The backup holds stored positions (points leftwards from the screen's right end, as the
-    // drift test reads them), not x coordinates: the hidden form's edges are converted.
+    // The backup holds stored positions, not x coordinates: a stored position is what AppKit
+    // writes, the distance from the screen's right end to the item's right edge. The hidden
+    // form's edges are converted so (a left edge would count the item's own width in).
     std::optional<double> overrideMain;
     std::optional<double> overrideSeparator;
     auto screen = screenNow();
@@ -383,8 +384,13 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::ensureCurrentWidthBacku
         snapshot.geometryConfidence == StatusItemGeometryConfidence::cached &&
         snapshot.separatorAnchorSource == MenuBarAnchorSource::cached && snapshot.mainLeftEdgeX &&
         snapshot.separatorOriginX) {
-        overrideMain = screen->frame().maxX() - *snapshot.mainLeftEdgeX;
-        overrideSeparator = screen->frame().maxX() - *snapshot.separatorOriginX;
+        ItemWindow mainWindow = windowOf(manager.mainStatusItem());
+        std::optional<double> separatorRight =
+            manager.geometryResolver().getSeparatorRightEdgeX(false);
+        if (mainWindow.frame && separatorRight) {
+            overrideMain = screen->frame().maxX() - mainWindow.frame->maxX();
+            overrideSeparator = screen->frame().maxX() - *separatorRight;
+        }
     }
     for (int tried = 0; tried < attempts; ++tried) {
         if (tried > 0) {

@@ -676,22 +676,25 @@ TEST_F(StatusItemFaultTest, AnItemParkedAtTheOriginIsReanchoredThenTheHealthTabO
               platform::appkit::ApplicationActivationPolicy::regular);
 }
 
-TEST_F(StatusItemFaultTest, MissingCoordinatesAfterAWakeWaitThenRecreateFromThePersistedLayout) {
+// A wake clears the separator geometry; the hiding separator's window still ends where the
+// separator stands, so the wake's validation finds the items healthy at its first check instead
+// of waiting for a live anchor and recreating them.
+TEST_F(StatusItemFaultTest, AWakeWhileHiddenIsHealthyAtOnceAndRecreatesNothing) {
     launch();
     ASSERT_EQ(state(), HidingState::hidden);
+    auto separator = manager->separatorItem();
     desktop.desktop().sleep();
     desktop.runFor(10);
     desktop.desktop().wake();
-    desktop.runFor(2.0 + 2.5 + 0.1);
-    EXPECT_TRUE(logged(kRecovery,
-                       "Status item validation is still waiting for a live anchor after 6 checks "
-                       "for wake-resume — retrying before recovery escalation"));
-    EXPECT_EQ(state(), HidingState::hidden);
-    desktop.runFor(2.5 + 2.5 + 0.1);
+    desktop.runFor(2.0 + 0.1);
     EXPECT_TRUE(logged("MenuBarManager",
-                       "Recreated status items from persisted layout "
-                       "(position-validation-wake-resume)"));
-    desktop.runFor(4);
+                       "Reapplied hidden state after healthy validation "
+                       "(healthy-validation-wake-resume)"));
+    desktop.runFor(10);
+    EXPECT_FALSE(logged(kRecovery,
+                        "Status item validation is still waiting for a live anchor after 6 checks "
+                        "for wake-resume — retrying before recovery escalation"));
+    EXPECT_EQ(manager->separatorItem(), separator);
     EXPECT_EQ(state(), HidingState::hidden);
     EXPECT_EQ(manager->separatorItem()->length(), HidingService::kHiddenLength);
 }

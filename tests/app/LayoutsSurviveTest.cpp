@@ -1,0 +1,323 @@
+// The program on the default desktop, as people live with it: arranging icons, quitting and
+// relaunching, sleeping and waking, plugging displays in and out, switching applications and
+// Spaces. Every judgement is the desktop's own: which section each icon stands in, whether a
+// hidden icon is in sight, what lies under the camera housing, what is stored for our items.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/MenuBarManager.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "platform/desktop/Scenario.h"
+#include "platform/foundation/LogStore.h"
+#include "settings/PersistenceService.h"
+#include "support/DesktopTruth.h"
+#include "support/Person.h"
+#include "support/TestDesktop.h"
+#include "support/TovelinProcess.h"
+
+namespace tovelin::test {
+namespace {
+
+using platform::Point;
+using platform::Rect;
+using platform::desktop::Scenario;
+using platform::desktop::ScreenSpec;
+
+ScreenSpec externalDisplay(Rect frame, std::uint32_t id = 7) {
+    ScreenSpec s;
+    s.displayID = id;
+    s.frame = frame;
+    s.backingScale = 1;
+    s.name = "Studio Display";
+    return s;
+}
+
+class LayoutsSurviveTest : public ::testing::Test {
+  public:
+    explicit LayoutsSurviveTest(Scenario scenario = Scenario::defaultDesktop())
+        : desktop(std::move(scenario)),
+          logs(std::make_shared<platform::LogStore>()),
+          previousLogs(platform::LogStore::install(logs)),
+          program(desktop) {
+        logs->setEchoesToStandardError(getenv("ECHO_LOGS") != nullptr);
+        settings.hasCompletedOnboarding = true;
+        settings.hasCompletedHealthWizard = true;
+    }
+    ~LayoutsSurviveTest() override {
+        program.kill();
+        platform::LogStore::install(previousLogs);
+    }
+
+    /// An arrangement from an earlier run: our main icon and separator stored where a person's
+    /// drag left them, so that some icons are visible and others hidden.
+    void arranged(double main = 180, double separator = 400) {
+        StatusBarController::setPreferredPosition(main, StatusBarController::mainAutosaveName());
+        StatusBarController::setPreferredPosition(separator,
+                                                  StatusBarController::separatorAutosaveName());
+    }
+    /// Stores `settings`, launches and lets the start-up (first hide, validation) settle.
+    void launch(double settle = 6) {
+        ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+        program.launch();
+        desktop.runFor(settle);
+    }
+    MenuBarManager& manager() { return program.manager(); }
+    HidingState state() { return manager().hidingService->state.get(); }
+    MenuBarTruth truth() { return readMenuBar(desktop.desktop()); }
+    /// The icons of the Hidden and Always Hidden sections that are in sight.
+    std::vector<std::string> hiddenInSight() {
+        MenuBarTruth t = truth();
+        auto out = t.inSight(Section::hidden);
+        auto always = t.inSight(Section::alwaysHidden);
+        out.insert(out.end(), always.begin(), always.end());
+        return out;
+    }
+    /// Runs `seconds` in 50 ms steps; the frames at which the program said hidden while a hidden
+    /// icon was in sight: none, or how many and the first ("12 frames from t=9.55 s: <icon>").
+    std::string watchHidden(double seconds) {
+        int frames = 0;
+        std::string first;
+        for (int step = 1; step * 0.05 <= seconds + 1e-9; ++step) {
+            desktop.runFor(0.05);
+            if (state() != HidingState::hidden)
+                continue;
+            auto shown = hiddenInSight();
+            if (shown.empty())
+                continue;
+            if (frames++ == 0)
+                first = " from t=" + std::to_string(step * 0.05) + " s: " + shown.front();
+        }
+        return frames == 0 ? "none" : std::to_string(frames) + " frames" + first;
+    }
+    std::optional<double> stored(const std::string& name) {
+        return StatusBarController::storedPosition(name);
+    }
+    bool logged(const std::string& category, const std::string& prefix) {
+        for (const auto& line : logs->messages(category))
+            if (line.starts_with(prefix))
+                return true;
+        return false;
+    }
+    Point centre(const std::string& icon) {
+        const IconTruth* i = truth().icon(icon);
+        EXPECT_NE(i, nullptr) << icon;
+        return i ? i->frame.center() : Point{};
+    }
+
+    TestDesktop desktop;
+    std::shared_ptr<platform::LogStore> logs;
+    std::shared_ptr<platform::LogStore> previousLogs;
+    TovelinProcess program;
+    TovelinSettings settings;
+};
+
+// ---- A relaunch puts every icon back in its section ----------------------------------------
+
+/// How the program ends between two runs.
+enum class Ending { quit, kill };
+
+struct Arrangement {
+    const char* name;
+    /// What the person does while every icon is shown.
+    std::function<void(LayoutsSurviveTest&)> arrange;
+};
+
+class RelaunchAfterArrangingTest
+    : public LayoutsSurviveTest,
+      public ::testing::WithParamInterface<std::tuple<Arrangement, Ending>> {};
+
+// The person arranges with every icon shown (auto-rehide off), then the program ends and starts
+// again: every icon stands in the section the arrangement left it in. AppKit writes a drop's
+// positions only for the dropped icon's own application; our items' stored positions must follow
+// their slots all the same.
+TEST_P(RelaunchAfterArrangingTest, EveryIconIsBackInItsSection) {
+    const auto& [arrangement, ending] = GetParam();
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::expanded);
+    arrangement.arrange(*this);
+    desktop.runFor(2);
+    ASSERT_TRUE(truth().settled());
+    const auto sections = truth().sections();
+    ASSERT_FALSE(sections.empty());
+
+    if (ending == Ending::quit)
+        program.quit();
+    else
+        program.kill();
+    ASSERT_TRUE(program.isGone());
+    desktop.runFor(1);
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
+
+Point justRightOf(const OwnItemTruth& item) {
+    return {item.frame.maxX() + 3, item.frame.midY()};
+}
+Point justLeftOf(const OwnItemTruth& item) {
+    return {item.frame.minX() - 3, item.frame.midY()};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrangements, RelaunchAfterArrangingTest,
+    ::testing::Combine(
+        ::testing::Values(
+            Arrangement{"HiddenIconDroppedAtTheLeftEndOfVisible",
+                        [](LayoutsSurviveTest& t) {
+                            person::commandDrag(t.centre("com.example.weatherly.temp"),
+                                                justRightOf(*t.truth().separator));
+                        }},
+            Arrangement{"VisibleIconDroppedAtTheRightEndOfHidden",
+                        [](LayoutsSurviveTest& t) {
+                            person::commandDrag(t.centre("com.apple.menuextra.wifi"),
+                                                justLeftOf(*t.truth().separator));
+                        }},
+            Arrangement{"IconDroppedRightOfTheMainIcon",
+                        [](LayoutsSurviveTest& t) {
+                            person::commandDrag(t.centre("com.example.dropsync.status"),
+                                                justRightOf(*t.truth().main));
+                        }},
+            Arrangement{"TheSeparatorDraggedLeft",
+                        [](LayoutsSurviveTest& t) {
+                            Point left = justLeftOf(*t.truth().separator);
+                            person::commandDrag(t.truth().separator->frame.center(),
+                                                {left.x - 70, left.y});
+                        }},
+            Arrangement{"IconsQuitAndLaunchedAfterADrop",
+                        [](LayoutsSurviveTest& t) {
+                            person::commandDrag(t.centre("com.example.weatherly.temp"),
+                                                justRightOf(*t.truth().separator));
+                            t.desktop.runFor(1);
+                            auto& d = t.desktop.desktop();
+                            d.quit(*d.pidOf("com.example.quicknote"));
+                            platform::desktop::ApplicationSpec app;
+                            app.id = "com.example.newcomer";
+                            app.bundleIdentifier = app.id;
+                            platform::desktop::StatusItemSpec icon;
+                            icon.identifier = "com.example.newcomer.icon";
+                            icon.width = 30;
+                            d.launch(app, {icon});
+                        }}),
+        ::testing::Values(Ending::quit, Ending::kill)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Ending::quit ? "ThenQuit" : "ThenKill");
+    });
+
+// A fresh install's first run stores ordinal seeds and its items stand on them (everything but
+// the system items hidden). Neither the launch-safe anchors nor a width backup may replace them
+// behind the items' backs: the next start would put the separator elsewhere.
+TEST_F(LayoutsSurviveTest, TheFirstRelaunchOfAFreshInstallKeepsEverySection) {
+    settings = TovelinSettings{};
+    program.launch();
+    desktop.runFor(6);
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    ASSERT_FALSE(sections.empty());
+    program.quit();
+    program.launch();
+    desktop.runFor(6);
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), 0);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), 1);
+}
+
+// The first validation runs while the icons are hidden; what it backs up is measured from the
+// items' right edges (as AppKit stores them), and nothing it does moves the items' stored
+// positions: a relaunch after a hide keeps every section.
+TEST_F(LayoutsSurviveTest, ARelaunchAfterAHideKeepsEverySection) {
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), 0);
+    EXPECT_FALSE(logged("StatusBarPositionBackupCaptureStore",
+                        "Display validation: replaced app-domain ordinal preferred positions"));
+}
+
+// ---- While hidden, the system's events change nothing a person sees ------------------------
+
+struct SystemEvent {
+    const char* name;
+    std::function<void(platform::desktop::Desktop&)> happen;
+    /// A second display at the start.
+    bool twoScreens = false;
+};
+
+class HiddenThroughSystemEventsTest : public LayoutsSurviveTest,
+                                      public ::testing::WithParamInterface<SystemEvent> {};
+
+// The event clears the separator geometry; the hiding separator's window still ends where the
+// separator stands, so the validation finds the items healthy: nothing is recreated, no hidden
+// icon comes into sight for one sampled frame, and the stored positions stay.
+TEST_P(HiddenThroughSystemEventsTest, NoHiddenIconShowsAndNothingIsRecreated) {
+    if (GetParam().twoScreens) {
+        ASSERT_TRUE(desktop.desktop().addScreen(externalDisplay({1512, 0, 1920, 1080})));
+    }
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const MenuBarTruth before = truth();
+    ASSERT_TRUE(before.separator);
+    ASSERT_FALSE(before.inSight(Section::visible).empty());
+    const auto sections = before.sections();
+    const auto main = stored(StatusBarController::mainAutosaveName());
+    const auto separator = stored(StatusBarController::separatorAutosaveName());
+    ASSERT_TRUE(hiddenInSight().empty());
+
+    GetParam().happen(desktop.desktop());
+    EXPECT_EQ(watchHidden(15), "none");
+
+    const MenuBarTruth after = truth();
+    EXPECT_EQ(state(), HidingState::hidden);
+    ASSERT_TRUE(after.separator);
+    EXPECT_EQ(after.separator->id, before.separator->id) << "the separator was recreated";
+    EXPECT_EQ(after.main->id, before.main->id) << "the main icon was recreated";
+    EXPECT_EQ(after.sections(), sections);
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), main);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), separator);
+    EXPECT_FALSE(logged("MenuBarManager", "Recreated status items"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, HiddenThroughSystemEventsTest,
+    ::testing::Values(
+        SystemEvent{"Wake",
+                    [](platform::desktop::Desktop& d) {
+                        d.sleep();
+                        d.wake();
+                    }},
+        SystemEvent{"DisplayAttachedOnTheRight",
+                    [](platform::desktop::Desktop& d) {
+                        d.addScreen(externalDisplay({1512, 0, 1920, 1080}));
+                    }},
+        SystemEvent{"DisplayAttachedOnTheLeft",
+                    [](platform::desktop::Desktop& d) {
+                        d.addScreen(externalDisplay({-1920, 0, 1920, 1080}));
+                    }},
+        SystemEvent{"DisplayDetached",
+                    [](platform::desktop::Desktop& d) { d.removeScreen(7); }, true},
+        SystemEvent{"DisplayMadePrimary",
+                    [](platform::desktop::Desktop& d) {
+                        auto screens = d.screens();
+                        d.arrangeScreens({screens[1].spec, screens[0].spec});
+                    },
+                    true},
+        SystemEvent{"ApplicationActivated",
+                    [](platform::desktop::Desktop& d) {
+                        d.activate(*d.pidOf("com.example.quicknote"));
+                    }},
+        SystemEvent{"SpaceSwitched", [](platform::desktop::Desktop& d) { d.switchSpace(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tovelin::test
