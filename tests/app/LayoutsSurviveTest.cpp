@@ -183,12 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                             person::commandDrag(t.centre("com.example.dropsync.status"),
                                                 justRightOf(*t.truth().main));
                         }},
-            Arrangement{"TheSeparatorDraggedLeft",
-                        [](LayoutsSurviveTest& t) {
-                            Point left = justLeftOf(*t.truth().separator);
-                            person::commandDrag(t.truth().separator->frame.center(),
-                                                {left.x - 70, left.y});
-                        }},
+            Arrangement{
+                "TheSeparatorDraggedLeft",
+                [](LayoutsSurviveTest& t) {
+                    Point left = justLeftOf(*t.truth().separator);
+                    person::commandDrag(t.truth().separator->frame.center(), {left.x - 70, left.y});
+                }},
             Arrangement{"IconsQuitAndLaunchedAfterADrop",
                         [](LayoutsSurviveTest& t) {
                             person::commandDrag(t.centre("com.example.weatherly.temp"),
@@ -290,33 +290,33 @@ TEST_P(HiddenThroughSystemEventsTest, NoHiddenIconShowsAndNothingIsRecreated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Events, HiddenThroughSystemEventsTest,
-    ::testing::Values(
-        SystemEvent{"Wake",
-                    [](platform::desktop::Desktop& d) {
-                        d.sleep();
-                        d.wake();
-                    }},
-        SystemEvent{"DisplayAttachedOnTheRight",
-                    [](platform::desktop::Desktop& d) {
-                        d.addScreen(externalDisplay({1512, 0, 1920, 1080}));
-                    }},
-        SystemEvent{"DisplayAttachedOnTheLeft",
-                    [](platform::desktop::Desktop& d) {
-                        d.addScreen(externalDisplay({-1920, 0, 1920, 1080}));
-                    }},
-        SystemEvent{"DisplayDetached",
-                    [](platform::desktop::Desktop& d) { d.removeScreen(7); }, true},
-        SystemEvent{"DisplayMadePrimary",
-                    [](platform::desktop::Desktop& d) {
-                        auto screens = d.screens();
-                        d.arrangeScreens({screens[1].spec, screens[0].spec});
-                    },
-                    true},
-        SystemEvent{"ApplicationActivated",
-                    [](platform::desktop::Desktop& d) {
-                        d.activate(*d.pidOf("com.example.quicknote"));
-                    }},
-        SystemEvent{"SpaceSwitched", [](platform::desktop::Desktop& d) { d.switchSpace(); }}),
+    ::testing::Values(SystemEvent{"Wake",
+                                  [](platform::desktop::Desktop& d) {
+                                      d.sleep();
+                                      d.wake();
+                                  }},
+                      SystemEvent{"DisplayAttachedOnTheRight",
+                                  [](platform::desktop::Desktop& d) {
+                                      d.addScreen(externalDisplay({1512, 0, 1920, 1080}));
+                                  }},
+                      SystemEvent{"DisplayAttachedOnTheLeft",
+                                  [](platform::desktop::Desktop& d) {
+                                      d.addScreen(externalDisplay({-1920, 0, 1920, 1080}));
+                                  }},
+                      SystemEvent{"DisplayDetached",
+                                  [](platform::desktop::Desktop& d) { d.removeScreen(7); }, true},
+                      SystemEvent{"DisplayMadePrimary",
+                                  [](platform::desktop::Desktop& d) {
+                                      auto screens = d.screens();
+                                      d.arrangeScreens({screens[1].spec, screens[0].spec});
+                                  },
+                                  true},
+                      SystemEvent{"ApplicationActivated",
+                                  [](platform::desktop::Desktop& d) {
+                                      d.activate(*d.pidOf("com.example.quicknote"));
+                                  }},
+                      SystemEvent{"SpaceSwitched",
+                                  [](platform::desktop::Desktop& d) { d.switchSpace(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

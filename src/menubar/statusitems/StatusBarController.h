@@ -87,6 +87,10 @@ class StatusBarController {
     static constexpr std::string_view kPositionRecoveryMigrationKey =
         "Tovelin_PositionRecovery_Migration_v1";
     static constexpr std::string_view kForceAnchorEnvironmentKey = "TOVELIN_FORCE_ANCHOR_ON_LAUNCH";
+    /// Set by the install's first launch (the lifecycle's first-launch defaults, which also force
+    /// the anchors then): later launches force none unless the environment asks.
+    static constexpr std::string_view kFirstLaunchDefaultsKey =
+        "Tovelin_FirstLaunchDefaultsApplied_v1";
     static constexpr std::string_view kSeparatorIdentifier = "Tovelin.separator";
     static constexpr std::string_view kAlwaysHiddenSeparatorIdentifier =
         "Tovelin.alwaysHiddenSeparator";

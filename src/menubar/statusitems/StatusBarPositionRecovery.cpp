@@ -171,6 +171,11 @@ bool StatusBarController::shouldForceAnchorOnLaunch() {
         return *forced == "1";
     if (context->isRunningUnderTestHost || context->environmentValue("XCTestConfigurationFilePath"))
         return false;
+    // The install's first launch forced them already, while it loaded its settings; every later
+    // launch keeps what was stored since (the onboarding flag alone would force them on every
+    // launch until an onboarding window completes it).
+    if (UserDefaults::standard().boolean(kFirstLaunchDefaultsKey).value_or(false))
+        return false;
     const std::string support = context->applicationSupportDirectory();
     if (support.empty())
         return true;

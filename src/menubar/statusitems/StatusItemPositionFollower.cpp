@@ -79,7 +79,8 @@ std::vector<std::optional<Slot>> slotsOf(MenuBarManager& manager) {
     return slots;
 }
 
-bool sameSlots(const std::vector<std::optional<Slot>>& a, const std::vector<std::optional<Slot>>& b) {
+bool sameSlots(const std::vector<std::optional<Slot>>& a,
+               const std::vector<std::optional<Slot>>& b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
