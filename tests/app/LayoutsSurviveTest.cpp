@@ -11,6 +11,8 @@
 
 #include "app/MenuBarManager.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/foundation/LogStore.h"
@@ -242,6 +244,51 @@ TEST_F(LayoutsSurviveTest, ARelaunchAfterAHideKeepsEverySection) {
     EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), 0);
     EXPECT_FALSE(logged("StatusBarPositionBackupCaptureStore",
                         "Display validation: replaced app-domain ordinal preferred positions"));
+}
+
+// ---- State and screen agree, also through a recovery that gives up ------------------------
+
+// The system parks the main icon at the origin and keeps doing so with every recreated one: the
+// validation recreates the items, then gives up. Throughout, whenever the program says hidden,
+// no hidden or always-hidden icon is in sight, and afterwards a toggle changes what the bar shows
+// each time (the state was never "hidden" over a short separator).
+TEST_F(LayoutsSurviveTest, ARecoveryThatGivesUpLeavesTheStateAndTheScreenAgreeing) {
+    settings.alwaysHiddenSectionEnabled = true;
+    arranged(180, 300);
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    ASSERT_FALSE(truth().inSight(Section::visible).empty());
+    auto park = [this] {
+        desktop.desktop().setSuppressed(manager().mainStatusItem()->desktopItem(), true);
+    };
+    StatusBarController& controller = manager().statusBarController();
+    auto rewire = controller.onItemsRecreated;
+    controller.onItemsRecreated = [rewire, park](const auto& main, const auto& separator) {
+        rewire(main, separator);
+        park();
+    };
+    park();
+    manager().statusItemRecoveryWorkflow().schedulePositionValidation(
+        MenuBarOperationCoordinator::PositionValidationContext::startupFollowUp, 0);
+    EXPECT_EQ(watchHidden(12), "none");
+    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", "Status item recovery stopped after"));
+
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        SCOPED_TRACE(toggle);
+        const bool wasHidden = state() == HidingState::hidden;
+        bool done = false;
+        platform::spawn(
+            [](std::shared_ptr<MenuBarManager> m, bool* finished) -> platform::Async<void> {
+                co_await m->visibilityWorkflow().toggleHiddenItems(
+                    MenuBarRevealTrigger::automation);
+                *finished = true;
+            },
+            program.managerPointer(), &done);
+        desktop.runFor(1);
+        ASSERT_TRUE(done);
+        EXPECT_NE(state() == HidingState::hidden, wasHidden);
+        EXPECT_EQ(truth().inSight(Section::hidden).empty(), state() == HidingState::hidden);
+    }
 }
 
 // ---- While hidden, the system's events change nothing a person sees ------------------------

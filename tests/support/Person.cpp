@@ -15,7 +15,8 @@ void post(events::EventType type, platform::Point appKit, events::EventFlags fla
           events::MouseButton button = events::MouseButton::left) {
     auto desktop = platform::desktop::Desktop::current();
     ASSERT_TRUE(desktop);
-    auto event = events::createMouseEvent(std::nullopt, type, desktop->toEventPoint(appKit), button);
+    auto event =
+        events::createMouseEvent(std::nullopt, type, desktop->toEventPoint(appKit), button);
     ASSERT_TRUE(event);
     event->flags = flags;
     events::post(events::EventTapLocation::hid, *event);
