@@ -16,6 +16,7 @@
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/foundation/LogStore.h"
+#include "platform/foundation/UserDefaults.h"
 #include "settings/PersistenceService.h"
 #include "support/DesktopTruth.h"
 #include "support/Person.h"
@@ -244,6 +245,32 @@ TEST_F(LayoutsSurviveTest, ARelaunchAfterAHideKeepsEverySection) {
     EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), 0);
     EXPECT_FALSE(logged("StatusBarPositionBackupCaptureStore",
                         "Display validation: replaced app-domain ordinal preferred positions"));
+}
+
+// The pointer rests on the other display at launch; the start-up width check and the backups go
+// by the screen that carries the status items, so the external display's backup does not
+// rewrite the laptop's layout.
+TEST_F(LayoutsSurviveTest, ThePointersDisplayDoesNotRewriteTheItemsDisplaysLayout) {
+    ASSERT_TRUE(desktop.desktop().addScreen(externalDisplay({1512, 0, 1920, 1080})));
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    const auto main = stored(StatusBarController::mainAutosaveName());
+    const auto separator = stored(StatusBarController::separatorAutosaveName());
+    program.quit();
+    // What an earlier day on the external display left: its own backup.
+    platform::UserDefaults::standard().set(StatusBarController::positionBackupKey(1920, "main"),
+                                           platform::PropertyList(144.0));
+    platform::UserDefaults::standard().set(
+        StatusBarController::positionBackupKey(1920, "separator"), platform::PropertyList(364.0));
+    desktop.desktop().setPointerLocation({2400, 500});
+
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), main);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), separator);
+    EXPECT_EQ(StatusBarController::calibratedScreenWidth(), 1512);
 }
 
 // ---- State and screen agree, also through a recovery that gives up ------------------------

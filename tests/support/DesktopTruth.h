@@ -9,6 +9,7 @@
 // those beyond Always Hidden. Without our separator in the bar there are no sections.
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ namespace tovelin::test {
 
 enum class Section { visible, hidden, alwaysHidden };
 std::string_view sectionName(Section section);
+/// How a test failure prints a section.
+inline void PrintTo(Section section, std::ostream* out) {
+    *out << sectionName(section);
+}
 
 struct IconTruth {
     platform::desktop::ItemId id = 0;

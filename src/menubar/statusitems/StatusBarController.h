@@ -228,7 +228,8 @@ class StatusBarController {
                                       const std::optional<platform::Rect>& screenFrame);
     /// Hidden, the main icon attached, the separator visible and left of the main icon.
     static bool hasValidSeparatorOrder(const StatusItemPositionReadback& readback);
-    /// The given screen; else the one under the pointer, the main one, the first one; else none.
+    /// The given screen; else the main one (the screen whose menu bar carries the status items),
+    /// the first one; else none. Never the one under the pointer.
     static std::optional<Screen> resolvePositionScreen(const std::optional<Screen>& screen);
 
     // ---- Layout snapshot ---------------------------------------------------------------------

@@ -110,9 +110,11 @@ std::optional<ScreenState> Desktop::mainScreen() const {
     if (world_->mainDisplay)
         if (const ScreenState* s = world_->screenByDisplay(*world_->mainDisplay))
             return *s;
-    if (world_->screens.empty())
-        return std::nullopt;
-    return world_->screens.front();
+    // Without a key window's screen the main screen is the one whose menu bar is active, as on a
+    // Mac: a click on another display's desktop makes both that display's.
+    if (const ScreenState* s = world_->statusScreen())
+        return *s;
+    return std::nullopt;
 }
 
 std::optional<ScreenState> Desktop::statusItemScreen() const {

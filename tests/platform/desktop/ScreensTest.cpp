@@ -183,7 +183,7 @@ TEST(Screens, RegistrationCanFail) {
     EXPECT_FALSE(registration.registration);
 }
 
-TEST(Screens, StatusItemsFollowTheirScreenAndTheMainScreenIsSetApart) {
+TEST(Screens, StatusItemsFollowTheirScreenAndSoDoesTheMainScreenWithoutAKeyWindow) {
     TestDesktop d(ScenarioBuilder().laptop());
     d.desktop().addScreen(external(2, {-1920, 200, 1920, 1080}));
     auto item = appkit::StatusBar::system().statusItem(20);
@@ -195,8 +195,12 @@ TEST(Screens, StatusItemsFollowTheirScreenAndTheMainScreenIsSetApart) {
     EXPECT_EQ(frame.maxY(), 1280);  // the external screen's top
     EXPECT_LE(frame.maxX(), 0);
     EXPECT_EQ(window->screen()->displayID(), 2u);
-    EXPECT_EQ(Screen::main()->displayID(), 1u);  // still the primary
+    // No key window: the main screen is the one whose menu bar is active.
+    EXPECT_EQ(Screen::main()->displayID(), 2u);
 
+    // A key window's screen is the main one, whichever menu bar a click made active.
+    d.desktop().setMainScreen(1);
+    EXPECT_EQ(Screen::main()->displayID(), 1u);
     d.desktop().setMainScreen(2);
     EXPECT_EQ(Screen::main()->displayID(), 2u);
     // Event coordinates still take the primary's top edge: the external screen's top is above it.
