@@ -272,6 +272,36 @@ platform::Async<bool> MenuBarProfileWorkflow::makeIconsVisible(std::string reaso
     co_return revealed;
 }
 
+namespace {
+
+std::optional<platform::Rect> windowFrame(
+    const std::shared_ptr<platform::appkit::StatusItem>& item) {
+    auto button = item ? item->button() : nullptr;
+    auto window = button ? button->window() : nullptr;
+    return window ? std::optional<platform::Rect>(window->frame()) : std::nullopt;
+}
+
+/// Waits until the main icon's and the separator's frames stop moving (two reads 50 ms apart
+/// agree), at most 1.5 s. A reveal's frames slide to their places; judged while they slide, a
+/// healthy layout looks detached and is "recovered" into a fresh namespace.
+platform::Async<void> awaitOwnItemsSettled(std::weak_ptr<MenuBarManager> weak) {
+    std::optional<std::pair<std::optional<platform::Rect>, std::optional<platform::Rect>>> last;
+    for (int step = 0; step < 30; ++step) {
+        auto manager = weak.lock();
+        if (!manager)
+            co_return;
+        auto now = std::pair{windowFrame(manager->mainStatusItem()),
+                             windowFrame(manager->separatorItem())};
+        if (last && *last == now)
+            co_return;
+        last = now;
+        manager.reset();
+        (void)co_await platform::sleep(platform::seconds(0.05));
+    }
+}
+
+}  // namespace
+
 std::string MenuBarProfileWorkflow::repairReplayReason(const std::string& reason) {
     if (manager.isHideAllOtherAllowListActive()) {
         manager.markHideAllOtherAllowListReplayPending("manual-repair-" + reason, false);
@@ -294,6 +324,9 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
         co_return StatusItemHealthSnapshot{};
     if (!visible)
         co_return recovery.statusItemHealthSnapshot();
+    co_await awaitOwnItemsSettled(weak);
+    if (weak.expired())
+        co_return StatusItemHealthSnapshot{};
     co_await manager.geometryResolver().warmSeparatorCache(24);
     if (weak.expired())
         co_return StatusItemHealthSnapshot{};
@@ -310,6 +343,9 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
             co_return StatusItemHealthSnapshot{};
         if (!visible)
             co_return recovery.statusItemHealthSnapshot();
+        co_await awaitOwnItemsSettled(weak);
+        if (weak.expired())
+            co_return StatusItemHealthSnapshot{};
         co_await manager.geometryResolver().warmSeparatorCache(4);
         if (weak.expired())
             co_return StatusItemHealthSnapshot{};

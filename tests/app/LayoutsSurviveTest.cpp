@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/MenuBarManager.h"
+#include "app/MenuBarProfileWorkflow.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
@@ -271,6 +272,36 @@ TEST_F(LayoutsSurviveTest, ThePointersDisplayDoesNotRewriteTheItemsDisplaysLayou
     EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), main);
     EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), separator);
     EXPECT_EQ(StatusBarController::calibratedScreenWidth(), 1512);
+}
+
+// A health repair started while hidden reveals the icons first; it judges the items only once
+// their frames have stopped sliding, so a healthy layout is left exactly as it is: not
+// recreated, not moved to a fresh autosave namespace, its stored positions kept.
+TEST_F(LayoutsSurviveTest, AHealthRepairWhileHiddenLeavesAHealthyLayoutAlone) {
+    arranged(180, 450);
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const MenuBarTruth before = truth();
+    const auto sections = before.sections();
+    const auto version = StatusBarController::autosaveVersion();
+    std::optional<StatusItemHealthSnapshot> outcome;
+    platform::spawn(
+        [](std::shared_ptr<MenuBarManager> m,
+           std::optional<StatusItemHealthSnapshot>* out) -> platform::Async<void> {
+            *out = co_await m->profileWorkflow().performHealthRepair("url-repair");
+        },
+        program.managerPointer(), &outcome);
+    desktop.runFor(5);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(MenuBarProfileWorkflow::canSaveLayout(*outcome));
+    EXPECT_TRUE(logged("MenuBarProfileWorkflow",
+                       "Health repair reached healthy snapshot after 1 check(s)"));
+    EXPECT_FALSE(logged("MenuBarManager", "Recreated status items"));
+    EXPECT_EQ(StatusBarController::autosaveVersion(), version);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), 450);
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), 180);
+    EXPECT_EQ(truth().separator->id, before.separator->id);
+    EXPECT_EQ(truth().sections(), sections);
 }
 
 // ---- State and screen agree, also through a recovery that gives up ------------------------
