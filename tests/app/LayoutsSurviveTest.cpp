@@ -16,6 +16,7 @@
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/desktop/Scenario.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/LogStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "settings/PersistenceService.h"
@@ -302,6 +303,51 @@ TEST_F(LayoutsSurviveTest, AHealthRepairWhileHiddenLeavesAHealthyLayoutAlone) {
     EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), 180);
     EXPECT_EQ(truth().separator->id, before.separator->id);
     EXPECT_EQ(truth().sections(), sections);
+}
+
+// A second launch while Tovelin runs: during its grace period and after it yields, it writes
+// nothing the running instance keeps — not the preferences, not the settings file, not the
+// status items' positions — and puts no item into the menu bar.
+TEST(DuplicateLaunchTest, ALaunchThatYieldsWritesNothing) {
+    Scenario scenario = Scenario::defaultDesktop();
+    platform::desktop::ApplicationSpec running;
+    running.id = "tovelin-900";
+    running.bundleIdentifier = "com.tovelin.app";
+    running.name = "Tovelin";
+    running.pid = 900;
+    running.bundlePath = "/Applications/Tovelin.app";
+    scenario.applications.push_back(running);
+    platform::desktop::BundleSpec bundle;
+    bundle.path = *running.bundlePath;
+    bundle.bundleIdentifier = "com.tovelin.app";
+    bundle.infoDictionary = {{"CFBundleVersion", "41"}};
+    scenario.bundles.push_back(bundle);
+    TestDesktop desktop(scenario);
+    TovelinProcess program(desktop);
+    desktop.context().mainBundle.infoDictionary["CFBundleVersion"] = "41";
+
+    // What the running instance keeps.
+    TovelinSettings kept;
+    kept.hasCompletedOnboarding = true;
+    kept.rehideDelay = 7;
+    ASSERT_TRUE(PersistenceService::shared()->saveSettings(kept));
+    StatusBarController::setPreferredPosition(180, StatusBarController::mainAutosaveName());
+    StatusBarController::setPreferredPosition(400, StatusBarController::separatorAutosaveName());
+    StatusBarController::setCalibratedScreenWidth(1200);
+    auto defaults = platform::UserDefaults::standard();
+    const auto before = defaults.dictionaryRepresentation();
+    const auto settingsFile =
+        platform::FileSystem::current()->readFile(PersistenceService::shared()->settingsFilePath());
+
+    program.launch();
+    desktop.runFor(3);
+    EXPECT_FALSE(program.isRunning()) << "the launch did not yield";
+    EXPECT_EQ(desktop.desktop().frontmostPid(), 900);
+    EXPECT_EQ(defaults.dictionaryRepresentation(), before);
+    EXPECT_EQ(
+        platform::FileSystem::current()->readFile(PersistenceService::shared()->settingsFilePath()),
+        settingsFile);
+    EXPECT_TRUE(desktop.desktop().statusItems(desktop.desktop().selfPid()).empty());
 }
 
 // ---- State and screen agree, also through a recovery that gives up ------------------------
