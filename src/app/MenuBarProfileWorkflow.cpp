@@ -15,6 +15,14 @@ namespace tovelin {
 
 namespace {
 
+/// The stored positions the status bar creates the own items from.
+std::vector<std::optional<double>> ownItemPositions() {
+    return {StatusBarController::storedPosition(StatusBarController::mainAutosaveName()),
+            StatusBarController::storedPosition(StatusBarController::separatorAutosaveName()),
+            StatusBarController::storedPosition(
+                StatusBarController::alwaysHiddenSeparatorAutosaveName())};
+}
+
 const platform::Logger kLog{"com.tovelin.app", "MenuBarProfileWorkflow"};
 
 platform::Date now() {
@@ -155,8 +163,10 @@ void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool ke
             store->deleteCustomIcon();
         }
     }
+    const auto positionsBefore = ownItemPositions();
     if (profile.layoutSnapshot)
         StatusBarController::applyLayoutSnapshot(*profile.layoutSnapshot);
+    const bool positionsChanged = ownItemPositions() != positionsBefore;
 
     AppliedSettings applied = settingsToApply(profile.settings, manager.settings.get(),
                                               keepTriggerRules, keepAuthRequirement);
@@ -169,14 +179,21 @@ void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool ke
     manager.settings.set(applied.settings);
     manager.saveSettings();
     if (manager.statusBarControllerStorage)
-        recoverStatusItemsForManualRestore();
+        recoverStatusItemsForManualRestore(positionsChanged);
     manager.scheduleVisibilityIntentReplay("profile-" + reason);
     kLog.info("Applied profile %{public}s reason=%{public}s", profile.name, reason);
 }
 
-void MenuBarProfileWorkflow::recoverStatusItemsForManualRestore() {
+void MenuBarProfileWorkflow::recoverStatusItemsForManualRestore(bool positionsChanged) {
     MenuBarStatusItemRecoveryWorkflow& recovery = manager.statusItemRecoveryWorkflow();
-    StatusItemGeometryClass fresh = classifyStatusItemGeometry(recovery.statusItemHealthSnapshot());
+    StatusItemHealthSnapshot snapshot = recovery.statusItemHealthSnapshot();
+    StatusItemGeometryClass fresh = isHiddenCachedHealthy(snapshot)
+                                        ? StatusItemGeometryClass::none
+                                        : classifyStatusItemGeometry(snapshot);
+    if (fresh == StatusItemGeometryClass::none && !positionsChanged) {
+        kLog.info("Layout restore kept the healthy status items where they stand");
+        return;
+    }
     recovery.performStatusItemRecovery(
         StatusItemRecoveryAction::manualLayoutRestore(fresh), "manual-layout-restore",
         MenuBarOperationCoordinator::PositionValidationContext::manualLayoutRestore, 0,
@@ -232,10 +249,12 @@ bool MenuBarProfileWorkflow::restoreLayoutRescueRestorePoint(const std::string& 
                    reason);
         return false;
     }
+    const auto positionsBefore = ownItemPositions();
     StatusBarController::applyLayoutSnapshot(*point);
+    const bool positionsChanged = ownItemPositions() != positionsBefore;
     manager.saveSettings();
     if (manager.statusBarControllerStorage)
-        recoverStatusItemsForManualRestore();
+        recoverStatusItemsForManualRestore(positionsChanged);
     kLog.info("Restored layout rescue restore point reason=%{public}s", reason);
     return true;
 }

@@ -350,6 +350,36 @@ TEST(DuplicateLaunchTest, ALaunchThatYieldsWritesNothing) {
     EXPECT_TRUE(desktop.desktop().statusItems(desktop.desktop().selfPid()).empty());
 }
 
+// A profile saved and applied at once holds the positions in use: applying it leaves every icon
+// where it is (no recreation, no hidden icon in sight meanwhile), for a fresh install's ordinal
+// seeds as for an arranged layout.
+TEST_F(LayoutsSurviveTest, AProfileSavedAndAppliedAtOnceLeavesEveryIconWhereItIs) {
+    for (bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "ordinal seeds" : "arranged");
+        program.kill();
+        for (const auto& name : StatusBarController::autosaveNames(7))
+            StatusBarController::removePreferredPosition(name);
+        if (!fresh)
+            arranged();
+        launch();
+        ASSERT_EQ(state(), HidingState::hidden);
+        const MenuBarTruth before = truth();
+        MenuBarProfileWorkflow& profiles = manager().profileWorkflow();
+        ASSERT_TRUE(profiles.saveCurrentAsProfile(fresh ? "Fresh" : "Arranged"));
+        auto saved = profiles.listProfiles();
+        auto profile = std::find_if(saved.begin(), saved.end(), [&](const TovelinProfile& p) {
+            return p.name == (fresh ? "Fresh" : "Arranged");
+        });
+        ASSERT_NE(profile, saved.end());
+        profiles.applyProfile(*profile, false, true, "settings");
+        EXPECT_EQ(watchHidden(3), "none");
+        EXPECT_EQ(truth().separator->id, before.separator->id);
+        EXPECT_EQ(truth().main->id, before.main->id);
+        EXPECT_EQ(truth().sections(), before.sections());
+        EXPECT_FALSE(logged("MenuBarManager", "Recreated status items"));
+    }
+}
+
 // ---- State and screen agree, also through a recovery that gives up ------------------------
 
 // The system parks the main icon at the origin and keeps doing so with every recreated one: the
