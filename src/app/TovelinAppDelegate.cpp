@@ -97,8 +97,15 @@ platform::Async<void> searchCommand(std::optional<std::string> query) {
             co_return;
         }
     }
-    bool revealed =
-        co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
+    // One request asks once: the reveal does not prompt again after "Unlock hidden icons".
+    bool authenticated = manager->settings.peek().requireAuthToShowHiddenIcons;
+    bool revealed = false;
+    if (authenticated)
+        revealed = co_await manager->visibilityWorkflow().showHiddenItemsNowAfterAuthentication(
+            MenuBarRevealTrigger::search);
+    else
+        revealed =
+            co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
     (void)revealed;
     SearchWindowController::shared()->show(SearchWindowController::Mode::iconPanel,
                                            std::move(query));

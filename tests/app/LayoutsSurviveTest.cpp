@@ -11,6 +11,7 @@
 
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
+#include "app/TovelinIntentRunner.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
@@ -19,6 +20,7 @@
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/LogStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/LocalAuthentication.h"
 #include "settings/PersistenceService.h"
 #include "support/DesktopTruth.h"
 #include "support/Person.h"
@@ -379,6 +381,56 @@ TEST_F(LayoutsSurviveTest, AProfileSavedAndAppliedAtOnceLeavesEveryIconWhereItIs
         EXPECT_FALSE(logged("MenuBarManager", "Recreated status items"));
     }
 }
+
+// ---- Ask once --------------------------------------------------------------------------------
+
+struct AuthenticatedRequest {
+    const char* name;
+    std::function<platform::Async<void>()> perform;
+};
+
+class OneRequestAsksOnceTest : public LayoutsSurviveTest,
+                               public ::testing::WithParamInterface<AuthenticatedRequest> {};
+
+// With authentication required, a request that reveals the hidden icons asks once: a search
+// unlocks the icons with its own prompt, and its reveal does not prompt again.
+TEST_P(OneRequestAsksOnceTest, ASearchPromptsOnceAndShowsTheIcons) {
+    settings.requireAuthToShowHiddenIcons = true;
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    auto agent = platform::system::LocalAuthentication::current();
+    const std::size_t before = agent->history().size();
+    agent->push({platform::system::AuthenticationOutcome::success, platform::seconds(0.2)});
+    agent->push({platform::system::AuthenticationOutcome::success, platform::seconds(0.2)});
+    bool done = false;
+    platform::spawn(
+        [](AuthenticatedRequest request, bool* finished) -> platform::Async<void> {
+            co_await request.perform();
+            *finished = true;
+        },
+        GetParam(), &done);
+    desktop.runFor(2);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(agent->history().size() - before, 1u);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_FALSE(truth().inSight(Section::hidden).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, OneRequestAsksOnceTest,
+    ::testing::Values(AuthenticatedRequest{"QuickSearchIntent",
+                                           []() -> platform::Async<void> {
+                                               auto result = co_await performTovelinIntent(
+                                                   "QuickSearchTovelinIntent", "sync");
+                                               (void)result;
+                                           }},
+                      AuthenticatedRequest{"SearchURL",
+                                           []() -> platform::Async<void> {
+                                               co_await TovelinAppDelegate::handleURLCommand(
+                                                   "search", std::string("sync"));
+                                           }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- State and screen agree, also through a recovery that gives up ------------------------
 
