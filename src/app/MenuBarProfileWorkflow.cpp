@@ -203,7 +203,7 @@ void MenuBarProfileWorkflow::recoverStatusItemsForManualRestore(bool positionsCh
 // ---- Layout mode, restore point and health repair ------------------------------------------
 
 bool MenuBarProfileWorkflow::canSaveLayout(const StatusItemHealthSnapshot& s) {
-    return s.structure == StatusItemStructure::ready && s.windowsValid &&
+    return s.structure == StatusItemStructure::ready && s.windowsValid && !s.housingOverflow &&
            s.separatorAnchorSource == MenuBarAnchorSource::live &&
            s.mainAnchorSource == MenuBarAnchorSource::live &&
            (s.geometryConfidence == StatusItemGeometryConfidence::live ||
@@ -291,35 +291,7 @@ platform::Async<bool> MenuBarProfileWorkflow::makeIconsVisible(std::string reaso
     co_return revealed;
 }
 
-namespace {
-
-std::optional<platform::Rect> windowFrame(
-    const std::shared_ptr<platform::appkit::StatusItem>& item) {
-    auto button = item ? item->button() : nullptr;
-    auto window = button ? button->window() : nullptr;
-    return window ? std::optional<platform::Rect>(window->frame()) : std::nullopt;
-}
-
-/// Waits until the main icon's and the separator's frames stop moving (two reads 50 ms apart
-/// agree), at most 1.5 s. A reveal's frames slide to their places; judged while they slide, a
-/// healthy layout looks detached and is "recovered" into a fresh namespace.
-platform::Async<void> awaitOwnItemsSettled(std::weak_ptr<MenuBarManager> weak) {
-    std::optional<std::pair<std::optional<platform::Rect>, std::optional<platform::Rect>>> last;
-    for (int step = 0; step < 30; ++step) {
-        auto manager = weak.lock();
-        if (!manager)
-            co_return;
-        auto now = std::pair{windowFrame(manager->mainStatusItem()),
-                             windowFrame(manager->separatorItem())};
-        if (last && *last == now)
-            co_return;
-        last = now;
-        manager.reset();
-        (void)co_await platform::sleep(platform::seconds(0.05));
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string MenuBarProfileWorkflow::repairReplayReason(const std::string& reason) {
     if (manager.isHideAllOtherAllowListActive()) {
@@ -343,7 +315,7 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
         co_return StatusItemHealthSnapshot{};
     if (!visible)
         co_return recovery.statusItemHealthSnapshot();
-    co_await awaitOwnItemsSettled(weak);
+    co_await MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(weak);
     if (weak.expired())
         co_return StatusItemHealthSnapshot{};
     co_await manager.geometryResolver().warmSeparatorCache(24);
@@ -353,8 +325,17 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
     MenuBarGeometryResolver& resolver = manager.geometryResolver();
     (void)resolver.getMainStatusItemLeftEdgeX();
     (void)resolver.getSeparatorRightEdgeX(false);
-    if (!canSaveLayout(recovery.statusItemHealthSnapshot()) && manager.statusBarControllerStorage)
+    StatusItemHealthSnapshot first = recovery.statusItemHealthSnapshot();
+    if (first.housingOverflow) {
+        // Items the housing covers are mended by moving the separator, not by a recreation of
+        // the same positions.
+        bool cleared = co_await recovery.clearCameraHousing("health-repair-" + reason);
+        (void)cleared;
+        if (weak.expired())
+            co_return StatusItemHealthSnapshot{};
+    } else if (!canSaveLayout(first) && manager.statusBarControllerStorage) {
         recoverStatusItemsForManualRestore();
+    }
 
     for (int check = 1;; ++check) {
         visible = co_await makeIconsVisible(reason);
@@ -362,7 +343,7 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
             co_return StatusItemHealthSnapshot{};
         if (!visible)
             co_return recovery.statusItemHealthSnapshot();
-        co_await awaitOwnItemsSettled(weak);
+        co_await MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(weak);
         if (weak.expired())
             co_return StatusItemHealthSnapshot{};
         co_await manager.geometryResolver().warmSeparatorCache(4);

@@ -382,6 +382,85 @@ TEST_F(LayoutsSurviveTest, AProfileSavedAndAppliedAtOnceLeavesEveryIconWhereItIs
     }
 }
 
+// ---- Nothing that should be in sight rests under the camera housing ------------------------
+
+/// What a whole-desktop restart does to the menu bar: every application quits and launches
+/// again, its icons placed from the positions its owner stored (AppKit wrote them only when the
+/// owner's own icon was dragged), and Tovelin starts again with them.
+void restartTheWholeDesktop(LayoutsSurviveTest& t) {
+    t.program.quit();
+    auto& d = t.desktop.desktop();
+    const Scenario scenario = Scenario::defaultDesktop();
+    std::vector<const platform::desktop::ApplicationSpec*> restarted;
+    for (const auto& app : scenario.applications) {
+        auto pid = d.pidOf(app.id);
+        if (!pid || !app.bundleIdentifier || app.topBarHost)
+            continue;
+        bool hasIcons = std::any_of(scenario.menuBar.begin(), scenario.menuBar.end(),
+                                    [&](const auto& item) { return item.owner == app.id; });
+        if (!hasIcons)
+            continue;
+        d.quit(*pid);
+        restarted.push_back(&app);
+    }
+    for (const auto* app : restarted) {
+        std::vector<platform::desktop::StatusItemSpec> icons;
+        for (const auto& item : scenario.menuBar)
+            if (item.owner == app->id)
+                icons.push_back(item);
+        d.launch(*app, icons);
+    }
+    t.desktop.runFor(1);
+    t.launch();
+}
+
+TEST_F(LayoutsSurviveTest, UnpluggingABigDisplayWhileHiddenLeavesNothingVisibleUnderTheHousing) {
+    ScreenSpec big = externalDisplay({0, 0, 2560, 1440});
+    auto laptop = desktop.desktop().screens()[0].spec;
+    laptop.frame = {2560, 0, 1512, 982};
+    desktop.desktop().arrangeScreens({big, laptop});
+    arranged(180, 1100);
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    ASSERT_TRUE(desktop.desktop().removeScreen(7));
+    EXPECT_EQ(watchHidden(12), "none");
+    const MenuBarTruth after = truth();
+    for (const auto& icon : after.icons) {
+        SCOPED_TRACE(icon.name);
+        EXPECT_FALSE(icon.section == Section::visible && icon.underHousing);
+        // Only icons the housing covered changed section; the others stay where they were.
+        if (icon.frame.minX() >= after.housing->maxX()) {
+            EXPECT_EQ(icon.section, sections.at(icon.name));
+        }
+    }
+    EXPECT_FALSE(after.main->underHousing);
+    EXPECT_GE(after.separator->frame.maxX() - 14, after.housing->maxX());
+}
+
+TEST_F(LayoutsSurviveTest, AfterAWholeDesktopRestartNothingVisibleRestsUnderTheHousing) {
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    // The person drags the separator just right of the camera housing.
+    const MenuBarTruth arranged = truth();
+    person::commandDrag(arranged.separator->frame.center(),
+                        {arranged.housing->maxX() + 4, arranged.separator->frame.midY()});
+    desktop.runFor(2);
+    ASSERT_GE(truth().separator->frame.minX(), arranged.housing->maxX());
+
+    restartTheWholeDesktop(*this);
+    desktop.runFor(6);
+    const MenuBarTruth after = truth();
+    std::vector<std::string> covered;
+    for (const auto& icon : after.icons)
+        if (icon.section == Section::visible && icon.underHousing)
+            covered.push_back(icon.name);
+    EXPECT_EQ(covered, std::vector<std::string>{});
+    EXPECT_FALSE(after.main->underHousing);
+    EXPECT_GE(after.separator->frame.minX(), after.housing->maxX());
+}
+
 // ---- Ask once --------------------------------------------------------------------------------
 
 struct AuthenticatedRequest {

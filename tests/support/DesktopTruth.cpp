@@ -82,10 +82,15 @@ MenuBarTruth readMenuBar(const platform::desktop::Desktop& desktop) {
         icon.onScreen = info.onScreen;
         icon.underHousing = overlaps(info.frame, truth.housing);
         icon.pushedOff = true;
-        for (const auto& screen : screens)
+        bool targetOff = true;
+        for (const auto& screen : screens) {
             if (info.frame.maxX() > screen.frame.minX())
                 icon.pushedOff = false;
+            if (info.targetFrame.maxX() > screen.frame.minX())
+                targetOff = false;
+        }
         icon.settling = info.isSettling;
+        icon.leaving = info.isSettling && targetOff;
         truth.icons.push_back(std::move(icon));
     }
     return truth;
@@ -107,6 +112,16 @@ std::map<std::string, Section> MenuBarTruth::sections() const {
         return out;
     for (const auto& icon : icons)
         out[icon.name] = icon.section;
+    return out;
+}
+
+std::vector<std::string> MenuBarTruth::inSightToStay(Section section) const {
+    std::vector<std::string> out;
+    if (!separator || !separator->inMenuBar)
+        return out;
+    for (const auto& icon : icons)
+        if (icon.section == section && icon.onScreen && !icon.leaving)
+            out.push_back(icon.name);
     return out;
 }
 

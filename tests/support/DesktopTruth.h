@@ -38,6 +38,8 @@ struct IconTruth {
     /// Wholly left of every screen (a hiding separator pushed it there).
     bool pushedOff = false;
     bool settling = false;
+    /// Sliding to a place wholly left of every screen: on its way out of sight.
+    bool leaving = false;
 };
 
 struct OwnItemTruth {
@@ -66,8 +68,10 @@ struct MenuBarTruth {
     /// Each icon's section by name (empty without our separator).
     std::map<std::string, Section> sections() const;
     const IconTruth* icon(std::string_view name) const;
-    /// The icons of a section that a person can see.
+    /// The icons of a section that a person can see (those sliding out of sight included).
     std::vector<std::string> inSight(Section section) const;
+    /// The icons of a section that a person can see and that stay in sight where they settle.
+    std::vector<std::string> inSightToStay(Section section) const;
 };
 
 MenuBarTruth readMenuBar(const platform::desktop::Desktop& desktop);

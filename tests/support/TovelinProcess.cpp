@@ -50,6 +50,8 @@ void TovelinProcess::end() {
     delegate_.reset();
     platform::Registry::reset();
     platform::appkit::Application::resetShared();
+    if (!ended_.expired())
+        desktop_.runUntil([this] { return ended_.expired(); }, 10);
 }
 
 }  // namespace tovelin::test

@@ -5,8 +5,10 @@
 // and preferences — what a person does with the program between arranging icons.
 //
 // The process's single instances live in the registry; ending the process drops them, and with
-// them the status items (the desktop takes a dead process's items out of the bar). `isGone`
-// tells whether anything of the ended process is still alive. Main thread.
+// them the status items (the desktop takes a dead process's items out of the bar). A step of work
+// that was under way and holds the manager (an awaited reveal, a validation's check) still ends
+// first: the loop runs until nothing of the ended process is alive (at most 10 s), so that a new
+// launch never meets the old items. `isGone` tells whether that happened. Main thread.
 #include <memory>
 
 #include "app/MenuBarManager.h"

@@ -194,6 +194,7 @@ StatusItemHealthSnapshot MenuBarStatusItemRecoveryWorkflow::statusItemHealthSnap
     s.moveInProgress = manager.activeMoveTask.valid() && !manager.activeMoveTask.isDone() &&
                        !manager.activeMoveTask.isCancelled();
     s.hasScreens = !platform::appkit::Screen::screens().empty();
+    s.housingOverflow = s.structure == StatusItemStructure::ready && housingOverflowNow();
     return s;
 }
 
@@ -253,6 +254,7 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
     bool lastMisordered = false;
     for (int check = 1; check <= checks; ++check) {
         if (check > 1) {
+            manager.reset();  // a pause keeps nothing alive
             co_await platform::sleep(platform::seconds(validationCheckPause(context)));
             manager = weak.lock();
             if (!manager)
@@ -294,7 +296,19 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
             logGeometryClass(geometryClass, last, "Status item validation");
             continue;
         }
-        bool backedUp = co_await recovery.ensureCurrentWidthBackup(last, 6, 0.15);
+        // Healthy, but the camera housing covers what should be in sight: mended before the
+        // layout is backed up and the hidden state re-applied.
+        if (last.housingOverflow) {
+            bool cleared = co_await recovery.clearCameraHousing(
+                validationReason("position-validation-", context));
+            (void)cleared;
+            manager = weak.lock();
+            if (!manager)
+                co_return;
+            last = manager->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
+        }
+        MenuBarStatusItemRecoveryWorkflow& healthy = manager->statusItemRecoveryWorkflow();
+        bool backedUp = co_await healthy.ensureCurrentWidthBackup(last, 6, 0.15);
         manager = weak.lock();
         if (!manager)
             co_return;

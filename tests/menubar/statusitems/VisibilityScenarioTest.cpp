@@ -368,6 +368,95 @@ TEST_F(VisibilityScenarioTest, TheOpenStatusMenuHoldsTheRehideAndClosingItRearms
     EXPECT_EQ(state(), HidingState::hidden);
 }
 
+// Closing the status menu re-arms the rehide only where a reveal may end by itself: not under a
+// pinned reveal, not while the external-monitor policy keeps the icons shown.
+class HeldRevealTest : public VisibilityScenarioTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldRevealTest, ClosingTheStatusMenuLeavesItShown) {
+    const bool pinned = GetParam();
+    if (!pinned) {
+        // The status items on an external display, where the icons are kept shown.
+        stored.disableOnExternalMonitor = true;
+        platform::desktop::ScreenSpec external;
+        external.displayID = 7;
+        external.frame = {0, 0, 1920, 1080};
+        external.backingScale = 1;
+        auto laptop = desktop.desktop().screens()[0].spec;
+        laptop.frame = {1920, 0, 1512, 982};
+        desktop.desktop().arrangeScreens({external, laptop});
+    }
+    launch();
+    movePointer(300, 500);
+    if (pinned) {
+        platform::spawn(
+            [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
+                bool revealed = co_await m->visibilityWorkflow().showHiddenItemsNow(
+                    MenuBarRevealTrigger::settingsButton);
+                (void)revealed;
+            },
+            manager);
+    } else {
+        ASSERT_TRUE(manager->shouldSkipHideForExternalMonitor());
+    }
+    desktop.runFor(1);
+    ASSERT_EQ(state(), HidingState::expanded);
+    modals().setHandler([](ModalSession& session) { session.dismiss(); });
+    clickMain(0, true);
+    desktop.runFor(stored.rehideDelay + 2);
+    EXPECT_EQ(state(), HidingState::expanded);
+}
+
+INSTANTIATE_TEST_SUITE_P(PinnedRevealOrExternalMonitorPolicy, HeldRevealTest, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "PinnedReveal"
+                                                           : "ExternalMonitorPolicy");
+                         });
+
+// Auto-rehide switched off while a rehide is pending: the pending one is dropped, the icons stay
+// shown on the bar.
+TEST_F(VisibilityScenarioTest, AutoRehideSwitchedOffWhileARehideIsPendingKeepsTheIconsShown) {
+    launch();
+    movePointer(300, 500);
+    clickMain();
+    desktop.runFor(1);
+    ASSERT_EQ(state(), HidingState::expanded);
+    manager->settings.modify([](TovelinSettings& s) { s.autoRehide = false; });
+    desktop.runFor(stored.rehideDelay + 5);
+    EXPECT_EQ(state(), HidingState::expanded);
+    const platform::Rect separator = own(manager->separatorItem()).frame;
+    bool hiddenIconInSight = false;
+    for (const auto& item : desktop.desktop().statusItems())
+        if (item.owner != desktop.desktop().selfPid() && !item.fixed && item.inMenuBar &&
+            item.frame.maxX() <= separator.minX() && item.onScreen)
+            hiddenIconInSight = true;
+    EXPECT_TRUE(hiddenIconInSight);
+}
+
+// A toggle that hides ends a pinned reveal: the next reveal ends by itself again.
+TEST_F(VisibilityScenarioTest, AToggleThatHidesClearsTheRevealPin) {
+    launch();
+    movePointer(300, 500);
+    platform::spawn(
+        [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
+            bool revealed = co_await m->visibilityWorkflow().showHiddenItemsNow(
+                MenuBarRevealTrigger::settingsButton);
+            (void)revealed;
+        },
+        manager);
+    desktop.runFor(stored.rehideDelay + 1);
+    ASSERT_EQ(state(), HidingState::expanded);
+    ASSERT_TRUE(manager->isRevealPinned.get());
+    clickMain();  // hides
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_FALSE(manager->isRevealPinned.get());
+    clickMain();  // shows, and this reveal ends by itself
+    desktop.runFor(0.5);
+    ASSERT_EQ(state(), HidingState::expanded);
+    desktop.runFor(stored.rehideDelay + 0.5);
+    EXPECT_EQ(state(), HidingState::hidden);
+}
+
 // ---- The authentication gate
 // ---------------------------------------------------------------------
 
@@ -700,12 +789,18 @@ TEST_F(StatusItemFaultTest, AWakeWhileHiddenIsHealthyAtOnceAndRecreatesNothing) 
 }
 
 TEST_F(StatusItemFaultTest, DriftThatSurvivesRecreationClimbsToRecycledNamesAndGivesUp) {
+    stored.autoRehide = false;  // shown, so that the misplaced main icon stays on the bar
     launch();
-    auto drift = [] {
-        StatusBarController::setPreferredPosition(900, StatusBarController::mainAutosaveName());
+    // The system puts the main icon far left, beyond the camera housing and the separator, out
+    // of a person's reach — and does so again with every recreated one.
+    auto drift = [this] {
+        const std::string name = StatusBarController::mainAutosaveName();
+        StatusBarController::setPreferredPosition(900, name);
+        desktop.desktop().setAutosaveName(mainId(), name);
     };
     drift();
     persist(drift);
+    desktop.runFor(0.5);
     std::int64_t version = StatusBarController::autosaveVersion();
     recovery().schedulePositionValidation(
         MenuBarOperationCoordinator::PositionValidationContext::manualLayoutRestore, 0);
