@@ -217,6 +217,28 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) == Ending::quit ? "ThenQuit" : "ThenKill");
     });
 
+// A display stands left of the laptop, and the person hides the icons right after a drop: the
+// hiding separator's window then reaches into that display and mostly lies on it. Our items'
+// stored positions are measured in the menu bar their right ends stand in all the same, so the
+// next start keeps every section.
+TEST_F(LayoutsSurviveTest, ADropFollowedAtOnceByAHideSurvivesARelaunchWithADisplayOnTheLeft) {
+    ASSERT_TRUE(desktop.desktop().addScreen(externalDisplay({-1920, 0, 1920, 1080})));
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::expanded);
+    person::commandDrag(centre("com.example.weatherly.temp"), justRightOf(*truth().separator));
+    person::click(truth().main->frame.center());
+    desktop.runFor(2);
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    ASSERT_EQ(sections.at("com.example.weatherly.temp"), Section::visible);
+
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
+
 // A fresh install's first run stores ordinal seeds and its items stand on them (everything but
 // the system items hidden). Neither the launch-safe anchors nor a width backup may replace them
 // behind the items' backs: the next start would put the separator elsewhere.
@@ -448,14 +470,20 @@ TEST_F(LayoutsSurviveTest, AfterAWholeDesktopRestartNothingVisibleRestsUnderTheH
                         {arranged.housing->maxX() + 4, arranged.separator->frame.midY()});
     desktop.runFor(2);
     ASSERT_GE(truth().separator->frame.minX(), arranged.housing->maxX());
+    const auto sections = truth().sections();
 
     restartTheWholeDesktop(*this);
     desktop.runFor(6);
     const MenuBarTruth after = truth();
     std::vector<std::string> covered;
-    for (const auto& icon : after.icons)
+    for (const auto& icon : after.icons) {
         if (icon.section == Section::visible && icon.underHousing)
             covered.push_back(icon.name);
+        // What the housing did not cover keeps its section: the separator moved no further.
+        if (icon.frame.minX() >= after.housing->maxX() + 30 && sections.contains(icon.name)) {
+            EXPECT_EQ(icon.section, sections.at(icon.name)) << icon.name;
+        }
+    }
     EXPECT_EQ(covered, std::vector<std::string>{});
     EXPECT_FALSE(after.main->underHousing);
     EXPECT_GE(after.separator->frame.minX(), after.housing->maxX());

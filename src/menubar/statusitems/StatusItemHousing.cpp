@@ -2,6 +2,8 @@
 // right of it when an icon that should be in sight rests under it.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "app/MenuBarManager.h"
 #include "menubar/statusitems/HidingService.h"
@@ -63,33 +65,18 @@ std::optional<Rect> bounds(const platform::PropertyList::Dictionary& entry) {
     return Rect{*x, *y, *w, *h};
 }
 
-}  // namespace
+/// The room the menu bar leaves between two items.
+constexpr double kItemGap = 8;
 
-bool MenuBarStatusItemRecoveryWorkflow::housingOverflowNow() {
-    auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
-                                                                   manager.separatorItem());
-    auto housing = housingOf(screen);
-    if (!housing)
-        return false;
-    const bool hidden = manager.hidingService->state.get() == HidingState::hidden;
-    auto main = windowFrame(manager.mainStatusItem());
-    auto separator = windowFrame(manager.separatorItem());
-    if (main && housing->overlaps(main->minX(), main->maxX()))
-        return true;
-    // A hiding separator reaches far left; where it stands is its right end.
-    if (separator) {
-        const double right = separator->maxX();
-        const double left = hidden ? right - HidingService::kAlwaysHiddenDottedLength
-                                   : separator->minX();
-        if (housing->overlaps(left, right))
-            return true;
-    }
+/// The frames of the other applications' status items in this screen's menu bar (global x).
+std::vector<Rect> otherIconFrames(const platform::appkit::Screen& screen) {
+    std::vector<Rect> frames;
     auto list = platform::system::copyWindowInfo(platform::system::WindowListOption::all);
     const platform::PropertyList::Array* windows = list ? list->ifArray() : nullptr;
     if (!windows)
-        return false;
+        return frames;
     const int self = platform::appkit::RunningApplication::current().processIdentifier();
-    const double screenTop = screen->frame().maxY();
+    const double screenTop = screen.frame().maxY();
     auto primaries = platform::appkit::Screen::screens();
     const double primaryTop = primaries.empty() ? screenTop : primaries.front().frame().maxY();
     for (const auto& window : *windows) {
@@ -107,11 +94,74 @@ bool MenuBarStatusItemRecoveryWorkflow::housingOverflowNow() {
         const double top = primaryTop - frame->minY();
         if (std::abs(top - screenTop) > 50 || frame->height() > 50 || frame->width() > 400)
             continue;
-        if (!housing->overlaps(frame->minX(), frame->maxX()))
+        frames.push_back(*frame);
+    }
+    return frames;
+}
+
+/// The other icons in sight in this screen's menu bar (those the hiding separator pushed out of
+/// sight are left out).
+std::vector<Rect> otherIconsInSight(const platform::appkit::Screen& screen) {
+    const Rect bar = screen.frame();
+    std::vector<Rect> frames = otherIconFrames(screen);
+    std::erase_if(frames,
+                  [&](const Rect& f) { return f.minX() < bar.minX() || f.maxX() > bar.maxX(); });
+    return frames;
+}
+
+/// Whether the separator could not stand right next to an icon whose left end is at `left`
+/// without reaching into the housing (it shows `reach` points left of its right end).
+bool crowdsHousing(double left, const Housing& housing, double reach) {
+    return left - kItemGap - reach < housing.maxX;
+}
+
+/// Where the separator's right end should come to rest: right of the right-most icon in sight
+/// that it could not stand right next to without reaching into the housing, halfway to the next
+/// item (an icon, or the main icon). None when no icon holds it back.
+std::optional<double> housingClearSpot(const platform::appkit::Screen& screen,
+                                       const Housing& housing, double reach, double mainLeft) {
+    std::optional<Rect> boundary;
+    const auto icons = otherIconsInSight(screen);
+    for (const Rect& frame : icons)
+        if (crowdsHousing(frame.minX(), housing, reach) && frame.maxX() < mainLeft &&
+            (!boundary || frame.maxX() > boundary->maxX()))
+            boundary = frame;
+    if (!boundary)
+        return std::nullopt;
+    double next = mainLeft;
+    for (const Rect& frame : icons)
+        if (frame.minX() > boundary->maxX() && frame.minX() < next)
+            next = frame.minX();
+    return (boundary->maxX() + next) / 2;
+}
+
+}  // namespace
+
+bool MenuBarStatusItemRecoveryWorkflow::housingOverflowNow() {
+    auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
+                                                                   manager.separatorItem());
+    auto housing = housingOf(screen);
+    if (!housing)
+        return false;
+    const bool hidden = manager.hidingService->state.get() == HidingState::hidden;
+    auto main = windowFrame(manager.mainStatusItem());
+    auto separator = windowFrame(manager.separatorItem());
+    if (main && housing->overlaps(main->minX(), main->maxX()))
+        return true;
+    // A hiding separator reaches far left; where it stands is its right end.
+    if (separator) {
+        const double right = separator->maxX();
+        const double left =
+            hidden ? right - HidingService::kAlwaysHiddenDottedLength : separator->minX();
+        if (housing->overlaps(left, right))
+            return true;
+    }
+    for (const Rect& frame : otherIconFrames(*screen)) {
+        if (!housing->overlaps(frame.minX(), frame.maxX()))
             continue;
         // While the icons are shown only those right of the separator are the Visible section's;
         // while hidden, the others are pushed off the screen and cover nothing.
-        if (hidden || !separator || frame->minX() >= separator->maxX() - 1)
+        if (hidden || !separator || frame.minX() >= separator->maxX() - 1)
             return true;
     }
     return false;
@@ -124,8 +174,8 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(
         auto manager = weak.lock();
         if (!manager)
             co_return;
-        auto now =
-            std::pair{windowFrame(manager->mainStatusItem()), windowFrame(manager->separatorItem())};
+        auto now = std::pair{windowFrame(manager->mainStatusItem()),
+                             windowFrame(manager->separatorItem())};
         if (last && *last == now)
             co_return;
         last = now;
@@ -153,11 +203,26 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
     const std::string mainName = StatusBarController::mainAutosaveName();
     const std::string separatorName = StatusBarController::separatorAutosaveName();
     auto main = windowFrame(manager.mainStatusItem());
+    // Icons right of the main icon that reach into the housing stay there wherever the separator
+    // stands (only moving those icons would help): nothing is tried.
+    if (main) {
+        for (const Rect& frame : otherIconsInSight(*screen))
+            if (frame.minX() >= main->maxX() && housing->overlaps(frame.minX(), frame.maxX())) {
+                kLog.error(
+                    "Could not clear the camera housing (%{public}s): icons right of the main "
+                    "icon reach into it",
+                    reason);
+                co_return false;
+            }
+    }
+    const std::optional<double> originalMain = StatusBarController::storedPosition(mainName);
+    const std::optional<double> originalSeparator =
+        StatusBarController::storedPosition(separatorName);
     if (main && main->minX() < housing->maxX)
         StatusBarController::setPreferredPosition(StatusBarController::anchorLimit(true, width),
                                                   mainName);
     const double low = StatusBarController::storedPosition(mainName).value_or(0);
-    double high = StatusBarController::storedPosition(separatorName).value_or(width - 24);
+    double high = originalSeparator.value_or(width - 24);
     if (!(high > low))
         high = width - 24;
 
@@ -178,15 +243,69 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
         co_return m && !m->statusItemRecoveryWorkflow().housingOverflowNow();
     };
 
-    // Right after the main icon nothing can be covered; the left-most clear position is searched
-    // between there and where the separator stood.
+    // How far left of its right end the separator shows, and whether where it came to rest is
+    // the left-most clear place: right next to an icon it could not stand left of.
+    auto reachOf = [](MenuBarManager& m) {
+        auto frame = windowFrame(m.separatorItem());
+        return m.hidingService->state.get() == HidingState::hidden || !frame
+                   ? HidingService::kAlwaysHiddenDottedLength
+                   : frame->width();
+    };
+    auto standsLeftMost = [&](std::weak_ptr<MenuBarManager> owner) {
+        auto m = owner.lock();
+        auto separator = m ? windowFrame(m->separatorItem()) : std::nullopt;
+        if (!separator)
+            return false;
+        const double reach = reachOf(*m);
+        std::optional<Rect> neighbour;
+        for (const Rect& frame : otherIconsInSight(*screen))
+            if (frame.maxX() <= separator->maxX() - reach + 1 &&
+                (!neighbour || frame.maxX() > neighbour->maxX()))
+                neighbour = frame;
+        return !neighbour || crowdsHousing(neighbour->minX(), *housing, reach);
+    };
+
+    // First the position the frames point to: a stored position only orders the items, so the
+    // ones between the main icon and the separator are taken as spread evenly over their stored
+    // positions and the place right of the icons that crowd the housing is read off that.
     std::optional<double> best;
-    double clear = low + 0.5;
-    bool ok = co_await tryPosition(weak, clear);
-    if (ok)
-        best = clear;
-    double lastTried = clear;
-    for (int step = 0; best && step < 7; ++step) {
+    double lastTried = high;
+    auto separatorFrame = windowFrame(manager.separatorItem());
+    auto mainFrame = windowFrame(manager.mainStatusItem());
+    if (separatorFrame && mainFrame && mainFrame->maxX() > separatorFrame->maxX()) {
+        const double mainLeft = mainFrame->minX();
+        if (auto spot = housingClearSpot(*screen, *housing, reachOf(manager), mainLeft);
+            spot && *spot > separatorFrame->maxX()) {
+            const double share =
+                (mainFrame->maxX() - *spot) / (mainFrame->maxX() - separatorFrame->maxX());
+            const double guess = low + (high - low) * std::clamp(share, 0.0, 1.0);
+            if (guess > low && guess < high) {
+                const bool ok = co_await tryPosition(weak, guess);
+                lastTried = guess;
+                if (ok && standsLeftMost(weak)) {
+                    kLog.info(
+                        "Moved the separator right of the camera housing (separator=%{public}f)",
+                        guess);
+                    co_return true;
+                }
+                if (ok)
+                    best = guess;
+                else
+                    high = guess;
+            }
+        }
+    }
+    // Otherwise the left-most clear position is searched between right after the main icon
+    // (where nothing can be covered) and where the separator stood.
+    if (!best) {
+        const double clear = low + 0.5;
+        if (co_await tryPosition(weak, clear))
+            best = clear;
+        lastTried = clear;
+    }
+    bool ok = false;
+    const bool found = best && lastTried == *best && standsLeftMost(weak);
+    for (int step = 0; best && !found && step < 7; ++step) {
         const double middle = (*best + high) / 2;
         if (high - *best < 2)
             break;
@@ -196,11 +315,18 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
             best = middle;
         else
             high = middle;
+        if (ok && standsLeftMost(weak))
+            break;
     }
     if (!weak.lock())
         co_return false;
     if (!best) {
+        // Nothing cleared it: the items go back where they stood, no icon changes its section.
         kLog.error("Could not clear the camera housing (%{public}s)", reason);
+        if (originalMain)
+            StatusBarController::setPreferredPosition(*originalMain, mainName);
+        if (originalSeparator)
+            (void)co_await tryPosition(weak, *originalSeparator);
         co_return false;
     }
     if (lastTried != *best)

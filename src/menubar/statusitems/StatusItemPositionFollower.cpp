@@ -61,15 +61,20 @@ struct Slot {
     double screenMaxX = 0;
 };
 
+/// An item's window and the right edge of the menu bar it stands in: the screen that holds the
+/// window's right end (a hiding separator's window reaches far left, into the screens there, and
+/// mostly lies on them).
 std::optional<Slot> slotOf(const ItemPointer& item) {
     auto button = item->button();
     auto window = button ? button->window() : nullptr;
     if (!window)
         return std::nullopt;
-    auto screen = window->screen();
-    if (!screen)
-        return std::nullopt;
-    return Slot{window->frame(), screen->frame().maxX()};
+    const Rect frame = window->frame();
+    const Point end{frame.maxX() - 0.5, frame.midY()};
+    for (const auto& screen : platform::appkit::Screen::screens())
+        if (screen.frame().contains(end))
+            return Slot{frame, screen.frame().maxX()};
+    return std::nullopt;
 }
 
 std::vector<std::optional<Slot>> slotsOf(MenuBarManager& manager) {
