@@ -152,6 +152,11 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(const Elem
             for (const auto& w : windows())
                 if (w.number == *snap.focused)
                     return Element(Kind::window, pid, w.number);
+        // The window a press of one of its items brought up has the application's focus.
+        if (auto reacted = d.reactionWindow(pid))
+            for (const auto& w : windows())
+                if (w.number == *reacted)
+                    return Element(Kind::window, pid, w.number);
         if (proc->isActive && !windows().empty())
             return Element(Kind::window, pid, windows().front().number);
         return std::nullopt;
