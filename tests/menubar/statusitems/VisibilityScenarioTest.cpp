@@ -731,21 +731,32 @@ class StatusItemFaultTest : public VisibilityScenarioTest {
 
 TEST_F(StatusItemFaultTest, AnItemTurnedInvisibleIsRecreatedOnceASecond) {
     launch();
+    const char* observed =
+        "Observed unexpected invisible status item for separator - triggering structural recovery";
     auto separator = manager->separatorItem();
     desktop.desktop().setVisible(separatorId(), false);
-    desktop.runFor(0.5);
-    desktop.desktop().setVisible(separator->desktopItem(), true);
-    desktop.desktop().setVisible(separator->desktopItem(), false);  // the old item again
-    desktop.runFor(0.5);
-    EXPECT_EQ(count("MenuBarStatusItemSetupWorkflow",
-                    "Observed unexpected invisible status item for separator - triggering "
-                    "structural recovery"),
-              1u);
-    ASSERT_NE(manager->separatorItem(), separator);
-    EXPECT_TRUE(manager->separatorItem()->isVisible());
+    desktop.runFor(0.3);
     EXPECT_TRUE(logged("MenuBarManager",
                        "Recreated status items from persisted layout "
                        "(unexpected-visibility-loss-separator)"));
+    auto recreated = manager->separatorItem();
+    ASSERT_NE(recreated, separator);
+    EXPECT_TRUE(recreated->isVisible());
+
+    // The recreated separator is lost again within the second: that loss starts nothing.
+    desktop.desktop().setVisible(recreated->desktopItem(), false);
+    desktop.runFor(0.3);
+    EXPECT_EQ(count("MenuBarStatusItemSetupWorkflow", observed), 1u);
+    EXPECT_EQ(manager->separatorItem(), recreated);
+
+    // Once the second has passed, a loss is mended again.
+    desktop.desktop().setVisible(recreated->desktopItem(), true);
+    desktop.runFor(1);
+    desktop.desktop().setVisible(recreated->desktopItem(), false);
+    desktop.runFor(0.3);
+    EXPECT_EQ(count("MenuBarStatusItemSetupWorkflow", observed), 2u);
+    ASSERT_NE(manager->separatorItem(), recreated);
+    EXPECT_TRUE(manager->separatorItem()->isVisible());
     desktop.runFor(4);
     EXPECT_EQ(state(), HidingState::hidden);  // the hidden state came back after the warm-up
 }
