@@ -196,6 +196,20 @@ INSTANTIATE_TEST_SUITE_P(
                     Point left = justLeftOf(*t.truth().separator);
                     person::commandDrag(t.truth().separator->frame.center(), {left.x - 70, left.y});
                 }},
+            Arrangement{"TheMainIconDraggedLeftWithinVisible",
+                        [](LayoutsSurviveTest& t) {
+                            // Past two of the Visible icons, still right of the separator.
+                            const MenuBarTruth before = t.truth();
+                            std::vector<const IconTruth*> leftOfMain;
+                            for (const auto& icon : before.icons)
+                                if (icon.section == Section::visible &&
+                                    icon.frame.maxX() <= before.main->frame.minX())
+                                    leftOfMain.push_back(&icon);
+                            ASSERT_GE(leftOfMain.size(), 3u);
+                            person::commandDrag(
+                                before.main->frame.center(),
+                                {leftOfMain[1]->frame.minX() - 2, before.main->frame.midY()});
+                        }},
             Arrangement{"IconsQuitAndLaunchedAfterADrop",
                         [](LayoutsSurviveTest& t) {
                             person::commandDrag(t.centre("com.example.weatherly.temp"),
@@ -487,6 +501,69 @@ TEST_F(LayoutsSurviveTest, AfterAWholeDesktopRestartNothingVisibleRestsUnderTheH
     EXPECT_EQ(covered, std::vector<std::string>{});
     EXPECT_FALSE(after.main->underHousing);
     EXPECT_GE(after.separator->frame.minX(), after.housing->maxX());
+}
+
+// Icons launched next to the system items push the main icon left until it stands just right of
+// the housing: the separator, right next to it, then reaches into the housing wherever it is
+// put. Nothing our items can do clears it, so a validation leaves the items as they are instead
+// of recreating them at places that cannot work (three recreations at every wake or switch).
+TEST_F(LayoutsSurviveTest, AMainIconCrowdedUpToTheHousingIsNotRecreatedAtEveryValidation) {
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    auto& d = desktop.desktop();
+    auto launchIcon = [&](int n, double width) {
+        platform::desktop::ApplicationSpec app;
+        app.id = "com.example.crowd" + std::to_string(n);
+        app.bundleIdentifier = app.id;
+        platform::desktop::StatusItemSpec icon;
+        icon.identifier = app.id + ".icon";
+        icon.width = width;
+        d.launch(app, {icon});
+        desktop.runFor(0.5);
+    };
+    const double housingRight = truth().housing->maxX();
+    // Bring the main icon's left end to 10 points right of the housing.
+    int n = 0;
+    while (truth().main->frame.minX() - 48 > housingRight + 10)
+        launchIcon(n++, 40);
+    launchIcon(n++, truth().main->frame.minX() - 8 - (housingRight + 10));
+    desktop.runFor(2);
+    ASSERT_NEAR(truth().main->frame.minX(), housingRight + 10, 1);
+    const auto separator = truth().separator->id;
+
+    d.switchSpace();
+    desktop.runFor(8);
+    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow",
+                       "Could not clear the camera housing (position-validation-active-space-"
+                       "changed): no room for the separator between it and the main icon"));
+    EXPECT_EQ(truth().separator->id, separator);
+    EXPECT_FALSE(logged("MenuBarManager", "Recreated status items from persisted layout"));
+}
+
+// The items stood on a display that is unplugged while the program runs; the layout is judged
+// sound on the laptop, which now carries the items. A later start there is no width that changed
+// behind the program's back: the stored positions are kept and every icon keeps its section.
+TEST_F(LayoutsSurviveTest, AfterTheItemsDisplayIsUnpluggedARelaunchKeepsEverySection) {
+    settings.autoRehide = false;
+    auto laptop = desktop.desktop().screens()[0].spec;
+    laptop.frame = {1920, 0, 1512, 982};
+    desktop.desktop().arrangeScreens({externalDisplay({0, 0, 1920, 1080}), laptop});
+    // Further from the right end than a launch-safe pair may be (icons launched right of the
+    // main icon put it there), so no backup holds this layout: only the stored positions do.
+    arranged(260, 520);
+    launch();
+    ASSERT_EQ(truth().screen->width(), 1920);
+    ASSERT_TRUE(desktop.desktop().removeScreen(7));
+    desktop.runFor(12);
+    ASSERT_EQ(truth().screen->width(), 1512);
+    const auto sections = truth().sections();
+    ASSERT_FALSE(sections.empty());
+
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_FALSE(logged("StatusBarPositionStore", "Applied launch-safe recovery positions"));
 }
 
 // ---- Ask once --------------------------------------------------------------------------------

@@ -178,6 +178,10 @@ class Rig {
 
 void Rig::sample() {
     trackRecreations();
+    // Nobody looks at a sleeping Mac, and the program defers its checks to the wake: the bar is
+    // judged once it has been quiet while awake.
+    if (world().isAsleep())
+        lastDisturbance = now();
     for (const Invariant& invariant : invariants())
         if (invariant.when == When::everySample)
             if (auto violation = invariant.check(*this))

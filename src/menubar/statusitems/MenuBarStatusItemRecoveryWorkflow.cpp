@@ -309,6 +309,13 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
             last = manager->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
         }
         MenuBarStatusItemRecoveryWorkflow& healthy = manager->statusItemRecoveryWorkflow();
+        // The layout is judged sound on the screen that carries the items now (a display that
+        // went or came while we ran moved them there): their stored positions order them on
+        // that width, and the next start must not take it for a width that changed behind our
+        // backs and reseed them.
+        if (auto screen = manager->statusItemScreenResolver().resolveScreen(
+                manager->mainStatusItem(), manager->separatorItem()))
+            StatusBarController::setCalibratedScreenWidth(screen->frame().width());
         bool backedUp = co_await healthy.ensureCurrentWidthBackup(last, 6, 0.15);
         manager = weak.lock();
         if (!manager)

@@ -214,6 +214,20 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
                     reason);
                 co_return false;
             }
+        // A main icon just right of the housing leaves the separator no clear place left of it
+        // (right next to it, the separator reaches into the housing): recreating the items
+        // would only try places that cannot work, at every validation.
+        auto separator = windowFrame(manager.separatorItem());
+        const bool hidden = manager.hidingService->state.get() == HidingState::hidden;
+        const double reach =
+            hidden || !separator ? HidingService::kAlwaysHiddenDottedLength : separator->width();
+        if (main->minX() >= housing->maxX && crowdsHousing(main->minX(), *housing, reach)) {
+            kLog.error(
+                "Could not clear the camera housing (%{public}s): no room for the separator "
+                "between it and the main icon",
+                reason);
+            co_return false;
+        }
     }
     const std::optional<double> originalMain = StatusBarController::storedPosition(mainName);
     const std::optional<double> originalSeparator =

@@ -142,6 +142,15 @@ bool StatusItemPositionFollower::start() {
         });
     if (!monitor_)
         kLog.error("Could not watch the menu bar for drops; own item positions follow no drop");
+    // A drag of one of our own items goes to our own windows, not to the system-wide monitor.
+    if (!localMonitor_)
+        localMonitor_ = platform::appkit::Event::addLocalMonitorForEvents(
+            mask,
+            [weak](const platform::appkit::Event& event) -> std::optional<platform::appkit::Event> {
+                if (auto strong = weak.lock())
+                    strong->statusItemSetupWorkflow().positionFollower.handle(event);
+                return event;
+            });
     return monitor_.has_value();
 }
 
@@ -149,6 +158,9 @@ void StatusItemPositionFollower::stop() {
     if (monitor_)
         platform::events::removeGlobalMonitor(*monitor_);
     monitor_.reset();
+    if (localMonitor_)
+        platform::appkit::Event::removeMonitor(*localMonitor_);
+    localMonitor_.reset();
     commandDown_ = dragged_ = false;
 }
 

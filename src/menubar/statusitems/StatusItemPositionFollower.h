@@ -15,8 +15,12 @@
 // else moves a stored position here: a launch, a quit or a hide changes where items stand but not
 // the positions the bar orders them by, so writing distances then would only scramble the order.
 //
-// Owned by the status-item set-up, started once with the items. A drop of one of our own items
-// is AppKit's business (it writes our positions itself). Main thread.
+// A drop of one of our own items reaches us as our own events (an in-application monitor sees
+// them): AppKit writes the dropped item's position and those of our items whose slot changed,
+// but an item of ours that kept its slot keeps a stored position that only ordered it (a seed,
+// an older distance) while the bar now orders every item by its distance; the follower writes it.
+//
+// Owned by the status-item set-up, started once with the items. Main thread.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,6 +66,7 @@ class StatusItemPositionFollower {
 
   private:
     std::optional<platform::events::GlobalMonitorToken> monitor_;
+    std::optional<platform::appkit::Event::MonitorToken> localMonitor_;
     bool commandDown_ = false;
     bool dragged_ = false;
     std::uint64_t generation_ = 0;
