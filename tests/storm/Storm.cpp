@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -138,6 +140,9 @@ class Rig {
         lastSeparator = separator;
     }
     void sample();
+    /// The program was started: its start-up judges the bar, and a screen of another width than
+    /// the one the program last settled on is a width that really changed.
+    void launched();
     /// Whether the program moved the separator right of the camera housing since the last look
     /// (read from the log entries appended since; the store keeps only the latest ones).
     bool housingRepairedSinceLastLook() {
@@ -165,6 +170,12 @@ class Rig {
     /// must then show nothing that should be in sight under the camera housing. A person's drop
     /// or a launched icon after it may crowd the bar again (nobody mends that unasked).
     bool housingCheckDue = false;
+    /// The width of the status items' screen when the bar was last judged quiet.
+    std::optional<double> settledWidth;
+    /// The program started on a screen whose width changed by more than a tenth since it last
+    /// settled (a display went or came before it judged the new one): its start-up may then
+    /// apply its launch-safe positions, and the arrangement is what it makes of them.
+    bool widthChangedAtLaunch = false;
     std::uint64_t logsSeen = 0;
     Figures figures;
     std::vector<Failure> failures;
@@ -192,24 +203,41 @@ void Rig::sample() {
             if (invariant.when == When::whenQuiet)
                 if (auto violation = invariant.check(*this))
                     fail(invariant.name, *violation);
+        if (auto screen = truth().screen)
+            settledWidth = screen->width();
     }
+}
+
+void Rig::launched() {
+    disturbed();
+    housingCheckDue = true;
+    auto screen = truth().screen;
+    if (screen && settledWidth && std::abs(screen->width() - *settledWidth) > 0.1 * *settledWidth)
+        widthChangedAtLaunch = true;
 }
 
 // ---- Operations -------------------------------------------------------------------------------
 
 namespace {
 
-/// A Tovelin task run to its end (bounded), as a request the program serves.
-template <class Body>
-void serve(Rig& rig, Body body, double seconds) {
-    bool done = false;
-    platform::spawn(
-        [](Body work, bool* finished) -> platform::Async<void> {
-            co_await work();
-            *finished = true;
-        },
-        body, &done);
+/// The bar is watched while a request the program serves runs: for at least `seconds`, and on
+/// until the request has ended (at most a minute; a request that never ends is a failure).
+void serve(Rig& rig, const char* what, const std::shared_ptr<bool>& done, double seconds) {
     rig.advance(seconds);
+    for (double waited = 0; !*done && waited < 60; waited += 0.5)
+        rig.advance(0.5);
+    if (!*done)
+        rig.fail("a request ends", fmt::format("{} still runs after a minute", what));
+}
+
+/// The health repair a person starts (Arrange Now, the repair link, the wizard).
+platform::Async<void> repairHealth(std::weak_ptr<MenuBarManager> weak,
+                                   std::shared_ptr<bool> finished) {
+    if (auto owner = weak.lock()) {
+        auto snapshot = co_await owner->profileWorkflow().performHealthRepair("storm");
+        (void)snapshot;
+    }
+    *finished = true;
 }
 
 std::string clickMain(Rig& rig, const std::vector<double>&) {
@@ -282,6 +310,33 @@ std::string dragSeparator(Rig& rig, const std::vector<double>& a) {
     return fmt::format("a person drags the separator by {:.0f} points", offset);
 }
 
+/// A person Command-drags our main icon to another place in the Visible section: next to one of
+/// the Visible icons, left or right of where it stands.
+std::string dragMainIcon(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running() || rig.manager()->hidingService->state.get() != HidingState::expanded)
+        return "";
+    MenuBarTruth t = rig.truth();
+    if (!t.main || !t.main->onScreen || !t.separator)
+        return "";
+    std::vector<const test::IconTruth*> candidates;
+    for (const auto& icon : t.icons)
+        if (icon.section == Section::visible && icon.onScreen && !icon.settling &&
+            !icon.underHousing)
+            candidates.push_back(&icon);
+    if (candidates.empty())
+        return "";
+    const test::IconTruth& icon = *candidates[pick(a[0], candidates.size())];
+    const bool leftOfIt = a[1] < 0.5;
+    const Point to{leftOfIt ? icon.frame.minX() - 2 : icon.frame.maxX() + 2, t.main->frame.midY()};
+    rig.disturbed();
+    rig.housingCheckDue = false;
+    test::person::commandDrag(t.main->frame.center(), to);
+    rig.advance(1.2);
+    rig.arrangementIsNow();
+    return fmt::format("a person drags the main icon {} of {}", leftOfIt ? "left" : "right",
+                       icon.name);
+}
+
 std::string relaunch(Rig& rig, const std::vector<double>& a) {
     const bool kill = a[0] < 0.5;
     rig.disturbed();
@@ -295,8 +350,7 @@ std::string relaunch(Rig& rig, const std::vector<double>& a) {
         rig.advance(between(a[1], 0.2, 3));
     }
     rig.program.launch();
-    rig.disturbed();
-    rig.housingCheckDue = true;
+    rig.launched();
     rig.advance(0.5);
     return kill ? "kill -9, then a start" : "quit, then a launch";
 }
@@ -328,8 +382,7 @@ std::string duplicateLaunch(Rig& rig, const std::vector<double>&) {
         rig.fail("a launch that yields writes nothing", "the settings file changed");
     rig.world().quit(standIn);
     rig.program.launch();
-    rig.disturbed();
-    rig.housingCheckDue = true;
+    rig.launched();
     rig.advance(0.5);
     return "a duplicate launch yields to a running instance";
 }
@@ -453,22 +506,13 @@ std::string switchSpace(Rig& rig, const std::vector<double>&) {
 }
 
 std::string healthRepair(Rig& rig, const std::vector<double>&) {
-    auto m = rig.manager();
     if (!rig.running())
         return "";
-    std::weak_ptr<MenuBarManager> weak = m;
     rig.disturbed();
     rig.housingCheckDue = true;
-    serve(
-        rig,
-        [weak]() -> platform::Async<void> {
-            auto owner = weak.lock();
-            if (!owner)
-                co_return;
-            auto snapshot = co_await owner->profileWorkflow().performHealthRepair("storm");
-            (void)snapshot;
-        },
-        3);
+    auto done = std::make_shared<bool>(false);
+    platform::spawn(repairHealth, std::weak_ptr<MenuBarManager>(rig.manager()), done);
+    serve(rig, "a health repair", done, 3);
     return "a health repair";
 }
 
@@ -501,7 +545,10 @@ std::string changeSettings(Rig& rig, const std::vector<double>& a) {
         m->settings.modify([delay](TovelinSettings& s) { s.rehideDelay = delay; });
         what = fmt::format("a rehide delay of {:.1f} s", delay);
     } else {
+        // Spacers come and go next to our items and move them: like a person's drop, that may
+        // crowd the housing again, and nobody mends it unasked.
         rig.disturbed();
+        rig.housingCheckDue = false;
         m->settings.modify([](TovelinSettings& s) { s.spacerCount = (s.spacerCount + 1) % 3; });
         what = fmt::format("{} spacers", m->settings.peek().spacerCount);
     }
@@ -526,7 +573,14 @@ std::string accessibilityFault(Rig& rig, const std::vector<double>& a) {
     if (!ax || apps.empty())
         return "";
     auto pid = apps[pick(a[0], apps.size())];
-    const bool hangs = a[1] < 0.5;
+    if (a[1] > 0.8) {
+        // The person (or a management profile) takes the Accessibility permission away a while.
+        ax->setTrusted(false);
+        rig.advance(between(a[2], 1, 8));
+        ax->setTrusted(true);
+        return "the Accessibility permission is revoked for a while";
+    }
+    const bool hangs = a[1] < 0.4;
     if (hangs)
         ax->setResponding(pid, false);
     else
@@ -569,6 +623,7 @@ const std::vector<Operation>& operations() {
         {"show or hide", 4, 1, false, showOrHide},
         {"drag an icon across", 7, 2, false, dragIconAcross},
         {"drag the separator", 2, 1, false, dragSeparator},
+        {"drag the main icon", 2, 2, false, dragMainIcon},
         {"relaunch", 4, 2, false, relaunch},
         {"duplicate launch", 1, 0, false, duplicateLaunch},
         {"sleep and wake", 3, 1, false, sleepAndWake},
@@ -627,9 +682,11 @@ std::optional<std::string> sectionsSurvive(Rig& rig) {
     MenuBarTruth t = rig.truth();
     auto now = t.sections();
     const bool repaired = rig.housingRepairedSinceLastLook();
-    if (!rig.arrangementKnown || repaired) {
-        // The first arrangement seen, or the one a housing repair made (it hides the icons the
-        // housing covered: out of sight either way).
+    const bool widthChanged = std::exchange(rig.widthChangedAtLaunch, false);
+    if (!rig.arrangementKnown || repaired || widthChanged) {
+        // The first arrangement seen, the one a housing repair made (it hides the icons the
+        // housing covered: out of sight either way), or the one a start on a width that really
+        // changed made.
         rig.expected = now;
         rig.arrangementKnown = !now.empty();
         return std::nullopt;
@@ -679,7 +736,15 @@ std::optional<std::string> nothingVisibleUnderTheHousing(Rig& rig) {
     }
     if (covered.empty())
         return std::nullopt;
-    return "under the camera housing: " + joined(covered);
+    std::string where =
+        fmt::format(" (housing {:.0f}-{:.0f}", t.housing->minX(), t.housing->maxX());
+    if (t.separator)
+        where += fmt::format(", separator {:.0f}-{:.0f}", t.separator->frame.minX(),
+                             t.separator->frame.maxX());
+    if (t.main)
+        where +=
+            fmt::format(", main icon {:.0f}-{:.0f}", t.main->frame.minX(), t.main->frame.maxX());
+    return "under the camera housing: " + joined(covered) + where + ")";
 }
 
 std::optional<std::string> ownItemsHealthy(Rig& rig) {
@@ -786,6 +851,9 @@ Outcome play(const std::vector<Step>& steps) {
         outcome.transcript.push_back(fmt::format("{:>4} t={:8.2f} {}{}", rig.figures.steps,
                                                  rig.now(), did.empty() ? "(nothing to do)" : did,
                                                  effects));
+        // With the logs echoed, the steps go with them (a crash leaves no report).
+        if (std::getenv("STORM_ECHO_LOGS"))
+            fmt::print(stderr, "storm step {}\n", outcome.transcript.back());
     }
     // A quiet end: the slower invariants are judged once more.
     if (!rig.program.isRunning())

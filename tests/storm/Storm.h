@@ -4,11 +4,13 @@
 // desktop's own truth is checked after every step and every 50 ms of virtual time.
 //
 // It is three tables and a loop:
-// - operations: what can happen (a click on the main icon, a person's Command-drag of an icon
-//   across the separator, a relaunch, kill -9 and a start, a duplicate launch, sleep and wake,
-//   displays attached, detached and made primary, applications activated, launched and quit,
-//   a Space switch, a health repair, a profile saved and applied, a settings change, time
-//   passing) and the faults (Accessibility errors and time-outs, a flapping icon, a failed save).
+// - operations: what can happen (a click on the main icon, show and hide, a person's
+//   Command-drag of an icon across the separator, of the separator or of our main icon, a
+//   relaunch, kill -9 and a start, a duplicate launch, sleep and wake, displays attached,
+//   detached and made primary, applications activated, launched and quit, a Space switch, a
+//   health repair, a profile saved and applied, a settings change, time passing) and the faults
+//   (an application that answers Accessibility slowly or not at all, the Accessibility
+//   permission revoked for a while, a flapping icon, a failed save).
 //   Each draws its arguments from the seed when the sequence is generated and finds what it acts
 //   on when it is played, so any part of a sequence still plays (shrinking relies on it);
 // - invariants: what must hold, checked through the probe (DesktopTruth.h) — on every sample

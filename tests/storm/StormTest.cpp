@@ -11,13 +11,14 @@ namespace {
 class HidingStorm : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(HidingStorm, EveryInvariantHoldsThroughTheStorm) {
-    Report report = run(GetParam(), 80);
+    Report report = run(GetParam(), 300);
     EXPECT_TRUE(report.outcome.failures.empty()) << report.text();
     EXPECT_EQ(report.outcome.figures.iconsLost, 0) << report.text();
     EXPECT_EQ(report.outcome.figures.hiddenIconFlashes, 0) << report.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(FixedSeeds, HidingStorm, ::testing::Values(1, 24, 4711, 90210));
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, HidingStorm,
+                         ::testing::Values(1, 24, 33, 4711, 90210, 20240101));
 
 // The generator is the seed's alone, and every operation it names exists.
 TEST(HidingStormSteps, ASeedGivesTheSameStepsAndEveryStepNamesAnOperation) {
