@@ -90,6 +90,16 @@ class VisibilityScenarioTest : public ::testing::Test {
         post(right ? events::EventType::rightMouseUp : events::EventType::leftMouseUp);
     }
     /// The pointer moved by the person to `belowTop` points under the top of the primary screen.
+    /// A reveal from the settings button, which pins the icons shown until the person hides them.
+    void pinnedReveal() {
+        platform::spawn(
+            [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
+                bool revealed = co_await m->visibilityWorkflow().showHiddenItemsNow(
+                    MenuBarRevealTrigger::settingsButton);
+                (void)revealed;
+            },
+            manager);
+    }
     void movePointer(double x, double belowTop) {
         auto e = events::createMouseEvent(std::nullopt, events::EventType::mouseMoved,
                                           {x, belowTop}, events::MouseButton::left);
@@ -405,13 +415,7 @@ TEST_P(HeldRevealTest, ClosingTheStatusMenuLeavesItShown) {
     launch();
     movePointer(300, 500);
     if (pinned) {
-        platform::spawn(
-            [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
-                bool revealed = co_await m->visibilityWorkflow().showHiddenItemsNow(
-                    MenuBarRevealTrigger::settingsButton);
-                (void)revealed;
-            },
-            manager);
+        pinnedReveal();
     } else {
         ASSERT_TRUE(manager->shouldSkipHideForExternalMonitor());
     }
@@ -453,13 +457,7 @@ TEST_F(VisibilityScenarioTest, AutoRehideSwitchedOffWhileARehideIsPendingKeepsTh
 TEST_F(VisibilityScenarioTest, AToggleThatHidesClearsTheRevealPin) {
     launch();
     movePointer(300, 500);
-    platform::spawn(
-        [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
-            bool revealed = co_await m->visibilityWorkflow().showHiddenItemsNow(
-                MenuBarRevealTrigger::settingsButton);
-            (void)revealed;
-        },
-        manager);
+    pinnedReveal();
     desktop.runFor(stored.rehideDelay + 1);
     ASSERT_EQ(state(), HidingState::expanded);
     ASSERT_TRUE(manager->isRevealPinned.get());
