@@ -111,7 +111,8 @@ class LayoutsSurviveTest : public ::testing::Test {
         return false;
     }
     Point centre(const std::string& icon) {
-        const IconTruth* i = truth().icon(icon);
+        const MenuBarTruth t = truth();
+        const IconTruth* i = t.icon(icon);
         EXPECT_NE(i, nullptr) << icon;
         return i ? i->frame.center() : Point{};
     }
