@@ -70,8 +70,9 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --preset asan -j $(JOBS)
 
-# ThreadSanitizer covers the code that really runs on several threads: the runtime and the desktop.
-TSAN_LABELS := platform/runtime|platform/desktop|platform/ax|platform/events
+# ThreadSanitizer covers the code that really runs on several threads: the runtime and the desktop,
+# and the hiding storm, which drives the whole program over them.
+TSAN_LABELS := platform/runtime|platform/desktop|platform/ax|platform/events|storm
 test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)

@@ -14,6 +14,7 @@
 #include "menubar/statusitems/MenuBarActionWorkflow.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "menubar/statusitems/StatusBarController.h"
 #include "onboarding/OnboardingController.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ProcessContext.h"
@@ -136,6 +137,7 @@ void leaveMenuBar(MenuBarManager& manager) {
 void MenuBarLifecycleWorkflow::setupInitialState() {
     manager.settingsController->load();
     migratePassiveRevealDefaults();
+    applyFirstLaunchSettings();
     manager.settings.set(manager.settingsController->settings.get());
     manager.observerWorkflow().previousObservedSettings = manager.settings.get();
     VellActivationPolicy::apply(manager.settings.peek().showDockIcon);
@@ -244,6 +246,27 @@ void MenuBarLifecycleWorkflow::handlePointerLeftMenuBar() {
         manager.weak_from_this());
 }
 
+void MenuBarLifecycleWorkflow::applyFirstLaunchSettings() {
+    platform::UserDefaults defaults = platform::UserDefaults::standard();
+    if (manager.settingsController->settings.peek().hasCompletedOnboarding ||
+        defaults.boolean(StatusBarController::kFirstLaunchDefaultsKey).value_or(false))
+        return;
+    isFirstLaunchOfInstall = true;
+    // Decided before the smart defaults are saved: the start-up position rules read the settings
+    // file as a fresh install's (none yet) or a first launch's.
+    if (StatusBarController::shouldForceAnchorOnLaunch())
+        StatusBarController::forceAnchorSeeds();
+    manager.settingsController->settings.modify([](TovelinSettings& s) {
+        s.autoRehide = true;
+        s.rehideDelay = 5.0;
+        s.showOnHover = false;
+        s.showOnScroll = false;
+        s.showOnUserDrag = true;
+    });
+    manager.settingsController->save();
+    (void)defaults.set(StatusBarController::kFirstLaunchDefaultsKey, platform::PropertyList(true));
+}
+
 void MenuBarLifecycleWorkflow::applyFirstLaunchDefaults() {
     const TovelinSettings& settings = manager.settings.peek();
     if (settings.hasCompletedOnboarding) {
@@ -253,20 +276,15 @@ void MenuBarLifecycleWorkflow::applyFirstLaunchDefaults() {
         }
         return;
     }
-    manager.settings.modify([](TovelinSettings& s) {
-        s.autoRehide = true;
-        s.rehideDelay = 5.0;
-        s.showOnHover = false;
-        s.showOnScroll = false;
-        s.showOnUserDrag = true;
-    });
-    manager.saveSettings();
-    if (BartenderImportService::isCanonicalAppInstall()) {
-        (void)platform::system::LoginItem::current()->registerItem();  // a failure is ignored
-        kLog.info("Applied Smart defaults for first-launch onboarding (incl. launch at login)");
-    } else {
-        kLog.error("Skipping launch-at-login auto-register for non-canonical app path: %{public}s",
-                   platform::ProcessContext::current()->mainBundle.bundlePath);
+    if (isFirstLaunchOfInstall) {
+        if (BartenderImportService::isCanonicalAppInstall()) {
+            (void)platform::system::LoginItem::current()->registerItem();  // a failure is ignored
+            kLog.info("Applied Smart defaults for first-launch onboarding (incl. launch at login)");
+        } else {
+            kLog.error(
+                "Skipping launch-at-login auto-register for non-canonical app path: %{public}s",
+                platform::ProcessContext::current()->mainBundle.bundlePath);
+        }
     }
     platform::mainLoop().postAfter(platform::seconds(1),
                                    [] { OnboardingController::shared()->show(); });

@@ -25,8 +25,9 @@ class MenuBarLifecycleWorkflow {
 
     explicit MenuBarLifecycleWorkflow(MenuBarManager& manager) : manager(manager) {}
 
-    /// Loads the settings, runs the one-time migration, publishes the record, seeds the observer
-    /// workflow with it and applies the Dock-icon policy.
+    /// Loads the settings, runs the one-time migration, applies the first-launch defaults on the
+    /// install's first launch, publishes the record, seeds the observer workflow with it and
+    /// applies the Dock-icon policy.
     void setupInitialState();
     /// Turns hover and scroll reveal off once, for records that predate the passive defaults.
     void migratePassiveRevealDefaults();
@@ -39,7 +40,19 @@ class MenuBarLifecycleWorkflow {
     /// handling, update setting and cache warm-up, in that order.
     void performDeferredUISetup();
     void configureHoverService();
+    /// On the install's first launch: the smart defaults (autoRehide on, a 5 s delay, hover and
+    /// scroll reveal off, user-drag reveal on) saved, and the status items' anchors forced when
+    /// the start-up position rules ask for it. Runs while the settings are loaded, before any
+    /// request is served, and never again once it ran ("Tovelin_FirstLaunchDefaultsApplied_v1",
+    /// StatusBarController::kFirstLaunchDefaultsKey): until an onboarding window completes the
+    /// onboarding, its flag alone would apply them on every launch, over what the person or a
+    /// profile set since.
+    void applyFirstLaunchSettings();
+    /// The deferred share: the login item registered on the install's first launch, the welcome
+    /// window while onboarding is incomplete, else the health check when it is.
     void applyFirstLaunchDefaults();
+    /// Whether this launch is the install's first (decided while the settings were loaded).
+    bool isFirstLaunchOfInstall = false;
     /// After every save: hotkeys, hover, and the hide-all-other enforcement scheduled or dropped.
     void settingsDidChange();
     /// Restarts the script trigger when it is on (so a changed path or interval takes effect),

@@ -494,11 +494,18 @@ platform::Async<void> MenuBarManager::warmGeometryCachesAfterStructuralRecovery(
     if (!manager)
         co_return;
     co_await manager->geometryResolver().warmSeparatorCache(32);
-    co_await manager->geometryResolver().warmAlwaysHiddenSeparatorCache(32);
+    // Without an always-hidden separator there is nothing to warm: its 32 attempts would only
+    // hold the hidden-state restore back.
+    if (manager->alwaysHiddenSeparatorItem())
+        co_await manager->geometryResolver().warmAlwaysHiddenSeparatorCache(32);
     StatusItemHealthSnapshot snapshot =
         manager->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
-    if (snapshot.separatorAnchorSource != MenuBarAnchorSource::live ||
-        snapshot.mainAnchorSource != MenuBarAnchorSource::live) {
+    // A separator that kept hiding its icons through the recovery is known from its window's
+    // right end, which the resolver keeps in the cache: cached is as warm as it gets then.
+    const bool separatorWarm = snapshot.separatorAnchorSource == MenuBarAnchorSource::live ||
+                               (snapshot.hidingPhase == StatusItemHidingPhase::hidden &&
+                                snapshot.separatorAnchorSource == MenuBarAnchorSource::cached);
+    if (!separatorWarm || snapshot.mainAnchorSource != MenuBarAnchorSource::live) {
         kLog.error("Status item recovery completed before geometry caches could be re-warmed");
     } else {
         kLog.info("Warmed status item geometry caches after structural recovery");

@@ -15,6 +15,14 @@ namespace tovelin {
 
 namespace {
 
+/// The stored positions the status bar creates the own items from.
+std::vector<std::optional<double>> ownItemPositions() {
+    return {StatusBarController::storedPosition(StatusBarController::mainAutosaveName()),
+            StatusBarController::storedPosition(StatusBarController::separatorAutosaveName()),
+            StatusBarController::storedPosition(
+                StatusBarController::alwaysHiddenSeparatorAutosaveName())};
+}
+
 const platform::Logger kLog{"com.tovelin.app", "MenuBarProfileWorkflow"};
 
 platform::Date now() {
@@ -155,8 +163,10 @@ void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool ke
             store->deleteCustomIcon();
         }
     }
+    const auto positionsBefore = ownItemPositions();
     if (profile.layoutSnapshot)
         StatusBarController::applyLayoutSnapshot(*profile.layoutSnapshot);
+    const bool positionsChanged = ownItemPositions() != positionsBefore;
 
     AppliedSettings applied = settingsToApply(profile.settings, manager.settings.get(),
                                               keepTriggerRules, keepAuthRequirement);
@@ -169,14 +179,21 @@ void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool ke
     manager.settings.set(applied.settings);
     manager.saveSettings();
     if (manager.statusBarControllerStorage)
-        recoverStatusItemsForManualRestore();
+        recoverStatusItemsForManualRestore(positionsChanged);
     manager.scheduleVisibilityIntentReplay("profile-" + reason);
     kLog.info("Applied profile %{public}s reason=%{public}s", profile.name, reason);
 }
 
-void MenuBarProfileWorkflow::recoverStatusItemsForManualRestore() {
+void MenuBarProfileWorkflow::recoverStatusItemsForManualRestore(bool positionsChanged) {
     MenuBarStatusItemRecoveryWorkflow& recovery = manager.statusItemRecoveryWorkflow();
-    StatusItemGeometryClass fresh = classifyStatusItemGeometry(recovery.statusItemHealthSnapshot());
+    StatusItemHealthSnapshot snapshot = recovery.statusItemHealthSnapshot();
+    StatusItemGeometryClass fresh = isHiddenCachedHealthy(snapshot)
+                                        ? StatusItemGeometryClass::none
+                                        : classifyStatusItemGeometry(snapshot);
+    if (fresh == StatusItemGeometryClass::none && !positionsChanged) {
+        kLog.info("Layout restore kept the healthy status items where they stand");
+        return;
+    }
     recovery.performStatusItemRecovery(
         StatusItemRecoveryAction::manualLayoutRestore(fresh), "manual-layout-restore",
         MenuBarOperationCoordinator::PositionValidationContext::manualLayoutRestore, 0,
@@ -186,7 +203,7 @@ void MenuBarProfileWorkflow::recoverStatusItemsForManualRestore() {
 // ---- Layout mode, restore point and health repair ------------------------------------------
 
 bool MenuBarProfileWorkflow::canSaveLayout(const StatusItemHealthSnapshot& s) {
-    return s.structure == StatusItemStructure::ready && s.windowsValid &&
+    return s.structure == StatusItemStructure::ready && s.windowsValid && !s.housingOverflow &&
            s.separatorAnchorSource == MenuBarAnchorSource::live &&
            s.mainAnchorSource == MenuBarAnchorSource::live &&
            (s.geometryConfidence == StatusItemGeometryConfidence::live ||
@@ -232,10 +249,12 @@ bool MenuBarProfileWorkflow::restoreLayoutRescueRestorePoint(const std::string& 
                    reason);
         return false;
     }
+    const auto positionsBefore = ownItemPositions();
     StatusBarController::applyLayoutSnapshot(*point);
+    const bool positionsChanged = ownItemPositions() != positionsBefore;
     manager.saveSettings();
     if (manager.statusBarControllerStorage)
-        recoverStatusItemsForManualRestore();
+        recoverStatusItemsForManualRestore(positionsChanged);
     kLog.info("Restored layout rescue restore point reason=%{public}s", reason);
     return true;
 }
@@ -272,6 +291,8 @@ platform::Async<bool> MenuBarProfileWorkflow::makeIconsVisible(std::string reaso
     co_return revealed;
 }
 
+namespace {}  // namespace
+
 std::string MenuBarProfileWorkflow::repairReplayReason(const std::string& reason) {
     if (manager.isHideAllOtherAllowListActive()) {
         manager.markHideAllOtherAllowListReplayPending("manual-repair-" + reason, false);
@@ -294,6 +315,9 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
         co_return StatusItemHealthSnapshot{};
     if (!visible)
         co_return recovery.statusItemHealthSnapshot();
+    co_await MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(weak);
+    if (weak.expired())
+        co_return StatusItemHealthSnapshot{};
     co_await manager.geometryResolver().warmSeparatorCache(24);
     if (weak.expired())
         co_return StatusItemHealthSnapshot{};
@@ -301,8 +325,17 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
     MenuBarGeometryResolver& resolver = manager.geometryResolver();
     (void)resolver.getMainStatusItemLeftEdgeX();
     (void)resolver.getSeparatorRightEdgeX(false);
-    if (!canSaveLayout(recovery.statusItemHealthSnapshot()) && manager.statusBarControllerStorage)
+    StatusItemHealthSnapshot first = recovery.statusItemHealthSnapshot();
+    if (first.housingOverflow) {
+        // Items the housing covers are mended by moving the separator, not by a recreation of
+        // the same positions.
+        bool cleared = co_await recovery.clearCameraHousing("health-repair-" + reason);
+        (void)cleared;
+        if (weak.expired())
+            co_return StatusItemHealthSnapshot{};
+    } else if (!canSaveLayout(first) && manager.statusBarControllerStorage) {
         recoverStatusItemsForManualRestore();
+    }
 
     for (int check = 1;; ++check) {
         visible = co_await makeIconsVisible(reason);
@@ -310,6 +343,9 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
             co_return StatusItemHealthSnapshot{};
         if (!visible)
             co_return recovery.statusItemHealthSnapshot();
+        co_await MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(weak);
+        if (weak.expired())
+            co_return StatusItemHealthSnapshot{};
         co_await manager.geometryResolver().warmSeparatorCache(4);
         if (weak.expired())
             co_return StatusItemHealthSnapshot{};

@@ -99,8 +99,11 @@ class MenuBarProfileWorkflow {
     std::set<platform::Uuid> activeTriggerProfileIds;
 
   private:
-    /// Runs the recovery of a fresh snapshot's class as a manual layout restore.
-    void recoverStatusItemsForManualRestore();
+    /// After a layout was written: the recovery of a manual restore for the items' fresh health
+    /// (hidden-cached health counts as healthy). A healthy layout whose positions the restore
+    /// left as they were is not recreated: recreating it would change nothing but what the bar
+    /// shows meanwhile.
+    void recoverStatusItemsForManualRestore(bool positionsChanged = true);
     platform::Async<bool> revealHiddenIconsForRepair(std::string reason);
     /// Does nothing when the icons are shown; else the repair's reveal.
     platform::Async<bool> makeIconsVisible(std::string reason);

@@ -57,6 +57,8 @@ platform::Async<void> decideHandoffLater(std::weak_ptr<TovelinAppDelegate> weak,
     switch (decideHandoff(othersAtLaunch, !survivors.empty(), ours, theirs)) {
         case HandoffDecision::keep:
             kLog.info("Duplicate launch handoff resolved; keeping current instance alive.");
+            if (auto self = weak.lock(); self && self->launchDeferredUntilHandoff())
+                self->completeLaunch();
             co_return;
         case HandoffDecision::yield:
             kLog.error(
@@ -75,6 +77,8 @@ platform::Async<void> decideHandoffLater(std::weak_ptr<TovelinAppDelegate> weak,
                 static_cast<long>(*ours), static_cast<long>(*theirs), bundleIdentifier);
             for (const auto& survivor : survivors)
                 (void)survivor.terminate();
+            if (auto self = weak.lock(); self && self->launchDeferredUntilHandoff())
+                self->completeLaunch();
             co_return;
     }
 }
@@ -93,8 +97,15 @@ platform::Async<void> searchCommand(std::optional<std::string> query) {
             co_return;
         }
     }
-    bool revealed =
-        co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
+    // One request asks once: the reveal does not prompt again after "Unlock hidden icons".
+    bool authenticated = manager->settings.peek().requireAuthToShowHiddenIcons;
+    bool revealed = false;
+    if (authenticated)
+        revealed = co_await manager->visibilityWorkflow().showHiddenItemsNowAfterAuthentication(
+            MenuBarRevealTrigger::search);
+    else
+        revealed =
+            co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
     (void)revealed;
     // Asked above when it had to be: the window does not ask again.
     SearchWindowController::shared()->show(
@@ -138,8 +149,6 @@ void TovelinAppDelegate::launchApplication() {
     kLog.info("🏁 applicationDidFinishLaunching START");
     writeLifecycleBreadcrumb("applicationDidFinishLaunching start");
 
-    (void)platform::UserDefaults::standard().set("NSInitialToolTipDelay", 100);
-
     if (!runsUnderTestHarness())
         TovelinAppShortcuts::updateAppShortcutParameters();
 
@@ -167,6 +176,21 @@ void TovelinAppDelegate::launchApplication() {
         "Move to Applications", "Not Now"};
     if (VellApplicationMover::moveToApplicationsIfNeeded(prompt))
         return;
+
+    // A launch that may yield to a running instance writes nothing the running one keeps (the
+    // preferences, the settings file, the status items' positions): it creates the manager only
+    // once the handoff decided to keep it.
+    if (handoffTask_.valid() && !handoffTask_.isDone()) {
+        kLog.info("Deferring the launch until the duplicate-instance handoff decides");
+        launchDeferredUntilHandoff_ = true;
+        return;
+    }
+    completeLaunch();
+}
+
+void TovelinAppDelegate::completeLaunch() {
+    launchDeferredUntilHandoff_ = false;
+    (void)platform::UserDefaults::standard().set("NSInitialToolTipDelay", 100);
 
     appkit::Application::shared()->setActivationPolicy(
         appkit::ApplicationActivationPolicy::accessory);

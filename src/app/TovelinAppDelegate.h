@@ -48,7 +48,14 @@ class TovelinAppDelegate : public platform::appkit::ApplicationDelegate,
                                        bool hasVisibleWindows) override;
 
     // ---- Launch and shutdown ---------------------------------------------------------------
+    /// The launch sequence. While another instance runs, it stops after the move offer and the
+    /// handoff finishes it (`completeLaunch`) only if this launch stays: a launch that yields
+    /// writes nothing to the preferences, the settings or the status items' positions.
     void launchApplication();
+    /// The rest of the launch: the tool-tip delay, the accessory policy, the manager, the
+    /// shortcuts, the Dock policy and the launch event.
+    void completeLaunch();
+    bool launchDeferredUntilHandoff() const { return launchDeferredUntilHandoff_; }
     void terminateApplication();
 
     // ---- Single instance and termination ---------------------------------------------------
@@ -74,6 +81,7 @@ class TovelinAppDelegate : public platform::appkit::ApplicationDelegate,
   private:
     platform::ObserverToken terminationObserver_;
     platform::Task<void> handoffTask_;
+    bool launchDeferredUntilHandoff_ = false;
 };
 
 /// The running applications with this bundle identifier, in the system's order, without the

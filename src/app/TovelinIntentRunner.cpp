@@ -42,8 +42,15 @@ platform::Async<void> quickSearch(std::string query) {
             co_return;
         }
     }
-    bool revealed =
-        co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
+    // One request asks once: the reveal does not prompt again after "Unlock hidden icons".
+    bool authenticated = manager->settings.peek().requireAuthToShowHiddenIcons;
+    bool revealed = false;
+    if (authenticated)
+        revealed = co_await manager->visibilityWorkflow().showHiddenItemsNowAfterAuthentication(
+            MenuBarRevealTrigger::search);
+    else
+        revealed =
+            co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
     (void)revealed;
     // Asked above when it had to be: the window does not ask again.
     SearchWindowController::shared()->show(

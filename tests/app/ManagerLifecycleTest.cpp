@@ -13,6 +13,7 @@
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/StatusBarController.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/Registry.h"
@@ -33,6 +34,17 @@ class ManagerLifecycleTest : public ManagerTest {
     /// Writes the settings file the start-up loads.
     void storeSettings(const TovelinSettings& settings) {
         ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+    }
+    /// Nothing of an earlier launch of this install.
+    void freshInstall() {
+        (void)platform::UserDefaults::standard().removeObject(
+            StatusBarController::kFirstLaunchDefaultsKey);
+        (void)platform::FileSystem::current()->removeItem(
+            PersistenceService::shared()->settingsFilePath());
+    }
+    std::size_t count(const std::string& category, const std::string& line) const {
+        auto lines = logLines(category);
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
     }
 };
 
@@ -227,6 +239,7 @@ TEST_F(ManagerLifecycleTest, FirstLaunchAppliesSmartDefaultsAndOpensOnboarding) 
         SCOPED_TRACE(row.name);
         manager.reset();
         fakes.trace->take();
+        freshInstall();
         platform::system::LoginItem::current()->setStatus(
             platform::system::LoginItemStatus::notRegistered);
         desktop.context().mainBundle.bundlePath = row.bundlePath;
@@ -249,6 +262,60 @@ TEST_F(ManagerLifecycleTest, FirstLaunchAppliesSmartDefaultsAndOpensOnboarding) 
     EXPECT_TRUE(logged("MenuBarLifecycleWorkflow",
                        "Skipping launch-at-login auto-register for non-canonical app path: "
                        "/Users/me/DerivedData/Build/Tovelin.app"));
+}
+
+// The onboarding window (which completes the onboarding) does not exist yet, so the onboarding
+// flag stays off from one launch to the next. The first-launch defaults still apply once per
+// install: what the person set after them survives every later launch, and so do the positions
+// the items were moved to; only the welcome window is offered again.
+TEST_F(ManagerLifecycleTest, FirstLaunchDefaultsApplyOncePerInstall) {
+    desktop.context().isRunningUnderTestHost = false;  // the start-up position rules as shipped
+    desktop.context().mainBundle.bundlePath = "/Applications/Tovelin.app";
+    makeManager(true);
+    desktop.runFor(1.5);
+    ASSERT_TRUE(manager->settings.get().autoRehide);
+    manager->settings.modify([](TovelinSettings& s) {
+        s.autoRehide = false;
+        s.rehideDelay = 9;
+    });
+    desktop.runFor(0.5);
+    StatusBarController::setPreferredPosition(420, StatusBarController::separatorAutosaveName());
+    fakes.trace->take();
+
+    manager.reset();
+    platform::Registry::install<MenuBarManager>(nullptr);
+    makeManager(true);
+    desktop.runFor(1.5);
+    EXPECT_FALSE(manager->settings.get().autoRehide);
+    EXPECT_EQ(manager->settings.get().rehideDelay, 9);
+    EXPECT_FALSE(PersistenceService::shared()->loadSettings()->autoRehide);
+    EXPECT_EQ(StatusBarController::storedPosition(StatusBarController::separatorAutosaveName()),
+              420);
+    EXPECT_EQ(count("MenuBarLifecycleWorkflow",
+                    "Applied Smart defaults for first-launch onboarding (incl. launch at login)"),
+              1u);
+    EXPECT_EQ(count("StatusBarPositionRecoveryStore",
+                    "Onboarding startup: forcing main/separator anchor seeds near Control Center"),
+              1u);
+    EXPECT_THAT(fakes.trace->starting("onboarding."), ElementsAre("onboarding.show"));
+}
+
+// A request served as the program starts (a profile applied through tovelinctl before the
+// deferred set-up ran) is not undone by the first-launch defaults a moment later.
+TEST_F(ManagerLifecycleTest, AProfileAppliedAsAFreshInstallStartsStaysApplied) {
+    TovelinProfile profile;
+    profile.name = "B";
+    profile.settings.autoRehide = false;
+    profile.settings.rehideDelay = 9;
+    profile.settings.showOnHover = true;
+    makeManager(true);
+    manager->profileWorkflow().applyProfile(profile, false, true, "app-intent");
+    desktop.runFor(3);
+    const TovelinSettings& applied = manager->settings.get();
+    EXPECT_FALSE(applied.autoRehide);
+    EXPECT_EQ(applied.rehideDelay, 9);
+    EXPECT_TRUE(applied.showOnHover);
+    EXPECT_FALSE(PersistenceService::shared()->loadSettings()->autoRehide);
 }
 
 TEST_F(ManagerLifecycleTest, LaterLaunchOffersTheHealthCheckUntilDone) {

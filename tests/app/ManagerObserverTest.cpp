@@ -341,12 +341,19 @@ TEST_F(DesktopEventsTest, SystemEventsArriveThroughTheDesktop) {
         ElementsAre("hideAllOther.schedule(didLaunch:com.example.late,com.example.late,1)"));
 
     // The display callback comes on a thread of the window server and is handled on the loop.
+    // The removed display is reported disabled; the one that stays is reconfigured too, which
+    // the workflow then handles as a wake.
     ASSERT_TRUE(world.removeScreen(7));
     desktop.runFor(0.5);
-    EXPECT_TRUE(m.observerWorkflow().displayResumePendingAfterDisable);
     EXPECT_TRUE(logged("MenuBarObserverWorkflow",
                        "Display reconfiguration invalidated pending status-item validation "
                        "(displayReconfigurationBegin, display=7, flags=1)"));
+    EXPECT_TRUE(logged("MenuBarObserverWorkflow",
+                       "Display reconfiguration invalidated pending status-item validation "
+                       "(displayReconfigurationDisabled, display=7, flags=4640)"));
+    EXPECT_FALSE(m.observerWorkflow().displayResumePendingAfterDisable);
+    EXPECT_TRUE(logged("MenuBarObserverWorkflow",
+                       "Display reconfiguration wake - refreshed cached separator policy"));
 }
 
 }  // namespace

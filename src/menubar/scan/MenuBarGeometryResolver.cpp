@@ -65,6 +65,47 @@ MenuBarGeometryResolver::Observed MenuBarGeometryResolver::observe(
     return observed;
 }
 
+bool MenuBarGeometryResolver::refillFromHidingSeparator() {
+    auto separator = manager.separatorItem();
+    if (!separator || separator->length() <= kBlockingLength)
+        return false;
+    auto button = separator->button();
+    auto window = button ? button->window() : nullptr;
+    if (!window)
+        return false;
+    const Rect frame = window->frame();
+    const double right = frame.maxX();
+    if (!std::isfinite(right) || !std::isfinite(frame.maxY()))
+        return false;
+    // The end must stand on a menu bar: within 8 points of a screen's sides, the window's top
+    // within 50 points of that screen's top (the status-item frame rule, for the end alone).
+    auto endsOn = [&](const Rect& screen) {
+        return right >= screen.minX() - 8 && right <= screen.maxX() + 8 &&
+               std::abs(screen.maxY() - frame.maxY()) <= 50;
+    };
+    bool onMenuBar = false;
+    if (auto screen = window->screen())
+        onMenuBar = endsOn(screen->frame());
+    if (!onMenuBar) {
+        for (const Rect& screen : referenceScreenFrames())
+            if (endsOn(screen)) {
+                onMenuBar = true;
+                break;
+            }
+    }
+    if (!onMenuBar)
+        return false;
+    double width = kDefaultSeparatorWidth;
+    auto origin = cache->separatorX();
+    auto cachedRight = cache->separatorRightEdgeX();
+    if (finite(origin) && finite(cachedRight) && *cachedRight > *origin &&
+        *cachedRight - *origin <= kWidthWindow)
+        width = *cachedRight - *origin;
+    cache->setSeparatorX(right - width);
+    cache->setSeparatorRightEdgeX(right);
+    return true;
+}
+
 std::optional<Rect> MenuBarGeometryResolver::liveSeparatorFrame() {
     auto separator = manager.separatorItem();
     if (!separator || separator->length() > kBlockingLength)
@@ -80,6 +121,7 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorOriginX(bool allowEst
     if (!separator)
         return cache->separatorX();
     if (const double length = separator->length(); length > kBlockingLength) {
+        (void)refillFromHidingSeparator();
         if (auto cached = cache->separatorX()) {
             kLog.debug("getSeparatorOriginX: blocking mode (length=%f), using cached %f", length,
                        *cached);
@@ -148,6 +190,7 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorRightEdgeX(bool allow
         return cachedSeparatorRightEdgeX(allowEstimatedFallback);
     }
     if (const double length = separator->length(); length > kBlockingLength) {
+        (void)refillFromHidingSeparator();
         if (auto cached = cachedSeparatorRightEdgeX(allowEstimatedFallback); finite(cached)) {
             kLog.debug("getSeparatorRightEdgeX: blocking mode (length=%f), using cached %f", length,
                        *cached);
@@ -281,6 +324,7 @@ MenuBarAnchorSource MenuBarGeometryResolver::separatorAnchorSource() {
             return MenuBarAnchorSource::live;
         }
     }
+    (void)refillFromHidingSeparator();
     if (cache->separatorX())
         return MenuBarAnchorSource::cached;
     if (finite(getMainStatusItemLeftEdgeX()))
@@ -311,6 +355,7 @@ platform::Async<void> MenuBarGeometryResolver::warmSeparatorCache(int maxAttempt
             warmed = true;
         } else {
             (void)getAlwaysHiddenSeparatorOriginX();
+            (void)refillFromHidingSeparator();
             auto origin = cache->separatorX();
             auto right = cache->separatorRightEdgeX();
             warmed = origin && right && *origin < *right;

@@ -6,7 +6,11 @@
 // The resolver prefers an item's live window frame when it is plausible, stores every plausible
 // answer in the geometry cache, falls back on the cache when the live frame cannot be trusted (a
 // separator longer than 1000 points is hiding icons and its frame is not read), and only where
-// the caller allows it on an estimate derived from the main icon. The getters never wait; only the
+// the caller allows it on an estimate derived from the main icon. A hiding separator is still
+// measured: its window reaches past the screen's left edge, but its right end stays where the
+// separator stands, so while that end is on a menu bar it refills the cache (a cache cleared by a
+// wake or a display change is refilled, not taken for lost coordinates; the anchor counts as
+// cached, as a hidden separator's does). The getters never wait; only the
 // two warm-ups pause (50 ms per failed attempt) on the main loop.
 //
 // One instance, made by the manager on first use and kept for the process; it holds no state of
@@ -116,6 +120,9 @@ class MenuBarGeometryResolver {
     };
     Observed observe(const std::shared_ptr<platform::appkit::StatusItem>& item);
     std::optional<double> cachedSeparatorRightEdgeX(bool allowEstimatedFallback);
+    /// A hiding separator whose window's right end lies on a menu bar: the cache's separator
+    /// entries from that end (its short width kept when the cache knows it). False otherwise.
+    bool refillFromHidingSeparator();
     std::optional<double> mainStatusItemFallbackFromSeparator();
     /// The separator's right edge, else its origin, both with estimates.
     std::optional<double> mainBoundary();

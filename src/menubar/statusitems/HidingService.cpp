@@ -120,14 +120,13 @@ void HidingService::reconfigure(DelimiterItem delimiterItem, HidingState newStat
                                 bool deferRestore) {
     delimiter_ = std::move(delimiterItem);
     state = newState;
-    if (deferRestore) {
-        delimiter_.setLength(kSeparatorShownLength);
+    applyLengthsAndLooks();
+    if (deferRestore)
         kLog.info("HidingService reconfigured with delimiter while deferring %s restore",
                   rawValue(newState));
-        return;
-    }
-    applyLengthsAndLooks();
-    kLog.info("HidingService reconfigured with delimiter while preserving %s", rawValue(newState));
+    else
+        kLog.info("HidingService reconfigured with delimiter while preserving %s",
+                  rawValue(newState));
 }
 
 void HidingService::setAlwaysHiddenDelimiterItem(std::optional<DelimiterItem> item) {
@@ -151,16 +150,20 @@ void HidingService::setAlwaysHiddenDelimiterItem(std::optional<DelimiterItem> it
 void HidingService::applyLengthsAndLooks() {
     if (!delimiter_)
         return;
-    const bool expanded = state.get() == HidingState::expanded;
-    delimiter_.setLength(expanded ? kSeparatorShownLength : kHiddenLength);
-    if (auto alwaysHidden = alwaysHiddenDelimiterItem()) {
-        if (expanded) {
+    // Whichever way it goes, the Always Hidden zone never comes into sight: it is pushed off
+    // before the separator is shortened, and shortened only after the separator hides.
+    if (state.get() == HidingState::expanded) {
+        if (auto alwaysHidden = alwaysHiddenDelimiterItem()) {
             alwaysHidden->setLength(kHiddenLength);
             makeBlank(*alwaysHidden);
-        } else {
-            alwaysHidden->setLength(kAlwaysHiddenDottedLength);
-            makeDotted(*alwaysHidden, true);
         }
+        delimiter_.setLength(kSeparatorShownLength);
+        return;
+    }
+    delimiter_.setLength(kHiddenLength);
+    if (auto alwaysHidden = alwaysHiddenDelimiterItem()) {
+        alwaysHidden->setLength(kAlwaysHiddenDottedLength);
+        makeDotted(*alwaysHidden, true);
     }
 }
 

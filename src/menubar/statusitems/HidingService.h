@@ -94,9 +94,11 @@ class HidingService : public platform::ObservableObject,
 
     /// Adopts the separator at 20 points, state expanded.
     void configure(DelimiterItem delimiterItem);
-    /// Adopts a new separator (after the items were recreated) while keeping `state`: with
-    /// `deferRestore` the new separator stays short until a later hide, otherwise the state's
-    /// lengths and looks are applied at once.
+    /// Adopts a new separator (after the items were recreated) while keeping `state`, whose
+    /// lengths and looks are applied at once. With `deferRestore` the hidden state is still to be
+    /// restored once the anchors are live (only the log says so): a new separator left short
+    /// would show every hidden icon, and one that hides its icons is still measured by its
+    /// window's right end.
     void reconfigure(DelimiterItem delimiterItem, HidingState state, bool deferRestore);
     /// Adopts (weakly) or drops the always-hidden separator (an empty item drops it too); an
     /// adopted one gets the current state's look.

@@ -195,6 +195,7 @@ StatusItemHealthSnapshot MenuBarStatusItemRecoveryWorkflow::statusItemHealthSnap
     // A cancelled move still counts until its own finish: it may be taking its shield down.
     s.moveInProgress = manager.moveTaskCoordinator().isMoveRunning();
     s.hasScreens = !platform::appkit::Screen::screens().empty();
+    s.housingOverflow = s.structure == StatusItemStructure::ready && housingOverflowNow();
     return s;
 }
 
@@ -254,6 +255,7 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
     bool lastMisordered = false;
     for (int check = 1; check <= checks; ++check) {
         if (check > 1) {
+            manager.reset();  // a pause keeps nothing alive
             co_await platform::sleep(platform::seconds(validationCheckPause(context)));
             manager = weak.lock();
             if (!manager)
@@ -295,7 +297,26 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
             logGeometryClass(geometryClass, last, "Status item validation");
             continue;
         }
-        bool backedUp = co_await recovery.ensureCurrentWidthBackup(last, 6, 0.15);
+        // Healthy, but the camera housing covers what should be in sight: mended before the
+        // layout is backed up and the hidden state re-applied.
+        if (last.housingOverflow) {
+            bool cleared = co_await recovery.clearCameraHousing(
+                validationReason("position-validation-", context));
+            (void)cleared;
+            manager = weak.lock();
+            if (!manager)
+                co_return;
+            last = manager->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
+        }
+        MenuBarStatusItemRecoveryWorkflow& healthy = manager->statusItemRecoveryWorkflow();
+        // The layout is judged sound on the screen that carries the items now (a display that
+        // went or came while we ran moved them there): their stored positions order them on
+        // that width, and the next start must not take it for a width that changed behind our
+        // backs and reseed them.
+        if (auto screen = manager->statusItemScreenResolver().resolveScreen(
+                manager->mainStatusItem(), manager->separatorItem()))
+            StatusBarController::setCalibratedScreenWidth(screen->frame().width());
+        bool backedUp = co_await healthy.ensureCurrentWidthBackup(last, 6, 0.15);
         manager = weak.lock();
         if (!manager)
             co_return;
@@ -375,8 +396,9 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::ensureCurrentWidthBacku
             rawValue(snapshot.mainAnchorSource), rawValue(snapshot.separatorAnchorSource));
         co_return StatusBarController::hasSafeCurrentWidthBackup(screenNow());
     }
-    // The backup holds stored positions (points leftwards from the screen's right end, as the
-    // drift test reads them), not x coordinates: the hidden form's edges are converted.
+    // The backup holds stored positions, not x coordinates: a stored position is what AppKit
+    // writes, the distance from the screen's right end to the item's right edge. The hidden
+    // form's edges are converted so (a left edge would count the item's own width in).
     std::optional<double> overrideMain;
     std::optional<double> overrideSeparator;
     auto screen = screenNow();
@@ -384,8 +406,13 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::ensureCurrentWidthBacku
         snapshot.geometryConfidence == StatusItemGeometryConfidence::cached &&
         snapshot.separatorAnchorSource == MenuBarAnchorSource::cached && snapshot.mainLeftEdgeX &&
         snapshot.separatorOriginX) {
-        overrideMain = screen->frame().maxX() - *snapshot.mainLeftEdgeX;
-        overrideSeparator = screen->frame().maxX() - *snapshot.separatorOriginX;
+        ItemWindow mainWindow = windowOf(manager.mainStatusItem());
+        std::optional<double> separatorRight =
+            manager.geometryResolver().getSeparatorRightEdgeX(false);
+        if (mainWindow.frame && separatorRight) {
+            overrideMain = screen->frame().maxX() - mainWindow.frame->maxX();
+            overrideSeparator = screen->frame().maxX() - *separatorRight;
+        }
     }
     for (int tried = 0; tried < attempts; ++tried) {
         if (tried > 0) {

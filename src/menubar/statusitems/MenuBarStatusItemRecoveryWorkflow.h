@@ -76,6 +76,19 @@ class MenuBarStatusItemRecoveryWorkflow {
     /// one exists afterwards.
     platform::Async<bool> ensureCurrentWidthBackup(StatusItemHealthSnapshot snapshot, int attempts,
                                                    double interval);
+    /// Whether the camera housing of the items' screen now covers the main icon, the separator
+    /// or another application's icon of the Visible section (read from the window list).
+    bool housingOverflowNow();
+    /// Mends a housing overflow: the main icon back at its anchor when the housing covers it,
+    /// then the separator recreated at the left-most stored position that keeps it, and every
+    /// icon right of it, clear of the housing (a search over positions, each tried on the bar:
+    /// the positions other icons are ordered by are theirs, not ours to read). The icons it
+    /// passes go into the Hidden section; they were out of sight under the housing. True when
+    /// nothing is covered afterwards.
+    platform::Async<bool> clearCameraHousing(std::string reason);
+    /// Waits until the main icon's and the separator's frames stop moving (two reads 50 ms apart
+    /// agree), at most 1.5 s: judged while they slide, a healthy layout looks detached.
+    static platform::Async<void> awaitOwnItemsSettled(std::weak_ptr<MenuBarManager> weak);
     /// The validation task's body.
     static platform::Async<void> runPositionValidation(
         std::weak_ptr<MenuBarManager> weak,

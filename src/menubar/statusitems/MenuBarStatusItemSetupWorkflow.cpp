@@ -79,6 +79,28 @@ void handleVisibilityChange(MenuBarManager& manager,
         manager.positionValidationGeneration, true);
 }
 
+/// Whether the stored positions the items were made from put the main icon right of the separator
+/// (the smaller position is nearer the right end); true when either is unknown.
+bool mainIconStandsRightOfSeparator() {
+    auto main = StatusBarController::storedPosition(StatusBarController::mainAutosaveName());
+    auto separator =
+        StatusBarController::storedPosition(StatusBarController::separatorAutosaveName());
+    return !main || !separator || *main < *separator;
+}
+
+/// Whether the main icon's window stands right of the separator's, so that a hide leaves it in
+/// sight; true when either window is missing (nothing to judge).
+bool mainIconInSightOfSeparator(MenuBarManager& manager) {
+    auto frameOf = [](const std::shared_ptr<platform::appkit::StatusItem>& item) {
+        auto button = item ? item->button() : nullptr;
+        auto window = button ? button->window() : nullptr;
+        return window ? std::optional<platform::Rect>(window->frame()) : std::nullopt;
+    };
+    auto main = frameOf(manager.mainStatusItem());
+    auto separator = frameOf(manager.separatorItem());
+    return !main || !separator || main->minX() >= separator->maxX() - 1;
+}
+
 }  // namespace
 
 platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
@@ -223,7 +245,12 @@ void MenuBarStatusItemSetupWorkflow::setupStatusItems() {
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
     manager.hidingService->shouldRehide = [weak] {
         auto strong = weak.lock();
-        return !strong || strong->visibilityWorkflow().hideBlockingReason() == "none";
+        if (!strong)
+            return true;
+        // While a recovery still has the main icon left of the separator, hiding would push the
+        // main icon itself off the screen: the rehide waits for the order to be mended.
+        return strong->visibilityWorkflow().hideBlockingReason() == "none" &&
+               mainIconInSightOfSeparator(*strong);
     };
     controller.onItemsRecreated = [weak](const StatusBarController::ItemPointer& main,
                                          const StatusBarController::ItemPointer& separator) {
@@ -233,6 +260,7 @@ void MenuBarStatusItemSetupWorkflow::setupStatusItems() {
     manager.statusItemSetupWorkflow().applyMainIconVisibility();
     manager.updateDividerStyle();
     manager.updateMainIconStyle();
+    positionFollower.start();
     scheduleInitialHide();
 }
 
@@ -331,6 +359,17 @@ void MenuBarStatusItemSetupWorkflow::rewireRecreatedStatusItems(
     bool deferRestore = manager.pendingRecoveryHideRestore;
     HidingState state = deferRestore ? HidingState::hidden : manager.hidingService->state.get();
     manager.pendingRecoveryHideRestore = false;
+    // The new separator takes the state at once (a short one would show every hidden icon). When
+    // the positions the items were recreated from put the main icon left of the separator, hiding
+    // would push the main icon itself off the screen: the icons are shown instead, and the state
+    // says so.
+    if (state == HidingState::hidden && !mainIconStandsRightOfSeparator()) {
+        kLog.error(
+            "Recreated status items put the main icon left of the separator - showing the icons "
+            "instead of hiding the main icon");
+        state = HidingState::expanded;
+        deferRestore = false;
+    }
     if (main && main->button()) {
         configureMainButton(main);
         installMainIconHoverTrackingArea(main);

@@ -11,12 +11,16 @@
 // that was removed or replaced meanwhile (the desktop ends an item's observations silently when it
 // is removed, and our own recovery replaces the items) starts no recovery.
 //
+// It also starts the position follower (StatusItemPositionFollower.h): the own items' stored
+// positions follow their slots when a person drops another application's icon next to them.
+//
 // Created by the manager on first use and kept for its life; it holds the manager without owning
 // it. The operations the manager calls are virtual so that tests can stand in for the workflow.
 // Main thread.
 #include <optional>
 #include <string>
 
+#include "menubar/statusitems/StatusItemPositionFollower.h"
 #include "platform/appkit/StatusItem.h"
 #include "platform/runtime/Task.h"
 
@@ -29,7 +33,8 @@ class MenuBarStatusItemSetupWorkflow {
     /// Which own item an observation or a log line concerns.
     enum class ObservedStatusItem { mainIcon, separator, alwaysHiddenSeparator };
 
-    explicit MenuBarStatusItemSetupWorkflow(MenuBarManager& manager) : manager(manager) {}
+    explicit MenuBarStatusItemSetupWorkflow(MenuBarManager& manager)
+        : manager(manager), positionFollower(manager) {}
     virtual ~MenuBarStatusItemSetupWorkflow() = default;
 
     /// Creates and wires everything, then schedules the first hide.
@@ -51,6 +56,9 @@ class MenuBarStatusItemSetupWorkflow {
     std::optional<platform::appkit::KeyValueObservation> mainStatusItemVisibilityObservation;
     std::optional<platform::appkit::KeyValueObservation> separatorItemVisibilityObservation;
     std::optional<platform::appkit::KeyValueObservation> alwaysHiddenSeparatorVisibilityObservation;
+    /// Keeps the own items' stored positions on their slots when other icons are dropped next
+    /// to them; started by the set-up.
+    StatusItemPositionFollower positionFollower;
 
   private:
     void configureMainButton(const std::shared_ptr<platform::appkit::StatusItem>& item);

@@ -1,5 +1,7 @@
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 
+#include <utility>
+
 #include "app/MenuBarManager.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/scan/AccessibilityService.h"
@@ -150,6 +152,18 @@ platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevea
     co_return wasHidden;
 }
 
+platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNowAfterAuthentication(
+    MenuBarRevealTrigger trigger) {
+    // The gate runs before the reveal's first suspension, so nothing else can take the pass.
+    revealAlreadyAuthenticated = true;
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    auto reveal = showHiddenItemsNow(trigger);
+    bool revealed = co_await reveal;
+    if (auto owner = weak.lock())
+        owner->visibilityWorkflow().revealAlreadyAuthenticated = false;
+    co_return revealed;
+}
+
 platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarRevealTrigger trigger) {
     std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
     HidingService& hiding = *owner->hidingService;
@@ -192,6 +206,8 @@ platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarReveal
 }
 
 platform::Async<bool> MenuBarVisibilityWorkflow::passRevealGate(MenuBarManager& owner) {
+    if (std::exchange(revealAlreadyAuthenticated, false))
+        co_return true;
     if (owner.isAuthenticating)
         co_return false;
     owner.isAuthenticating = true;

@@ -48,6 +48,9 @@ class MenuBarVisibilityWorkflow {
     /// With authentication required it prompts whatever the state (under the external-monitor
     /// policy only while hidden); a refusal or a prompt already open answers false.
     virtual platform::Async<bool> showHiddenItemsNow(MenuBarRevealTrigger trigger);
+    /// The reveal of a request that has already passed its own authentication prompt: one
+    /// request asks once, so the reveal's gate lets it through without a second prompt.
+    platform::Async<bool> showHiddenItemsNowAfterAuthentication(MenuBarRevealTrigger trigger);
     /// Reveals (through the authentication gate) when hidden, else hides and clears a pin; arms
     /// auto-rehide after a reveal whatever the trigger. No geometry warm-up.
     virtual platform::Async<void> toggleHiddenItems(MenuBarRevealTrigger trigger);
@@ -78,6 +81,10 @@ class MenuBarVisibilityWorkflow {
     void reassertAccessoryPolicy(const std::string& reason);
 
     MenuBarManager& manager;
+
+    /// Set only across the start of an authenticated request's reveal: its gate then passes
+    /// without prompting (and clears it).
+    bool revealAlreadyAuthenticated = false;
 
   private:
     /// The reveal's authentication gate: false while a prompt is open or when it is refused.

@@ -87,6 +87,10 @@ class StatusBarController {
     static constexpr std::string_view kPositionRecoveryMigrationKey =
         "Tovelin_PositionRecovery_Migration_v1";
     static constexpr std::string_view kForceAnchorEnvironmentKey = "TOVELIN_FORCE_ANCHOR_ON_LAUNCH";
+    /// Set by the install's first launch (the lifecycle's first-launch defaults, which also force
+    /// the anchors then): later launches force none unless the environment asks.
+    static constexpr std::string_view kFirstLaunchDefaultsKey =
+        "Tovelin_FirstLaunchDefaultsApplied_v1";
     static constexpr std::string_view kSeparatorIdentifier = "Tovelin.separator";
     static constexpr std::string_view kAlwaysHiddenSeparatorIdentifier =
         "Tovelin.alwaysHiddenSeparator";
@@ -224,7 +228,8 @@ class StatusBarController {
                                       const std::optional<platform::Rect>& screenFrame);
     /// Hidden, the main icon attached, the separator visible and left of the main icon.
     static bool hasValidSeparatorOrder(const StatusItemPositionReadback& readback);
-    /// The given screen; else the one under the pointer, the main one, the first one; else none.
+    /// The given screen; else the main one (the screen whose menu bar carries the status items),
+    /// the first one; else none. Never the one under the pointer.
     static std::optional<Screen> resolvePositionScreen(const std::optional<Screen>& screen);
 
     // ---- Layout snapshot ---------------------------------------------------------------------

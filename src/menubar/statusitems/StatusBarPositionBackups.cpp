@@ -236,18 +236,20 @@ bool StatusBarController::captureCurrentWidthBackup(const std::optional<Screen>&
     const std::optional<double> appSeparator = positionValue(separatorApplication);
     const std::optional<double> hostSeparator = positionValue(separatorHost);
 
-    // 1. Clean ordinal seeds in the application domain give way to the width's backup.
-    const bool ordinalApplication = isOrdinalPosition(appMain) && isOrdinalPosition(appSeparator);
-    if (ordinalApplication && restoreCurrentWidthBackup(resolved)) {
-        kCaptureLog.info(
-            "Display validation: restored current-width backup over app-domain ordinal preferred "
-            "positions");
+    // 1. Ordinal seeds in the application domain are the items' own slots (the stored positions
+    //    follow them): next to Control Center at every width, they need no backup, and neither
+    //    a backup nor the launch-safe anchors replace them.
+    if (isOrdinalPosition(appMain) && isOrdinalPosition(appSeparator))
         return true;
-    }
 
-    // 2. The candidate pair, and whether it must be written into both domains.
+    // 2. The candidate pair, and whether it must be written into both domains. The stored pair
+    //    comes first: it is the one the status bar orders the items by, where measured edges
+    //    are only distances at this moment.
     const bool applicationSafe = isSafePair(appMain, appSeparator, width, notched);
     const bool hostSafe = isSafePair(hostMain, hostSeparator, width, notched);
+    const bool overridesGiven = overrideMain || overrideSeparator;
+    const bool overridesSafe = overrideMain && overrideSeparator &&
+                               isSafePair(overrideMain, overrideSeparator, width, notched);
     const std::optional<double> perItemMain = appMain ? appMain : hostMain;
     const std::optional<double> perItemSeparator = appSeparator ? appSeparator : hostSeparator;
     std::optional<double> candidateMain;
@@ -258,29 +260,20 @@ bool StatusBarController::captureCurrentWidthBackup(const std::optional<Screen>&
         candidateSeparator = s;
         promote = p;
     };
-    if (!overrideMain && !overrideSeparator) {
-        if (applicationSafe)
-            choose(appMain, appSeparator, false);
-        else if (hostSafe)
-            choose(hostMain, hostSeparator, true);
-        else
-            choose(perItemMain, perItemSeparator, false);
-    } else if (overrideMain && overrideSeparator &&
-               isSafePair(overrideMain, overrideSeparator, width, notched)) {
-        choose(overrideMain, overrideSeparator, !applicationSafe && hostSafe);
-    } else if (applicationSafe || hostSafe) {
+    if (overridesGiven && !overridesSafe && (applicationSafe || hostSafe))
         kCaptureLog.error(
             "Display validation: ignoring invalid override positions during current-width backup "
             "capture (main=%{public}f, separator=%{public}f)",
             overrideMain.value_or(-1), overrideSeparator.value_or(-1));
-        if (applicationSafe)
-            choose(appMain, appSeparator, false);
-        else
-            choose(hostMain, hostSeparator, true);
-    } else {
+    if (applicationSafe)
+        choose(appMain, appSeparator, false);
+    else if (overridesSafe)
+        choose(overrideMain, overrideSeparator, hostSafe);
+    else if (hostSafe)
+        choose(hostMain, hostSeparator, true);
+    else
         choose(overrideMain ? overrideMain : perItemMain,
                overrideSeparator ? overrideSeparator : perItemSeparator, false);
-    }
 
     // 3. A safe candidate becomes the backup (and the current pair when promoted).
     if (width > 0 && isSafePair(candidateMain, candidateSeparator, width, notched)) {
@@ -291,22 +284,6 @@ bool StatusBarController::captureCurrentWidthBackup(const std::optional<Screen>&
         }
         saveCurrentWidthBackup(candidateMain, candidateSeparator, screen, width);
         return true;
-    }
-
-    // 4. A clean start with ordinal seeds gets the launch-safe anchors.
-    if (ordinalApplication) {
-        if (auto pair = launchSafePositions(notched, width)) {
-            writeCurrentPair(pair->first, pair->second);
-            kCaptureLog.info(
-                "Display validation: replaced app-domain ordinal preferred positions with "
-                "launch-safe anchors");
-            writePositionBackup(resolved, width, pair->first, pair->second);
-            kCaptureLog.info(
-                "Display validation: captured launch-safe current-width backup from clean startup "
-                "state (main=%{public}f, separator=%{public}f, width=%{public}f)",
-                pair->first, pair->second, width);
-            return true;
-        }
     }
     return hasSafeCurrentWidthBackup(screen);
 }

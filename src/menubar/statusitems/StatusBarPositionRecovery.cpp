@@ -100,14 +100,9 @@ bool StatusBarController::validateDisplayWidthAtStartup(const std::optional<Scre
     const auto storedMain = [] { return storedPosition(mainAutosaveName()); };
     const auto storedSeparator = [] { return storedPosition(separatorAutosaveName()); };
 
-    // Ordinal seeds over a stored backup of this width.
-    if (isOrdinalPosition(appMain) && isOrdinalPosition(appSeparator) && calibrated != 0 &&
-        restoreBackupForWidth(resolved, width)) {
-        setCalibratedScreenWidth(width);
-        kStoreLog.info(
-            "Display validation: restored current-width backup over ordinal startup seeds");
-        return false;
-    }
+    // Ordinal seeds are not replaced by this width's backup: they are where the items stood when
+    // the program last ran (its stored positions follow the items' slots), and they place the
+    // items next to Control Center at any width. Only a width that changed restores a backup.
     // First run: nothing calibrated yet.
     if (calibrated == 0) {
         setCalibratedScreenWidth(width);
@@ -175,6 +170,11 @@ bool StatusBarController::shouldForceAnchorOnLaunch() {
     if (auto forced = context->environmentValue(kForceAnchorEnvironmentKey))
         return *forced == "1";
     if (context->isRunningUnderTestHost || context->environmentValue("XCTestConfigurationFilePath"))
+        return false;
+    // The install's first launch forced them already, while it loaded its settings; every later
+    // launch keeps what was stored since (the onboarding flag alone would force them on every
+    // launch until an onboarding window completes it).
+    if (UserDefaults::standard().boolean(kFirstLaunchDefaultsKey).value_or(false))
         return false;
     const std::string support = context->applicationSupportDirectory();
     if (support.empty())

@@ -322,8 +322,9 @@ std::optional<Screen> StatusBarController::resolvePositionScreen(
     const std::optional<Screen>& screen) {
     if (screen)
         return screen;
-    if (auto underPointer = Screen::containing(platform::appkit::Event::mouseLocation()))
-        return underPointer;
+    // The screen whose menu bar shows the status items: the main screen (the key window's, else
+    // the one with the active menu bar). Never the pointer's: at start-up the pointer may rest on
+    // another display, whose width and backups would then rewrite this one's layout.
     if (auto main = Screen::main())
         return main;
     auto screens = Screen::screens();

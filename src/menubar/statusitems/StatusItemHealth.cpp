@@ -41,6 +41,14 @@ double orMinusOne(const std::optional<double>& value) {
 }  // namespace
 
 bool passesGeometryDriftTest(const StatusItemHealthSnapshot& s) {
+    // A main icon right of the separator, on its screen and clear of the camera housing stands
+    // where a person reaches it, whatever its stored position says: icons launched right of it
+    // since (they take the places next to the system items) move it away from that position
+    // without anything being wrong. Recovering it would only throw the layout away.
+    if (edgesInOrder(s) && isFinite(s.mainRightGap) && isFinite(s.screenWidth) &&
+        *s.mainRightGap > 0 && *s.mainRightGap <= *s.screenWidth &&
+        (!isFinite(s.notchRightEdgeX) || *s.mainLeftEdgeX >= *s.notchRightEdgeX - 8))
+        return true;
     const auto& persisted = s.persistedMainPosition;
     if (isFinite(persisted) && *persisted < 5000 && *persisted >= 0 && isFinite(s.mainRightGap)) {
         double drift = std::abs(*s.mainRightGap - *persisted);

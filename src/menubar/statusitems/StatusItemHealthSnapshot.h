@@ -47,6 +47,9 @@ struct StatusItemHealthSnapshot {
     std::optional<bool> alwaysHiddenSeparatorVisible;
     /// The windows are not valid and one of them lies off the menu bar (the system parked it).
     bool offMenuBar = false;
+    /// The camera housing of the items' screen covers the main icon, the separator or an icon of
+    /// the Visible section: something that should be in sight is not (a health fault).
+    bool housingOverflow = false;
     std::optional<double> separatorOriginX;
     std::optional<double> alwaysHiddenRightEdgeX;
     std::optional<double> mainLeftEdgeX;

@@ -290,7 +290,8 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     std::vector<ScreenState> screens() const;
     std::optional<ScreenState> screen(std::uint64_t uid) const;
     std::optional<ScreenState> screenWithDisplay(std::uint32_t displayID) const;
-    /// The screen with the key window's focus (settable; the primary unless set).
+    /// The screen with the key window's focus (settable); without one, the screen whose menu bar
+    /// is active (the primary until a click made another display's active).
     std::optional<ScreenState> mainScreen() const;
     /// The screen whose menu bar carries the status items: with separate Spaces ("spans-displays"
     /// false in "com.apple.spaces", the default) the active screen — the one of the last click or

@@ -110,9 +110,11 @@ std::optional<ScreenState> Desktop::mainScreen() const {
     if (world_->mainDisplay)
         if (const ScreenState* s = world_->screenByDisplay(*world_->mainDisplay))
             return *s;
-    if (world_->screens.empty())
-        return std::nullopt;
-    return world_->screens.front();
+    // Without a key window's screen the main screen is the one whose menu bar is active, as on a
+    // Mac: a click on another display's desktop makes both that display's.
+    if (const ScreenState* s = world_->statusScreen())
+        return *s;
+    return std::nullopt;
 }
 
 std::optional<ScreenState> Desktop::statusItemScreen() const {
@@ -220,14 +222,32 @@ bool Desktop::removeScreen(std::uint32_t displayID) {
                                [&](const ScreenState& s) { return s.spec.displayID == displayID; });
         if (it == w.screens.end())
             return false;
+        const bool wasPrimary = it == w.screens.begin();
+        std::vector<ScreenChange> changes{{displayID, DisplayChange::removed |
+                                                          DisplayChange::disabled |
+                                                          DisplayChange::desktopShapeChanged}};
         w.changeLayout(now(), [&] {
             w.screens.erase(it);
+            // The displays that stay are reconfigured too. Without the primary, the next one
+            // becomes the primary and the global coordinates start at its origin again.
+            Point shift{0, 0};
+            if (wasPrimary && !w.screens.empty())
+                shift = {-w.screens.front().spec.frame.minX(),
+                         -w.screens.front().spec.frame.minY()};
+            for (std::size_t i = 0; i < w.screens.size(); ++i) {
+                ScreenSpec& spec = w.screens[i].spec;
+                std::uint32_t flags = DisplayChange::desktopShapeChanged;
+                if (shift.x != 0 || shift.y != 0) {
+                    spec.frame.origin = {spec.frame.minX() + shift.x, spec.frame.minY() + shift.y};
+                    flags |= DisplayChange::moved;
+                }
+                if (wasPrimary && i == 0)
+                    flags |= DisplayChange::setMain;
+                changes.push_back({spec.displayID, flags});
+            }
             w.rederiveScreens();
         });
-        collectScreenChange(w.reconfig,
-                            {{displayID, DisplayChange::removed | DisplayChange::disabled |
-                                             DisplayChange::desktopShapeChanged}},
-                            out);
+        collectScreenChange(w.reconfig, std::move(changes), out);
     }
     deliver(out);
     return true;

@@ -402,7 +402,9 @@ TEST(StatusItemGeometryRulesTest, PositionTestAtTheBoundsOfTheScreenWidth) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         StatusItemHealthSnapshot s = test::shownHealth();
-        s.notchRightEdgeX.reset();
+        // The stored position is weighed only for a main icon a person cannot reach: here the
+        // housing is said to end right of it.
+        s.notchRightEdgeX = 1400;
         s.screenWidth = row.screenWidth;
         s.mainRightGap = row.rightGap;
         s.persistedMainPosition = row.persisted;

@@ -109,7 +109,16 @@ TEST_F(GeometryResolverTest, LiveFramesAnswerAndFillTheCache) {
     EXPECT_EQ(resolver.separatorAnchorSource(), MenuBarAnchorSource::cached);
     EXPECT_EQ(resolver.liveSeparatorFrame(), std::nullopt);
 
-    // Without a cache: the estimate from the main icon, or nothing.
+    // A cleared cache is refilled from the hiding separator's right end, which stays where the
+    // separator stands (20 points wide unless the cache knew its width): still a cached anchor.
+    cache->invalidateAll();
+    EXPECT_EQ(resolver.getSeparatorOriginX(false), 800);
+    EXPECT_EQ(resolver.getSeparatorRightEdgeX(false), 820);
+    EXPECT_EQ(resolver.separatorAnchorSource(), MenuBarAnchorSource::cached);
+
+    // A separator the system parked ends on no menu bar: the estimate from the main icon, or
+    // nothing.
+    suppress(items.separator);
     cache->invalidateAll();
     EXPECT_EQ(resolver.getSeparatorOriginX(true), 880);
     EXPECT_EQ(resolver.getSeparatorOriginX(false), std::nullopt);
@@ -120,8 +129,11 @@ TEST_F(GeometryResolverTest, LiveFramesAnswerAndFillTheCache) {
                          "getSeparatorOriginX: blocking mode with empty cache, using "
                          "estimated 880"),
               1u);
+    suppress(items.separator, false);
+    desktop.runFor(1);
 
-    // After a display change the cache no longer fits.
+    // After a display change the cache no longer fits; the hiding separator's end refills it
+    // under the new configuration.
     items.separator->setLength(20);
     (void)resolver.getSeparatorOriginX(false);
     items.separator->setLength(10000);
@@ -131,7 +143,9 @@ TEST_F(GeometryResolverTest, LiveFramesAnswerAndFillTheCache) {
     wider.backingScale = 1;
     desktop.desktop().arrangeScreens({wider});
     EXPECT_EQ(cache->separatorX(), std::nullopt);
-    EXPECT_EQ(resolver.getSeparatorOriginX(false), std::nullopt);
+    desktop.runFor(1);
+    EXPECT_EQ(resolver.getSeparatorOriginX(false), 800);
+    EXPECT_EQ(cache->separatorX(), 800);
 }
 
 TEST_F(GeometryResolverTest, RightEdgesAreSanitised) {
@@ -235,8 +249,10 @@ TEST_F(GeometryResolverTest, AlwaysHiddenBoundaryLiesClearlyLeftOfTheSeparator) 
     EXPECT_EQ(resolver.liveAlwaysHiddenSeparatorBoundaryX(false), 714);
     EXPECT_EQ(resolver.inboundAlwaysHiddenBoundaryX(true), 714);
 
-    // Against a separator whose edge is at 720, 714 is too close (not below 712).
+    // Against a separator whose edge is at 720, 714 is too close (not below 712). The separator's
+    // window is parked by the system, so nothing refills the cache from its right end.
     items.alwaysHidden->setLength(10000);
+    suppress(items.separator);
     cache->setSeparatorX(700);
     cache->setSeparatorRightEdgeX(720);
     items.separator->setLength(10000);

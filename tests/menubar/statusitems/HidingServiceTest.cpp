@@ -222,8 +222,10 @@ TEST_F(HidingServiceTest, ConfigureAndReconfigure) {
 
     auto replacement = StatusBar::system().statusItem(20);
     service->setAlwaysHiddenDelimiterItem(DelimiterItem(alwaysHidden));
+    // A restore still to come changes nothing of what the bar shows: hidden means hidden at once.
     service->reconfigure(replacement, HidingState::hidden, true);
-    EXPECT_EQ(replacement->length(), 20);
+    EXPECT_EQ(replacement->length(), 10000);
+    expectDotted(*alwaysHidden);
     EXPECT_EQ(service->state.get(), HidingState::hidden);
     EXPECT_TRUE(logged("HidingService",
                        "HidingService reconfigured with delimiter while "

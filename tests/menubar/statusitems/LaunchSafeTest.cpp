@@ -255,8 +255,12 @@ TEST_F(BackupTest, CaptureChoosesItsCandidate) {
          Pair{150, 300},
          Pair{150, 300},
          "Display validation: promoted safe ByHost"},
-        {"safe overrides", Pair{170, 330}, std::nullopt, 160.0, 320.0, true, Pair{160, 320},
-         Pair{170, 330}, nullptr},
+        // The stored pair is what the status bar orders the items by: it wins over measured
+        // distances.
+        {"safe overrides behind a safe application pair", Pair{170, 330}, std::nullopt, 160.0,
+         320.0, true, Pair{170, 330}, Pair{170, 330}, nullptr},
+        {"safe overrides", Pair{400, 500}, std::nullopt, 160.0, 320.0, true, Pair{160, 320},
+         Pair{400, 500}, nullptr},
         {"safe overrides promote over an unsafe application pair", Pair{400, 500}, Pair{150, 300},
          160.0, 320.0, true, Pair{160, 320}, Pair{160, 320},
          "Display validation: promoted safe ByHost"},
@@ -273,16 +277,20 @@ TEST_F(BackupTest, CaptureChoosesItsCandidate) {
          std::nullopt,
          Pair{400, 500},
          nullptr},
-        {"ordinal seeds become the launch-safe anchors",
+        // Ordinal seeds are where the items stand (the stored positions follow their slots):
+        // neither the launch-safe anchors nor a measured pair replace them, and they need no
+        // backup.
+        {"ordinal seeds stay",
          Pair{0, 1},
          std::nullopt,
          {},
          {},
          true,
-         Pair{180, 340},
-         Pair{180, 340},
-         "Display validation: captured launch-safe current-width backup from clean startup "
-         "state"},
+         std::nullopt,
+         Pair{0, 1},
+         nullptr},
+        {"ordinal seeds stay under measured distances", Pair{0, 1}, std::nullopt, 164.0, 193.0,
+         true, std::nullopt, Pair{0, 1}, nullptr},
     };
     for (const Case& row : rows) {
         SCOPED_TRACE(row.name);
@@ -318,14 +326,14 @@ TEST_F(BackupTest, CaptureChoosesItsCandidate) {
     }
 }
 
-TEST_F(BackupTest, CaptureRestoresTheBackupOverOrdinalSeeds) {
+TEST_F(BackupTest, CaptureLeavesOrdinalSeedsAloneOverABackup) {
     storeBackup(1512, 170, 330);
     storeApplicationPair(0, 1);
     EXPECT_TRUE(Controller::captureCurrentWidthBackup(std::nullopt, std::nullopt, std::nullopt));
-    EXPECT_EQ(currentPair().first, 170);
-    EXPECT_TRUE(logged("StatusBarPositionBackupCaptureStore",
-                       "Display validation: restored current-width backup over app-domain "
-                       "ordinal preferred positions"));
+    EXPECT_EQ(currentPair(), (std::pair<std::optional<double>, std::optional<double>>{0, 1}));
+    EXPECT_FALSE(logged("StatusBarPositionBackupCaptureStore",
+                        "Display validation: restored current-width backup over app-domain "
+                        "ordinal preferred positions"));
 }
 
 TEST_F(BackupTest, DividerGuardPutsBackAnExplicitDividerOnTheSameDisplay) {

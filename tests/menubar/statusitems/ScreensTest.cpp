@@ -95,11 +95,14 @@ TEST(AlwaysHiddenSeedTest, SeedFollowsTheHousingOfTheGivenScreen) {
 TEST(AlwaysHiddenSeedTest, FarLeftWithoutAHousingOrAScreen) {
     test::TestDesktop desktop(twoScreens(), {.inMemoryPreferences = true});
     EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(Screen::screens()[1]), 10000);
-    // Without a screen argument, the one under the pointer.
+    // Without a screen argument, the main screen (whose menu bar carries the status items),
+    // wherever the pointer is.
     desktop.desktop().setPointerLocation({2000, 500});
-    EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(), 10000);
+    EXPECT_LT(StatusBarController::alwaysHiddenSeparatorSeedPosition(), 10000);
     desktop.desktop().setPointerLocation({700, 500});
     EXPECT_LT(StatusBarController::alwaysHiddenSeparatorSeedPosition(), 10000);
+    desktop.desktop().setMainScreen(2);
+    EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(), 10000);
 }
 
 TEST(AlwaysHiddenSeedTest, NoScreenAtAll) {

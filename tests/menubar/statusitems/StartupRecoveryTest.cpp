@@ -101,16 +101,18 @@ TEST_F(StartupRecoveryTest, FirstRunStampsTheWidth) {
                        "Display validation: first run, stamping screen width 1512.000000"));
 }
 
-TEST_F(StartupRecoveryTest, OrdinalSeedsGiveWayToTheWidthsBackup) {
+// Ordinal seeds are the slots the items had when the program last ran: on the same width no
+// backup replaces them (it would move the separator, and every icon it passes changes section).
+TEST_F(StartupRecoveryTest, OrdinalSeedsStayOverTheWidthsBackup) {
     setCalibrated(1512);
     storeBackup(1512, 180, 340);
     storeApplicationPair(0, 1);
     EXPECT_FALSE(Controller::validateDisplayWidthAtStartup(std::nullopt));
-    EXPECT_EQ(currentPair().first, 180);
-    EXPECT_EQ(currentPair().second, 340);
-    EXPECT_TRUE(logged("StatusBarPositionStore",
-                       "Display validation: restored current-width backup over ordinal startup "
-                       "seeds"));
+    EXPECT_EQ(currentPair().first, 0);
+    EXPECT_EQ(currentPair().second, 1);
+    EXPECT_FALSE(logged("StatusBarPositionStore",
+                        "Display validation: restored current-width backup over ordinal startup "
+                        "seeds"));
 }
 
 TEST_F(StartupRecoveryTest, ASmallWidthChangeKeepsThePositionsAndBacksThemUp) {

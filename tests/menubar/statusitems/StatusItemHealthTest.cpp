@@ -44,23 +44,41 @@ TEST(StatusItemHealthTest, DriftTestWeighsTheRightGapAgainstTheStoredPositionThe
         Edit edit;
         bool passes;
     };
+    // The stored position is weighed only for a main icon a person cannot reach: here the housing
+    // is said to end right of it (at 1400).
+    const auto unreachable = [](auto& s) { s.notchRightEdgeX = 1400; };
     const Row rows[] = {
         {"no stored position, main right of the housing", [](auto&) {}, true},
-        {"stored position within 32 points", [](auto& s) { s.persistedMainPosition = 230; }, true},
-        {"200 points away on a 1512 screen: tolerance 160",
+        {"in sight right of the separator: icons launched right of it moved it 200 points from "
+         "its stored position, which is no drift",
          [](auto& s) {
+             s.mainRightGap = 250;
+             s.persistedMainPosition = 50;
+         },
+         true},
+        {"stored position within 32 points",
+         [&](auto& s) {
+             unreachable(s);
+             s.persistedMainPosition = 230;
+         },
+         true},
+        {"200 points away on a 1512 screen: tolerance 160",
+         [&](auto& s) {
+             unreachable(s);
              s.mainRightGap = 250;
              s.persistedMainPosition = 50;
          },
          false},
         {"150 points away: within the tolerance",
-         [](auto& s) {
+         [&](auto& s) {
+             unreachable(s);
              s.mainRightGap = 250;
              s.persistedMainPosition = 100;
          },
          true},
         {"a right gap beyond the band fails even close to the tolerance",
-         [](auto& s) {
+         [&](auto& s) {
+             unreachable(s);
              s.mainRightGap = 301;
              s.persistedMainPosition = 201;
          },
@@ -107,9 +125,16 @@ TEST(StatusItemHealthTest, DriftTestWeighsTheRightGapAgainstTheStoredPositionThe
              s.mainLeftEdgeX = -671;
          },
          false},
-        {"no housing: the right gap must lie in the band",
+        {"no housing: in sight, a right gap beyond the band passes",
          [](auto& s) {
              s.notchRightEdgeX.reset();
+             s.mainRightGap = 320;
+         },
+         true},
+        {"no housing and no order: the right gap must lie in the band",
+         [](auto& s) {
+             s.notchRightEdgeX.reset();
+             s.separatorOriginX = 1400;
              s.mainRightGap = 320;
          },
          false},
@@ -127,9 +152,11 @@ TEST(StatusItemHealthTest, DriftTestWeighsTheRightGapAgainstTheStoredPositionThe
 }
 
 TEST(StatusItemHealthTest, ConfidenceFollowsStructureEdgesOrderDriftAndSources) {
+    // Drifted out of a person's reach: the housing ends right of the main icon.
     auto drifted = [](auto& s) {
         s.mainRightGap = 250;
         s.persistedMainPosition = 50;
+        s.notchRightEdgeX = 1400;
     };
     struct Row {
         const char* name;
@@ -193,6 +220,7 @@ TEST(StatusItemHealthTest, ShieldedGeometryNeedsTheHiddenStateAndAKnownSeparator
     auto drifted = edited(hidden(), [](auto& s) {
         s.mainRightGap = 250;
         s.persistedMainPosition = 50;
+        s.notchRightEdgeX = 1400;
     });
     EXPECT_FALSE(isShieldedGeometry(drifted, HidingState::hidden, false));
     EXPECT_TRUE(isShieldedGeometry(drifted, HidingState::hidden, true));
@@ -279,13 +307,21 @@ TEST(StatusItemHealthTest, ClassUsableAnchorsAndTheTrustworthyHiddenForm) {
         {"separator right of the main icon",
          edited(shown(), [](auto& s) { s.separatorOriginX = 1300; }),
          StatusItemGeometryClass::invalidGeometry, true, false},
-        {"drifted",
+        {"drifted out of reach (the housing ends right of it)",
+         edited(shown(),
+                [](auto& s) {
+                    s.mainRightGap = 250;
+                    s.persistedMainPosition = 50;
+                    s.notchRightEdgeX = 1400;
+                }),
+         StatusItemGeometryClass::invalidGeometry, true, false},
+        {"moved by icons launched right of it, still in sight",
          edited(shown(),
                 [](auto& s) {
                     s.mainRightGap = 250;
                     s.persistedMainPosition = 50;
                 }),
-         StatusItemGeometryClass::invalidGeometry, true, false},
+         StatusItemGeometryClass::none, true, false},
         {"an edge that is not finite", edited(shown(), [](auto& s) { s.separatorOriginX = kNaN; }),
          StatusItemGeometryClass::none, true, false},
         {"main icon estimated",

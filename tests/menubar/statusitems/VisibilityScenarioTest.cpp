@@ -90,6 +90,16 @@ class VisibilityScenarioTest : public ::testing::Test {
         post(right ? events::EventType::rightMouseUp : events::EventType::leftMouseUp);
     }
     /// The pointer moved by the person to `belowTop` points under the top of the primary screen.
+    /// A reveal from the settings button, which pins the icons shown until the person hides them.
+    void pinnedReveal() {
+        platform::spawn(
+            [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
+                bool revealed = co_await m->visibilityWorkflow().showHiddenItemsNow(
+                    MenuBarRevealTrigger::settingsButton);
+                (void)revealed;
+            },
+            manager);
+    }
     void movePointer(double x, double belowTop) {
         auto e = events::createMouseEvent(std::nullopt, events::EventType::mouseMoved,
                                           {x, belowTop}, events::MouseButton::left);
@@ -385,6 +395,83 @@ TEST_F(VisibilityScenarioTest, TheOpenStatusMenuHoldsTheRehideAndClosingItRearms
     EXPECT_EQ(state(), HidingState::hidden);
 }
 
+// Closing the status menu re-arms the rehide only where a reveal may end by itself: not under a
+// pinned reveal, not while the external-monitor policy keeps the icons shown.
+class HeldRevealTest : public VisibilityScenarioTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldRevealTest, ClosingTheStatusMenuLeavesItShown) {
+    const bool pinned = GetParam();
+    if (!pinned) {
+        // The status items on an external display, where the icons are kept shown.
+        stored.disableOnExternalMonitor = true;
+        platform::desktop::ScreenSpec external;
+        external.displayID = 7;
+        external.frame = {0, 0, 1920, 1080};
+        external.backingScale = 1;
+        auto laptop = desktop.desktop().screens()[0].spec;
+        laptop.frame = {1920, 0, 1512, 982};
+        desktop.desktop().arrangeScreens({external, laptop});
+    }
+    launch();
+    movePointer(300, 500);
+    if (pinned) {
+        pinnedReveal();
+    } else {
+        ASSERT_TRUE(manager->shouldSkipHideForExternalMonitor());
+    }
+    desktop.runFor(1);
+    ASSERT_EQ(state(), HidingState::expanded);
+    modals().setHandler([](ModalSession& session) { session.dismiss(); });
+    clickMain(0, true);
+    desktop.runFor(stored.rehideDelay + 2);
+    EXPECT_EQ(state(), HidingState::expanded);
+}
+
+INSTANTIATE_TEST_SUITE_P(PinnedRevealOrExternalMonitorPolicy, HeldRevealTest, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "PinnedReveal"
+                                                           : "ExternalMonitorPolicy");
+                         });
+
+// Auto-rehide switched off while a rehide is pending: the pending one is dropped, the icons stay
+// shown on the bar.
+TEST_F(VisibilityScenarioTest, AutoRehideSwitchedOffWhileARehideIsPendingKeepsTheIconsShown) {
+    launch();
+    movePointer(300, 500);
+    clickMain();
+    desktop.runFor(1);
+    ASSERT_EQ(state(), HidingState::expanded);
+    manager->settings.modify([](TovelinSettings& s) { s.autoRehide = false; });
+    desktop.runFor(stored.rehideDelay + 5);
+    EXPECT_EQ(state(), HidingState::expanded);
+    const platform::Rect separator = own(manager->separatorItem()).frame;
+    bool hiddenIconInSight = false;
+    for (const auto& item : desktop.desktop().statusItems())
+        if (item.owner != desktop.desktop().selfPid() && !item.fixed && item.inMenuBar &&
+            item.frame.maxX() <= separator.minX() && item.onScreen)
+            hiddenIconInSight = true;
+    EXPECT_TRUE(hiddenIconInSight);
+}
+
+// A toggle that hides ends a pinned reveal: the next reveal ends by itself again.
+TEST_F(VisibilityScenarioTest, AToggleThatHidesClearsTheRevealPin) {
+    launch();
+    movePointer(300, 500);
+    pinnedReveal();
+    desktop.runFor(stored.rehideDelay + 1);
+    ASSERT_EQ(state(), HidingState::expanded);
+    ASSERT_TRUE(manager->isRevealPinned.get());
+    clickMain();  // hides
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_FALSE(manager->isRevealPinned.get());
+    clickMain();  // shows, and this reveal ends by itself
+    desktop.runFor(0.5);
+    ASSERT_EQ(state(), HidingState::expanded);
+    desktop.runFor(stored.rehideDelay + 0.5);
+    EXPECT_EQ(state(), HidingState::hidden);
+}
+
 // ---- The authentication gate
 // ---------------------------------------------------------------------
 
@@ -642,21 +729,32 @@ class StatusItemFaultTest : public VisibilityScenarioTest {
 
 TEST_F(StatusItemFaultTest, AnItemTurnedInvisibleIsRecreatedOnceASecond) {
     launch();
+    const char* observed =
+        "Observed unexpected invisible status item for separator - triggering structural recovery";
     auto separator = manager->separatorItem();
     desktop.desktop().setVisible(separatorId(), false);
-    desktop.runFor(0.5);
-    desktop.desktop().setVisible(separator->desktopItem(), true);
-    desktop.desktop().setVisible(separator->desktopItem(), false);  // the old item again
-    desktop.runFor(0.5);
-    EXPECT_EQ(count("MenuBarStatusItemSetupWorkflow",
-                    "Observed unexpected invisible status item for separator - triggering "
-                    "structural recovery"),
-              1u);
-    ASSERT_NE(manager->separatorItem(), separator);
-    EXPECT_TRUE(manager->separatorItem()->isVisible());
+    desktop.runFor(0.3);
     EXPECT_TRUE(logged("MenuBarManager",
                        "Recreated status items from persisted layout "
                        "(unexpected-visibility-loss-separator)"));
+    auto recreated = manager->separatorItem();
+    ASSERT_NE(recreated, separator);
+    EXPECT_TRUE(recreated->isVisible());
+
+    // The recreated separator is lost again within the second: that loss starts nothing.
+    desktop.desktop().setVisible(recreated->desktopItem(), false);
+    desktop.runFor(0.3);
+    EXPECT_EQ(count("MenuBarStatusItemSetupWorkflow", observed), 1u);
+    EXPECT_EQ(manager->separatorItem(), recreated);
+
+    // Once the second has passed, a loss is mended again.
+    desktop.desktop().setVisible(recreated->desktopItem(), true);
+    desktop.runFor(1);
+    desktop.desktop().setVisible(recreated->desktopItem(), false);
+    desktop.runFor(0.3);
+    EXPECT_EQ(count("MenuBarStatusItemSetupWorkflow", observed), 2u);
+    ASSERT_NE(manager->separatorItem(), recreated);
+    EXPECT_TRUE(manager->separatorItem()->isVisible());
     desktop.runFor(4);
     EXPECT_EQ(state(), HidingState::hidden);  // the hidden state came back after the warm-up
 }
@@ -693,33 +791,42 @@ TEST_F(StatusItemFaultTest, AnItemParkedAtTheOriginIsReanchoredThenTheHealthTabO
               platform::appkit::ApplicationActivationPolicy::regular);
 }
 
-TEST_F(StatusItemFaultTest, MissingCoordinatesAfterAWakeWaitThenRecreateFromThePersistedLayout) {
+// A wake clears the separator geometry; the hiding separator's window still ends where the
+// separator stands, so the wake's validation finds the items healthy at its first check instead
+// of waiting for a live anchor and recreating them.
+TEST_F(StatusItemFaultTest, AWakeWhileHiddenIsHealthyAtOnceAndRecreatesNothing) {
     launch();
     ASSERT_EQ(state(), HidingState::hidden);
+    auto separator = manager->separatorItem();
     desktop.desktop().sleep();
     desktop.runFor(10);
     desktop.desktop().wake();
-    desktop.runFor(2.0 + 2.5 + 0.1);
-    EXPECT_TRUE(logged(kRecovery,
-                       "Status item validation is still waiting for a live anchor after 6 checks "
-                       "for wake-resume — retrying before recovery escalation"));
-    EXPECT_EQ(state(), HidingState::hidden);
-    desktop.runFor(2.5 + 2.5 + 0.1);
+    desktop.runFor(2.0 + 0.1);
     EXPECT_TRUE(logged("MenuBarManager",
-                       "Recreated status items from persisted layout "
-                       "(position-validation-wake-resume)"));
-    desktop.runFor(4);
+                       "Reapplied hidden state after healthy validation "
+                       "(healthy-validation-wake-resume)"));
+    desktop.runFor(10);
+    EXPECT_FALSE(logged(kRecovery,
+                        "Status item validation is still waiting for a live anchor after 6 checks "
+                        "for wake-resume — retrying before recovery escalation"));
+    EXPECT_EQ(manager->separatorItem(), separator);
     EXPECT_EQ(state(), HidingState::hidden);
     EXPECT_EQ(manager->separatorItem()->length(), HidingService::kHiddenLength);
 }
 
 TEST_F(StatusItemFaultTest, DriftThatSurvivesRecreationClimbsToRecycledNamesAndGivesUp) {
+    stored.autoRehide = false;  // shown, so that the misplaced main icon stays on the bar
     launch();
-    auto drift = [] {
-        StatusBarController::setPreferredPosition(900, StatusBarController::mainAutosaveName());
+    // The system puts the main icon far left, beyond the camera housing and the separator, out
+    // of a person's reach — and does so again with every recreated one.
+    auto drift = [this] {
+        const std::string name = StatusBarController::mainAutosaveName();
+        StatusBarController::setPreferredPosition(900, name);
+        desktop.desktop().setAutosaveName(mainId(), name);
     };
     drift();
     persist(drift);
+    desktop.runFor(0.5);
     std::int64_t version = StatusBarController::autosaveVersion();
     recovery().schedulePositionValidation(
         MenuBarOperationCoordinator::PositionValidationContext::manualLayoutRestore, 0);

@@ -114,6 +114,8 @@ TEST(Screens, ChangesPostTheNotificationAndCallBackFromAnotherThread) {
         {"remove", [&] { d.desktop().removeScreen(2); }, 2,
          DisplayChange::removed | DisplayChange::disabled | DisplayChange::desktopShapeChanged, 1},
     };
+    // A removal reconfigures the display that stays as well: two begins, then two reports.
+    const std::size_t removalCalls = 4;
     int expectedNotifications = 0;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -123,14 +125,22 @@ TEST(Screens, ChangesPostTheNotificationAndCallBackFromAnotherThread) {
         }
         step.change();
         ++expectedNotifications;
+        const bool removal = std::string_view(step.name) == "remove";
+        const std::size_t expectedCalls = removal ? removalCalls : 2;
         ASSERT_TRUE(d.runUntil([&] {
             std::lock_guard lock(mutex);
-            return calls.size() == 2 && notifications == expectedNotifications;
+            return calls.size() == expectedCalls && notifications == expectedNotifications;
         }));
         std::lock_guard lock(mutex);
         EXPECT_EQ(calls[0].display, step.display);
         EXPECT_EQ(calls[0].flags, DisplayChange::begin);
-        EXPECT_EQ(calls[1].flags, step.flags);
+        EXPECT_EQ(calls[expectedCalls / 2].flags, step.flags);
+        if (removal) {
+            EXPECT_EQ(calls[1].display, 1u);
+            EXPECT_EQ(calls[1].flags, DisplayChange::begin);
+            EXPECT_EQ(calls[3].display, 1u);
+            EXPECT_EQ(calls[3].flags, DisplayChange::desktopShapeChanged);
+        }
         EXPECT_NE(calls[0].thread, std::this_thread::get_id());
         EXPECT_EQ(calls[0].thread, calls[1].thread);
         EXPECT_EQ(notifiedOn, std::this_thread::get_id());
@@ -183,7 +193,7 @@ TEST(Screens, RegistrationCanFail) {
     EXPECT_FALSE(registration.registration);
 }
 
-TEST(Screens, StatusItemsFollowTheirScreenAndTheMainScreenIsSetApart) {
+TEST(Screens, StatusItemsFollowTheirScreenAndSoDoesTheMainScreenWithoutAKeyWindow) {
     TestDesktop d(ScenarioBuilder().laptop());
     d.desktop().addScreen(external(2, {-1920, 200, 1920, 1080}));
     auto item = appkit::StatusBar::system().statusItem(20);
@@ -195,8 +205,12 @@ TEST(Screens, StatusItemsFollowTheirScreenAndTheMainScreenIsSetApart) {
     EXPECT_EQ(frame.maxY(), 1280);  // the external screen's top
     EXPECT_LE(frame.maxX(), 0);
     EXPECT_EQ(window->screen()->displayID(), 2u);
-    EXPECT_EQ(Screen::main()->displayID(), 1u);  // still the primary
+    // No key window: the main screen is the one whose menu bar is active.
+    EXPECT_EQ(Screen::main()->displayID(), 2u);
 
+    // A key window's screen is the main one, whichever menu bar a click made active.
+    d.desktop().setMainScreen(1);
+    EXPECT_EQ(Screen::main()->displayID(), 1u);
     d.desktop().setMainScreen(2);
     EXPECT_EQ(Screen::main()->displayID(), 2u);
     // Event coordinates still take the primary's top edge: the external screen's top is above it.
@@ -206,6 +220,29 @@ TEST(Screens, StatusItemsFollowTheirScreenAndTheMainScreenIsSetApart) {
     d.desktop().removeScreen(2);
     EXPECT_EQ(window->screen()->displayID(), 1u);
     EXPECT_EQ(Screen::main()->displayID(), 1u);
+}
+
+// Unplugging the primary display: the one that stays becomes the primary, the global coordinates
+// start at its origin again, and it is reported moved and set main.
+TEST(Screens, WithoutItsPrimaryTheDesktopStartsAtTheNextDisplay) {
+    TestDesktop d(ScenarioBuilder().screen({0, 0, 2560, 1440}, 7).screen({2560, 0, 1512, 982}, 1));
+    std::mutex mutex;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
+    auto registration = system::registerDisplayReconfigurationCallback(
+        [&](std::uint32_t display, std::uint32_t flags) {
+            std::lock_guard lock(mutex);
+            calls.emplace_back(display, flags);
+        });
+    ASSERT_TRUE(d.desktop().removeScreen(7));
+    ASSERT_TRUE(d.runUntil([&] {
+        std::lock_guard lock(mutex);
+        return calls.size() == 4;
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(calls[3], (std::pair<std::uint32_t, std::uint32_t>{
+                            1, DisplayChange::moved | DisplayChange::setMain |
+                                   DisplayChange::desktopShapeChanged}));
+    EXPECT_EQ(Screen::screens().front().frame(), (Rect{0, 0, 1512, 982}));
 }
 
 TEST(Screens, NoScreensAtAll) {

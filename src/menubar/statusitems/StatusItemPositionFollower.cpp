@@ -1,0 +1,217 @@
+#include "menubar/statusitems/StatusItemPositionFollower.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/MenuBarManager.h"
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "platform/appkit/Screen.h"
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/MainLoop.h"
+
+namespace tovelin {
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "StatusItemPositionFollower"};
+
+using platform::Point;
+using platform::Rect;
+using platform::appkit::EventType;
+using platform::appkit::ModifierFlags;
+using ItemPointer = std::shared_ptr<platform::appkit::StatusItem>;
+
+/// Whether an AppKit point lies in a screen's menu bar band (between its visible frame and its
+/// top edge); a screen without a menu bar has no band.
+bool inMenuBar(Point p) {
+    for (const auto& screen : platform::appkit::Screen::screens()) {
+        const Rect frame = screen.frame();
+        const double bandBottom = screen.visibleFrame().maxY();
+        if (bandBottom < frame.maxY() && p.x >= frame.minX() && p.x <= frame.maxX() &&
+            p.y >= bandBottom && p.y <= frame.maxY())
+            return true;
+    }
+    return false;
+}
+
+/// The own items with an autosave name, and the name each is stored under.
+std::vector<std::pair<ItemPointer, std::string>> autosavedItems(MenuBarManager& manager) {
+    std::vector<std::pair<ItemPointer, std::string>> items;
+    auto add = [&](const ItemPointer& item, std::string name) {
+        if (item && !item->isRemoved())
+            items.emplace_back(item, std::move(name));
+    };
+    add(manager.mainStatusItem(), StatusBarController::mainAutosaveName());
+    add(manager.separatorItem(), StatusBarController::separatorAutosaveName());
+    add(manager.alwaysHiddenSeparatorItem(),
+        StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    if (StatusBarController* controller = manager.statusBarControllerStorage.get()) {
+        for (std::size_t slot = 0; slot < controller->spacerItems.size(); ++slot)
+            add(controller->spacerItems[slot],
+                StatusBarController::spacerAutosaveName(static_cast<int>(slot)));
+    }
+    return items;
+}
+
+struct Slot {
+    Rect frame;
+    double screenMaxX = 0;
+};
+
+/// An item's window and the right edge of the menu bar it stands in: the screen that holds the
+/// window's right end (a hiding separator's window reaches far left, into the screens there, and
+/// mostly lies on them).
+std::optional<Slot> slotOf(const ItemPointer& item) {
+    auto button = item->button();
+    auto window = button ? button->window() : nullptr;
+    if (!window)
+        return std::nullopt;
+    const Rect frame = window->frame();
+    const Point end{frame.maxX() - 0.5, frame.midY()};
+    for (const auto& screen : platform::appkit::Screen::screens())
+        if (screen.frame().contains(end))
+            return Slot{frame, screen.frame().maxX()};
+    return std::nullopt;
+}
+
+std::vector<std::optional<Slot>> slotsOf(MenuBarManager& manager) {
+    std::vector<std::optional<Slot>> slots;
+    for (const auto& [item, name] : autosavedItems(manager))
+        slots.push_back(slotOf(item));
+    return slots;
+}
+
+bool sameSlots(const std::vector<std::optional<Slot>>& a,
+               const std::vector<std::optional<Slot>>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].has_value() != b[i].has_value())
+            return false;
+        if (a[i] && (a[i]->frame != b[i]->frame || a[i]->screenMaxX != b[i]->screenMaxX))
+            return false;
+    }
+    return true;
+}
+
+platform::Async<void> followOnceSettled(std::weak_ptr<MenuBarManager> weak,
+                                        std::uint64_t generation) {
+    using Self = StatusItemPositionFollower;
+    std::vector<std::optional<Slot>> last;
+    for (double waited = 0; waited <= Self::kSettleLimit; waited += Self::kSettlePause) {
+        (void)co_await platform::sleep(platform::seconds(Self::kSettlePause));
+        auto manager = weak.lock();
+        if (!manager)
+            co_return;
+        StatusItemPositionFollower& follower = manager->statusItemSetupWorkflow().positionFollower;
+        if (follower.generation() != generation)
+            co_return;
+        std::vector<std::optional<Slot>> now = slotsOf(*manager);
+        if (!last.empty() && sameSlots(now, last)) {
+            follower.writeCurrentPositions();
+            co_return;
+        }
+        last = std::move(now);
+    }
+    kLog.error("Menu bar did not settle after a drop; own item positions left as stored");
+}
+
+}  // namespace
+
+StatusItemPositionFollower::~StatusItemPositionFollower() {
+    stop();
+}
+
+bool StatusItemPositionFollower::start() {
+    if (monitor_)
+        return true;
+    constexpr platform::appkit::EventMask mask =
+        platform::appkit::maskOf(EventType::leftMouseDown) |
+        platform::appkit::maskOf(EventType::leftMouseDragged) |
+        platform::appkit::maskOf(EventType::leftMouseUp);
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    monitor_ = platform::events::addGlobalMonitorForEvents(
+        mask, [weak](const platform::appkit::Event& event) {
+            auto strong = weak.lock();
+            if (!strong)
+                return;
+            strong->statusItemSetupWorkflow().positionFollower.handle(event);
+        });
+    if (!monitor_)
+        kLog.error("Could not watch the menu bar for drops; own item positions follow no drop");
+    // A drag of one of our own items goes to our own windows, not to the system-wide monitor.
+    if (!localMonitor_)
+        localMonitor_ = platform::appkit::Event::addLocalMonitorForEvents(
+            mask,
+            [weak](const platform::appkit::Event& event) -> std::optional<platform::appkit::Event> {
+                if (auto strong = weak.lock())
+                    strong->statusItemSetupWorkflow().positionFollower.handle(event);
+                return event;
+            });
+    return monitor_.has_value();
+}
+
+void StatusItemPositionFollower::stop() {
+    if (monitor_)
+        platform::events::removeGlobalMonitor(*monitor_);
+    monitor_.reset();
+    if (localMonitor_)
+        platform::appkit::Event::removeMonitor(*localMonitor_);
+    localMonitor_.reset();
+    commandDown_ = dragged_ = false;
+}
+
+void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
+    const bool command = has(event.modifierFlags, ModifierFlags::command);
+    switch (event.type) {
+        case EventType::leftMouseDown:
+            commandDown_ = command && inMenuBar(event.locationInWindow);
+            dragged_ = false;
+            return;
+        case EventType::leftMouseDragged:
+            if (commandDown_ && command)
+                dragged_ = true;
+            return;
+        case EventType::leftMouseUp: {
+            // Without Command, or ended off every menu bar, the icon went back where it was.
+            const bool dropped =
+                commandDown_ && dragged_ && command && inMenuBar(event.locationInWindow);
+            commandDown_ = dragged_ = false;
+            if (dropped)
+                followSlotsOnceSettled();
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void StatusItemPositionFollower::followSlotsOnceSettled() {
+    platform::spawn(followOnceSettled, manager.weak_from_this(), ++generation_);
+}
+
+int StatusItemPositionFollower::writeCurrentPositions() {
+    int written = 0;
+    for (const auto& [item, name] : autosavedItems(manager)) {
+        auto slot = slotOf(item);
+        if (!slot)
+            continue;
+        const double position = slot->screenMaxX - slot->frame.maxX();
+        if (!std::isfinite(position) || position < 0)
+            continue;
+        auto stored = StatusBarController::storedPosition(name);
+        if (stored && std::abs(*stored - position) < 0.5)
+            continue;
+        StatusBarController::setPreferredPosition(position, name);
+        ++written;
+    }
+    if (written > 0)
+        kLog.info("Own item positions follow their slots after a drop (%{public}ld written)",
+                  static_cast<long>(written));
+    return written;
+}
+
+}  // namespace tovelin

@@ -1,0 +1,75 @@
+#pragma once
+// Keeps the own status items' stored positions on their slots. The status bar orders items by
+// the positions it holds for them, and when a person Command-drags an icon it takes every item's
+// distance from the right end as its new position — but AppKit writes that distance only for the
+// dragged icon's own application. Our items move too when another application's icon is dropped
+// next to them (the separator shifts by the icon's width), and the position stored for them would
+// otherwise stay where it was: the next start would put the separator back there and move the
+// dropped icon to the other side of it.
+//
+// So the follower watches the menu bar through a system-wide event monitor: a Command-drag that
+// starts on another application's item in a menu bar and ends there with Command held is a drop.
+// Once the bar has settled it writes, for the main icon, the separator, the always-hidden
+// separator and the spacers, their distance from the right end of their screen — what AppKit
+// writes for the dragged application's items — into both places the positions are kept. Nothing
+// else moves a stored position here: a launch, a quit or a hide changes where items stand but not
+// the positions the bar orders them by, so writing distances then would only scramble the order.
+//
+// A drop of one of our own items reaches us as our own events (an in-application monitor sees
+// them): AppKit writes the dropped item's position and those of our items whose slot changed,
+// but an item of ours that kept its slot keeps a stored position that only ordered it (a seed,
+// an older distance) while the bar now orders every item by its distance; the follower writes it.
+//
+// Owned by the status-item set-up, started once with the items. Main thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/appkit/Event.h"
+#include "platform/events/GlobalMonitor.h"
+
+namespace tovelin {
+
+class MenuBarManager;
+
+class StatusItemPositionFollower {
+  public:
+    /// How long a drop's frames may slide before the follower gives up waiting, in seconds.
+    static constexpr double kSettleLimit = 1.5;
+    static constexpr double kSettlePause = 0.05;
+
+    explicit StatusItemPositionFollower(MenuBarManager& manager) : manager(manager) {}
+    ~StatusItemPositionFollower();
+    StatusItemPositionFollower(const StatusItemPositionFollower&) = delete;
+    StatusItemPositionFollower& operator=(const StatusItemPositionFollower&) = delete;
+
+    /// Installs the system-wide monitor (once); false when the system refused it.
+    bool start();
+    void stop();
+    bool isRunning() const { return monitor_.has_value(); }
+
+    /// Once the own items' frames stop moving, writes their distances from the right end as
+    /// their stored positions (only those that differ). A later call supersedes an earlier one.
+    void followSlotsOnceSettled();
+
+    /// Writes the own items' distances from the right end of their screen now (those that
+    /// differ from what is stored); the number written.
+    int writeCurrentPositions();
+
+    /// Advanced by every follow request: an older wait stands down.
+    std::uint64_t generation() const { return generation_; }
+
+    MenuBarManager& manager;
+
+    /// One event the system-wide monitor saw.
+    void handle(const platform::appkit::Event& event);
+
+  private:
+    std::optional<platform::events::GlobalMonitorToken> monitor_;
+    std::optional<platform::appkit::Event::MonitorToken> localMonitor_;
+    bool commandDown_ = false;
+    bool dragged_ = false;
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace tovelin

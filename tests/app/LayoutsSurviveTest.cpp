@@ -1,0 +1,741 @@
+// The program on the default desktop, as people live with it: arranging icons, quitting and
+// relaunching, sleeping and waking, plugging displays in and out, switching applications and
+// Spaces. Every judgement is the desktop's own: which section each icon stands in, whether a
+// hidden icon is in sight, what lies under the camera housing, what is stored for our items.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/MenuBarManager.h"
+#include "app/MenuBarProfileWorkflow.h"
+#include "app/TovelinIntentRunner.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "platform/desktop/Scenario.h"
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/LogStore.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/system/LocalAuthentication.h"
+#include "settings/PersistenceService.h"
+#include "support/DesktopTruth.h"
+#include "support/Person.h"
+#include "support/TestDesktop.h"
+#include "support/TovelinProcess.h"
+
+namespace tovelin::test {
+namespace {
+
+using platform::Point;
+using platform::Rect;
+using platform::desktop::Scenario;
+using platform::desktop::ScreenSpec;
+
+ScreenSpec externalDisplay(Rect frame, std::uint32_t id = 7) {
+    ScreenSpec s;
+    s.displayID = id;
+    s.frame = frame;
+    s.backingScale = 1;
+    s.name = "Studio Display";
+    return s;
+}
+
+class LayoutsSurviveTest : public ::testing::Test {
+  public:
+    explicit LayoutsSurviveTest(Scenario scenario = Scenario::defaultDesktop())
+        : desktop(std::move(scenario)),
+          logs(std::make_shared<platform::LogStore>()),
+          previousLogs(platform::LogStore::install(logs)),
+          program(desktop) {
+        logs->setEchoesToStandardError(getenv("ECHO_LOGS") != nullptr);
+        settings.hasCompletedOnboarding = true;
+        settings.hasCompletedHealthWizard = true;
+    }
+    ~LayoutsSurviveTest() override {
+        program.kill();
+        platform::LogStore::install(previousLogs);
+    }
+
+    /// An arrangement from an earlier run: our main icon and separator stored where a person's
+    /// drag left them, so that some icons are visible and others hidden.
+    void arranged(double main = 180, double separator = 400) {
+        StatusBarController::setPreferredPosition(main, StatusBarController::mainAutosaveName());
+        StatusBarController::setPreferredPosition(separator,
+                                                  StatusBarController::separatorAutosaveName());
+    }
+    /// Stores `settings`, launches and lets the start-up (first hide, validation) settle.
+    void launch(double settle = 6) {
+        ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+        program.launch();
+        desktop.runFor(settle);
+    }
+    MenuBarManager& manager() { return program.manager(); }
+    HidingState state() { return manager().hidingService->state.get(); }
+    MenuBarTruth truth() { return readMenuBar(desktop.desktop()); }
+    /// The icons of the Hidden and Always Hidden sections that are in sight.
+    std::vector<std::string> hiddenInSight() {
+        MenuBarTruth t = truth();
+        auto out = t.inSight(Section::hidden);
+        auto always = t.inSight(Section::alwaysHidden);
+        out.insert(out.end(), always.begin(), always.end());
+        return out;
+    }
+    /// Runs `seconds` in 50 ms steps; the frames at which the program said hidden while a hidden
+    /// icon was in sight: none, or how many and the first ("12 frames from t=9.55 s: <icon>").
+    std::string watchHidden(double seconds) {
+        int frames = 0;
+        std::string first;
+        for (int step = 1; step * 0.05 <= seconds + 1e-9; ++step) {
+            desktop.runFor(0.05);
+            if (state() != HidingState::hidden)
+                continue;
+            auto shown = hiddenInSight();
+            if (shown.empty())
+                continue;
+            if (frames++ == 0)
+                first = " from t=" + std::to_string(step * 0.05) + " s: " + shown.front();
+        }
+        return frames == 0 ? "none" : std::to_string(frames) + " frames" + first;
+    }
+    std::optional<double> stored(const std::string& name) {
+        return StatusBarController::storedPosition(name);
+    }
+    bool logged(const std::string& category, const std::string& prefix) {
+        for (const auto& line : logs->messages(category))
+            if (line.starts_with(prefix))
+                return true;
+        return false;
+    }
+    Point centre(const std::string& icon) {
+        const MenuBarTruth t = truth();
+        const IconTruth* i = t.icon(icon);
+        EXPECT_NE(i, nullptr) << icon;
+        return i ? i->frame.center() : Point{};
+    }
+
+    TestDesktop desktop;
+    std::shared_ptr<platform::LogStore> logs;
+    std::shared_ptr<platform::LogStore> previousLogs;
+    TovelinProcess program;
+    TovelinSettings settings;
+};
+
+// ---- A relaunch puts every icon back in its section ----------------------------------------
+
+/// How the program ends between two runs.
+enum class Ending { quit, kill };
+
+struct Arrangement {
+    const char* name;
+    /// What the person does while every icon is shown.
+    std::function<void(LayoutsSurviveTest&)> arrange;
+};
+
+class RelaunchAfterArrangingTest
+    : public LayoutsSurviveTest,
+      public ::testing::WithParamInterface<std::tuple<Arrangement, Ending>> {};
+
+// The person arranges with every icon shown (auto-rehide off), then the program ends and starts
+// again: every icon stands in the section the arrangement left it in. AppKit writes a drop's
+// positions only for the dropped icon's own application; our items' stored positions must follow
+// their slots all the same.
+TEST_P(RelaunchAfterArrangingTest, EveryIconIsBackInItsSection) {
+    const auto& [arrangement, ending] = GetParam();
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::expanded);
+    arrangement.arrange(*this);
+    desktop.runFor(2);
+    ASSERT_TRUE(truth().settled());
+    const auto sections = truth().sections();
+    ASSERT_FALSE(sections.empty());
+
+    if (ending == Ending::quit)
+        program.quit();
+    else
+        program.kill();
+    ASSERT_TRUE(program.isGone());
+    desktop.runFor(1);
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
+
+Point justRightOf(const OwnItemTruth& item) {
+    return {item.frame.maxX() + 3, item.frame.midY()};
+}
+Point justLeftOf(const OwnItemTruth& item) {
+    return {item.frame.minX() - 3, item.frame.midY()};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrangements, RelaunchAfterArrangingTest,
+    ::testing::Combine(
+        ::testing::Values(
+            Arrangement{"HiddenIconDroppedAtTheLeftEndOfVisible",
+                        [](LayoutsSurviveTest& t) {
+                            person::commandDrag(t.centre("com.example.weatherly.temp"),
+                                                justRightOf(*t.truth().separator));
+                        }},
+            Arrangement{"VisibleIconDroppedAtTheRightEndOfHidden",
+                        [](LayoutsSurviveTest& t) {
+                            person::commandDrag(t.centre("com.apple.menuextra.wifi"),
+                                                justLeftOf(*t.truth().separator));
+                        }},
+            Arrangement{"IconDroppedRightOfTheMainIcon",
+                        [](LayoutsSurviveTest& t) {
+                            person::commandDrag(t.centre("com.example.dropsync.status"),
+                                                justRightOf(*t.truth().main));
+                        }},
+            Arrangement{
+                "TheSeparatorDraggedLeft",
+                [](LayoutsSurviveTest& t) {
+                    Point left = justLeftOf(*t.truth().separator);
+                    person::commandDrag(t.truth().separator->frame.center(), {left.x - 70, left.y});
+                }},
+            Arrangement{"TheMainIconDraggedLeftWithinVisible",
+                        [](LayoutsSurviveTest& t) {
+                            // Past two of the Visible icons, still right of the separator.
+                            const MenuBarTruth before = t.truth();
+                            std::vector<const IconTruth*> leftOfMain;
+                            for (const auto& icon : before.icons)
+                                if (icon.section == Section::visible &&
+                                    icon.frame.maxX() <= before.main->frame.minX())
+                                    leftOfMain.push_back(&icon);
+                            ASSERT_GE(leftOfMain.size(), 3u);
+                            person::commandDrag(
+                                before.main->frame.center(),
+                                {leftOfMain[1]->frame.minX() - 2, before.main->frame.midY()});
+                        }},
+            Arrangement{"IconsQuitAndLaunchedAfterADrop",
+                        [](LayoutsSurviveTest& t) {
+                            person::commandDrag(t.centre("com.example.weatherly.temp"),
+                                                justRightOf(*t.truth().separator));
+                            t.desktop.runFor(1);
+                            auto& d = t.desktop.desktop();
+                            d.quit(*d.pidOf("com.example.quicknote"));
+                            platform::desktop::ApplicationSpec app;
+                            app.id = "com.example.newcomer";
+                            app.bundleIdentifier = app.id;
+                            platform::desktop::StatusItemSpec icon;
+                            icon.identifier = "com.example.newcomer.icon";
+                            icon.width = 30;
+                            d.launch(app, {icon});
+                        }}),
+        ::testing::Values(Ending::quit, Ending::kill)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Ending::quit ? "ThenQuit" : "ThenKill");
+    });
+
+// A display stands left of the laptop, and the person hides the icons right after a drop: the
+// hiding separator's window then reaches into that display and mostly lies on it. Our items'
+// stored positions are measured in the menu bar their right ends stand in all the same, so the
+// next start keeps every section.
+TEST_F(LayoutsSurviveTest, ADropFollowedAtOnceByAHideSurvivesARelaunchWithADisplayOnTheLeft) {
+    ASSERT_TRUE(desktop.desktop().addScreen(externalDisplay({-1920, 0, 1920, 1080})));
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::expanded);
+    person::commandDrag(centre("com.example.weatherly.temp"), justRightOf(*truth().separator));
+    person::click(truth().main->frame.center());
+    desktop.runFor(2);
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    ASSERT_EQ(sections.at("com.example.weatherly.temp"), Section::visible);
+
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
+
+// A fresh install's first run stores ordinal seeds and its items stand on them (everything but
+// the system items hidden). Neither the launch-safe anchors nor a width backup may replace them
+// behind the items' backs: the next start would put the separator elsewhere.
+TEST_F(LayoutsSurviveTest, TheFirstRelaunchOfAFreshInstallKeepsEverySection) {
+    settings = TovelinSettings{};
+    program.launch();
+    desktop.runFor(6);
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    ASSERT_FALSE(sections.empty());
+    program.quit();
+    program.launch();
+    desktop.runFor(6);
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), 0);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), 1);
+}
+
+// The first validation runs while the icons are hidden; what it backs up is measured from the
+// items' right edges (as AppKit stores them), and nothing it does moves the items' stored
+// positions: a relaunch after a hide keeps every section.
+TEST_F(LayoutsSurviveTest, ARelaunchAfterAHideKeepsEverySection) {
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), 0);
+    EXPECT_FALSE(logged("StatusBarPositionBackupCaptureStore",
+                        "Display validation: replaced app-domain ordinal preferred positions"));
+}
+
+// The pointer rests on the other display at launch; the start-up width check and the backups go
+// by the screen that carries the status items, so the external display's backup does not
+// rewrite the laptop's layout.
+TEST_F(LayoutsSurviveTest, ThePointersDisplayDoesNotRewriteTheItemsDisplaysLayout) {
+    ASSERT_TRUE(desktop.desktop().addScreen(externalDisplay({1512, 0, 1920, 1080})));
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    const auto main = stored(StatusBarController::mainAutosaveName());
+    const auto separator = stored(StatusBarController::separatorAutosaveName());
+    program.quit();
+    // What an earlier day on the external display left: its own backup.
+    platform::UserDefaults::standard().set(StatusBarController::positionBackupKey(1920, "main"),
+                                           platform::PropertyList(144.0));
+    platform::UserDefaults::standard().set(
+        StatusBarController::positionBackupKey(1920, "separator"), platform::PropertyList(364.0));
+    desktop.desktop().setPointerLocation({2400, 500});
+
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), main);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), separator);
+    EXPECT_EQ(StatusBarController::calibratedScreenWidth(), 1512);
+}
+
+// A health repair started while hidden reveals the icons first; it judges the items only once
+// their frames have stopped sliding, so a healthy layout is left exactly as it is: not
+// recreated, not moved to a fresh autosave namespace, its stored positions kept.
+TEST_F(LayoutsSurviveTest, AHealthRepairWhileHiddenLeavesAHealthyLayoutAlone) {
+    arranged(180, 450);
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const MenuBarTruth before = truth();
+    const auto sections = before.sections();
+    const auto version = StatusBarController::autosaveVersion();
+    std::optional<StatusItemHealthSnapshot> outcome;
+    platform::spawn(
+        [](std::shared_ptr<MenuBarManager> m,
+           std::optional<StatusItemHealthSnapshot>* out) -> platform::Async<void> {
+            *out = co_await m->profileWorkflow().performHealthRepair("url-repair");
+        },
+        program.managerPointer(), &outcome);
+    desktop.runFor(5);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(MenuBarProfileWorkflow::canSaveLayout(*outcome));
+    EXPECT_TRUE(logged("MenuBarProfileWorkflow",
+                       "Health repair reached healthy snapshot after 1 check(s)"));
+    EXPECT_FALSE(logged("MenuBarManager", "Recreated status items"));
+    EXPECT_EQ(StatusBarController::autosaveVersion(), version);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), 450);
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), 180);
+    EXPECT_EQ(truth().separator->id, before.separator->id);
+    EXPECT_EQ(truth().sections(), sections);
+}
+
+// A second launch while Tovelin runs: during its grace period and after it yields, it writes
+// nothing the running instance keeps — not the preferences, not the settings file, not the
+// status items' positions — and puts no item into the menu bar.
+TEST(DuplicateLaunchTest, ALaunchThatYieldsWritesNothing) {
+    Scenario scenario = Scenario::defaultDesktop();
+    platform::desktop::ApplicationSpec running;
+    running.id = "tovelin-900";
+    running.bundleIdentifier = "com.tovelin.app";
+    running.name = "Tovelin";
+    running.pid = 900;
+    running.bundlePath = "/Applications/Tovelin.app";
+    scenario.applications.push_back(running);
+    platform::desktop::BundleSpec bundle;
+    bundle.path = *running.bundlePath;
+    bundle.bundleIdentifier = "com.tovelin.app";
+    bundle.infoDictionary = {{"CFBundleVersion", "41"}};
+    scenario.bundles.push_back(bundle);
+    TestDesktop desktop(scenario);
+    TovelinProcess program(desktop);
+    desktop.context().mainBundle.infoDictionary["CFBundleVersion"] = "41";
+
+    // What the running instance keeps.
+    TovelinSettings kept;
+    kept.hasCompletedOnboarding = true;
+    kept.rehideDelay = 7;
+    ASSERT_TRUE(PersistenceService::shared()->saveSettings(kept));
+    StatusBarController::setPreferredPosition(180, StatusBarController::mainAutosaveName());
+    StatusBarController::setPreferredPosition(400, StatusBarController::separatorAutosaveName());
+    StatusBarController::setCalibratedScreenWidth(1200);
+    auto defaults = platform::UserDefaults::standard();
+    const auto before = defaults.dictionaryRepresentation();
+    const auto settingsFile =
+        platform::FileSystem::current()->readFile(PersistenceService::shared()->settingsFilePath());
+
+    program.launch();
+    desktop.runFor(3);
+    EXPECT_FALSE(program.isRunning()) << "the launch did not yield";
+    EXPECT_EQ(desktop.desktop().frontmostPid(), 900);
+    EXPECT_EQ(defaults.dictionaryRepresentation(), before);
+    EXPECT_EQ(
+        platform::FileSystem::current()->readFile(PersistenceService::shared()->settingsFilePath()),
+        settingsFile);
+    EXPECT_TRUE(desktop.desktop().statusItems(desktop.desktop().selfPid()).empty());
+}
+
+// A profile saved and applied at once holds the positions in use: applying it leaves every icon
+// where it is (no recreation, no hidden icon in sight meanwhile), for a fresh install's ordinal
+// seeds as for an arranged layout.
+TEST_F(LayoutsSurviveTest, AProfileSavedAndAppliedAtOnceLeavesEveryIconWhereItIs) {
+    for (bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "ordinal seeds" : "arranged");
+        program.kill();
+        for (const auto& name : StatusBarController::autosaveNames(7))
+            StatusBarController::removePreferredPosition(name);
+        if (!fresh)
+            arranged();
+        launch();
+        ASSERT_EQ(state(), HidingState::hidden);
+        const MenuBarTruth before = truth();
+        MenuBarProfileWorkflow& profiles = manager().profileWorkflow();
+        ASSERT_TRUE(profiles.saveCurrentAsProfile(fresh ? "Fresh" : "Arranged"));
+        auto saved = profiles.listProfiles();
+        auto profile = std::find_if(saved.begin(), saved.end(), [&](const TovelinProfile& p) {
+            return p.name == (fresh ? "Fresh" : "Arranged");
+        });
+        ASSERT_NE(profile, saved.end());
+        profiles.applyProfile(*profile, false, true, "settings");
+        EXPECT_EQ(watchHidden(3), "none");
+        EXPECT_EQ(truth().separator->id, before.separator->id);
+        EXPECT_EQ(truth().main->id, before.main->id);
+        EXPECT_EQ(truth().sections(), before.sections());
+        EXPECT_FALSE(logged("MenuBarManager", "Recreated status items"));
+    }
+}
+
+// ---- Nothing that should be in sight rests under the camera housing ------------------------
+
+/// What a whole-desktop restart does to the menu bar: every application quits and launches
+/// again, its icons placed from the positions its owner stored (AppKit wrote them only when the
+/// owner's own icon was dragged), and Tovelin starts again with them.
+void restartTheWholeDesktop(LayoutsSurviveTest& t) {
+    t.program.quit();
+    auto& d = t.desktop.desktop();
+    const Scenario scenario = Scenario::defaultDesktop();
+    std::vector<const platform::desktop::ApplicationSpec*> restarted;
+    for (const auto& app : scenario.applications) {
+        auto pid = d.pidOf(app.id);
+        if (!pid || !app.bundleIdentifier || app.topBarHost)
+            continue;
+        bool hasIcons = std::any_of(scenario.menuBar.begin(), scenario.menuBar.end(),
+                                    [&](const auto& item) { return item.owner == app.id; });
+        if (!hasIcons)
+            continue;
+        d.quit(*pid);
+        restarted.push_back(&app);
+    }
+    for (const auto* app : restarted) {
+        std::vector<platform::desktop::StatusItemSpec> icons;
+        for (const auto& item : scenario.menuBar)
+            if (item.owner == app->id)
+                icons.push_back(item);
+        d.launch(*app, icons);
+    }
+    t.desktop.runFor(1);
+    t.launch();
+}
+
+TEST_F(LayoutsSurviveTest, UnpluggingABigDisplayWhileHiddenLeavesNothingVisibleUnderTheHousing) {
+    ScreenSpec big = externalDisplay({0, 0, 2560, 1440});
+    auto laptop = desktop.desktop().screens()[0].spec;
+    laptop.frame = {2560, 0, 1512, 982};
+    desktop.desktop().arrangeScreens({big, laptop});
+    arranged(180, 1100);
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    ASSERT_TRUE(desktop.desktop().removeScreen(7));
+    EXPECT_EQ(watchHidden(12), "none");
+    const MenuBarTruth after = truth();
+    for (const auto& icon : after.icons) {
+        SCOPED_TRACE(icon.name);
+        EXPECT_FALSE(icon.section == Section::visible && icon.underHousing);
+        // Only icons the housing covered changed section; the others stay where they were.
+        if (icon.frame.minX() >= after.housing->maxX()) {
+            EXPECT_EQ(icon.section, sections.at(icon.name));
+        }
+    }
+    EXPECT_FALSE(after.main->underHousing);
+    EXPECT_GE(after.separator->frame.maxX() - 14, after.housing->maxX());
+}
+
+TEST_F(LayoutsSurviveTest, AfterAWholeDesktopRestartNothingVisibleRestsUnderTheHousing) {
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    // The person drags the separator just right of the camera housing.
+    const MenuBarTruth arranged = truth();
+    person::commandDrag(arranged.separator->frame.center(),
+                        {arranged.housing->maxX() + 4, arranged.separator->frame.midY()});
+    desktop.runFor(2);
+    ASSERT_GE(truth().separator->frame.minX(), arranged.housing->maxX());
+    const auto sections = truth().sections();
+
+    restartTheWholeDesktop(*this);
+    desktop.runFor(6);
+    const MenuBarTruth after = truth();
+    std::vector<std::string> covered;
+    for (const auto& icon : after.icons) {
+        if (icon.section == Section::visible && icon.underHousing)
+            covered.push_back(icon.name);
+        // What the housing did not cover keeps its section: the separator moved no further.
+        if (icon.frame.minX() >= after.housing->maxX() + 30 && sections.contains(icon.name)) {
+            EXPECT_EQ(icon.section, sections.at(icon.name)) << icon.name;
+        }
+    }
+    EXPECT_EQ(covered, std::vector<std::string>{});
+    EXPECT_FALSE(after.main->underHousing);
+    EXPECT_GE(after.separator->frame.minX(), after.housing->maxX());
+}
+
+// Icons launched next to the system items push the main icon left until it stands just right of
+// the housing: the separator, right next to it, then reaches into the housing wherever it is
+// put. Nothing our items can do clears it, so a validation leaves the items as they are instead
+// of recreating them at places that cannot work (three recreations at every wake or switch).
+TEST_F(LayoutsSurviveTest, AMainIconCrowdedUpToTheHousingIsNotRecreatedAtEveryValidation) {
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    auto& d = desktop.desktop();
+    auto launchIcon = [&](int n, double width) {
+        platform::desktop::ApplicationSpec app;
+        app.id = "com.example.crowd" + std::to_string(n);
+        app.bundleIdentifier = app.id;
+        platform::desktop::StatusItemSpec icon;
+        icon.identifier = app.id + ".icon";
+        icon.width = width;
+        d.launch(app, {icon});
+        desktop.runFor(0.5);
+    };
+    const double housingRight = truth().housing->maxX();
+    // Bring the main icon's left end to 10 points right of the housing.
+    int n = 0;
+    while (truth().main->frame.minX() - 48 > housingRight + 10)
+        launchIcon(n++, 40);
+    launchIcon(n++, truth().main->frame.minX() - 8 - (housingRight + 10));
+    desktop.runFor(2);
+    ASSERT_NEAR(truth().main->frame.minX(), housingRight + 10, 1);
+    const auto separator = truth().separator->id;
+
+    d.switchSpace();
+    desktop.runFor(8);
+    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow",
+                       "Could not clear the camera housing (position-validation-active-space-"
+                       "changed): no room for the separator between it and the main icon"));
+    EXPECT_EQ(truth().separator->id, separator);
+    EXPECT_FALSE(logged("MenuBarManager", "Recreated status items from persisted layout"));
+}
+
+// The items stood on a display that is unplugged while the program runs; the layout is judged
+// sound on the laptop, which now carries the items. A later start there is no width that changed
+// behind the program's back: the stored positions are kept and every icon keeps its section.
+TEST_F(LayoutsSurviveTest, AfterTheItemsDisplayIsUnpluggedARelaunchKeepsEverySection) {
+    settings.autoRehide = false;
+    auto laptop = desktop.desktop().screens()[0].spec;
+    laptop.frame = {1920, 0, 1512, 982};
+    desktop.desktop().arrangeScreens({externalDisplay({0, 0, 1920, 1080}), laptop});
+    // Further from the right end than a launch-safe pair may be (icons launched right of the
+    // main icon put it there), so no backup holds this layout: only the stored positions do.
+    arranged(260, 520);
+    launch();
+    ASSERT_EQ(truth().screen->width(), 1920);
+    ASSERT_TRUE(desktop.desktop().removeScreen(7));
+    desktop.runFor(12);
+    ASSERT_EQ(truth().screen->width(), 1512);
+    const auto sections = truth().sections();
+    ASSERT_FALSE(sections.empty());
+
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_FALSE(logged("StatusBarPositionStore", "Applied launch-safe recovery positions"));
+}
+
+// ---- Ask once --------------------------------------------------------------------------------
+
+struct AuthenticatedRequest {
+    const char* name;
+    std::function<platform::Async<void>()> perform;
+};
+
+class OneRequestAsksOnceTest : public LayoutsSurviveTest,
+                               public ::testing::WithParamInterface<AuthenticatedRequest> {};
+
+// With authentication required, a request that reveals the hidden icons asks once: a search
+// unlocks the icons with its own prompt, and its reveal does not prompt again.
+TEST_P(OneRequestAsksOnceTest, ASearchPromptsOnceAndShowsTheIcons) {
+    settings.requireAuthToShowHiddenIcons = true;
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    auto agent = platform::system::LocalAuthentication::current();
+    const std::size_t before = agent->history().size();
+    agent->push({platform::system::AuthenticationOutcome::success, platform::seconds(0.2)});
+    agent->push({platform::system::AuthenticationOutcome::success, platform::seconds(0.2)});
+    bool done = false;
+    platform::spawn(
+        [](AuthenticatedRequest request, bool* finished) -> platform::Async<void> {
+            co_await request.perform();
+            *finished = true;
+        },
+        GetParam(), &done);
+    desktop.runFor(2);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(agent->history().size() - before, 1u);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_FALSE(truth().inSight(Section::hidden).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, OneRequestAsksOnceTest,
+    ::testing::Values(AuthenticatedRequest{"QuickSearchIntent",
+                                           []() -> platform::Async<void> {
+                                               auto result = co_await performTovelinIntent(
+                                                   "QuickSearchTovelinIntent", "sync");
+                                               (void)result;
+                                           }},
+                      AuthenticatedRequest{"SearchURL",
+                                           []() -> platform::Async<void> {
+                                               co_await TovelinAppDelegate::handleURLCommand(
+                                                   "search", std::string("sync"));
+                                           }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- State and screen agree, also through a recovery that gives up ------------------------
+
+// The system parks the main icon at the origin and keeps doing so with every recreated one: the
+// validation recreates the items, then gives up. Throughout, whenever the program says hidden,
+// no hidden or always-hidden icon is in sight, and afterwards a toggle changes what the bar shows
+// each time (the state was never "hidden" over a short separator).
+TEST_F(LayoutsSurviveTest, ARecoveryThatGivesUpLeavesTheStateAndTheScreenAgreeing) {
+    settings.alwaysHiddenSectionEnabled = true;
+    arranged(180, 300);
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    ASSERT_FALSE(truth().inSight(Section::visible).empty());
+    auto park = [this] {
+        desktop.desktop().setSuppressed(manager().mainStatusItem()->desktopItem(), true);
+    };
+    StatusBarController& controller = manager().statusBarController();
+    auto rewire = controller.onItemsRecreated;
+    controller.onItemsRecreated = [rewire, park](const auto& main, const auto& separator) {
+        rewire(main, separator);
+        park();
+    };
+    park();
+    manager().statusItemRecoveryWorkflow().schedulePositionValidation(
+        MenuBarOperationCoordinator::PositionValidationContext::startupFollowUp, 0);
+    EXPECT_EQ(watchHidden(12), "none");
+    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", "Status item recovery stopped after"));
+
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        SCOPED_TRACE(toggle);
+        const bool wasHidden = state() == HidingState::hidden;
+        bool done = false;
+        platform::spawn(
+            [](std::shared_ptr<MenuBarManager> m, bool* finished) -> platform::Async<void> {
+                co_await m->visibilityWorkflow().toggleHiddenItems(
+                    MenuBarRevealTrigger::automation);
+                *finished = true;
+            },
+            program.managerPointer(), &done);
+        desktop.runFor(1);
+        ASSERT_TRUE(done);
+        EXPECT_NE(state() == HidingState::hidden, wasHidden);
+        EXPECT_EQ(truth().inSight(Section::hidden).empty(), state() == HidingState::hidden);
+    }
+}
+
+// ---- While hidden, the system's events change nothing a person sees ------------------------
+
+struct SystemEvent {
+    const char* name;
+    std::function<void(platform::desktop::Desktop&)> happen;
+    /// A second display at the start.
+    bool twoScreens = false;
+};
+
+class HiddenThroughSystemEventsTest : public LayoutsSurviveTest,
+                                      public ::testing::WithParamInterface<SystemEvent> {};
+
+// The event clears the separator geometry; the hiding separator's window still ends where the
+// separator stands, so the validation finds the items healthy: nothing is recreated, no hidden
+// icon comes into sight for one sampled frame, and the stored positions stay.
+TEST_P(HiddenThroughSystemEventsTest, NoHiddenIconShowsAndNothingIsRecreated) {
+    if (GetParam().twoScreens) {
+        ASSERT_TRUE(desktop.desktop().addScreen(externalDisplay({1512, 0, 1920, 1080})));
+    }
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const MenuBarTruth before = truth();
+    ASSERT_TRUE(before.separator);
+    ASSERT_FALSE(before.inSight(Section::visible).empty());
+    const auto sections = before.sections();
+    const auto main = stored(StatusBarController::mainAutosaveName());
+    const auto separator = stored(StatusBarController::separatorAutosaveName());
+    ASSERT_TRUE(hiddenInSight().empty());
+
+    GetParam().happen(desktop.desktop());
+    EXPECT_EQ(watchHidden(15), "none");
+
+    const MenuBarTruth after = truth();
+    EXPECT_EQ(state(), HidingState::hidden);
+    ASSERT_TRUE(after.separator);
+    EXPECT_EQ(after.separator->id, before.separator->id) << "the separator was recreated";
+    EXPECT_EQ(after.main->id, before.main->id) << "the main icon was recreated";
+    EXPECT_EQ(after.sections(), sections);
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), main);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), separator);
+    EXPECT_FALSE(logged("MenuBarManager", "Recreated status items"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, HiddenThroughSystemEventsTest,
+    ::testing::Values(SystemEvent{"Wake",
+                                  [](platform::desktop::Desktop& d) {
+                                      d.sleep();
+                                      d.wake();
+                                  }},
+                      SystemEvent{"DisplayAttachedOnTheRight",
+                                  [](platform::desktop::Desktop& d) {
+                                      d.addScreen(externalDisplay({1512, 0, 1920, 1080}));
+                                  }},
+                      SystemEvent{"DisplayAttachedOnTheLeft",
+                                  [](platform::desktop::Desktop& d) {
+                                      d.addScreen(externalDisplay({-1920, 0, 1920, 1080}));
+                                  }},
+                      SystemEvent{"DisplayDetached",
+                                  [](platform::desktop::Desktop& d) { d.removeScreen(7); }, true},
+                      SystemEvent{"DisplayMadePrimary",
+                                  [](platform::desktop::Desktop& d) {
+                                      auto screens = d.screens();
+                                      d.arrangeScreens({screens[1].spec, screens[0].spec});
+                                  },
+                                  true},
+                      SystemEvent{"ApplicationActivated",
+                                  [](platform::desktop::Desktop& d) {
+                                      d.activate(*d.pidOf("com.example.quicknote"));
+                                  }},
+                      SystemEvent{"SpaceSwitched",
+                                  [](platform::desktop::Desktop& d) { d.switchSpace(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tovelin::test

@@ -1,0 +1,931 @@
+#include "storm/Storm.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "app/MenuBarManager.h"
+#include "app/MenuBarProfileWorkflow.h"
+#include "app/TovelinAppDelegate.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "platform/appkit/Application.h"
+#include "platform/desktop/AccessibilityWorld.h"
+#include "platform/desktop/Scenario.h"
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/LogStore.h"
+#include "platform/foundation/UserDefaults.h"
+#include "settings/PersistenceService.h"
+#include "support/DesktopTruth.h"
+#include "support/Person.h"
+#include "support/TestDesktop.h"
+#include "support/TovelinProcess.h"
+
+namespace tovelin::storm {
+
+using platform::Point;
+using platform::Rect;
+using platform::desktop::Desktop;
+using platform::desktop::Scenario;
+using test::MenuBarTruth;
+using test::Section;
+
+// ---- The rig ------------------------------------------------------------------------------------
+
+namespace {
+
+/// How long the bar must have been quiet before the slower invariants are judged: a display
+/// change's validation (2 s) and what it may mend must have run.
+constexpr double kQuiet = 8;
+/// The display the storm plugs in and out.
+constexpr std::uint32_t kExternal = 7;
+
+std::size_t pick(double argument, std::size_t count) {
+    if (count == 0)
+        return 0;
+    return std::min(count - 1, static_cast<std::size_t>(argument * static_cast<double>(count)));
+}
+
+double between(double argument, double low, double high) {
+    return low + argument * (high - low);
+}
+
+}  // namespace
+
+class Rig {
+  public:
+    Rig()
+        : desktop(Scenario::defaultDesktop()),
+          logs(std::make_shared<platform::LogStore>()),
+          previousLogs(platform::LogStore::install(logs)),
+          program(desktop) {
+        logs->setEchoesToStandardError(std::getenv("STORM_ECHO_LOGS") != nullptr);
+        TovelinSettings settings;
+        settings.hasCompletedOnboarding = true;
+        settings.hasCompletedHealthWizard = true;
+        (void)PersistenceService::shared()->saveSettings(settings);
+        // An arrangement from an earlier day: some icons visible, others hidden.
+        StatusBarController::setPreferredPosition(180, StatusBarController::mainAutosaveName());
+        StatusBarController::setPreferredPosition(400,
+                                                  StatusBarController::separatorAutosaveName());
+        lastDisturbance = now();
+    }
+    ~Rig() {
+        program.kill();
+        platform::FileSystem::current()->clearFaults();
+        platform::LogStore::install(previousLogs);
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    double now() {
+        return std::chrono::duration<double>(desktop.loop().now().time_since_epoch()).count();
+    }
+    Desktop& world() { return desktop.desktop(); }
+    MenuBarTruth truth() { return test::readMenuBar(world()); }
+    std::shared_ptr<MenuBarManager> manager() { return program.managerPointer(); }
+    bool running() {
+        auto m = manager();
+        return m && m->separatorItem();
+    }
+
+    /// Lets `seconds` pass in 50 ms slices, sampling the invariants after each.
+    void advance(double seconds) {
+        double left = seconds;
+        while (left > 1e-9) {
+            const double slice = std::min(0.05, left);
+            desktop.runFor(slice);
+            left -= slice;
+            sample();
+        }
+    }
+    /// The bar was disturbed: the slower invariants wait until it has been quiet again.
+    void disturbed() {
+        lastDisturbance = now();
+        quietChecked = false;
+    }
+    /// The person's arrangement is now what the bar shows.
+    void arrangementIsNow() {
+        expected = truth().sections();
+        arrangementKnown = !expected.empty();
+    }
+    void fail(const std::string& invariant, const std::string& what) {
+        if (!failedThisStep.insert(invariant).second)
+            return;
+        ++figures.failures;
+        failures.push_back({figures.steps, invariant, what});
+    }
+    void beginStep() {
+        ++figures.steps;
+        failedThisStep.clear();
+    }
+    /// Counts replacements of our items while the program runs the same process.
+    void trackRecreations() {
+        MenuBarTruth t = truth();
+        const void* process = manager().get();
+        std::optional<platform::desktop::ItemId> separator =
+            t.separator ? std::optional(t.separator->id) : std::nullopt;
+        if (process && process == lastProcess && separator && lastSeparator &&
+            *separator != *lastSeparator)
+            ++figures.recreations;
+        lastProcess = process;
+        lastSeparator = separator;
+    }
+    void sample();
+    /// The program was started: its start-up judges the bar, and a screen of another width than
+    /// the one the program last settled on is a width that really changed.
+    void launched();
+    /// Whether the program moved the separator right of the camera housing since the last look
+    /// (read from the log entries appended since; the store keeps only the latest ones).
+    bool housingRepairedSinceLastLook() {
+        const std::uint64_t appended = logs->appendedCount();
+        const auto fresh = static_cast<std::size_t>(
+            std::min<std::uint64_t>(appended - logsSeen, logs->capacity()));
+        logsSeen = appended;
+        for (const auto& entry : logs->latest(fresh))
+            if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
+                entry.composedMessage.starts_with("Moved the separator right of the camera"))
+                return true;
+        return false;
+    }
+
+    test::TestDesktop desktop;
+    std::shared_ptr<platform::LogStore> logs;
+    std::shared_ptr<platform::LogStore> previousLogs;
+    test::TovelinProcess program;
+
+    std::map<std::string, Section> expected;
+    bool arrangementKnown = false;
+    double lastDisturbance = 0;
+    bool quietChecked = false;
+    /// A relaunch, a display change or a recovery happened since the last quiet check: the bar
+    /// must then show nothing that should be in sight under the camera housing. A person's drop
+    /// or a launched icon after it may crowd the bar again (nobody mends that unasked).
+    bool housingCheckDue = false;
+    /// The width of the status items' screen when the bar was last judged quiet.
+    std::optional<double> settledWidth;
+    /// The program started on a screen whose width changed by more than a tenth since it last
+    /// settled (a display went or came before it judged the new one): its start-up may then
+    /// apply its launch-safe positions, and the arrangement is what it makes of them.
+    bool widthChangedAtLaunch = false;
+    std::uint64_t logsSeen = 0;
+    Figures figures;
+    std::vector<Failure> failures;
+    std::set<std::string> failedThisStep;
+    const void* lastProcess = nullptr;
+    std::optional<platform::desktop::ItemId> lastSeparator;
+    /// Applications the storm quit, to launch again.
+    std::vector<std::string> quitApplications;
+    int launchedApplications = 0;
+};
+
+void Rig::sample() {
+    trackRecreations();
+    // Nobody looks at a sleeping Mac, and the program defers its checks to the wake: the bar is
+    // judged once it has been quiet while awake.
+    if (world().isAsleep())
+        lastDisturbance = now();
+    for (const Invariant& invariant : invariants())
+        if (invariant.when == When::everySample)
+            if (auto violation = invariant.check(*this))
+                fail(invariant.name, *violation);
+    if (!quietChecked && now() - lastDisturbance >= kQuiet && running()) {
+        quietChecked = true;
+        for (const Invariant& invariant : invariants())
+            if (invariant.when == When::whenQuiet)
+                if (auto violation = invariant.check(*this))
+                    fail(invariant.name, *violation);
+        if (auto screen = truth().screen)
+            settledWidth = screen->width();
+    }
+}
+
+void Rig::launched() {
+    disturbed();
+    housingCheckDue = true;
+    auto screen = truth().screen;
+    if (screen && settledWidth && std::abs(screen->width() - *settledWidth) > 0.1 * *settledWidth)
+        widthChangedAtLaunch = true;
+}
+
+// ---- Operations -------------------------------------------------------------------------------
+
+namespace {
+
+/// The bar is watched while a request the program serves runs: for at least `seconds`, and on
+/// until the request has ended (at most a minute; a request that never ends is a failure).
+void serve(Rig& rig, const char* what, const std::shared_ptr<bool>& done, double seconds) {
+    rig.advance(seconds);
+    for (double waited = 0; !*done && waited < 60; waited += 0.5)
+        rig.advance(0.5);
+    if (!*done)
+        rig.fail("a request ends", fmt::format("{} still runs after a minute", what));
+}
+
+/// The health repair a person starts (Arrange Now, the repair link, the wizard).
+platform::Async<void> repairHealth(std::weak_ptr<MenuBarManager> weak,
+                                   std::shared_ptr<bool> finished) {
+    if (auto owner = weak.lock()) {
+        auto snapshot = co_await owner->profileWorkflow().performHealthRepair("storm");
+        (void)snapshot;
+    }
+    *finished = true;
+}
+
+std::string clickMain(Rig& rig, const std::vector<double>&) {
+    if (!rig.running())
+        return "";
+    MenuBarTruth t = rig.truth();
+    if (!t.main || !t.main->onScreen)
+        return "";
+    test::person::click(t.main->frame.center());
+    rig.advance(0.6);
+    return "a click on the main icon";
+}
+
+std::string showOrHide(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    auto m = rig.manager();
+    const bool show = a[0] < 0.5;
+    if (show)
+        m->visibilityWorkflow().showHiddenItems();
+    else
+        m->visibilityWorkflow().hideHiddenItems();
+    rig.advance(0.5);
+    return show ? "show (automation)" : "hide (automation)";
+}
+
+/// A person Command-drags an icon across the separator: a visible one into the Hidden section
+/// or a hidden one into the Visible section, each dropped next to the separator.
+std::string dragIconAcross(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running() || rig.manager()->hidingService->state.get() != HidingState::expanded)
+        return "";
+    MenuBarTruth t = rig.truth();
+    if (!t.separator || !t.separator->onScreen)
+        return "";
+    const Section from = a[0] < 0.5 ? Section::visible : Section::hidden;
+    std::vector<const test::IconTruth*> candidates;
+    for (const auto& icon : t.icons)
+        if (icon.section == from && icon.onScreen && !icon.settling)
+            candidates.push_back(&icon);
+    if (candidates.empty())
+        return "";
+    const test::IconTruth& icon = *candidates[pick(a[1], candidates.size())];
+    const Rect separator = t.separator->frame;
+    const Point to = from == Section::visible ? Point{separator.minX() - 3, separator.midY()}
+                                              : Point{separator.maxX() + 3, separator.midY()};
+    rig.disturbed();
+    rig.housingCheckDue = false;
+    test::person::commandDrag(icon.frame.center(), to);
+    rig.advance(1.2);
+    rig.arrangementIsNow();
+    return fmt::format("a person drags {} from {} across the separator", icon.name,
+                       test::sectionName(from));
+}
+
+/// A person Command-drags the separator itself some icons left or right.
+std::string dragSeparator(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running() || rig.manager()->hidingService->state.get() != HidingState::expanded)
+        return "";
+    MenuBarTruth t = rig.truth();
+    if (!t.separator || !t.separator->onScreen || !t.main)
+        return "";
+    const double offset = between(a[0], -160, 120);
+    Point to{std::min(t.separator->frame.midX() + offset, t.main->frame.minX() - 10),
+             t.separator->frame.midY()};
+    rig.disturbed();
+    rig.housingCheckDue = false;
+    test::person::commandDrag(t.separator->frame.center(), to);
+    rig.advance(1.2);
+    rig.arrangementIsNow();
+    return fmt::format("a person drags the separator by {:.0f} points", offset);
+}
+
+/// A person Command-drags our main icon to another place in the Visible section: next to one of
+/// the Visible icons, left or right of where it stands.
+std::string dragMainIcon(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running() || rig.manager()->hidingService->state.get() != HidingState::expanded)
+        return "";
+    MenuBarTruth t = rig.truth();
+    if (!t.main || !t.main->onScreen || !t.separator)
+        return "";
+    std::vector<const test::IconTruth*> candidates;
+    for (const auto& icon : t.icons)
+        if (icon.section == Section::visible && icon.onScreen && !icon.settling &&
+            !icon.underHousing)
+            candidates.push_back(&icon);
+    if (candidates.empty())
+        return "";
+    const test::IconTruth& icon = *candidates[pick(a[0], candidates.size())];
+    const bool leftOfIt = a[1] < 0.5;
+    const Point to{leftOfIt ? icon.frame.minX() - 2 : icon.frame.maxX() + 2, t.main->frame.midY()};
+    rig.disturbed();
+    rig.housingCheckDue = false;
+    test::person::commandDrag(t.main->frame.center(), to);
+    rig.advance(1.2);
+    rig.arrangementIsNow();
+    return fmt::format("a person drags the main icon {} of {}", leftOfIt ? "left" : "right",
+                       icon.name);
+}
+
+std::string relaunch(Rig& rig, const std::vector<double>& a) {
+    const bool kill = a[0] < 0.5;
+    rig.disturbed();
+    if (rig.program.isRunning()) {
+        if (kill)
+            rig.program.kill();
+        else
+            rig.program.quit();
+        if (!rig.program.isGone())
+            rig.fail("an ended process leaves nothing behind", "the manager is still alive");
+        rig.advance(between(a[1], 0.2, 3));
+    }
+    rig.program.launch();
+    rig.launched();
+    rig.advance(0.5);
+    return kill ? "kill -9, then a start" : "quit, then a launch";
+}
+
+/// A second launch while Tovelin runs: the launch yields to the running instance after its grace
+/// period and writes nothing meanwhile. (One process holds one program here, so the running
+/// instance is a stand-in while the launch tries its luck; the program comes back afterwards.)
+std::string duplicateLaunch(Rig& rig, const std::vector<double>&) {
+    rig.disturbed();
+    if (rig.program.isRunning())
+        rig.program.kill();
+    platform::desktop::ApplicationSpec running;
+    running.id = "tovelin-running";
+    running.bundleIdentifier = "com.tovelin.app";
+    running.name = "Tovelin";
+    running.bundlePath = "/Applications/Tovelin.app";
+    const auto standIn = rig.world().launch(running);
+    auto defaults = platform::UserDefaults::standard();
+    const auto before = defaults.dictionaryRepresentation();
+    const std::string settingsPath = PersistenceService::shared()->settingsFilePath();
+    const auto settingsBefore = platform::FileSystem::current()->readFile(settingsPath);
+    rig.program.launch();
+    rig.advance(2.5);
+    if (rig.program.isRunning())
+        rig.fail("a launch that yields writes nothing", "the launch did not yield");
+    if (defaults.dictionaryRepresentation() != before)
+        rig.fail("a launch that yields writes nothing", "the preferences changed");
+    if (platform::FileSystem::current()->readFile(settingsPath) != settingsBefore)
+        rig.fail("a launch that yields writes nothing", "the settings file changed");
+    rig.world().quit(standIn);
+    rig.program.launch();
+    rig.launched();
+    rig.advance(0.5);
+    return "a duplicate launch yields to a running instance";
+}
+
+std::string sleepAndWake(Rig& rig, const std::vector<double>& a) {
+    rig.disturbed();
+    rig.world().sleep();
+    rig.advance(between(a[0], 1, 30));
+    rig.world().wake();
+    rig.disturbed();
+    rig.advance(0.5);
+    return "sleep and wake";
+}
+
+std::string attachDisplay(Rig& rig, const std::vector<double>& a) {
+    if (rig.world().screenWithDisplay(kExternal))
+        return "";
+    const double widths[] = {1920, 2560, 3008};
+    const double width = widths[pick(a[0], 3)];
+    platform::desktop::ScreenSpec s;
+    s.displayID = kExternal;
+    s.backingScale = 1;
+    s.name = "External";
+    s.frame =
+        a[1] < 0.5 ? Rect{1512, 0, width, width * 9 / 16} : Rect{-width, 0, width, width * 9 / 16};
+    rig.disturbed();
+    rig.housingCheckDue = true;
+    rig.world().addScreen(s);
+    rig.advance(0.5);
+    return fmt::format("a {:.0f}-point display attached on the {}", width,
+                       a[1] < 0.5 ? "right" : "left");
+}
+
+std::string detachDisplay(Rig& rig, const std::vector<double>&) {
+    rig.disturbed();
+    if (!rig.world().removeScreen(kExternal))
+        return "";
+    rig.housingCheckDue = true;
+    rig.advance(0.5);
+    return "the external display detached";
+}
+
+std::string swapPrimary(Rig& rig, const std::vector<double>&) {
+    auto screens = rig.world().screens();
+    if (screens.size() < 2)
+        return "";
+    std::vector<platform::desktop::ScreenSpec> specs;
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it)
+        specs.push_back(it->spec);
+    rig.disturbed();
+    rig.housingCheckDue = true;
+    rig.world().arrangeScreens(specs);
+    rig.advance(0.5);
+    return "the other display made primary";
+}
+
+std::string activateApplication(Rig& rig, const std::vector<double>& a) {
+    auto apps = rig.world().runningApplications();
+    std::vector<platform::desktop::Pid> candidates;
+    for (const auto& p : apps)
+        if (!p.isSelf && p.bundleIdentifier && p.bundleIdentifier->starts_with("com.example."))
+            candidates.push_back(p.pid);
+    if (candidates.empty())
+        return "";
+    auto pid = candidates[pick(a[0], candidates.size())];
+    rig.disturbed();
+    rig.world().activate(pid);
+    rig.advance(0.3);
+    return fmt::format("application {} activated", pid);
+}
+
+std::string launchApplication(Rig& rig, const std::vector<double>& a) {
+    platform::desktop::ApplicationSpec app;
+    std::string bundle;
+    if (!rig.quitApplications.empty() && a[0] < 0.6) {
+        bundle = rig.quitApplications.back();
+        rig.quitApplications.pop_back();
+    } else {
+        bundle = fmt::format("com.example.storm{}", rig.launchedApplications++);
+    }
+    app.id = bundle;
+    app.bundleIdentifier = bundle;
+    app.name = bundle.substr(bundle.rfind('.') + 1);
+    platform::desktop::StatusItemSpec icon;
+    icon.identifier = bundle + ".icon";
+    icon.title = *app.name;
+    icon.width = between(a[1], 20, 44);
+    rig.disturbed();
+    rig.housingCheckDue = false;
+    rig.world().launch(app, {icon});
+    rig.advance(0.6);
+    // Where a launched icon lands is its own application's business; from now on it stays.
+    MenuBarTruth t = rig.truth();
+    for (const auto& [icon, section] : t.sections())
+        if (!rig.expected.contains(icon) || icon.starts_with(bundle))
+            rig.expected[icon] = section;
+    return "application " + bundle + " launched";
+}
+
+std::string quitApplication(Rig& rig, const std::vector<double>& a) {
+    std::vector<platform::desktop::ProcessInfo> candidates;
+    for (const auto& p : rig.world().runningApplications())
+        if (!p.isSelf && p.bundleIdentifier && p.bundleIdentifier->starts_with("com.example."))
+            candidates.push_back(p);
+    if (candidates.empty())
+        return "";
+    const auto& chosen = candidates[pick(a[0], candidates.size())];
+    if (chosen.bundleIdentifier->starts_with("com.example.storm"))
+        rig.quitApplications.push_back(*chosen.bundleIdentifier);
+    rig.disturbed();
+    rig.world().quit(chosen.pid);
+    rig.advance(0.3);
+    return "application " + *chosen.bundleIdentifier + " quit";
+}
+
+std::string switchSpace(Rig& rig, const std::vector<double>&) {
+    rig.disturbed();
+    rig.world().switchSpace();
+    rig.advance(0.3);
+    return "a Space switch";
+}
+
+std::string healthRepair(Rig& rig, const std::vector<double>&) {
+    if (!rig.running())
+        return "";
+    rig.disturbed();
+    rig.housingCheckDue = true;
+    auto done = std::make_shared<bool>(false);
+    platform::spawn(repairHealth, std::weak_ptr<MenuBarManager>(rig.manager()), done);
+    serve(rig, "a health repair", done, 3);
+    return "a health repair";
+}
+
+std::string profileSaveAndApply(Rig& rig, const std::vector<double>&) {
+    if (!rig.running())
+        return "";
+    auto m = rig.manager();
+    MenuBarProfileWorkflow& profiles = m->profileWorkflow();
+    const std::string profile = fmt::format("Storm {}", rig.figures.steps);
+    if (!profiles.saveCurrentAsProfile(profile))
+        return "";
+    rig.disturbed();
+    for (const auto& saved : profiles.listProfiles())
+        if (saved.name == profile)
+            profiles.applyProfile(saved, false, true, "settings");
+    rig.advance(1);
+    return "a profile saved and applied at once";
+}
+
+std::string changeSettings(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    auto m = rig.manager();
+    std::string what;
+    if (a[0] < 0.4) {
+        m->settings.modify([](TovelinSettings& s) { s.autoRehide = !s.autoRehide; });
+        what = m->settings.peek().autoRehide ? "auto-rehide on" : "auto-rehide off";
+    } else if (a[0] < 0.8) {
+        const double delay = between(a[1], 0.5, 8);
+        m->settings.modify([delay](TovelinSettings& s) { s.rehideDelay = delay; });
+        what = fmt::format("a rehide delay of {:.1f} s", delay);
+    } else {
+        // Spacers come and go next to our items and move them: like a person's drop, that may
+        // crowd the housing again, and nobody mends it unasked.
+        rig.disturbed();
+        rig.housingCheckDue = false;
+        m->settings.modify([](TovelinSettings& s) { s.spacerCount = (s.spacerCount + 1) % 3; });
+        what = fmt::format("{} spacers", m->settings.peek().spacerCount);
+    }
+    rig.advance(0.5);
+    return what;
+}
+
+std::string timePasses(Rig& rig, const std::vector<double>& a) {
+    const double seconds = a[0] < 0.7 ? between(a[1], 0.05, 3) : between(a[1], 3, 20);
+    rig.advance(seconds);
+    return fmt::format("{:.2f} s pass", seconds);
+}
+
+// ---- Faults ------------------------------------------------------------------------------------
+
+std::string accessibilityFault(Rig& rig, const std::vector<double>& a) {
+    auto ax = platform::desktop::AccessibilityWorld::of(rig.desktop.desktopPointer());
+    std::vector<platform::desktop::Pid> apps;
+    for (const auto& p : rig.world().runningApplications())
+        if (!p.isSelf && p.bundleIdentifier && p.bundleIdentifier->starts_with("com.example."))
+            apps.push_back(p.pid);
+    if (!ax || apps.empty())
+        return "";
+    auto pid = apps[pick(a[0], apps.size())];
+    if (a[1] > 0.8) {
+        // The person (or a management profile) takes the Accessibility permission away a while.
+        ax->setTrusted(false);
+        rig.advance(between(a[2], 1, 8));
+        ax->setTrusted(true);
+        return "the Accessibility permission is revoked for a while";
+    }
+    const bool hangs = a[1] < 0.4;
+    if (hangs)
+        ax->setResponding(pid, false);
+    else
+        ax->setLatency(pid, platform::seconds(between(a[2], 0.1, 2)));
+    rig.advance(between(a[2], 1, 8));
+    ax->setResponding(pid, true);
+    ax->setLatency(pid, platform::seconds(0));
+    return fmt::format("application {} {} Accessibility for a while", pid,
+                       hangs ? "stops answering" : "answers slowly to");
+}
+
+std::string flapIcon(Rig& rig, const std::vector<double>& a) {
+    MenuBarTruth t = rig.truth();
+    if (t.icons.empty())
+        return "";
+    const auto& icon = t.icons[pick(a[0], t.icons.size())];
+    const int flips = 2 * (1 + static_cast<int>(pick(a[1], 3)));
+    rig.world().flapVisibility(icon.id, flips, platform::seconds(0.2));
+    rig.advance(0.2 * flips + 0.3);
+    return fmt::format("{} flaps {} times", icon.name, flips);
+}
+
+std::string failedSave(Rig& rig, const std::vector<double>& a) {
+    const std::string folder = PersistenceService::shared()->appSupportDirectory();
+    platform::FileSystem::current()->injectFault(folder, platform::FileOperation::write, ENOSPC);
+    if (rig.running()) {
+        auto m = rig.manager();
+        m->settings.modify([](TovelinSettings& s) { s.rehideDelay = s.rehideDelay + 0.5; });
+    }
+    rig.advance(between(a[0], 0.5, 3));
+    platform::FileSystem::current()->clearFaults();
+    return "a save fails (the disk is full)";
+}
+
+}  // namespace
+
+const std::vector<Operation>& operations() {
+    static const std::vector<Operation> table = {
+        {"click main icon", 10, 0, false, clickMain},
+        {"show or hide", 4, 1, false, showOrHide},
+        {"drag an icon across", 7, 2, false, dragIconAcross},
+        {"drag the separator", 2, 1, false, dragSeparator},
+        {"drag the main icon", 2, 2, false, dragMainIcon},
+        {"relaunch", 4, 2, false, relaunch},
+        {"duplicate launch", 1, 0, false, duplicateLaunch},
+        {"sleep and wake", 3, 1, false, sleepAndWake},
+        {"attach a display", 2, 2, false, attachDisplay},
+        {"detach the display", 2, 0, false, detachDisplay},
+        {"swap the primary", 1, 0, false, swapPrimary},
+        {"activate an application", 4, 1, false, activateApplication},
+        {"launch an application", 2, 2, false, launchApplication},
+        {"quit an application", 2, 1, false, quitApplication},
+        {"switch Space", 3, 0, false, switchSpace},
+        {"health repair", 2, 0, false, healthRepair},
+        {"save and apply a profile", 1, 0, false, profileSaveAndApply},
+        {"change a setting", 3, 2, false, changeSettings},
+        {"time passes", 8, 2, false, timePasses},
+        {"Accessibility fault", 2, 3, true, accessibilityFault},
+        {"an icon flaps", 2, 2, true, flapIcon},
+        {"a failed save", 1, 1, true, failedSave},
+    };
+    return table;
+}
+
+// ---- Invariants -------------------------------------------------------------------------------
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+std::optional<std::string> hiddenStayOutOfSight(Rig& rig) {
+    auto m = rig.manager();
+    if (!m || !m->separatorItem() || m->hidingService->state.get() != HidingState::hidden)
+        return std::nullopt;
+    MenuBarTruth t = rig.truth();
+    auto shown = t.inSightToStay(Section::hidden);
+    if (shown.empty())
+        return std::nullopt;
+    ++rig.figures.hiddenIconFlashes;
+    return fmt::format("the program says hidden while {} in sight at t={:.2f}", joined(shown),
+                       rig.now());
+}
+
+std::optional<std::string> alwaysHiddenStaysOutOfSight(Rig& rig) {
+    if (!rig.running())
+        return std::nullopt;
+    auto shown = rig.truth().inSightToStay(Section::alwaysHidden);
+    if (shown.empty())
+        return std::nullopt;
+    return "always-hidden icons in sight: " + joined(shown);
+}
+
+std::optional<std::string> sectionsSurvive(Rig& rig) {
+    MenuBarTruth t = rig.truth();
+    auto now = t.sections();
+    const bool repaired = rig.housingRepairedSinceLastLook();
+    const bool widthChanged = std::exchange(rig.widthChangedAtLaunch, false);
+    if (!rig.arrangementKnown || repaired || widthChanged) {
+        // The first arrangement seen, the one a housing repair made (it hides the icons the
+        // housing covered: out of sight either way), or the one a start on a width that really
+        // changed made.
+        rig.expected = now;
+        rig.arrangementKnown = !now.empty();
+        return std::nullopt;
+    }
+    std::vector<std::string> moved;
+    for (const auto& [icon, section] : now) {
+        auto it = rig.expected.find(icon);
+        if (it == rig.expected.end()) {
+            rig.expected[icon] = section;  // new since the arrangement: it stays where it landed
+            continue;
+        }
+        if (it->second != section) {
+            moved.push_back(fmt::format("{} ({} → {})", icon, test::sectionName(it->second),
+                                        test::sectionName(section)));
+            it->second = section;
+        }
+    }
+    if (moved.empty())
+        return std::nullopt;
+    rig.figures.iconsLost += static_cast<long>(moved.size());
+    return "icons left their sections: " + joined(moved);
+}
+
+std::optional<std::string> nothingVisibleUnderTheHousing(Rig& rig) {
+    MenuBarTruth t = rig.truth();
+    if (!t.housing || !std::exchange(rig.housingCheckDue, false))
+        return std::nullopt;
+    // Icons launched right of our main icon can fill the bar so far that no room is left right
+    // of the housing for the separator next to the main icon: then only moving those icons would
+    // help, which nobody asked for.
+    if (t.main && t.separator) {
+        const double reach = t.separator->length > 1000 ? 14 : t.separator->frame.width();
+        if (t.main->frame.minX() - 8 - reach < t.housing->maxX())
+            return std::nullopt;
+    }
+    std::vector<std::string> covered;
+    for (const auto& icon : t.icons)
+        if (icon.section == Section::visible && icon.underHousing)
+            covered.push_back(icon.name);
+    if (t.main && t.main->underHousing)
+        covered.push_back("our main icon");
+    if (t.separator && t.separator->inMenuBar) {
+        const double right = t.separator->frame.maxX();
+        const double left = t.separator->length > 1000 ? right - 14 : t.separator->frame.minX();
+        if (right > t.housing->minX() && left < t.housing->maxX())
+            covered.push_back("our separator");
+    }
+    if (covered.empty())
+        return std::nullopt;
+    std::string where =
+        fmt::format(" (housing {:.0f}-{:.0f}", t.housing->minX(), t.housing->maxX());
+    if (t.separator)
+        where += fmt::format(", separator {:.0f}-{:.0f}", t.separator->frame.minX(),
+                             t.separator->frame.maxX());
+    if (t.main)
+        where +=
+            fmt::format(", main icon {:.0f}-{:.0f}", t.main->frame.minX(), t.main->frame.maxX());
+    return "under the camera housing: " + joined(covered) + where + ")";
+}
+
+std::optional<std::string> ownItemsHealthy(Rig& rig) {
+    auto m = rig.manager();
+    MenuBarTruth t = rig.truth();
+    if (!t.main || !t.separator || !t.main->inMenuBar || !t.separator->inMenuBar)
+        return std::string("an own item is not in the menu bar");
+    const bool hidden = m->hidingService->state.get() == HidingState::hidden;
+    if (hidden != (t.separator->length > 1000))
+        return fmt::format("the state says {} but the separator is {:.0f} points long",
+                           hidden ? "hidden" : "shown", t.separator->length);
+    auto snapshot = m->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
+    if (snapshot.structure != StatusItemStructure::ready)
+        return fmt::format("the items are not ready ({})", rawValue(snapshot.structure));
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<Invariant>& invariants() {
+    static const std::vector<Invariant> table = {
+        {"hidden icons stay out of sight while hidden", When::everySample, hiddenStayOutOfSight},
+        {"the Always Hidden zone stays out of sight", When::everySample,
+         alwaysHiddenStaysOutOfSight},
+        {"every icon stays in its section", When::whenQuiet, sectionsSurvive},
+        {"nothing visible under the camera housing", When::whenQuiet,
+         nothingVisibleUnderTheHousing},
+        {"our items are healthy", When::whenQuiet, ownItemsHealthy},
+    };
+    return table;
+}
+
+// ---- Generating, playing, shrinking -----------------------------------------------------------
+
+std::string Step::describe() const {
+    std::string out = operation;
+    if (!arguments.empty()) {
+        out += " (";
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            out += fmt::format("{}{:.3f}", i ? ", " : "", arguments[i]);
+        out += ")";
+    }
+    return out;
+}
+
+Figures& Figures::operator+=(const Figures& other) {
+    steps += other.steps;
+    faults += other.faults;
+    failures += other.failures;
+    iconsLost += other.iconsLost;
+    hiddenIconFlashes += other.hiddenIconFlashes;
+    recreations += other.recreations;
+    return *this;
+}
+
+std::vector<Step> generate(std::uint64_t seed, int count) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto& table = operations();
+    std::vector<double> weights;
+    for (const auto& operation : table)
+        weights.push_back(operation.weight);
+    std::discrete_distribution<std::size_t> which(weights.begin(), weights.end());
+    std::vector<Step> steps;
+    for (int i = 0; i < count; ++i) {
+        const Operation& operation = table[which(random)];
+        Step step{operation.name, {}};
+        for (int k = 0; k < operation.arguments; ++k)
+            step.arguments.push_back(unit(random));
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+Outcome play(const std::vector<Step>& steps) {
+    Outcome outcome;
+    Rig rig;
+    rig.program.launch();
+    rig.advance(3);
+    for (const Step& step : steps) {
+        rig.beginStep();
+        auto found = std::find_if(operations().begin(), operations().end(),
+                                  [&](const Operation& o) { return step.operation == o.name; });
+        if (found == operations().end())
+            continue;
+        std::vector<double> arguments = step.arguments;
+        arguments.resize(static_cast<std::size_t>(std::max(found->arguments, 3)), 0.5);
+        const long recreationsBefore = rig.figures.recreations;
+        const auto sectionsBefore = rig.truth().sections();
+        std::string did = found->play(rig, arguments);
+        if (found->fault && !did.empty())
+            ++rig.figures.faults;
+        // What the step did to the bar, for the reader of a failure: recreations and the icons
+        // that changed section.
+        std::string effects;
+        if (const long recreated = rig.figures.recreations - recreationsBefore)
+            effects += fmt::format(" [{} recreations]", recreated);
+        for (const auto& [icon, section] : rig.truth().sections()) {
+            auto before = sectionsBefore.find(icon);
+            if (before != sectionsBefore.end() && before->second != section)
+                effects += fmt::format(" [{}: {} → {}]", icon, test::sectionName(before->second),
+                                       test::sectionName(section));
+        }
+        outcome.transcript.push_back(fmt::format("{:>4} t={:8.2f} {}{}", rig.figures.steps,
+                                                 rig.now(), did.empty() ? "(nothing to do)" : did,
+                                                 effects));
+        // With the logs echoed, the steps go with them (a crash leaves no report).
+        if (std::getenv("STORM_ECHO_LOGS"))
+            fmt::print(stderr, "storm step {}\n", outcome.transcript.back());
+    }
+    // A quiet end: the slower invariants are judged once more.
+    if (!rig.program.isRunning())
+        rig.program.launch();
+    rig.disturbed();
+    rig.advance(kQuiet + 1);
+    outcome.figures = rig.figures;
+    outcome.failures = rig.failures;
+    return outcome;
+}
+
+std::vector<Step> shrink(const std::vector<Step>& steps) {
+    std::vector<Step> current = steps;
+    std::size_t chunk = std::max<std::size_t>(1, current.size() / 2);
+    while (chunk >= 1 && current.size() > 1) {
+        bool removed = false;
+        for (std::size_t start = 0; start < current.size();) {
+            std::vector<Step> candidate;
+            candidate.insert(candidate.end(), current.begin(),
+                             current.begin() + static_cast<long>(start));
+            const std::size_t end = std::min(current.size(), start + chunk);
+            candidate.insert(candidate.end(), current.begin() + static_cast<long>(end),
+                             current.end());
+            if (!candidate.empty() && !play(candidate).failures.empty()) {
+                current = std::move(candidate);
+                removed = true;
+            } else {
+                start += chunk;
+            }
+        }
+        if (!removed) {
+            if (chunk == 1)
+                break;
+            chunk /= 2;
+        }
+    }
+    return current;
+}
+
+Report run(std::uint64_t seed, int count, bool shrinkFailures) {
+    Report report;
+    report.seed = seed;
+    const auto steps = generate(seed, count);
+    report.outcome = play(steps);
+    if (shrinkFailures && !report.outcome.failures.empty()) {
+        report.shrunk = shrink(steps);
+        report.shrunkOutcome = play(report.shrunk);
+    }
+    return report;
+}
+
+std::string Report::text() const {
+    std::ostringstream out;
+    const Figures& f = outcome.figures;
+    out << fmt::format(
+        "storm seed {}: {} steps, {} faults, {} failures, {} icons lost, {} flashes of hidden "
+        "icons, {} recreations\n",
+        seed, f.steps, f.faults, f.failures, f.iconsLost, f.hiddenIconFlashes, f.recreations);
+    for (const Failure& failure : outcome.failures)
+        out << fmt::format("  step {}: {}: {}\n", failure.step, failure.invariant, failure.what);
+    if (shrunkOutcome) {
+        out << fmt::format("  shrunk to {} steps (replay with storm::play):\n", shrunk.size());
+        for (std::size_t i = 0; i < shrunk.size(); ++i)
+            out << fmt::format("    {}. {}\n", i + 1, shrunk[i].describe());
+        out << "  which do:\n";
+        for (const auto& line : shrunkOutcome->transcript)
+            out << "    " << line << "\n";
+        for (const Failure& failure : shrunkOutcome->failures)
+            out << fmt::format("    step {}: {}: {}\n", failure.step, failure.invariant,
+                               failure.what);
+    }
+    return out.str();
+}
+
+}  // namespace tovelin::storm

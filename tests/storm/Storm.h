@@ -1,0 +1,116 @@
+#pragma once
+// The hiding storm: what a person and the system do to a menu bar over a long afternoon, played
+// against the program on the default desktop from a seed, with faults injected, while the
+// desktop's own truth is checked after every step and every 50 ms of virtual time.
+//
+// It is three tables and a loop:
+// - operations: what can happen (a click on the main icon, show and hide, a person's
+//   Command-drag of an icon across the separator, of the separator or of our main icon, a
+//   relaunch, kill -9 and a start, a duplicate launch, sleep and wake, displays attached,
+//   detached and made primary, applications activated, launched and quit, a Space switch, a
+//   health repair, a profile saved and applied, a settings change, time passing) and the faults
+//   (an application that answers Accessibility slowly or not at all, the Accessibility
+//   permission revoked for a while, a flapping icon, a failed save).
+//   Each draws its arguments from the seed when the sequence is generated and finds what it acts
+//   on when it is played, so any part of a sequence still plays (shrinking relies on it);
+// - invariants: what must hold, checked through the probe (DesktopTruth.h) — on every sample
+//   (no hidden icon in sight while the program says hidden, the Always Hidden zone out of sight),
+//   or once the bar has been quiet for a while (every icon in the section the last arrangement
+//   left it in, nothing visible under the camera housing, our items healthy);
+// - the rig: the desktop, the program as a process, the person's last arrangement, the figures.
+// A later issue adds its operations (moves, pins, hide-all-other, browse windows) and invariants
+// to the tables; the loop, the shrinking and the report stay as they are.
+//
+// `play` runs one sequence in a fresh world; `run` generates, plays and, on a failure, shrinks
+// the sequence to a short one that still fails, for the report (seed and steps). Main thread;
+// virtual time only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tovelin::storm {
+
+class Rig;
+
+/// One generated step: the operation by name and the arguments drawn for it (each in [0, 1)).
+struct Step {
+    std::string operation;
+    std::vector<double> arguments;
+    std::string describe() const;
+};
+
+struct Operation {
+    const char* name;
+    /// How often the generator picks it, relative to the others.
+    double weight;
+    /// How many arguments it draws.
+    int arguments;
+    /// Whether it is a fault the system inflicts (counted apart).
+    bool fault;
+    /// Plays the step; returns what it did (empty when it found nothing to act on).
+    std::function<std::string(Rig&, const std::vector<double>&)> play;
+};
+
+enum class When { everySample, whenQuiet };
+
+struct Invariant {
+    const char* name;
+    When when;
+    /// A violation's description, or none.
+    std::function<std::optional<std::string>(Rig&)> check;
+};
+
+/// The figures of a run.
+struct Figures {
+    long steps = 0;
+    long faults = 0;
+    long failures = 0;
+    /// Icons found in another section than the last arrangement left them in.
+    long iconsLost = 0;
+    /// Sampled frames in which a hidden icon was in sight while the program said hidden.
+    long hiddenIconFlashes = 0;
+    /// Own items replaced while the program ran (a recreation, a recycled namespace).
+    long recreations = 0;
+    Figures& operator+=(const Figures& other);
+};
+
+struct Failure {
+    long step = 0;
+    std::string invariant;
+    std::string what;
+};
+
+struct Outcome {
+    Figures figures;
+    std::vector<Failure> failures;
+    /// The steps as they played, with what each did.
+    std::vector<std::string> transcript;
+};
+
+const std::vector<Operation>& operations();
+const std::vector<Invariant>& invariants();
+
+/// The steps a seed gives.
+std::vector<Step> generate(std::uint64_t seed, int count);
+/// Plays the steps in a fresh world (the default desktop, the program launched first).
+Outcome play(const std::vector<Step>& steps);
+/// The shortest part of `steps` found that still fails.
+std::vector<Step> shrink(const std::vector<Step>& steps);
+
+struct Report {
+    std::uint64_t seed = 0;
+    Outcome outcome;
+    /// On a failure: the shrunk sequence and what it gave.
+    std::vector<Step> shrunk;
+    std::optional<Outcome> shrunkOutcome;
+    std::string text() const;
+};
+
+/// Generates `count` steps from `seed`, plays them, and shrinks a failing sequence when asked.
+Report run(std::uint64_t seed, int count, bool shrinkFailures = true);
+
+}  // namespace tovelin::storm

@@ -1,0 +1,52 @@
+#include "support/Person.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/desktop/Desktop.h"
+#include "platform/events/Event.h"
+
+namespace tovelin::test::person {
+
+namespace events = platform::events;
+
+namespace {
+
+void post(events::EventType type, platform::Point appKit, events::EventFlags flags,
+          events::MouseButton button = events::MouseButton::left) {
+    auto desktop = platform::desktop::Desktop::current();
+    ASSERT_TRUE(desktop);
+    auto event =
+        events::createMouseEvent(std::nullopt, type, desktop->toEventPoint(appKit), button);
+    ASSERT_TRUE(event);
+    event->flags = flags;
+    events::post(events::EventTapLocation::hid, *event);
+}
+
+}  // namespace
+
+void moveTo(platform::Point appKit) {
+    post(events::EventType::mouseMoved, appKit, 0);
+}
+
+void click(platform::Point appKit, events::EventFlags flags, bool right) {
+    moveTo(appKit);
+    if (right) {
+        post(events::EventType::rightMouseDown, appKit, flags, events::MouseButton::right);
+        post(events::EventType::rightMouseUp, appKit, flags, events::MouseButton::right);
+    } else {
+        post(events::EventType::leftMouseDown, appKit, flags);
+        post(events::EventType::leftMouseUp, appKit, flags);
+    }
+}
+
+void commandDrag(platform::Point from, platform::Point to) {
+    moveTo(from);
+    post(events::EventType::leftMouseDown, from, events::flag::command);
+    for (int k = 1; k <= 10; ++k)
+        post(events::EventType::leftMouseDragged,
+             {from.x + (to.x - from.x) * k / 10, from.y + (to.y - from.y) * k / 10},
+             events::flag::command);
+    post(events::EventType::leftMouseUp, to, events::flag::command);
+}
+
+}  // namespace tovelin::test::person

@@ -1,0 +1,17 @@
+#pragma once
+// A person at the simulated desktop: the pointer moved, clicks and Command-drags, posted through
+// the event facade at the HID tap as a person's input reaches the window server (points in AppKit
+// coordinates). Main thread; the desktop applies each event at once.
+#include "platform/events/EventTypes.h"
+#include "platform/geometry/Geometry.h"
+
+namespace tovelin::test::person {
+
+void moveTo(platform::Point appKit);
+/// A down and an up at the point, with the flags on both.
+void click(platform::Point appKit, platform::events::EventFlags flags = 0, bool right = false);
+/// Command-down at `from`, ten Command-dragged steps, Command-up at `to`: an icon under `from`
+/// is picked up and dropped where the up lands.
+void commandDrag(platform::Point from, platform::Point to);
+
+}  // namespace tovelin::test::person
