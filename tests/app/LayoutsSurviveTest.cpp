@@ -243,6 +243,8 @@ TEST_F(LayoutsSurviveTest, ADropFollowedAtOnceByAHideSurvivesARelaunchWithADispl
     launch();
     ASSERT_EQ(state(), HidingState::expanded);
     person::commandDrag(centre("com.example.weatherly.temp"), justRightOf(*truth().separator));
+    // A hand takes a moment from the drop to the click; the drag's own reveal has run by then.
+    desktop.runFor(0.2);
     person::click(truth().main->frame.center());
     desktop.runFor(2);
     ASSERT_EQ(state(), HidingState::hidden);

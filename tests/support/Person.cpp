@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/InputWorld.h"
 #include "platform/events/Event.h"
 
 namespace tovelin::test::person {
@@ -19,7 +20,10 @@ void post(events::EventType type, platform::Point appKit, events::EventFlags fla
         events::createMouseEvent(std::nullopt, type, desktop->toEventPoint(appKit), button);
     ASSERT_TRUE(event);
     event->flags = flags;
-    events::post(events::EventTapLocation::hid, *event);
+    // A person's hand, not a post of this program's: the gesture monitor sees it as a gesture.
+    auto input = platform::desktop::InputWorld::of(desktop);
+    ASSERT_TRUE(input);
+    input->userInput(*event);
 }
 
 }  // namespace

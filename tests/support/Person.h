@@ -1,7 +1,7 @@
 #pragma once
-// A person at the simulated desktop: the pointer moved, clicks and Command-drags, posted through
-// the event facade at the HID tap as a person's input reaches the window server (points in AppKit
-// coordinates). Main thread; the desktop applies each event at once.
+// A person at the simulated desktop: the pointer moved, clicks and Command-drags, given to the
+// window server as a person's own input (the devices', not a post of this program's; points in
+// AppKit coordinates). Main thread; the desktop applies each event at once.
 #include "platform/events/EventTypes.h"
 #include "platform/geometry/Geometry.h"
 
