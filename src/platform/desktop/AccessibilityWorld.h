@@ -190,13 +190,20 @@ class AccessibilityWorld {
     struct Snapshot;
 
     ax::AXError pass(Pid pid, AxMessage kind, std::optional<double> timeout);
-    std::optional<Derived> derive(const ax::Element& element) const;
-    std::optional<Derived> resolve(const ax::Element& element) const;
-    /// One message to `element`: its cost, then whether the element still exists.
-    ax::AXResult<Derived> serve(const ax::Element& element, AxMessage message);
-    /// The children fault a test set on `element`, for reads of "AXChildren".
-    std::optional<ChildrenFault> childrenFault(const ax::Element& element,
-                                               std::string_view attribute) const;
+    /// What a test set on `element` (its node, focus, full-screen flag, overrides, actions and
+    /// children fault), for a message about `only` (every attribute when none).
+    Snapshot snapshot(const ax::Element& element, std::optional<std::string_view> only) const;
+    /// The element's answers, read from the desktop under its lock once; none when it does not
+    /// exist.
+    std::optional<Derived> derive(const ax::Element& element, const Snapshot& snap,
+                                  std::optional<std::string_view> only) const;
+    /// derive, with what a test set applied.
+    std::optional<Derived> resolve(const ax::Element& element,
+                                   std::optional<std::string_view> only) const;
+    /// One message to `element` about `only` (every attribute when none): its cost, then
+    /// whether the element still exists.
+    ax::AXResult<Derived> serve(const ax::Element& element, AxMessage message,
+                                std::optional<std::string_view> only);
     std::optional<ax::Element> hitTest(Point eventPoint) const;
     ax::AXError react(const ax::Element& element, std::string_view action);
 
