@@ -77,7 +77,9 @@ Value text(const std::string& s, bool attributed) {
 AccessibilityWorld::Snapshot AccessibilityWorld::snapshot(
     const Element& el, std::optional<std::string_view> only) const {
     Snapshot snap;
-    std::lock_guard lock(mutex_);
+    if (!elementState_)
+        return snap;
+    std::shared_lock lock(mutex_);
     if (el.kind() == Kind::node)
         if (auto it = nodes_.find(el.id()); it != nodes_.end())
             snap.node = it->second;

@@ -64,7 +64,7 @@ AccessibilityWorld::AccessibilityWorld(const std::shared_ptr<Desktop>& desktop)
 }
 
 bool AccessibilityWorld::isTrusted() const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     return trusted_;
 }
 
@@ -111,38 +111,37 @@ void AccessibilityWorld::setResponding(Pid pid, bool responds) {
 }
 
 std::uint64_t AccessibilityWorld::messageCount(AxMessage kind) const {
-    std::lock_guard lock(mutex_);
-    return counts_[static_cast<std::size_t>(kind)];
+    return counts_[static_cast<std::size_t>(kind)].load();
 }
 
 std::uint64_t AccessibilityWorld::messageCount(Pid pid, AxMessage kind) const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     auto it = countsByPid_.find(pid);
-    return it == countsByPid_.end() ? 0 : it->second[static_cast<std::size_t>(kind)];
+    return it == countsByPid_.end() ? 0 : it->second[static_cast<std::size_t>(kind)].load();
 }
 
 std::uint64_t AccessibilityWorld::messageCount(Pid pid) const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     auto it = countsByPid_.find(pid);
     if (it == countsByPid_.end())
         return 0;
     std::uint64_t n = 0;
-    for (auto c : it->second)
-        n += c;
+    for (const auto& c : it->second)
+        n += c.load();
     return n;
 }
 
 std::uint64_t AccessibilityWorld::totalMessageCount() const {
-    std::lock_guard lock(mutex_);
     std::uint64_t n = 0;
-    for (auto c : counts_)
-        n += c;
+    for (const auto& c : counts_)
+        n += c.load();
     return n;
 }
 
 void AccessibilityWorld::resetMessageCounts() {
     std::lock_guard lock(mutex_);
-    counts_.fill(0);
+    for (auto& c : counts_)
+        c.store(0);
     countsByPid_.clear();
 }
 
@@ -150,6 +149,7 @@ void AccessibilityWorld::setAttribute(const Element& element, const std::string&
                                       AxAnswer answer) {
     std::lock_guard lock(mutex_);
     overrides_[element][attribute] = std::move(answer);
+    elementState_ = true;
 }
 
 void AccessibilityWorld::clearAttribute(const Element& element, const std::string& attribute) {
@@ -164,6 +164,7 @@ void AccessibilityWorld::clearAttribute(const Element& element, const std::strin
 void AccessibilityWorld::setChildrenFault(const Element& element, ChildrenFault fault) {
     std::lock_guard lock(mutex_);
     childrenFaults_[element] = fault;
+    elementState_ = true;
 }
 
 void AccessibilityWorld::setChildren(const Element& parent, std::vector<Element> children) {
@@ -173,6 +174,7 @@ void AccessibilityWorld::setChildren(const Element& parent, std::vector<Element>
 void AccessibilityWorld::setActions(const Element& element, std::vector<std::string> actions) {
     std::lock_guard lock(mutex_);
     actionOverrides_[element] = std::move(actions);
+    elementState_ = true;
 }
 
 void AccessibilityWorld::setActionResult(const Element& element, const std::string& action,
@@ -189,6 +191,7 @@ void AccessibilityWorld::quitDuringRead(Pid pid, std::size_t afterMessages) {
 void AccessibilityWorld::setWindowFullScreen(WindowNumber window, bool fullScreen) {
     std::lock_guard lock(mutex_);
     fullScreen_[window] = fullScreen;
+    elementState_ = true;
 }
 
 void AccessibilityWorld::clearFaults() {
@@ -205,6 +208,7 @@ Element AccessibilityWorld::addNode(Pid owner, AxNodeSpec spec) {
     std::lock_guard lock(mutex_);
     std::uint64_t id = nextNode_++;
     nodes_[id] = Node{owner, std::move(spec)};
+    elementState_ = true;
     return Element(Kind::node, owner, id);
 }
 
@@ -242,16 +246,33 @@ AXError AccessibilityWorld::pass(Pid pid, AxMessage kind, std::optional<double> 
                 responds = jsonBool(proc->accessibility, "responds", true);
             }
         });
-    {
-        std::lock_guard lock(mutex_);
-        auto k = static_cast<std::size_t>(kind);
-        ++counts_[k];
-        ++countsByPid_[pid][k];
+    const auto k = static_cast<std::size_t>(kind);
+    counts_[k].fetch_add(1, std::memory_order_relaxed);
+    // Shared with the other messages; alone only to make this process's counter or to meet a
+    // quit that counts messages down.
+    bool alone = false;
+    for (;;) {
+        std::shared_lock shared(mutex_, std::defer_lock);
+        std::unique_lock exclusive(mutex_, std::defer_lock);
+        if (alone)
+            exclusive.lock();
+        else
+            shared.lock();
+        auto counted = countsByPid_.find(pid);
+        auto faults = apps_.find(pid);
+        if (!alone && (counted == countsByPid_.end() ||
+                       (faults != apps_.end() && faults->second.quitAfter))) {
+            alone = true;
+            continue;
+        }
+        if (counted == countsByPid_.end())
+            counted = countsByPid_.try_emplace(pid).first;
+        counted->second[k].fetch_add(1, std::memory_order_relaxed);
         if (!trusted_)
             return AXError::apiDisabled;
         limit = timeout ? Duration(*timeout) : defaultTimeout_;
-        if (auto it = apps_.find(pid); it != apps_.end()) {
-            AppFaults& f = it->second;
+        if (faults != apps_.end()) {
+            AppFaults& f = faults->second;
             if (f.latency)
                 latency = *f.latency;
             if (f.responds)
@@ -265,6 +286,7 @@ AXError AccessibilityWorld::pass(Pid pid, AxMessage kind, std::optional<double> 
                 }
             }
         }
+        break;
     }
     if (!desktop)
         return AXError::cannotComplete;
@@ -459,6 +481,7 @@ AXError AccessibilityWorld::react(const Element& element, std::string_view actio
                 WindowNumber n = d.addWindow(item->owner, spec);
                 std::lock_guard lock(mutex_);
                 focused_[item->owner] = n;
+                elementState_ = true;
                 return AXError::success;
             }
             // A menu: showing one that is open leaves it open; a press toggles it, as a click
@@ -485,6 +508,7 @@ AXError AccessibilityWorld::react(const Element& element, std::string_view actio
         case Kind::window: {
             std::lock_guard lock(mutex_);
             focused_[element.ownerPid()] = static_cast<WindowNumber>(element.id());
+            elementState_ = true;
             return AXError::success;
         }
         default:

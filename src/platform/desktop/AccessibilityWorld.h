@@ -37,14 +37,18 @@
 // latency beyond the time-out) costs the element's messaging time-out and answers
 // `cannotComplete`. Waits are blockingSleep on the runtime clock, never under a lock; one mutex
 // guards this state and is never held while the desktop is called or a notification is posted.
-// Any thread.
+// Messages share it (they count with atomics, and take it alone only for a fault that changes as
+// it is met), so the threads of a scan do not wait for one another; a test's changes take it
+// alone. Any thread.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -207,8 +211,10 @@ class AccessibilityWorld {
     std::optional<ax::Element> hitTest(Point eventPoint) const;
     ax::AXError react(const ax::Element& element, std::string_view action);
 
+    using Counts = std::array<std::atomic<std::uint64_t>, kAxMessageKinds>;
+
     std::weak_ptr<Desktop> desktop_;
-    mutable std::mutex mutex_;
+    mutable std::shared_mutex mutex_;
     bool trusted_ = true;
     std::size_t prompts_ = 0;
     Duration defaultTimeout_;
@@ -221,8 +227,11 @@ class AccessibilityWorld {
     std::uint64_t nextNode_ = 1;
     std::map<Pid, WindowNumber> focused_;
     std::map<WindowNumber, bool> fullScreen_;
-    std::array<std::uint64_t, kAxMessageKinds> counts_{};
-    std::map<Pid, std::array<std::uint64_t, kAxMessageKinds>> countsByPid_;
+    Counts counts_{};
+    std::map<Pid, Counts> countsByPid_;  // entries made under the lock alone, counted shared
+    /// Whether any element state a message reads (nodes, focus, full-screen flags, overrides,
+    /// actions, children faults) was ever set: until then a message reads none of it.
+    std::atomic<bool> elementState_{false};
     std::vector<AxActionRecord> actions_;
     std::vector<AxMenuChoice> choices_;
 };
