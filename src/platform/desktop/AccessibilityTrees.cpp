@@ -129,7 +129,14 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(
             return std::nullopt;
         const ScreenState* screen = w.statusScreen();
         const double top = w.primaryTop();
-        auto band = [&] { return screen ? toEventRect(screen->menuBarFrame(), top) : Rect{}; };
+        // Both bars of an application stand in the status-item screen's menu bar band.
+        auto barAttributes = [&] {
+            const Rect band = screen ? toEventRect(screen->menuBarFrame(), top) : Rect{};
+            out.set(attr::role, Value(ax::role::menuBar));
+            out.set(attr::position, Value(band.origin));
+            out.set(attr::size, Value(band.size));
+            out.set(attr::parent, Value(Element::application(pid)));
+        };
         const bool wantsItems = el.kind() == Kind::application ||
                                 el.kind() == Kind::extrasMenuBar || el.kind() == Kind::menuBar;
         const bool wantsOne = el.kind() == Kind::statusItem || el.kind() == Kind::statusItemChild ||
@@ -246,10 +253,7 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(
             case Kind::extrasMenuBar: {
                 if (!extras())
                     return std::nullopt;
-                out.set(attr::role, Value(ax::role::menuBar));
-                out.set(attr::position, Value(band().origin));
-                out.set(attr::size, Value(band().size));
-                out.set(attr::parent, Value(Element::application(pid)));
+                barAttributes();
                 if (out.wants(attr::children)) {
                     std::vector<Element> children;
                     for (const ItemEntry* e : items)
@@ -260,10 +264,7 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(
                 break;
             }
             case Kind::menuBar: {
-                out.set(attr::role, Value(ax::role::menuBar));
-                out.set(attr::position, Value(band().origin));
-                out.set(attr::size, Value(band().size));
-                out.set(attr::parent, Value(Element::application(pid)));
+                barAttributes();
                 if (out.wants(attr::children)) {
                     std::vector<Element> children;
                     if (!proc->menus.empty())
