@@ -96,8 +96,10 @@ platform::Async<void> searchCommand(std::optional<std::string> query) {
     bool revealed =
         co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
     (void)revealed;
-    SearchWindowController::shared()->show(SearchWindowController::Mode::iconPanel,
-                                           std::move(query));
+    // Asked above when it had to be: the window does not ask again.
+    SearchWindowController::shared()->show(
+        SearchWindowController::Mode::findIcon, std::move(query),
+        SearchWindowController::ShowAuthorization::alreadyAuthorized);
 }
 
 platform::Async<void> repairCommand() {

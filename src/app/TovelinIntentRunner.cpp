@@ -22,12 +22,12 @@ platform::Async<void> toggleForIntent() {
 TovelinIntentResult applyProfileNamed(const std::string& profileName) {
     const std::string name = platform::trimmed(profileName);
     if (name.empty())
-        return {TovelinIntentDialog::chooseProfileName};
+        return {TovelinIntentDialog::chooseProfileName, true};
     auto manager = MenuBarManager::shared();
     auto& profiles = manager->profileWorkflow();
     auto match = profileMatching(profiles.listProfiles(), name);
     if (!match)
-        return {TovelinIntentDialog::profileNotFound(name)};
+        return {TovelinIntentDialog::profileNotFound(name), true};
     profiles.applyProfile(*match, false, true, "app-intent");
     return {TovelinIntentDialog::applied(match->name)};
 }
@@ -45,8 +45,10 @@ platform::Async<void> quickSearch(std::string query) {
     bool revealed =
         co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
     (void)revealed;
-    SearchWindowController::shared()->show(SearchWindowController::Mode::iconPanel,
-                                           platform::trimmed(query));
+    // Asked above when it had to be: the window does not ask again.
+    SearchWindowController::shared()->show(
+        SearchWindowController::Mode::findIcon, platform::trimmed(query),
+        SearchWindowController::ShowAuthorization::alreadyAuthorized);
 }
 
 }  // namespace

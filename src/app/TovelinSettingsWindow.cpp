@@ -5,7 +5,6 @@
 #include "automation/ScriptSnapshotPathPolicy.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Screen.h"
-#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Registry.h"
 #include "platform/system/ScreenCapture.h"
@@ -106,21 +105,7 @@ platform::Async<bool> writeSettingsWindowSnapshot(std::string path) {
                    png.error().description());
         co_return false;
     }
-    auto fileSystem = platform::FileSystem::current();
-    auto slash = target->rfind('/');
-    auto created =
-        fileSystem->createDirectory(slash == 0 ? std::string("/") : target->substr(0, slash));
-    // The folder now exists: what the path names is checked again, so a link or folder put in its
-    // place meanwhile is refused too.
-    auto recheck = ScriptSnapshotPathPolicy::validate(*target);
-    if (!created || !recheck || *recheck != *target) {
-        std::string reason = !created   ? created.error().description()
-                             : !recheck ? ScriptSnapshotPathPolicy::description(recheck.error())
-                                        : std::string("The snapshot path changed.");
-        kLog.error("Failed to write settings snapshot: %{public}s", reason);
-        co_return false;
-    }
-    if (auto written = fileSystem->writeFile(*target, *png); !written) {
+    if (auto written = ScriptSnapshotPathPolicy::write(*target, *png); !written) {
         kLog.error("Failed to write settings snapshot: %{public}s", written.error().description());
         co_return false;
     }

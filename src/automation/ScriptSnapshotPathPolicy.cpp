@@ -71,6 +71,22 @@ std::string ScriptSnapshotPathPolicy::description(const Failure& failure) {
     return std::get<platform::Error>(failure).description();
 }
 
+platform::Result<void> ScriptSnapshotPathPolicy::write(const std::string& target,
+                                                       std::string_view bytes) {
+    auto fileSystem = FileSystem::current();
+    if (auto created = fileSystem->createDirectory(parentFolder(target)); !created)
+        return tl::unexpected(created.error());
+    // The folder now exists: what the path names is checked again.
+    auto recheck = validate(target);
+    if (!recheck)
+        return tl::unexpected(
+            platform::makeError("ScriptSnapshotPathPolicy", 1, description(recheck.error())));
+    if (*recheck != target)
+        return tl::unexpected(
+            platform::makeError("ScriptSnapshotPathPolicy", 2, "The snapshot path changed."));
+    return fileSystem->writeFile(target, bytes);
+}
+
 std::vector<std::string> ScriptSnapshotPathPolicy::allowedRoots() {
     const auto context = platform::ProcessContext::current();
     return {context->temporaryDirectory, context->home + "/Desktop/Screenshots",

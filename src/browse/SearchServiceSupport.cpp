@@ -9,6 +9,7 @@
 #include <set>
 
 #include "menubar/scan/IdentityText.h"
+#include "platform/appkit/Screen.h"
 #include "platform/foundation/Text.h"
 
 namespace tovelin {
@@ -126,6 +127,27 @@ bool SearchServiceSupport::isOnAnyScreen(const std::optional<platform::Point>& p
             return true;
     }
     return false;
+}
+
+bool SearchServiceSupport::isOnAnyScreen(const std::optional<platform::Point>& point) {
+    std::vector<platform::Rect> frames;
+    for (const auto& screen : platform::appkit::Screen::screens())
+        frames.push_back(screen.frame());
+    // The primary screen (the first) is the reference of the top-left convention.
+    const double primaryMaxY = frames.empty() ? 0 : frames.front().maxY();
+    return isOnAnyScreen(point, frames, primaryMaxY);
+}
+
+std::string_view SearchServiceSupport::originText(ActivationOrigin origin) {
+    switch (origin) {
+        case ActivationOrigin::direct:
+            return "direct";
+        case ActivationOrigin::browsePanel:
+            return "browsePanel";
+        case ActivationOrigin::automation:
+            return "automation";
+    }
+    return "direct";
 }
 
 std::optional<std::string> SearchServiceSupport::helperFamilyToken(const RunningApp& app) {

@@ -13,6 +13,7 @@
 // thread.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "menubar/scan/RunningApp.h"
@@ -24,6 +25,12 @@ namespace tovelin {
 class SearchServiceSupport {
   public:
     SearchServiceSupport() = delete;
+
+    /// Where an activation request comes from: a click in the browse window passes
+    /// `browsePanel`, script commands choose their own.
+    enum class ActivationOrigin { direct, browsePanel, automation };
+    /// "direct", "browsePanel" or "automation".
+    static std::string_view originText(ActivationOrigin origin);
 
     struct ActivationDiagnostics {
         std::string startedAt = "never";
@@ -54,6 +61,8 @@ class SearchServiceSupport {
     static bool isOnAnyScreen(const std::optional<platform::Point>& point,
                               const std::vector<platform::Rect>& appKitScreenFrames,
                               double primaryMaxY);
+    /// The same against the platform's current screens.
+    static bool isOnAnyScreen(const std::optional<platform::Point>& point);
 
     /// "little-snitch" for the five bundle identifiers of the firewall family (any case).
     static std::optional<std::string> helperFamilyToken(const RunningApp& app);

@@ -9,8 +9,7 @@ import assert from "node:assert/strict";
 import { accessSync, constants } from "node:fs";
 import path from "node:path";
 import {
-  centre, commandDrag, iconsStayShown, menuBarSettled, openBrowser, outDir, startTovelin,
-  stopTovelin, waitForLog,
+  centre, commandDrag, menuBarSettled, openProgramPage, outDir, stopTovelin,
 } from "./helpers.mjs";
 
 let tovelin;
@@ -18,15 +17,7 @@ let browser;
 let page;
 
 before(async () => {
-  tovelin = await startTovelin([], { settings: iconsStayShown });
-  browser = await openBrowser();
-  page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
-  page.on("pageerror", e => console.error("page error:", e.message));
-  await page.goto(tovelin.address);
-  // The launch has put its status items in, skipped the first hide and checked their places.
-  await waitForLog(page, "Skipping initial hide: auto-rehide disabled");
-  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
-  await menuBarSettled(page);
+  ({ tovelin, browser, page } = await openProgramPage());
 });
 
 after(async () => {

@@ -56,12 +56,12 @@ void RecordingTriggerService::stopBatteryMonitor() {
 
 void RecordingScriptTriggerService::start() {
     trace->add("script.start");
-    ScriptTriggerService::start();
+    running = true;
 }
 
 void RecordingScriptTriggerService::stop() {
     trace->add("script.stop");
-    ScriptTriggerService::stop();
+    running = false;
 }
 
 void RecordingHoverService::setHoverDelay(double seconds) {
@@ -123,7 +123,12 @@ void RecordingVisibilityWorkflow::hideHiddenItems() {
 platform::Async<bool> RecordingVisibilityWorkflow::showHiddenItemsNow(
     MenuBarRevealTrigger trigger) {
     trace->add(fmt::format("visibility.showHiddenItemsNow({})", rawValue(trigger)));
-    co_return true;
+    bool answer = true;
+    if (!showNowAnswers.empty()) {
+        answer = showNowAnswers.front();
+        showNowAnswers.pop_front();
+    }
+    co_return answer;
 }
 
 platform::Async<void> RecordingVisibilityWorkflow::toggleHiddenItems(MenuBarRevealTrigger trigger) {
@@ -234,6 +239,26 @@ void RecordingOnboardingController::show() {
     trace->add("onboarding.show");
 }
 
+void RecordingSearchWindowController::show(std::optional<Mode> mode,
+                                           std::optional<std::string> searchText,
+                                           ShowAuthorization authorization) {
+    ++showCount;
+    lastShowRequest = ShowRequest{mode, std::move(searchText), authorization};
+    shownMode = mode.value_or(Mode::findIcon);
+    isBrowseSessionActive = true;
+}
+
+void RecordingSearchWindowController::toggle(std::optional<Mode> mode) {
+    ++toggleCount;
+    if (shownMode) {
+        shownMode.reset();
+        isBrowseSessionActive = false;
+        return;
+    }
+    shownMode = mode.value_or(Mode::findIcon);
+    isBrowseSessionActive = true;
+}
+
 void RecordingHealthWizardController::showIfNeeded() {
     trace->add("healthWizard.showIfNeeded");
 }
@@ -258,7 +283,7 @@ ManagerFakes::ManagerFakes()
       appearanceService(std::make_shared<RecordingAppearanceService>(trace)),
       onboarding(std::make_shared<RecordingOnboardingController>(trace)),
       healthWizard(std::make_shared<RecordingHealthWizardController>(trace)),
-      searchWindow(std::make_shared<SearchWindowController>()),
+      searchWindow(std::make_shared<RecordingSearchWindowController>()),
       eventTracker(std::make_shared<RecordingEventTracker>(trace)) {}
 
 void ManagerFakes::installSingletons() {

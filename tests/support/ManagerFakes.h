@@ -80,12 +80,15 @@ class RecordingMonitor : public Base {
     std::string name;
 };
 
+/// Records starts and stops and keeps its own running flag; it never runs a script.
 class RecordingScriptTriggerService : public ScriptTriggerService {
   public:
     explicit RecordingScriptTriggerService(Trace trace) : trace(std::move(trace)) {}
     void start() override;
     void stop() override;
+    bool isRunning() const override { return running; }
     Trace trace;
+    bool running = false;
 };
 
 /// Keeps the real switches and timer (so the monitor's state can be read) and records the
@@ -131,6 +134,8 @@ class RecordingVisibilityWorkflow : public MenuBarVisibilityWorkflow {
     Trace trace;
     /// The answers of authenticate(); false once they run out.
     std::deque<bool> authenticationAnswers;
+    /// The answers of showHiddenItemsNow(); true once they run out.
+    std::deque<bool> showNowAnswers;
     /// Called inside showHiddenItems, as a trigger's nested request would be.
     std::function<void()> onShowHiddenItems;
 };
@@ -211,6 +216,27 @@ class RecordingHealthWizardController : public HealthWizardController {
     Trace trace;
 };
 
+/// Records the requests to show or toggle the browse window and answers as a window would
+/// (shown in the last mode asked for; a toggle in that mode dismisses it); builds no window.
+class RecordingSearchWindowController : public SearchWindowController {
+  public:
+    struct ShowRequest {
+        std::optional<Mode> mode;
+        std::optional<std::string> searchText;
+        ShowAuthorization authorization = ShowAuthorization::askWhenHidden;
+    };
+    void show(std::optional<Mode> mode, std::optional<std::string> searchText,
+              ShowAuthorization authorization = ShowAuthorization::askWhenHidden) override;
+    void toggle(std::optional<Mode> mode = std::nullopt) override;
+    bool isWindowVisible() const override { return shownMode.has_value(); }
+
+    std::optional<ShowRequest> lastShowRequest;
+    int showCount = 0;
+    int toggleCount = 0;
+    /// The mode of the window shown; none while it is not shown.
+    std::optional<Mode> shownMode;
+};
+
 class RecordingEventTracker : public EventTracker {
   public:
     explicit RecordingEventTracker(Trace trace) : trace(std::move(trace)) {}
@@ -238,7 +264,7 @@ struct ManagerFakes {
     std::shared_ptr<RecordingAppearanceService> appearanceService;
     std::shared_ptr<RecordingOnboardingController> onboarding;
     std::shared_ptr<RecordingHealthWizardController> healthWizard;
-    std::shared_ptr<SearchWindowController> searchWindow;
+    std::shared_ptr<RecordingSearchWindowController> searchWindow;
     std::shared_ptr<RecordingEventTracker> eventTracker;
 
     /// The workflows, once the manager made them.

@@ -162,7 +162,7 @@ void MenuBarActionWorkflow::handleLeftClick() {
 void MenuBarActionWorkflow::toggleBrowseWindow() {
     SearchWindowController::shared()->toggle(manager.settings.peek().useSecondMenuBar
                                                  ? SearchWindowController::Mode::secondMenuBar
-                                                 : SearchWindowController::Mode::iconPanel);
+                                                 : SearchWindowController::Mode::findIcon);
 }
 
 void MenuBarActionWorkflow::startToggle(MenuBarRevealTrigger trigger) {

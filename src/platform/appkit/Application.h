@@ -116,6 +116,10 @@ class Application : public std::enable_shared_from_this<Application> {
     void activate(bool ignoringOtherApps = false);
     void deactivate();
     bool isActive() const;
+    /// Cooperative activation: lets `pid`'s application come forward when it asks next. The
+    /// desktop always lets applications activate, so it is only remembered.
+    void yieldActivation(int pid) { activationYieldedTo_ = pid; }
+    std::optional<int> activationYieldedTo() const { return activationYieldedTo_; }
     void hide();
     bool isHidden() const { return hidden_; }
 
@@ -169,6 +173,7 @@ class Application : public std::enable_shared_from_this<Application> {
     void clearKeyWindow(const Window* window);
 
   private:
+    std::optional<int> activationYieldedTo_;
     Application() = default;
     void postNotification(const char* name);
     void observeActivation();

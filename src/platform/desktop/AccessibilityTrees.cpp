@@ -184,6 +184,11 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(
                 for (const auto& win : windows())
                     if (win.number == *snap.focused)
                         return Element(Kind::window, pid, win.number);
+            // The window a press of one of its items brought up has the application's focus.
+            if (auto reacted = w.reactionWindows.find(pid); reacted != w.reactionWindows.end())
+                for (const auto& win : windows())
+                    if (win.number == reacted->second)
+                        return Element(Kind::window, pid, win.number);
             if (proc->isActive && !windows().empty())
                 return Element(Kind::window, pid, windows().front().number);
             return std::nullopt;

@@ -106,8 +106,13 @@ void AccessibilityWorld::setLatency(Pid pid, Duration latency) {
 }
 
 void AccessibilityWorld::setResponding(Pid pid, bool responds) {
-    std::lock_guard lock(mutex_);
-    apps_[pid].responds = responds;
+    {
+        std::lock_guard lock(mutex_);
+        apps_[pid].responds = responds;
+    }
+    // A hung application is hung for clicks too.
+    if (auto desktop = desktop_.lock())
+        desktop->setResponding(pid, responds);
 }
 
 std::uint64_t AccessibilityWorld::messageCount(AxMessage kind) const {
@@ -461,34 +466,9 @@ AXError AccessibilityWorld::react(const Element& element, std::string_view actio
             auto item = d.statusItem(element.id());
             if (!item)
                 return AXError::invalidUIElement;
-            std::string reaction = jsonString(item->accessibility, "reaction").value_or("menu");
-            // The owner takes the press and answers it, but nothing it shows can appear for an
-            // item whose window is off every screen, under the camera housing or the front
-            // application's menus: no menu opens, no window comes up.
-            if (reaction == "nothing" || !item->onScreen)
-                return AXError::success;
-            if (reaction == "window") {
-                auto proc = d.process(item->owner);
-                WindowSpec spec;
-                spec.title = !item->title.empty() ? item->title
-                                                  : (proc ? proc->localizedName.value_or("") : "");
-                if (auto screen = d.mainScreen()) {
-                    Rect v = screen->visibleFrame;
-                    spec.frame = {v.midX() - kReactionWindowWidth / 2,
-                                  v.midY() - kReactionWindowHeight / 2, kReactionWindowWidth,
-                                  kReactionWindowHeight};
-                }
-                WindowNumber n = d.addWindow(item->owner, spec);
-                std::lock_guard lock(mutex_);
-                focused_[item->owner] = n;
-                elementState_ = true;
-                return AXError::success;
-            }
-            // A menu: showing one that is open leaves it open; a press toggles it, as a click
-            // does.
-            if (action == ax::action::showMenu && item->menuOpen)
-                return AXError::success;
-            (void)d.clickStatusItem(item->id, StatusItemClick{false, true, 0});
+            // The owner takes the press and answers it as it answers a click; for an item out of
+            // sight nothing it shows can appear, and the press still succeeds.
+            (void)d.pressStatusItem(item->id, action == ax::action::showMenu);
             return AXError::success;
         }
         case Kind::menuItem: {

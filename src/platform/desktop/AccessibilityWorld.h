@@ -23,14 +23,15 @@
 //   "actions": [names] on the item (default ["AXPress", "AXShowMenu"]; [] for none);
 //   "children": [{"role", "title", "actions"}] child elements (actions on a child act on the item);
 //   "reaction": "menu" (default: a press opens its menu) | "window" (opens a focused window of
-//     its owner) | "nothing";
+//     its owner) | "nothing" — a click answers the same (Desktop::pressStatusItem);
 //   "signals": false — its reaction attributes answer `failure` (nothing comparable);
 //   "hitTestOnly": true — not among the extras menu bar's children, found only by hit tests;
 //   "role", "subrole", "enabled", "titleAttributed", "descriptionAttributed".
 // An application's "accessibility" object may hold "latency" (seconds per message),
-// "responds": false (hung), "signals": false (its window and menu attributes answer failure) and
-// "disabledMenus": [titles] (those of its menus answer "AXEnabled" false; "Apple" is the first).
-// The scenario's system state "accessibility": {"trusted": false} starts the process untrusted.
+// "responds": false (hung: its messages time out and its items ignore clicks), "signals": false
+// (its window and menu attributes answer failure) and "disabledMenus": [titles] (those of its menus
+// answer "AXEnabled" false; "Apple" is the first). The scenario's system state "accessibility":
+// {"trusted": false} starts the process untrusted.
 //
 // Messages: each is counted by kind and by process. Without trust every message answers
 // `apiDisabled`. An application's latency is waited out per message; a hung application (or a

@@ -453,11 +453,26 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
 
     /// Our own items: what a click on the item does (run on the loop).
     Registration onClick(ItemId item, std::function<void(const StatusItemClick&)> handler);
-    /// A click reaching an item: our own items' handlers get it; another application's item
-    /// opens its menu (a second click closes it). False when the item is out of sight (off every
-    /// screen, under the camera housing or the front application's menus, or off the bar).
+    /// A click reaching an item: our own items' handlers get it; another application's item is
+    /// pressed (`pressStatusItem`). False when the item is out of sight (off every screen, under
+    /// the camera housing or the front application's menus, or off the bar).
     bool clickStatusItem(ItemId item, const StatusItemClick& click);
     void closeMenus();
+
+    // ---- How other applications answer a press of their items (DesktopReactions.cpp) -------
+    /// What another application does when one of its status items is pressed, by a click or an
+    /// Accessibility press, as its item's "reaction" says: "menu" (the default) opens its menu (a
+    /// second press closes it; `keepMenuOpen`, the show-menu action, leaves an open one open),
+    /// "window" brings up a window of its owner and focuses it, "nothing" does nothing. A hung
+    /// application, and an item out of sight, answer nothing. True when something showed.
+    bool pressStatusItem(ItemId item, bool keepMenuOpen = false);
+    /// A hung application (its scenario's accessibility "responds": false, or set here) takes
+    /// clicks and does nothing with them; its Accessibility messages time out.
+    void setResponding(Pid pid, bool responds);
+    bool isResponding(Pid pid) const;
+    /// The window a press of one of the application's items brought up and focused, while it
+    /// stands.
+    std::optional<WindowNumber> reactionWindow(Pid pid) const;
 
     /// Drops the item at the point (event coordinates): on the status-item bar it lands between
     /// the neighbours around the point's x (MenuBarLayout.h states the rule, ties and the camera

@@ -564,6 +564,7 @@ Registration Desktop::onClick(ItemId item, std::function<void(const StatusItemCl
 
 bool Desktop::clickStatusItem(ItemId item, const StatusItemClick& click) {
     std::vector<std::function<void()>> out;
+    bool pressed = false;
     {
         std::lock_guard lock(mutex_);
         World& w = *world_;
@@ -582,14 +583,13 @@ bool Desktop::clickStatusItem(ItemId item, const StatusItemClick& click) {
                             h(click);
                     });
                 });
-        } else if (click.mouseUp || !click.rightButton) {
-            bool open = !e.menuOpen && !e.menu.empty();
-            for (auto& [id, other] : w.items)
-                other.menuOpen = false;
-            e.menuOpen = open;
+        } else {
+            pressed = click.mouseUp || !click.rightButton;
         }
     }
     deliver(out);
+    if (pressed)
+        (void)pressStatusItem(item);
     return true;
 }
 

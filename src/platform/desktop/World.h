@@ -9,6 +9,7 @@
 //   DesktopMenuBar.cpp      the menu bar: status items, their layout and settling, visibility,
 //                           clicks, drags and drops
 //   DesktopPreferences.cpp  what the status bar reads and writes in the owners' domains
+//   DesktopReactions.cpp    how other applications answer a press of their status items
 #include <atomic>
 #include <functional>
 #include <map>
@@ -168,6 +169,10 @@ struct Desktop::World {
     bool sessionActive = true;
 
     std::map<Pid, ProcessEntry> processes;  // every process seen, quit ones included
+    /// Set by Desktop::setResponding; else the scenario's accessibility "responds".
+    std::map<Pid, bool> responding;
+    /// The window each application's last "window" reaction brought up.
+    std::map<Pid, WindowNumber> reactionWindows;
     /// System order. A process is here from its launch until it quits, exactly while its record
     /// is not terminated (quit pids are never handed out again).
     std::vector<Pid> running;

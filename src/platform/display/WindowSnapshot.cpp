@@ -92,4 +92,25 @@ Result<std::string> snapshotWindow(const appkit::Window& window, SnapshotRendere
     return renderer.renderPNG(paintWindow(window), scale);
 }
 
+DrawList paintContent(const appkit::Window& window) {
+    const Rect frame = window.frame().standardized();
+    Size content{frame.width(), std::max(0.0, frame.height() - contentTop(window))};
+    DrawList out(content);
+    if (auto host = hostOf(window)) {
+        host->renderIfNeeded();
+        out.append(paintViewTree(host->tree(), content), {0, 0});
+    }
+    return out;
+}
+
+Result<std::string> snapshotContent(const appkit::Window& window, SnapshotRenderer& renderer,
+                                    double scale) {
+    if (!hostOf(window))
+        return fail(makeError("NSCocoaErrorDomain", 256, "The window hosts no view."));
+    DrawList content = paintContent(window);
+    if (content.size().width < 1 || content.size().height < 1)
+        return fail(makeError("NSCocoaErrorDomain", 256, "The view has no area."));
+    return renderer.renderPNG(content, scale);
+}
+
 }  // namespace tovelin::platform::display

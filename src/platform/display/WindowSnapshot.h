@@ -33,5 +33,11 @@ DrawList paintWindow(const appkit::Window& window);
 /// The window's snapshot: paintWindow rendered at `scale` pixels a point, as PNG bytes.
 Result<std::string> snapshotWindow(const appkit::Window& window, SnapshotRenderer& renderer,
                                    double scale = 2);
+/// The view tree the window's content hosts, laid out and drawn at the content's size (no
+/// title bar, no window background): what the content view caches of its display.
+DrawList paintContent(const appkit::Window& window);
+/// An error when the window hosts no view tree or its content has no area.
+Result<std::string> snapshotContent(const appkit::Window& window, SnapshotRenderer& renderer,
+                                    double scale = 2);
 
 }  // namespace tovelin::platform::display

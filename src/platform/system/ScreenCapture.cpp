@@ -11,6 +11,10 @@ ScreenCapture::Renderer& installedRenderer() {
     static auto* renderer = new ScreenCapture::Renderer;
     return *renderer;
 }
+ScreenCapture::Renderer& installedContentRenderer() {
+    static auto* renderer = new ScreenCapture::Renderer;
+    return *renderer;
+}
 
 }  // namespace
 
@@ -29,6 +33,23 @@ Result<std::string> ScreenCapture::captureWindowPNG(const appkit::Window& window
 void ScreenCapture::installRenderer(Renderer renderer) {
     std::lock_guard lock(rendererMutex);
     installedRenderer() = std::move(renderer);
+}
+
+Result<std::string> ScreenCapture::captureContentViewPNG(const appkit::Window& window,
+                                                         double scale) {
+    Renderer renderer;
+    {
+        std::lock_guard lock(rendererMutex);
+        renderer = installedContentRenderer();
+    }
+    if (!renderer)
+        return fail(makeError("NSCocoaErrorDomain", 256, "The view cannot be drawn."));
+    return renderer(window, scale);
+}
+
+void ScreenCapture::installContentRenderer(Renderer renderer) {
+    std::lock_guard lock(rendererMutex);
+    installedContentRenderer() = std::move(renderer);
 }
 
 }  // namespace tovelin::platform::system

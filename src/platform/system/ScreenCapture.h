@@ -22,6 +22,11 @@ struct ScreenCapture {
     static Result<std::string> captureWindowPNG(const appkit::Window& window, double scale);
     /// Connects the renderer (none disconnects it).
     static void installRenderer(Renderer renderer);
+
+    /// Only the window's content view as drawn (what AppKit caches of a view's display for a
+    /// bitmap), at its size, without the title bar; an error when it cannot be drawn.
+    static Result<std::string> captureContentViewPNG(const appkit::Window& window, double scale);
+    static void installContentRenderer(Renderer renderer);
 };
 
 }  // namespace tovelin::platform::system

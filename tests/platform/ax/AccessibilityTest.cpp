@@ -8,6 +8,8 @@
 
 #include "platform/ax/Accessibility.h"
 #include "platform/desktop/AccessibilityWorld.h"
+#include "platform/desktop/InputWorld.h"
+#include "platform/events/Event.h"
 #include "platform/runtime/Runtime.h"
 #include "support/TestDesktop.h"
 
@@ -608,6 +610,66 @@ TEST(AccessibilityActions, PressesReactAsTheirItemsDo) {
             ASSERT_EQ(choices.size(), 1u);
             EXPECT_EQ(choices[0].title, "Quit");
             EXPECT_EQ(menu.copyAttributeValue("AXRole").error(), AXError::invalidUIElement);
+        }
+    }
+}
+
+// An owner answers a person's click as it answers an Accessibility press; a hung one answers
+// neither (its messages time out, its item ignores the click).
+TEST(AccessibilityActions, AClickShowsWhatAPressShows) {
+    struct Row {
+        const char* name;
+        nlohmann::json itemProfile;
+        nlohmann::json appProfile;
+        bool menuOpens;
+        std::size_t windowsAfter;
+        bool pressable = true;  // an item without actions takes only clicks
+    };
+    const Row rows[] = {
+        {"menu", nlohmann::json::object(), nlohmann::json::object(), true, 0},
+        {"window", {{"reaction", "window"}}, nlohmann::json::object(), false, 1},
+        {"nothing", {{"reaction", "nothing"}}, nlohmann::json::object(), false, 0},
+        {"no actions",
+         {{"actions", nlohmann::json::array()}},
+         nlohmann::json::object(),
+         true,
+         0,
+         false},
+        {"hung", nlohmann::json::object(), {{"responds", false}}, false, 0},
+    };
+    for (const auto& row : rows) {
+        for (bool byClick : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (byClick ? " clicked" : " pressed"));
+            Scenario s = laptopWithApps().build();
+            for (auto& spec : s.menuBar)
+                if (spec.identifier == "com.example.sync.status")
+                    spec.accessibility = row.itemProfile;
+            for (auto& app : s.applications)
+                if (app.id == "com.example.sync")
+                    app.accessibility = row.appProfile;
+            TestDesktop d(s, {.inMemoryPreferences = true});
+            auto info = d.info(d.item("com.example.sync.status"));
+            Element item(Kind::statusItem, info.owner, info.id);
+            item.setMessagingTimeout(0.2f);
+            const auto windowsBefore = d.desktop().applicationWindows(info.owner).size();
+            if (byClick) {
+                const Point at = d.desktop().toEventRect(info.frame).center();
+                auto input = InputWorld::of(d.desktopPointer());
+                for (auto type : {events::EventType::leftMouseDown, events::EventType::leftMouseUp})
+                    input->userInput(*events::createMouseEvent(std::nullopt, type, at,
+                                                               events::MouseButton::left));
+            } else {
+                (void)item.performAction("AXPress");
+            }
+            EXPECT_EQ(d.info(info.id).menuOpen, row.menuOpens && (byClick || row.pressable));
+            const auto windows = d.desktop().applicationWindows(info.owner);
+            EXPECT_EQ(windows.size(), windowsBefore + row.windowsAfter);
+            if (row.windowsAfter > 0) {
+                auto focused =
+                    Element::application(info.owner).copyAttributeValue("AXFocusedWindow");
+                ASSERT_TRUE(focused.has_value());
+                EXPECT_EQ(focused->asElement()->id(), windows.front().number);
+            }
         }
     }
 }

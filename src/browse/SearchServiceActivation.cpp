@@ -1,0 +1,286 @@
+// One icon activation: reveal, settle, wait, resolve, click, verify, retry once, fall back, and
+// arrange the rehide, leaving the diagnostics record of what happened.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "app/MenuBarManager.h"
+#include "browse/SearchService.h"
+#include "browse/SearchWindowController.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "platform/appkit/Application.h"
+#include "platform/appkit/RunningApplication.h"
+#include "platform/runtime/MainLoop.h"
+
+namespace tovelin {
+
+namespace {
+
+using Origin = SearchServiceSupport::ActivationOrigin;
+
+constexpr int kOnScreenWaitMs = 1800;
+constexpr double kSettlePause = 0.08;
+/// A failed first attempt slower than this gets no retry.
+constexpr double kSlowAttempt = 1.5;
+/// A first attempt slower than this is logged.
+constexpr double kSlowAttemptLog = 1.2;
+/// Icons this far from the origin are off every screen the browse panel could sit on.
+constexpr double kFarOffScreen = 2000;
+
+const char* flag(bool b) {
+    return b ? "true" : "false";
+}
+
+bool beginsWith(const std::string& text, std::string_view prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool hasPreciseIdentity(const RunningApp& app) {
+    return app.menuExtraIdentifier.has_value() || app.statusItemIndex.has_value();
+}
+
+}  // namespace
+
+bool SearchService::preferHardwareFirst(const RunningApp& app, bool isRightClick,
+                                        ActivationOrigin origin) {
+    return isRightClick || origin == Origin::browsePanel || !app.menuExtraIdentifier ||
+           beginsWith(*app.menuExtraIdentifier, "com.apple.menuextra.") ||
+           beginsWith(app.bundleId, "com.apple.");
+}
+
+bool SearchService::acceptsAttempt(const SearchClickAttemptResult& attempt,
+                                   bool revealOrBrowseFlow) {
+    if (!attempt.success)
+        return false;
+    return !revealOrBrowseFlow || beginsWith(attempt.verification, "verified");
+}
+
+std::optional<std::string> SearchService::retrySkipReason(bool ownerWithoutExtrasBar, bool timedOut,
+                                                          double durationSeconds) {
+    if (ownerWithoutExtrasBar)
+        return std::string("AXExtrasMenuBar unavailable");
+    if (timedOut)
+        return std::string("first attempt timed out");
+    if (durationSeconds > kSlowAttempt)
+        return std::string("first attempt already slow");
+    return std::nullopt;
+}
+
+bool SearchService::requiresAuthenticationBeforeReveal() {
+    auto manager = MenuBarManager::shared();
+    return manager->settings.peek().requireAuthToShowHiddenIcons &&
+           manager->hidingService->state.get() == HidingState::hidden;
+}
+
+void SearchService::finishActivation(const RunningApp& app) {
+    activationGate.finish(app.uniqueId(), platform::mainLoop().wallNow());
+}
+
+void SearchService::endActivation(const RunningApp& app, ActivationDiagnostics diagnostics,
+                                  ActivationOrigin origin, bool releaseGate) {
+    lastActivationDiagnostics = std::move(diagnostics);
+    if (releaseGate)
+        finishActivation(app);
+    if (origin == Origin::browsePanel)
+        SearchWindowController::shared()->noteBrowseActivationFinished();
+}
+
+platform::Async<void> SearchService::activate(RunningApp app, bool isRightClick,
+                                              ActivationOrigin origin) {
+    auto self = shared_from_this();
+    auto manager = MenuBarManager::shared();
+    auto accessibility = AccessibilityService::shared();
+    platform::MainLoop& loop = platform::mainLoop();
+    if (origin == Origin::browsePanel)
+        SearchWindowController::shared()->noteBrowseActivationStarted();
+
+    ActivationDiagnostics record;
+    record.startedAt = SearchServiceSupport::isoTimestamp(loop.wallNow());
+    record.requestedApp = SearchServiceSupport::appDescription(app);
+    record.origin = std::string(SearchServiceSupport::originText(origin));
+
+    if (!self->activationGate.begin(app.uniqueId(), app.name, loop.wallNow())) {
+        record.finalOutcome = "skipped (activation already in flight or debounced)";
+        self->endActivation(app, std::move(record), origin, false);
+        co_return;
+    }
+
+    // Reveal: all sections for pinned and far off-screen icons, else the Hidden zone.
+    const auto& pins = manager->settings.peek().alwaysHiddenPinnedItemIds;
+    const bool pinned = std::find(pins.begin(), pins.end(), app.uniqueId()) != pins.end() ||
+                        std::find(pins.begin(), pins.end(), app.bundleId) != pins.end();
+    const bool farOffScreen =
+        origin == Origin::browsePanel && app.xPosition && std::abs(*app.xPosition) >= kFarOffScreen;
+    bool didReveal = false;
+    bool revealedAll = false;
+    if (pinned || farOffScreen) {
+        if (self->requiresAuthenticationBeforeReveal()) {
+            bool shown = co_await manager->visibilityWorkflow().showHiddenItemsNow(
+                MenuBarRevealTrigger::search);
+            if (!shown) {
+                record.finalOutcome = "aborted (auth failed before always-hidden reveal)";
+                self->endActivation(app, std::move(record), origin, true);
+                co_return;
+            }
+        }
+        co_await manager->hidingService->showAll();
+        didReveal = true;
+        revealedAll = true;
+    } else {
+        didReveal =
+            co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
+    }
+    record.didReveal = didReveal;
+
+    const bool browseInvolved =
+        origin == Origin::browsePanel || SearchWindowController::shared()->isBrowseSessionActive;
+    const bool revealOrBrowseFlow = didReveal || browseInvolved;
+    const bool requestedPrefersHardware = preferHardwareFirst(app, isRightClick, origin);
+
+    // Settle, then wait for the icon unless a synthesized click comes first at a known place.
+    if (!didReveal) {
+        record.waitOutcome = "skipped (didReveal=false)";
+    } else {
+        bool paused = co_await platform::sleep(platform::seconds(kSettlePause));
+        (void)paused;  // a cut-short pause counts as elapsed
+        if (requestedPrefersHardware && !revealedAll && app.xPosition && *app.xPosition >= 0)
+            record.waitOutcome = "skipped (preferHardwareFirst)";
+        else
+            record.waitOutcome = co_await self->waitForIconOnScreen(app, kOnScreenWaitMs);
+    }
+
+    const std::optional<platform::Rect> screenFrame = self->mainStatusItemScreenFrame();
+    auto ownerWithoutExtrasBar = [&](const RunningApp& target) {
+        return accessibility->bundlesWithoutExtrasMenuBar.contains(target.bundleId);
+    };
+    // One request for a target; the retry's shortcut to the fallback centre needs a reveal or
+    // browse flow for the hardware-first reason.
+    auto makeRequest = [&](const RunningApp& target, bool retry) {
+        SearchClickAttemptRequest request;
+        request.target = target;
+        request.fallbackCenter = spatialFallbackCenter(target, app, screenFrame);
+        request.isRightClick = isRightClick;
+        request.preferHardwareFirst = preferHardwareFirst(target, isRightClick, origin);
+        const bool shortcut = ownerWithoutExtrasBar(target) || !hasPreciseIdentity(target) ||
+                              (request.preferHardwareFirst && (!retry || revealOrBrowseFlow));
+        const bool onScreen = SearchServiceSupport::isOnAnyScreen(request.fallbackCenter);
+        if (!retry && !revealOrBrowseFlow)
+            request.allowImmediateFallbackCenter = true;
+        else
+            request.allowImmediateFallbackCenter = onScreen && shortcut;
+        request.requireObservableReaction = revealOrBrowseFlow;
+        return request;
+    };
+
+    std::pair<RunningApp, std::string> resolved =
+        co_await self->resolveClickTarget(app, revealOrBrowseFlow);
+    SearchClickAttemptRequest first = makeRequest(resolved.first, false);
+    record.initialResolution = resolved.second;
+    record.initialTarget = SearchServiceSupport::appDescription(resolved.first);
+    record.preferHardwareFirst = first.preferHardwareFirst;
+    self->logger.info(
+        "Activation start requested=%{private}s resolved=%{private}s didReveal=%{bool,public}d "
+        "preferHardwareFirst=%{bool,public}d",
+        record.requestedApp, record.initialTarget, didReveal, first.preferHardwareFirst);
+
+    platform::Instant started = loop.now();
+    SearchClickAttemptResult attempt =
+        co_await self->clickAttempt(first, self->clickAttemptTimeoutMs);
+    double duration = std::chrono::duration<double>(loop.now() - started).count();
+    bool accepted = acceptsAttempt(attempt, revealOrBrowseFlow);
+    record.firstAttempt = fmt::format(
+        "success={} accepted={} timedOut={} durationMs={} fallbackCenter={} "
+        "allowImmediateFallbackCenter={} requireObservableReaction={} verification={}",
+        flag(attempt.success), flag(accepted), flag(attempt.timedOut),
+        static_cast<long long>(duration * 1000),
+        SearchServiceSupport::pointText(first.fallbackCenter),
+        flag(first.allowImmediateFallbackCenter), flag(first.requireObservableReaction),
+        attempt.verification);
+    if (attempt.success && !accepted)
+        self->logger.info(
+            "Rejecting unverified click success for revealed/browse-session activation");
+    if (duration > kSlowAttemptLog)
+        self->logger.info("Click attempt took %{public}fs", duration);
+    if (attempt.timedOut)
+        self->logger.error("Click attempt timed out after %{public}ldms",
+                           static_cast<long>(self->clickAttemptTimeoutMs));
+
+    if (accepted) {
+        record.retryAttempt = "not-needed";
+        record.finalOutcome = "click succeeded";
+    } else {
+        auto skip =
+            retrySkipReason(ownerWithoutExtrasBar(resolved.first), attempt.timedOut, duration);
+        if (skip) {
+            if (*skip == "AXExtrasMenuBar unavailable")
+                self->logger.info(
+                    "Click failed and AXExtrasMenuBar is unavailable; skipping forced-refresh "
+                    "retry");
+            else if (*skip == "first attempt timed out")
+                self->logger.info("Click failed after timeout; skipping forced-refresh retry");
+            else
+                self->logger.info("Click failed after slow attempt; skipping forced-refresh retry");
+            record.retryAttempt = "skipped (" + *skip + ")";
+        } else {
+            self->logger.info("Click failed, retrying after forced menu bar refresh");
+            std::pair<RunningApp, std::string> again = co_await self->resolveClickTarget(app, true);
+            SearchClickAttemptRequest retry = makeRequest(again.first, true);
+            platform::Instant retryStarted = loop.now();
+            SearchClickAttemptResult second =
+                co_await self->clickAttempt(retry, self->clickAttemptTimeoutMs);
+            double retryDuration = std::chrono::duration<double>(loop.now() - retryStarted).count();
+            bool retryAccepted = acceptsAttempt(second, revealOrBrowseFlow);
+            record.retryAttempt = fmt::format(
+                "success={} accepted={} timedOut={} durationMs={} resolution={} target={} "
+                "fallbackCenter={} allowImmediateFallbackCenter={} requireObservableReaction={} "
+                "verification={}",
+                flag(second.success), flag(retryAccepted), flag(second.timedOut),
+                static_cast<long long>(retryDuration * 1000), again.second,
+                SearchServiceSupport::appDescription(again.first),
+                SearchServiceSupport::pointText(retry.fallbackCenter),
+                flag(retry.allowImmediateFallbackCenter), flag(retry.requireObservableReaction),
+                second.verification);
+            if (second.success && !retryAccepted)
+                self->logger.info(
+                    "Rejecting unverified retry click success for revealed/browse-session "
+                    "activation");
+            accepted = retryAccepted;
+            if (accepted)
+                record.finalOutcome = "click succeeded";
+        }
+    }
+
+    if (!accepted) {
+        if (origin == Origin::browsePanel) {
+            self->logger.info("Click failed for browse-panel %{public}s; keeping panel active",
+                              isRightClick ? "right-click" : "left-click");
+            record.finalOutcome = "click failed (kept browse panel active)";
+        } else {
+            auto owners = platform::appkit::RunningApplication::runningApplications(app.bundleId);
+            if (owners.empty()) {
+                // Nothing was activated: the record says so instead of claiming the fallback.
+                record.finalOutcome = "workspace activation fallback (owner not running)";
+            } else {
+                auto application = platform::appkit::Application::shared();
+                if (application->isActive())
+                    application->yieldActivation(owners.front().processIdentifier());
+                (void)owners.front().activate();
+                record.finalOutcome = "workspace activation fallback";
+            }
+        }
+    }
+
+    if (didReveal)
+        manager->visibilityWorkflow().scheduleSearchRehide(
+            manager->settings.peek().findIconRehideDelay);
+    self->logger.info(
+        "Activation finished outcome=%{public}s resolution=%{public}s wait=%{public}s",
+        record.finalOutcome, record.initialResolution, record.waitOutcome);
+    self->endActivation(app, std::move(record), origin, true);
+}
+
+}  // namespace tovelin
