@@ -13,7 +13,7 @@ PACKAGES := g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-d
 # (embedded into the build) and the browser test's playwright-core.
 NPM_DIRS := src/platform/display/web tests/e2e
 
-.PHONY: deps configure build test test-e2e test-asan test-tsan fuzz-build fuzz-replay bench run format format-check clean
+.PHONY: deps configure build build-release test test-e2e test-asan test-tsan fuzz-build fuzz-replay bench run format format-check clean
 
 deps:
 	@missing=""; \
@@ -55,6 +55,12 @@ configure: deps
 build: deps build/default/build.ninja
 	cmake --build --preset default -j $(JOBS)
 
+# The programs and the benchmarks as they ship: -O3, no debug information (the benchmarks' figures
+# come from this build).
+build-release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
 test: build
 	ctest --preset default -j $(JOBS)
 	@$(MAKE) --no-print-directory test-e2e
@@ -95,8 +101,8 @@ fuzz-replay: fuzz-build
 	done; \
 	echo "replayed $$count corpora"
 
-bench: build
-	@for b in build/default/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+bench: build-release
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 # Starts tovelin with the display page; it prints the page's address (open it in a browser).
 DISPLAY_PORT ?= 0

@@ -1,8 +1,15 @@
 // Load and save of the settings file, and of a profile folder holding 50 profiles, on the real
-// file system (atomic writes with fsync included). Run with --benchmark_repetitions to get medians.
+// file system (atomic writes with fsync included). Beside the save stands the floor any durable
+// replacement of the same bytes in the same folder costs: a new file written, flushed to the disk,
+// renamed over the old one and the folder flushed, in bare system calls. A load is measured on its
+// own and right after a save. Run with --benchmark_repetitions to get medians.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Preferences.h"
@@ -70,9 +77,46 @@ void BM_SettingsSave(benchmark::State& state) {
     }
 }
 
+void BM_DurableWriteFloor(benchmark::State& state) {
+    Fixture fixture;
+    const std::string path = fixture.service.settingsFilePath();
+    const std::string bytes = *platform::FileSystem::current()->readFile(path);
+    const std::string folder = fixture.service.appSupportDirectory();
+    const std::string temporary = folder + "/.floor.tmp";
+    for (auto _ : state) {
+        int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (file < 0 ||
+            ::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            state.SkipWithError("write failed");
+            break;
+        }
+        ::fsync(file);
+        ::close(file);
+        std::rename(temporary.c_str(), path.c_str());
+        int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(directory);
+        ::close(directory);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
 void BM_SettingsLoad(benchmark::State& state) {
     Fixture fixture;
     for (auto _ : state) {
+        auto loaded = fixture.service.loadSettings();
+        if (!loaded) {
+            state.SkipWithError("load failed");
+        }
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+
+void BM_SettingsLoadAfterSave(benchmark::State& state) {
+    Fixture fixture;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)fixture.service.saveSettings(fixture.settings);
+        state.ResumeTiming();
         auto loaded = fixture.service.loadSettings();
         if (!loaded) {
             state.SkipWithError("load failed");
@@ -107,6 +151,8 @@ void BM_ProfilesLoad50(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SettingsSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DurableWriteFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SettingsLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SettingsLoadAfterSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProfilesSave50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfilesLoad50)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,10 @@
 // The main icon's toggle on the default desktop with every real service, the real clock and an
 // instant platform (no Accessibility latency, frames settle at once): process CPU time and
 // Accessibility messages per toggle (hide then show, each through the visibility policy as a
-// click would run it), and resident memory before and after 10,000 toggles in one process.
-// Run with --benchmark_repetitions to get medians.
+// click would run it), resident memory before and after 10,000 toggles in one process, and one
+// inline reveal (a click in the menu bar) on the default desktop with what it sets off: the
+// separator warm-up, the overlap check's full scan and the item cache's pre-warm. Run with
+// --benchmark_repetitions to get medians.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -58,12 +60,13 @@ struct Fixture {
     std::shared_ptr<Preferences> preferences = std::make_shared<Preferences>();
     std::shared_ptr<Preferences> previousPreferences = Preferences::install(preferences);
     std::unique_ptr<MainLoop> loop = MainLoop::makeReal();
-    Scenario scenario = instantDefaultDesktop();
-    std::shared_ptr<Desktop> desktop =
-        Desktop::make(scenario, {std::make_shared<InMemoryStatusItemPreferences>()});
+    Scenario scenario;
+    std::shared_ptr<Desktop> desktop;
     std::shared_ptr<MenuBarManager> manager;
 
-    Fixture() {
+    explicit Fixture(Scenario desktopScenario = instantDefaultDesktop())
+        : scenario(std::move(desktopScenario)),
+          desktop(Desktop::make(scenario, {std::make_shared<InMemoryStatusItemPreferences>()})) {
         (void)start::makeCurrent(desktop, scenario);
         Registry::reset();
         appkit::Application::resetShared();
@@ -160,6 +163,52 @@ void BM_ToggleWithFollowUps(benchmark::State& state) {
     state.counters["messages/toggle"] = total;
 }
 
+/// A reveal by a click in the menu bar on the default desktop as it stands (its items settle over
+/// their time), from hidden: the show, the separator warm-up, the overlap check's full scan 140 ms
+/// later and the item cache's pre-warm 200 ms later (the loop runs 0.3 s for them). The hide that
+/// brings the next round back to hidden is not counted.
+void BM_InlineReveal(benchmark::State& state) {
+    Fixture fixture(Scenario::defaultDesktop());
+    auto world = AccessibilityWorld::of(fixture.desktop);
+    auto messages = [&] {
+        std::uint64_t total = 0;
+        for (AxMessage kind : {AxMessage::attributeValue, AxMessage::valueCount,
+                               AxMessage::attributeValues, AxMessage::hitTest})
+            total += world->messageCount(kind);
+        return total;
+    };
+    auto reveal = [&] {
+        auto weak = std::weak_ptr<MenuBarManager>(fixture.manager);
+        Task<void> task = spawn(
+            [](std::weak_ptr<MenuBarManager> owner) -> Async<void> {
+                if (auto m = owner.lock())
+                    (void)co_await m->visibilityWorkflow().showHiddenItemsNow(
+                        MenuBarRevealTrigger::click);
+            },
+            weak);
+        fixture.loop->runUntil([&] { return task.isDone(); }, seconds(10));
+        fixture.loop->runFor(seconds(0.3));
+    };
+    auto hide = [&] {
+        fixture.manager->hidingService->cancelRehide();
+        fixture.toggle();
+        fixture.loop->runFor(seconds(0.3));
+    };
+    reveal();  // caches warm
+    hide();
+    std::uint64_t counted = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = messages();
+        reveal();
+        counted += messages() - before;
+        state.PauseTiming();
+        hide();
+        state.ResumeTiming();
+    }
+    state.counters["messages/reveal"] =
+        static_cast<double>(counted) / static_cast<double>(state.iterations());
+}
+
 void BM_TenThousandToggles(benchmark::State& state) {
     for (auto _ : state) {
         Fixture fixture;
@@ -182,6 +231,7 @@ BENCHMARK(BM_ToggleWithFollowUps)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->Iterations(20);
+BENCHMARK(BM_InlineReveal)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(20);
 BENCHMARK(BM_TenThousandToggles)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

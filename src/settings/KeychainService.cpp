@@ -185,7 +185,9 @@ platform::Result<std::optional<bool>, KeychainError> KeychainService::readBool(
     Read read = query(key);
     if (read.status == sys::errSecSuccess) {
         if (!read.data) {
-            return std::optional<bool>();
+            // An empty value made in place: g++ 12 at -O3 takes a copy of an empty optional's
+            // unset payload for a read of an uninitialised value.
+            return std::nullopt;
         }
         return std::optional<bool>(!read.data->empty() && read.data->front() == 1);
     }

@@ -132,16 +132,24 @@ bool PersistenceService::keepDamagedSettingsFile(const std::string& bytes) {
 }
 
 void PersistenceService::removeAbandonedTemporaryFiles() {
+    if (temporaryFilesSwept_) {
+        return;
+    }
     auto fs = files();
     const std::string base = appSupportDirectory();
+    bool clean = true;
     // Not `profilesDirectory()`: a missing profiles folder is listed as missing, not created.
     for (const std::string& folder : {base, base + "/" + std::string(kProfilesFolderName)}) {
         auto removed = fs->removeAbandonedTemporaryFiles(folder);
-        if (removed && !removed->empty()) {
+        if (!removed) {
+            clean = clean && removed.error().code == ENOENT;
+        } else if (!removed->empty()) {
+            clean = false;
             logger().info("Removed %ld temporary files of interrupted writes in %{public}s",
                           static_cast<long>(removed->size()), folder);
         }
     }
+    temporaryFilesSwept_ = clean;
 }
 
 platform::Result<TovelinSettings> PersistenceService::loadSettings() {

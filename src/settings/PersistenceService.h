@@ -16,8 +16,10 @@
 // missing file (an unreadable or undecodable file), no save replaces the file before it is kept
 // once beside itself ("settings.json.damaged", then ".damaged.2" … up to 20 distinct copies, past
 // which a save replaces it with an error line); when it still cannot be read, saves are refused
-// until a load succeeds. Each load also removes the temporary files that atomic
-// writes of processes no longer running left in the base and profiles folders.
+// until a load succeeds. The first load also removes the temporary files that atomic writes of
+// processes no longer running left in the base and profiles folders, and so does every later one
+// until a sweep removes nothing (only a process that dies leaves such files: one that dies while
+// this one runs leaves them for the next start).
 //
 // Main thread; synchronous; no state beyond its configuration and the settings file that the last
 // load could not use and that is not kept yet.
@@ -114,7 +116,7 @@ class PersistenceService : public PersistenceServiceProtocol {
     /// itself (reading it first when the load could not); fails when that cannot be done.
     platform::Result<void> keepUnkeptSettingsFile();
     /// Removes what interrupted atomic writes of dead processes left in the base and profiles
-    /// folders.
+    /// folders, until a sweep removes nothing.
     void removeAbandonedTemporaryFiles();
 
     /// A settings file that the last load could not use and that is not kept yet: its bytes when
@@ -127,6 +129,8 @@ class PersistenceService : public PersistenceServiceProtocol {
     std::optional<std::string> appSupportDirectoryOverride_;
     platform::UserDefaults userDefaults_;
     std::optional<UnkeptFile> unkeptSettingsFile_;
+    /// A sweep found the folders clean.
+    bool temporaryFilesSwept_ = false;
 };
 
 }  // namespace tovelin

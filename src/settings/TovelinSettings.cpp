@@ -31,7 +31,8 @@ Result<TovelinSettings::IconGroup> TovelinSettings::IconGroup::fromJson(const Js
     if (!reader) {
         return platform::fail(reader.error());
     }
-    IconGroup group;
+    // The id comes from the file (or the group is refused): no random one to overwrite.
+    IconGroup group{platform::Uuid{}, {}, {}};
     reader->require("id", group.id);
     reader->require("name", group.name);
     reader->require("appBundleIds", group.appBundleIds);

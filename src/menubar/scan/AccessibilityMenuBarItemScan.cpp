@@ -1,5 +1,6 @@
 // The per-application status-item scan and its fallbacks, ending in one position per identity.
 #include <algorithm>
+#include <iterator>
 
 #include "browse/BoundedChildren.h"
 #include "menubar/scan/AccessibilityMenuBarScanningService.h"
@@ -108,19 +109,22 @@ ExtrasScan scanExtras(const RunningApplication& application) {
     return result;
 }
 
-/// Per process, looked up once per scan: the running application and its owner bundle.
+/// Per process, looked up once per scan: the running application, its owner bundle and the facts
+/// its entries are made of.
 class Owners {
   public:
     struct Owner {
         RunningApplication application;
         std::optional<std::string> bundle;
+        RunningApp::ApplicationFacts facts;
     };
     const Owner* find(int pid) {
         auto [it, inserted] = owners_.try_emplace(pid);
         if (inserted)
             if (auto application = RunningApplication::withProcessIdentifier(pid))
-                it->second.emplace(
-                    Owner{*application, Scanning::ownerBundleIdentifier(*application)});
+                it->second.emplace(Owner{*application,
+                                         Scanning::ownerBundleIdentifier(*application),
+                                         RunningApp::facts(*application)});
         return it->second ? &*it->second : nullptr;
     }
 
@@ -258,10 +262,17 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
             knownWindowBacked.insert(pid);
     }
 
-    // 3. Window-server evidence.
+    // 3. Window-server evidence, from one reading of the window list: only that of the candidates
+    // that gave no Accessibility items is ever used (every later stage passes over the others).
+    std::set<int> unscanned;
+    std::set_difference(candidatePIDs.begin(), candidatePIDs.end(), scannedOwners.begin(),
+                        scannedOwners.end(), std::inserter(unscanned, unscanned.end()));
+    std::optional<platform::PropertyList> windowList;
+    if (!unscanned.empty())
+        windowList = readWindowList();
     const std::vector<WindowBackedStatusItem> windowItems =
-        windowBackedStatusItems(readWindowList(), candidatePIDs);
-    const std::set<int> topBarHosts = topBarHostCandidatePIDs(candidatePIDs);
+        windowBackedStatusItems(windowList, unscanned);
+    const std::set<int> topBarHosts = topBarHostCandidatePIDs(windowList, unscanned);
 
     // 4. System-wide hit tests for the owners still missing (full scans only). A process that
     // just let its read wait out the whole time-out is neither looked for nor hit-tested over its
@@ -319,8 +330,8 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
         if (!bundle || rememberHost(*bundle, item.pid))
             continue;
         ItemIdentity id = identity(item, *bundle, item.width);
-        RunningApp app = entry(owner->application, *bundle, item.x, item.width,
-                               id.menuExtraIdentifier, id.statusItemIndex);
+        RunningApp app = entry(owner->facts, *bundle, item.x, item.width, id.menuExtraIdentifier,
+                               id.statusItemIndex);
         const std::string key = app.uniqueId();
         auto stored = positionsByIdentity.find(key);
         if (stored == positionsByIdentity.end()) {
@@ -331,7 +342,7 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
         const double x = std::min(stored->second.x, item.x);
         const double width = std::max(stored->second.width, item.width);
         ItemIdentity merged = identity(item, *bundle, width);
-        stored->second = {entry(owner->application, *bundle, x, width, merged.menuExtraIdentifier,
+        stored->second = {entry(owner->facts, *bundle, x, width, merged.menuExtraIdentifier,
                                 merged.statusItemIndex),
                           x, width};
     }
@@ -372,9 +383,9 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
         service.bundlesWithoutExtrasMenuBar.insert(*owner->bundle);
         const double x = window.frame.minX();
         const double width = window.frame.width();
-        store(positionsByIdentity, {entry(owner->application, *owner->bundle, x, width,
-                                          std::nullopt, window.fallbackIndex),
-                                    x, width});
+        store(positionsByIdentity,
+              {entry(owner->facts, *owner->bundle, x, width, std::nullopt, window.fallbackIndex), x,
+               width});
     }
 
     // 8. System-wide hits fill gaps only.
@@ -408,14 +419,18 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
             store(positionsByIdentity, std::move(item));
     }
 
-    // 10. Left to right.
-    Positions result;
-    result.reserve(positionsByIdentity.size());
+    // 10. Left to right (ordered by reference, then each position moved once).
+    std::vector<MenuBarItemPosition*> ordered;
+    ordered.reserve(positionsByIdentity.size());
     for (auto& [key, position] : positionsByIdentity)
-        result.push_back(std::move(position));
+        ordered.push_back(&position);
     std::stable_sort(
-        result.begin(), result.end(),
-        [](const MenuBarItemPosition& a, const MenuBarItemPosition& b) { return a.x < b.x; });
+        ordered.begin(), ordered.end(),
+        [](const MenuBarItemPosition* a, const MenuBarItemPosition* b) { return a->x < b->x; });
+    Positions result;
+    result.reserve(ordered.size());
+    for (MenuBarItemPosition* position : ordered)
+        result.push_back(std::move(*position));
     if (isCancelled())
         co_return Positions{};
     const auto hidden = std::count_if(result.begin(), result.end(),

@@ -101,8 +101,9 @@ Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
     std::vector<WindowBackedStatusItem> windowItems;
     std::set<int> topBarHosts;
     if (!candidatePIDs.empty()) {
-        windowItems = windowBackedStatusItems(readWindowList(), candidatePIDs);
-        topBarHosts = topBarHostCandidatePIDs(candidatePIDs);
+        const std::optional<platform::PropertyList> windowList = readWindowList();
+        windowItems = windowBackedStatusItems(windowList, candidatePIDs);
+        topBarHosts = topBarHostCandidatePIDs(windowList, candidatePIDs);
     }
     std::set<int> compactOwners;
     for (const auto& item : windowItems)

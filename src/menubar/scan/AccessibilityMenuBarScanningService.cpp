@@ -106,25 +106,24 @@ std::optional<std::string> AccessibilityMenuBarScanningService::bundleIdentifier
 std::vector<std::optional<std::string>> AccessibilityMenuBarScanningService::usableIdentifiers(
     const std::vector<std::optional<std::string>>& rawIdentifiers) {
     std::vector<std::optional<std::string>> result;
-    std::map<std::string, int> counts;
-    bool any = false;
+    result.reserve(rawIdentifiers.size());
     for (const auto& raw : rawIdentifiers) {
         std::optional<std::string> kept;
         if (raw) {
             std::string trimmed = trimmedIdentityText(*raw);
             if (!trimmed.empty())
-                kept = trimmed;
-        }
-        if (kept) {
-            any = true;
-            ++counts[*kept];
+                kept = std::move(trimmed);
         }
         result.push_back(std::move(kept));
     }
-    bool duplicated = false;
-    for (const auto& [identifier, count] : counts)
-        duplicated = duplicated || count > 1;
-    if (rawIdentifiers.size() >= 2 && any && duplicated) {
+    std::vector<std::string_view> kept;
+    kept.reserve(result.size());
+    for (const auto& identifier : result)
+        if (identifier)
+            kept.push_back(*identifier);
+    std::sort(kept.begin(), kept.end());
+    const bool duplicated = std::adjacent_find(kept.begin(), kept.end()) != kept.end();
+    if (rawIdentifiers.size() >= 2 && duplicated) {
         for (auto& identifier : result)
             identifier.reset();
     }
@@ -187,6 +186,15 @@ RunningApp Scanning::entry(const RunningApplication& application, const std::str
                                        std::move(menuExtraIdentifier), statusItemIndex);
 }
 
+RunningApp Scanning::entry(const RunningApp::ApplicationFacts& application,
+                           const std::string& bundleId, std::optional<double> xPosition,
+                           std::optional<double> width,
+                           std::optional<std::string> menuExtraIdentifier,
+                           std::optional<std::int64_t> statusItemIndex) {
+    return RunningApp::fromApplication(application, bundleId, xPosition, width,
+                                       std::move(menuExtraIdentifier), statusItemIndex);
+}
+
 std::vector<RunningApplication> Scanning::candidateApps() {
     const RunningApplication self = RunningApplication::current();
     const std::optional<std::string> ownBundle = Bundle::main().bundleIdentifier();
@@ -202,23 +210,25 @@ std::vector<RunningApplication> Scanning::candidateApps() {
 }
 
 std::vector<RunningApplication> Scanning::candidateApps(const std::vector<RunningApp>& owners) {
+    if (owners.empty())
+        return {};
     const int selfPid = RunningApplication::current().processIdentifier();
     std::set<int> taken;
-    std::map<std::string, std::optional<RunningApplication>> firstOfBundle;
+    // The first running application of each bundle, from one reading of the running applications
+    // (in system order, then the other Tovelin processes, as a lookup by bundle lists them).
+    std::map<std::string, RunningApplication> firstOfBundle;
+    for (auto& application : platform::system::Workspace::shared().runningApplications())
+        if (auto bundle = application.bundleIdentifier())
+            firstOfBundle.try_emplace(*bundle, std::move(application));
     std::vector<RunningApplication> candidates;
     for (const RunningApp& owner : owners) {
-        auto [it, inserted] = firstOfBundle.try_emplace(owner.bundleId);
-        if (inserted) {
-            auto running = RunningApplication::runningApplications(owner.bundleId);
-            if (!running.empty())
-                it->second = running.front();
-        }
-        if (!it->second)
+        auto it = firstOfBundle.find(owner.bundleId);
+        if (it == firstOfBundle.end())
             continue;
-        const int pid = it->second->processIdentifier();
+        const int pid = it->second.processIdentifier();
         if (pid == selfPid || !taken.insert(pid).second)
             continue;
-        candidates.push_back(*it->second);
+        candidates.push_back(it->second);
     }
     return candidates;
 }
@@ -306,8 +316,12 @@ std::set<int> Scanning::topBarHostPIDs(const std::optional<PropertyList>& window
 std::set<int> Scanning::topBarHostCandidatePIDs(const std::set<int>& pids) {
     if (pids.empty())
         return {};
-    auto windowList = readWindowList();
-    if (!windowList)
+    return topBarHostCandidatePIDs(readWindowList(), pids);
+}
+
+std::set<int> Scanning::topBarHostCandidatePIDs(const std::optional<PropertyList>& windowList,
+                                                const std::set<int>& pids) {
+    if (pids.empty() || !windowList)
         return {};
     double widest = 0;
     for (const auto& screen : platform::appkit::Screen::screens())

@@ -103,6 +103,12 @@ class AccessibilityMenuBarScanningService {
                             std::optional<double> width = std::nullopt,
                             std::optional<std::string> menuExtraIdentifier = std::nullopt,
                             std::optional<std::int64_t> statusItemIndex = std::nullopt);
+    /// The same from the application's facts read once (a scan reads each owner's once).
+    static RunningApp entry(const RunningApp::ApplicationFacts& application,
+                            const std::string& bundleId, std::optional<double> xPosition,
+                            std::optional<double> width,
+                            std::optional<std::string> menuExtraIdentifier,
+                            std::optional<std::int64_t> statusItemIndex);
 
     /// The identifiers of one application's status items as the scan keeps them: trimmed, an
     /// empty one dropped, and all dropped when two of at least two children share one.
@@ -155,6 +161,9 @@ class AccessibilityMenuBarScanningService {
     /// The processes among `pids` that own a window along the top edge, 20 to 40 points high and
     /// at least 70 % as wide as the widest screen. Reads the window list itself.
     static std::set<int> topBarHostCandidatePIDs(const std::set<int>& pids);
+    /// The same in a window list already read (none: no hosts).
+    static std::set<int> topBarHostCandidatePIDs(
+        const std::optional<platform::PropertyList>& windowList, const std::set<int>& pids);
     static std::set<int> topBarHostPIDs(const std::optional<platform::PropertyList>& windowList,
                                         const std::set<int>& candidatePIDs, double minimumWidth);
     /// Per process, the frame with the greatest midpoint (the first of equal ones).

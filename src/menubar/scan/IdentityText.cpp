@@ -1,11 +1,26 @@
 #include "menubar/scan/IdentityText.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Text.h"
 
 namespace tovelin {
 
 std::string trimmedIdentityText(std::string_view text) {
-    return platform::trimmed(text, platform::TrimSet::whitespaceAndNewlines);
+    // Plain ASCII (every identifier, most titles) trims without decoding: of its characters only
+    // tab, the line breaks and space are whitespace or newlines.
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return platform::trimmed(text, platform::TrimSet::whitespaceAndNewlines);
+    auto trims = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && trims(text[begin]))
+        ++begin;
+    while (end > begin && trims(text[end - 1]))
+        --end;
+    return std::string(text.substr(begin, end - begin));
 }
 
 std::string identitySlug(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "menubar/scan/RunningApp.h"
 
 #include <bit>
+#include <list>
 #include <map>
 #include <mutex>
 
@@ -15,9 +16,39 @@ constexpr std::string_view kMenuExtraPrefix = "com.apple.menuextra.";
 constexpr std::size_t kMetadataCacheCapacity = 128;
 
 struct MetadataCache {
+    struct Entry {
+        RunningApp::CachedMetadata metadata;
+        std::list<const std::string*>::iterator recency;  // its place in `byRecency`
+    };
     std::mutex lock;
-    std::map<std::string, RunningApp::CachedMetadata> entries;
+    std::map<std::string, Entry> entries;
+    /// The keys from the least recently looked up to the most: the one to evict is at the front
+    /// (a crowd of more owners than the cache holds evicts at every lookup of a scan).
+    std::list<const std::string*> byRecency;
     std::uint64_t accessCounter = 0;
+
+    /// The entry of `key`, marked as looked up now; null when there is none.
+    const RunningApp::CachedMetadata* find(const std::string& key) {
+        auto it = entries.find(key);
+        if (it == entries.end())
+            return nullptr;
+        it->second.metadata.lastAccess = accessCounter;
+        byRecency.splice(byRecency.end(), byRecency, it->second.recency);
+        return &it->second.metadata;
+    }
+    void add(const std::string& key, RunningApp::CachedMetadata metadata) {
+        if (entries.size() > kMetadataCacheCapacity - 1) {
+            entries.erase(*byRecency.front());
+            byRecency.pop_front();
+        }
+        auto it = entries.emplace(key, Entry{std::move(metadata), {}}).first;
+        it->second.recency = byRecency.insert(byRecency.end(), &it->first);
+    }
+    void clear() {
+        entries.clear();
+        byRecency.clear();
+        accessCounter = 0;
+    }
 };
 
 // Process-wide on purpose: every scan of every owner shares one cache.
@@ -115,10 +146,8 @@ RunningApp::CachedMetadata RunningApp::cachedMetadata(const ApplicationFacts& ap
     {
         std::lock_guard guard(cache.lock);
         ++cache.accessCounter;
-        if (auto it = cache.entries.find(key); it != cache.entries.end()) {
-            it->second.lastAccess = cache.accessCounter;
-            return it->second;
-        }
+        if (const CachedMetadata* cached = cache.find(key))
+            return *cached;
     }
 
     // Inference may read a bundle's information file: never under the lock.
@@ -132,28 +161,17 @@ RunningApp::CachedMetadata RunningApp::cachedMetadata(const ApplicationFacts& ap
 
     std::lock_guard guard(cache.lock);
     ++cache.accessCounter;
-    if (auto it = cache.entries.find(key); it != cache.entries.end()) {
-        it->second.lastAccess = cache.accessCounter;
-        return it->second;
-    }
-    if (cache.entries.size() > kMetadataCacheCapacity - 1) {
-        auto oldest = cache.entries.begin();
-        for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
-            if (it->second.lastAccess < oldest->second.lastAccess)
-                oldest = it;
-        }
-        cache.entries.erase(oldest);
-    }
+    if (const CachedMetadata* cached = cache.find(key))
+        return *cached;
     fresh.lastAccess = cache.accessCounter;
-    cache.entries.emplace(key, fresh);
+    cache.add(key, fresh);
     return fresh;
 }
 
 void RunningApp::resetMetadataCache() {
     MetadataCache& cache = metadataCache();
     std::lock_guard guard(cache.lock);
-    cache.entries.clear();
-    cache.accessCounter = 0;
+    cache.clear();
 }
 
 std::size_t RunningApp::metadataCacheCount() {

@@ -17,6 +17,12 @@ RunningApplication::RunningApplication(std::weak_ptr<desktop::Desktop> desktop,
       pid_(info.pid),
       last_(std::make_shared<const desktop::ProcessInfo>(info)) {}
 
+RunningApplication::RunningApplication(std::weak_ptr<desktop::Desktop> desktop,
+                                       desktop::ProcessInfo&& info)
+    : desktop_(std::move(desktop)),
+      pid_(info.pid),
+      last_(std::make_shared<const desktop::ProcessInfo>(std::move(info))) {}
+
 RunningApplication::RunningApplication(std::string socketPath, const desktop::ProcessInfo& info)
     : pid_(info.pid),
       last_(std::make_shared<const desktop::ProcessInfo>(info)),
@@ -72,7 +78,7 @@ RunningApplication RunningApplication::current() {
     auto d = desktop::Desktop::current();
     if (d)
         if (auto info = d->processRecord(d->selfPid()))
-            return RunningApplication(d, *info);
+            return RunningApplication(d, std::move(*info));
     // Without a desktop our process is all there is.
     auto context = ProcessContext::current();
     desktop::ProcessInfo self;
@@ -93,7 +99,7 @@ std::optional<RunningApplication> RunningApplication::withProcessIdentifier(int 
     auto info = d->process(pid);
     if (!info)
         return std::nullopt;
-    return RunningApplication(d, *info);
+    return RunningApplication(d, std::move(*info));
 }
 
 std::vector<RunningApplication> RunningApplication::runningApplications(
@@ -104,52 +110,56 @@ std::vector<RunningApplication> RunningApplication::runningApplications(
         return out;
     for (auto& info : d->runningApplications())
         if (info.bundleIdentifier == bundleIdentifier)
-            out.emplace_back(d, info);
+            out.emplace_back(d, std::move(info));
     for (auto& other : otherTovelinProcesses())
         if (other.bundleIdentifier() == bundleIdentifier)
             out.push_back(std::move(other));
     return out;
 }
 
-desktop::ProcessInfo RunningApplication::live() const {
-    if (auto d = desktop_.lock())
-        if (auto info = d->processRecord(pid_))
-            return *info;
-    return *last_;
+template <class F>
+auto RunningApplication::live(F&& fact) const {
+    using Fact = decltype(fact(std::declval<const desktop::ProcessInfo&>()));
+    if (auto d = desktop_.lock()) {
+        std::optional<Fact> read;
+        if (d->readProcessRecord(pid_, [&](const desktop::ProcessInfo& p) { read = fact(p); }))
+            return std::move(*read);
+    }
+    return fact(*last_);
 }
 
 std::optional<std::string> RunningApplication::bundleIdentifier() const {
-    return live().bundleIdentifier;
+    return live([](const desktop::ProcessInfo& p) { return p.bundleIdentifier; });
 }
 
 std::optional<std::string> RunningApplication::bundleURL() const {
-    auto path = live().bundlePath;
+    auto path = live([](const desktop::ProcessInfo& p) { return p.bundlePath; });
     if (!path)
         return std::nullopt;
     return "file://" + *path + "/";
 }
 
 std::optional<std::string> RunningApplication::executableURL() const {
-    auto path = live().executablePath;
+    auto path = live([](const desktop::ProcessInfo& p) { return p.executablePath; });
     if (!path)
         return std::nullopt;
     return "file://" + *path;
 }
 
 std::optional<std::string> RunningApplication::localizedName() const {
-    return live().localizedName;
+    return live([](const desktop::ProcessInfo& p) { return p.localizedName; });
 }
 std::shared_ptr<const Image> RunningApplication::icon() const {
-    return live().icon;
+    return live([](const desktop::ProcessInfo& p) { return p.icon; });
 }
 int RunningApplication::activationPolicy() const {
-    return live().activationPolicy;
+    return live([](const desktop::ProcessInfo& p) { return p.activationPolicy; });
 }
 std::optional<Date> RunningApplication::launchDate() const {
-    return live().launchDate;
+    return live([](const desktop::ProcessInfo& p) { return std::optional<Date>(p.launchDate); });
 }
 bool RunningApplication::isActive() const {
-    return live().isActive;
+    return live([](const desktop::ProcessInfo& p) { return p.isActive; });
 }
 
 bool RunningApplication::isTerminated() const {
@@ -158,8 +168,9 @@ bool RunningApplication::isTerminated() const {
     auto d = desktop_.lock();
     if (!d)
         return last_->isTerminated;
-    auto info = d->processRecord(pid_);
-    return !info || info->isTerminated;
+    bool terminated = true;
+    d->readProcessRecord(pid_, [&](const desktop::ProcessInfo& p) { terminated = p.isTerminated; });
+    return terminated;
 }
 
 bool RunningApplication::activate(unsigned options) const {

@@ -61,6 +61,8 @@ class RunningApplication {
 
     /// A handle onto a process of the simulated desktop (what the facades hand out).
     RunningApplication(std::weak_ptr<desktop::Desktop> desktop, const desktop::ProcessInfo& info);
+    /// The same, keeping a record the caller no longer needs.
+    RunningApplication(std::weak_ptr<desktop::Desktop> desktop, desktop::ProcessInfo&& info);
     /// A handle onto another Tovelin process reached through the control socket at
     /// `socketPath`, described by its identity.
     RunningApplication(std::string socketPath, const desktop::ProcessInfo& info);
@@ -72,8 +74,10 @@ class RunningApplication {
     const std::optional<std::string>& controlSocket() const { return controlSocket_; }
 
   private:
-    /// The process now, or as the handle first saw it once it quit.
-    desktop::ProcessInfo live() const;
+    /// One fact of the process now, or as the handle first saw it once its desktop is gone: read
+    /// in place, so that asking for a name does not copy the whole record.
+    template <class F>
+    auto live(F&& fact) const;
 
     std::weak_ptr<desktop::Desktop> desktop_;
     int pid_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/desktop/AccessibilityWorld.h"
+#include "platform/desktop/World.h"
 
 namespace tovelin::platform::desktop {
 
@@ -40,6 +41,9 @@ inline std::optional<std::string> jsonString(const nlohmann::json& j, const char
 inline bool hasElement(const StatusItemInfo& i) {
     return i.visible && i.accessible;
 }
+inline bool hasElement(const ItemEntry& e) {
+    return e.visible && e.accessible;
+}
 
 inline ax::Value elements(const std::vector<ax::Element>& list) {
     ax::Value::Array a;
@@ -49,18 +53,29 @@ inline ax::Value elements(const std::vector<ax::Element>& list) {
     return ax::Value(std::move(a));
 }
 
-/// What an element answers: its attributes, in the order they are listed, and its actions.
+/// What an element answers: its attributes, in the order they are listed, and its actions. A
+/// message about one attribute makes that one alone (`only`); whether the element exists does not
+/// depend on it.
 struct AccessibilityWorld::Derived {
+    std::optional<std::string_view> only;
     std::vector<std::pair<std::string, AxAnswer>> attributes;
     std::vector<std::string> actions;
+    /// The children fault a test set on the element, when "AXChildren" is asked for.
+    std::optional<ChildrenFault> childrenFault;
 
-    void set(std::string name, AxAnswer answer) {
+    bool wants(std::string_view name) const { return !only || *only == name; }
+    /// Whether the actions are asked for: by every read of the whole element, and by an action's
+    /// message, which asks for no attribute.
+    bool wantsActions() const { return !only || only->empty(); }
+    void set(std::string_view name, AxAnswer answer) {
+        if (!wants(name))
+            return;
         for (auto& [n, a] : attributes)
             if (n == name) {
                 a = std::move(answer);
                 return;
             }
-        attributes.emplace_back(std::move(name), std::move(answer));
+        attributes.emplace_back(std::string(name), std::move(answer));
     }
     const AxAnswer* find(std::string_view name) const {
         for (const auto& [n, a] : attributes)
@@ -68,13 +83,20 @@ struct AccessibilityWorld::Derived {
                 return &a;
         return nullptr;
     }
+    AxAnswer* find(std::string_view name) {
+        return const_cast<AxAnswer*>(std::as_const(*this).find(name));
+    }
 };
 
-/// The parts of the world's own state that the trees show, read under its lock in one go.
+/// The parts of the world's own state that an answer shows or replaces, read under its lock in
+/// one go before the desktop is read.
 struct AccessibilityWorld::Snapshot {
     std::optional<Node> node;
     std::optional<WindowNumber> focused;
-    std::map<WindowNumber, bool> fullScreen;
+    std::optional<bool> fullScreen;  // of the window the element is
+    std::vector<std::pair<std::string, AxAnswer>> overrides;
+    std::optional<std::vector<std::string>> actions;
+    std::optional<ChildrenFault> childrenFault;
 };
 
 }  // namespace tovelin::platform::desktop

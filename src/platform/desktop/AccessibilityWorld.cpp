@@ -7,6 +7,8 @@
 #include "platform/desktop/AccessibilityTrees.h"
 #include "platform/desktop/MenuBarLayout.h"
 #include "platform/desktop/PerDesktop.h"
+#include "platform/desktop/World.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Threads.h"
 
@@ -62,7 +64,7 @@ AccessibilityWorld::AccessibilityWorld(const std::shared_ptr<Desktop>& desktop)
 }
 
 bool AccessibilityWorld::isTrusted() const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     return trusted_;
 }
 
@@ -114,38 +116,37 @@ void AccessibilityWorld::setResponding(Pid pid, bool responds) {
 }
 
 std::uint64_t AccessibilityWorld::messageCount(AxMessage kind) const {
-    std::lock_guard lock(mutex_);
-    return counts_[static_cast<std::size_t>(kind)];
+    return counts_[static_cast<std::size_t>(kind)].load();
 }
 
 std::uint64_t AccessibilityWorld::messageCount(Pid pid, AxMessage kind) const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     auto it = countsByPid_.find(pid);
-    return it == countsByPid_.end() ? 0 : it->second[static_cast<std::size_t>(kind)];
+    return it == countsByPid_.end() ? 0 : it->second[static_cast<std::size_t>(kind)].load();
 }
 
 std::uint64_t AccessibilityWorld::messageCount(Pid pid) const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     auto it = countsByPid_.find(pid);
     if (it == countsByPid_.end())
         return 0;
     std::uint64_t n = 0;
-    for (auto c : it->second)
-        n += c;
+    for (const auto& c : it->second)
+        n += c.load();
     return n;
 }
 
 std::uint64_t AccessibilityWorld::totalMessageCount() const {
-    std::lock_guard lock(mutex_);
     std::uint64_t n = 0;
-    for (auto c : counts_)
-        n += c;
+    for (const auto& c : counts_)
+        n += c.load();
     return n;
 }
 
 void AccessibilityWorld::resetMessageCounts() {
     std::lock_guard lock(mutex_);
-    counts_.fill(0);
+    for (auto& c : counts_)
+        c.store(0);
     countsByPid_.clear();
 }
 
@@ -153,6 +154,7 @@ void AccessibilityWorld::setAttribute(const Element& element, const std::string&
                                       AxAnswer answer) {
     std::lock_guard lock(mutex_);
     overrides_[element][attribute] = std::move(answer);
+    elementState_ = true;
 }
 
 void AccessibilityWorld::clearAttribute(const Element& element, const std::string& attribute) {
@@ -167,6 +169,7 @@ void AccessibilityWorld::clearAttribute(const Element& element, const std::strin
 void AccessibilityWorld::setChildrenFault(const Element& element, ChildrenFault fault) {
     std::lock_guard lock(mutex_);
     childrenFaults_[element] = fault;
+    elementState_ = true;
 }
 
 void AccessibilityWorld::setChildren(const Element& parent, std::vector<Element> children) {
@@ -176,6 +179,7 @@ void AccessibilityWorld::setChildren(const Element& parent, std::vector<Element>
 void AccessibilityWorld::setActions(const Element& element, std::vector<std::string> actions) {
     std::lock_guard lock(mutex_);
     actionOverrides_[element] = std::move(actions);
+    elementState_ = true;
 }
 
 void AccessibilityWorld::setActionResult(const Element& element, const std::string& action,
@@ -192,6 +196,7 @@ void AccessibilityWorld::quitDuringRead(Pid pid, std::size_t afterMessages) {
 void AccessibilityWorld::setWindowFullScreen(WindowNumber window, bool fullScreen) {
     std::lock_guard lock(mutex_);
     fullScreen_[window] = fullScreen;
+    elementState_ = true;
 }
 
 void AccessibilityWorld::clearFaults() {
@@ -208,6 +213,7 @@ Element AccessibilityWorld::addNode(Pid owner, AxNodeSpec spec) {
     std::lock_guard lock(mutex_);
     std::uint64_t id = nextNode_++;
     nodes_[id] = Node{owner, std::move(spec)};
+    elementState_ = true;
     return Element(Kind::node, owner, id);
 }
 
@@ -227,29 +233,51 @@ std::vector<AxMenuChoice> AccessibilityWorld::menuChoices() const {
 // then the latency or the time-out, waited out without any lock.
 AXError AccessibilityWorld::pass(Pid pid, AxMessage kind, std::optional<double> timeout) {
     auto desktop = desktop_.lock();
-    std::optional<ProcessInfo> proc;
-    if (desktop && pid != 0)
-        proc = desktop->process(pid);
+    bool running = false;
     bool quitNow = false;
     bool responds = true;
     Duration latency{0};
     Duration limit{0};
-    {
-        std::lock_guard lock(mutex_);
-        auto k = static_cast<std::size_t>(kind);
-        ++counts_[k];
-        ++countsByPid_[pid][k];
+    if (desktop && pid != 0)
+        desktop->readWorld([&](const Desktop::World& w) {
+            const ProcessInfo* proc = w.runningProcess(pid);
+            if (!proc)
+                return;
+            running = true;
+            if (proc->accessibility.is_object()) {
+                auto it = proc->accessibility.find("latency");
+                if (it != proc->accessibility.end() && it->is_number())
+                    latency = Duration(it->get<double>());
+                responds = jsonBool(proc->accessibility, "responds", true);
+            }
+        });
+    const auto k = static_cast<std::size_t>(kind);
+    counts_[k].fetch_add(1, std::memory_order_relaxed);
+    // Shared with the other messages; alone only to make this process's counter or to meet a
+    // quit that counts messages down.
+    bool alone = false;
+    for (;;) {
+        std::shared_lock shared(mutex_, std::defer_lock);
+        std::unique_lock exclusive(mutex_, std::defer_lock);
+        if (alone)
+            exclusive.lock();
+        else
+            shared.lock();
+        auto counted = countsByPid_.find(pid);
+        auto faults = apps_.find(pid);
+        if (!alone && (counted == countsByPid_.end() ||
+                       (faults != apps_.end() && faults->second.quitAfter))) {
+            alone = true;
+            continue;
+        }
+        if (counted == countsByPid_.end())
+            counted = countsByPid_.try_emplace(pid).first;
+        counted->second[k].fetch_add(1, std::memory_order_relaxed);
         if (!trusted_)
             return AXError::apiDisabled;
         limit = timeout ? Duration(*timeout) : defaultTimeout_;
-        if (proc && proc->accessibility.is_object()) {
-            auto it = proc->accessibility.find("latency");
-            if (it != proc->accessibility.end() && it->is_number())
-                latency = Duration(it->get<double>());
-            responds = jsonBool(proc->accessibility, "responds", true);
-        }
-        if (auto it = apps_.find(pid); it != apps_.end()) {
-            AppFaults& f = it->second;
+        if (faults != apps_.end()) {
+            AppFaults& f = faults->second;
             if (f.latency)
                 latency = *f.latency;
             if (f.responds)
@@ -263,10 +291,11 @@ AXError AccessibilityWorld::pass(Pid pid, AxMessage kind, std::optional<double> 
                 }
             }
         }
+        break;
     }
     if (!desktop)
         return AXError::cannotComplete;
-    if (pid != 0 && !proc)
+    if (pid != 0 && !running)
         return AXError::invalidUIElement;
     if (quitNow) {
         desktop->quit(pid);
@@ -285,69 +314,70 @@ AXError AccessibilityWorld::pass(Pid pid, AxMessage kind, std::optional<double> 
     return AXError::success;
 }
 
-ax::AXResult<AccessibilityWorld::Derived> AccessibilityWorld::serve(const Element& element,
-                                                                    AxMessage message) {
+ax::AXResult<AccessibilityWorld::Derived> AccessibilityWorld::serve(
+    const Element& element, AxMessage message, std::optional<std::string_view> only) {
     if (element.isNull())
         return fail(AXError::illegalArgument);
     if (auto e = pass(element.ownerPid(), message, element.messagingTimeout());
         e != AXError::success)
         return fail(e);
-    auto r = resolve(element);
+    auto r = resolve(element, only);
     if (!r)
         return fail(AXError::invalidUIElement);
     return std::move(*r);
 }
 
-std::optional<ChildrenFault> AccessibilityWorld::childrenFault(const Element& element,
-                                                               std::string_view attribute) const {
-    if (attribute != attr::children)
-        return std::nullopt;
-    std::lock_guard lock(mutex_);
-    auto it = childrenFaults_.find(element);
-    if (it == childrenFaults_.end())
-        return std::nullopt;
-    return it->second;
-}
-
 namespace {
 
-ax::AXResult<Value> answerOf(const AxAnswer* answer) {
+/// The name no attribute has: a message that reads actions alone, or only that the element
+/// exists.
+constexpr std::string_view kNoAttribute{};
+
+/// The answer to a read, taken out of the element's answers (made for this message alone).
+ax::AXResult<Value> answerOf(AxAnswer* answer) {
     if (!answer)
         return fail(AXError::attributeUnsupported);
     if (const AXError* e = std::get_if<AXError>(answer))
         return fail(*e);
-    return std::get<Value>(*answer);
+    return std::move(std::get<Value>(*answer));
 }
 
 /// An array attribute's elements; a value of another type is an illegal argument.
-ax::AXResult<Value::Array> listOf(const AxAnswer* answer) {
-    auto value = answerOf(answer);
-    if (!value)
-        return fail(value.error());
-    const Value::Array* list = value->asArray();
+ax::AXResult<const Value::Array*> listOf(const AxAnswer* answer) {
+    if (!answer)
+        return fail(AXError::attributeUnsupported);
+    if (const AXError* e = std::get_if<AXError>(answer))
+        return fail(*e);
+    const Value::Array* list = std::get<Value>(*answer).asArray();
     if (!list)
         return fail(AXError::illegalArgument);
-    return *list;
+    return list;
+}
+
+/// The children fault that applies to a read of `attribute`.
+const ChildrenFault* faultOf(const std::optional<ChildrenFault>& fault,
+                             std::string_view attribute) {
+    return fault && attribute == attr::children ? &*fault : nullptr;
 }
 
 }  // namespace
 
 ax::AXResult<Value> AccessibilityWorld::copyAttributeValue(const Element& element,
                                                            std::string_view attribute) {
-    auto r = serve(element, AxMessage::attributeValue);
+    auto r = serve(element, AxMessage::attributeValue, attribute);
     if (!r)
         return fail(r.error());
-    if (auto fault = childrenFault(element, attribute); fault && fault->readError)
+    if (auto fault = faultOf(r->childrenFault, attribute); fault && fault->readError)
         return fail(*fault->readError);
     return answerOf(r->find(attribute));
 }
 
 ax::AXResult<std::size_t> AccessibilityWorld::attributeValueCount(const Element& element,
                                                                   std::string_view attribute) {
-    auto r = serve(element, AxMessage::valueCount);
+    auto r = serve(element, AxMessage::valueCount, attribute);
     if (!r)
         return fail(r.error());
-    if (auto fault = childrenFault(element, attribute)) {
+    if (auto fault = faultOf(r->childrenFault, attribute)) {
         if (fault->countError)
             return fail(*fault->countError);
         if (fault->announcedCount)
@@ -356,22 +386,22 @@ ax::AXResult<std::size_t> AccessibilityWorld::attributeValueCount(const Element&
     auto list = listOf(r->find(attribute));
     if (!list)
         return fail(list.error());
-    return list->size();
+    return (*list)->size();
 }
 
 ax::AXResult<std::vector<Value>> AccessibilityWorld::copyAttributeValues(const Element& element,
                                                                          std::string_view attribute,
                                                                          std::size_t index,
                                                                          std::size_t maxValues) {
-    auto r = serve(element, AxMessage::attributeValues);
+    auto r = serve(element, AxMessage::attributeValues, attribute);
     if (!r)
         return fail(r.error());
-    if (auto fault = childrenFault(element, attribute); fault && fault->readError)
+    if (auto fault = faultOf(r->childrenFault, attribute); fault && fault->readError)
         return fail(*fault->readError);
     auto list = listOf(r->find(attribute));
     if (!list)
         return fail(list.error());
-    const Value::Array& values = *list;
+    const Value::Array& values = **list;
     if (index >= values.size())
         return std::vector<Value>{};
     std::size_t n = std::min(maxValues, values.size() - index);
@@ -381,7 +411,7 @@ ax::AXResult<std::vector<Value>> AccessibilityWorld::copyAttributeValues(const E
 
 ax::AXResult<std::vector<std::string>> AccessibilityWorld::copyAttributeNames(
     const Element& element) {
-    auto r = serve(element, AxMessage::attributeNames);
+    auto r = serve(element, AxMessage::attributeNames, std::nullopt);
     if (!r)
         return fail(r.error());
     std::vector<std::string> names;
@@ -391,7 +421,7 @@ ax::AXResult<std::vector<std::string>> AccessibilityWorld::copyAttributeNames(
 }
 
 ax::AXResult<std::vector<std::string>> AccessibilityWorld::copyActionNames(const Element& element) {
-    auto r = serve(element, AxMessage::actionNames);
+    auto r = serve(element, AxMessage::actionNames, kNoAttribute);
     if (!r)
         return fail(r.error());
     return r->actions;
@@ -411,7 +441,7 @@ AXError AccessibilityWorld::performAction(const Element& element, std::string_vi
         }
         if (scripted) {
             result = *scripted;
-        } else if (auto r = resolve(element); !r) {
+        } else if (auto r = resolve(element, kNoAttribute); !r) {
             result = AXError::invalidUIElement;
         } else if (std::find(r->actions.begin(), r->actions.end(), action) == r->actions.end()) {
             result = AXError::actionUnsupported;
@@ -458,6 +488,7 @@ AXError AccessibilityWorld::react(const Element& element, std::string_view actio
         case Kind::window: {
             std::lock_guard lock(mutex_);
             focused_[element.ownerPid()] = static_cast<WindowNumber>(element.id());
+            elementState_ = true;
             return AXError::success;
         }
         default:
@@ -469,41 +500,43 @@ std::optional<Element> AccessibilityWorld::hitTest(Point p) const {
     auto desktop = desktop_.lock();
     if (!desktop)
         return std::nullopt;
-    const Desktop& d = *desktop;
-    // Nothing is shown off every screen.
-    if (d.clampToScreens(p) != p)
-        return std::nullopt;
-    if (auto id = d.statusItemAt(p)) {
-        if (auto item = d.statusItem(*id)) {
-            if (hasElement(*item))
-                return Element(Kind::statusItem, item->owner, item->id);
-            return Element::application(item->owner);
+    const Instant at = now();
+    // What stands at the point, looked up at one instant under the desktop's lock once.
+    return desktop->readWorld([&](const Desktop::World& w) -> std::optional<Element> {
+        // Nothing is shown off every screen.
+        if (w.clampToScreens(p) != p)
+            return std::nullopt;
+        const double top = w.primaryTop();
+        if (auto id = w.itemAt(toAppKitPoint(p, top), at)) {
+            const ItemEntry& item = w.items.at(*id);
+            if (hasElement(item))
+                return Element(Kind::statusItem, item.owner, item.id);
+            return Element::application(item.owner);
         }
-    }
-    auto windows = d.applicationWindows(std::nullopt, true, true);
-    // A top-bar host's own bar stands over the menu bar.
-    for (const auto& w : windows)
-        if (w.layer >= kMenuBarLayer && w.bounds.contains(p))
-            return Element(Kind::menuBar, w.ownerPid);
-    for (const auto& screen : d.screens()) {
-        if (!d.toEventRect(screen.menuBarFrame()).contains(p))
-            continue;
-        auto front = d.frontmostPid();
-        if (!front)
-            return std::nullopt;
-        auto proc = d.process(*front);
-        if (!proc)
-            return std::nullopt;
-        auto frames = menuTitleFrames(screen.menuBarFrame(), proc->menus);
-        for (std::uint32_t k = 0; k < frames.size(); ++k)
-            if (d.toEventRect(frames[k]).contains(p))
-                return Element(Kind::menuBarMenu, *front, 0, k);
-        return Element(Kind::menuBar, *front);
-    }
-    for (const auto& w : windows)
-        if (w.bounds.contains(p))
-            return Element(Kind::window, w.ownerPid, w.number);
-    return std::nullopt;
+        auto windows = w.applicationWindows(std::nullopt, true, true);
+        // A top-bar host's own bar stands over the menu bar.
+        for (const auto& win : windows)
+            if (win.layer >= kMenuBarLayer && win.bounds.contains(p))
+                return Element(Kind::menuBar, win.ownerPid);
+        for (const auto& screen : w.screens) {
+            if (!toEventRect(screen.menuBarFrame(), top).contains(p))
+                continue;
+            if (!w.front)
+                return std::nullopt;
+            const ProcessInfo* proc = w.runningProcess(*w.front);
+            if (!proc)
+                return std::nullopt;
+            auto frames = menuTitleFrames(screen.menuBarFrame(), proc->menus);
+            for (std::uint32_t k = 0; k < frames.size(); ++k)
+                if (toEventRect(frames[k], top).contains(p))
+                    return Element(Kind::menuBarMenu, *w.front, 0, k);
+            return Element(Kind::menuBar, *w.front);
+        }
+        for (const auto& win : windows)
+            if (win.bounds.contains(p))
+                return Element(Kind::window, win.ownerPid, win.number);
+        return std::nullopt;
+    });
 }
 
 ax::AXResult<Element> AccessibilityWorld::elementAtPosition(const Element& element,

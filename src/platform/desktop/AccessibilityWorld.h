@@ -38,14 +38,18 @@
 // latency beyond the time-out) costs the element's messaging time-out and answers
 // `cannotComplete`. Waits are blockingSleep on the runtime clock, never under a lock; one mutex
 // guards this state and is never held while the desktop is called or a notification is posted.
-// Any thread.
+// Messages share it (they count with atomics, and take it alone only for a fault that changes as
+// it is met), so the threads of a scan do not wait for one another; a test's changes take it
+// alone. Any thread.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -191,18 +195,27 @@ class AccessibilityWorld {
     struct Snapshot;
 
     ax::AXError pass(Pid pid, AxMessage kind, std::optional<double> timeout);
-    std::optional<Derived> derive(const ax::Element& element) const;
-    std::optional<Derived> resolve(const ax::Element& element) const;
-    /// One message to `element`: its cost, then whether the element still exists.
-    ax::AXResult<Derived> serve(const ax::Element& element, AxMessage message);
-    /// The children fault a test set on `element`, for reads of "AXChildren".
-    std::optional<ChildrenFault> childrenFault(const ax::Element& element,
-                                               std::string_view attribute) const;
+    /// What a test set on `element` (its node, focus, full-screen flag, overrides, actions and
+    /// children fault), for a message about `only` (every attribute when none).
+    Snapshot snapshot(const ax::Element& element, std::optional<std::string_view> only) const;
+    /// The element's answers, read from the desktop under its lock once; none when it does not
+    /// exist.
+    std::optional<Derived> derive(const ax::Element& element, const Snapshot& snap,
+                                  std::optional<std::string_view> only) const;
+    /// derive, with what a test set applied.
+    std::optional<Derived> resolve(const ax::Element& element,
+                                   std::optional<std::string_view> only) const;
+    /// One message to `element` about `only` (every attribute when none): its cost, then
+    /// whether the element still exists.
+    ax::AXResult<Derived> serve(const ax::Element& element, AxMessage message,
+                                std::optional<std::string_view> only);
     std::optional<ax::Element> hitTest(Point eventPoint) const;
     ax::AXError react(const ax::Element& element, std::string_view action);
 
+    using Counts = std::array<std::atomic<std::uint64_t>, kAxMessageKinds>;
+
     std::weak_ptr<Desktop> desktop_;
-    mutable std::mutex mutex_;
+    mutable std::shared_mutex mutex_;
     bool trusted_ = true;
     std::size_t prompts_ = 0;
     Duration defaultTimeout_;
@@ -215,8 +228,11 @@ class AccessibilityWorld {
     std::uint64_t nextNode_ = 1;
     std::map<Pid, WindowNumber> focused_;
     std::map<WindowNumber, bool> fullScreen_;
-    std::array<std::uint64_t, kAxMessageKinds> counts_{};
-    std::map<Pid, std::array<std::uint64_t, kAxMessageKinds>> countsByPid_;
+    Counts counts_{};
+    std::map<Pid, Counts> countsByPid_;  // entries made under the lock alone, counted shared
+    /// Whether any element state a message reads (nodes, focus, full-screen flags, overrides,
+    /// actions, children faults) was ever set: until then a message reads none of it.
+    std::atomic<bool> elementState_{false};
     std::vector<AxActionRecord> actions_;
     std::vector<AxMenuChoice> choices_;
 };

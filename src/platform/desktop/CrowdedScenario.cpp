@@ -29,7 +29,7 @@ StatusItemSpec item(const std::string& owner, std::optional<std::string> identif
 
 }  // namespace
 
-Scenario Scenario::crowdedDesktop() {
+Scenario Scenario::crowdedDesktop(int items) {
     Scenario s;
     s.name = "crowded";
     ScreenSpec laptop;
@@ -54,13 +54,14 @@ Scenario Scenario::crowdedDesktop() {
     control.description = "Control Center";
     s.menuBar = {clock, control, item(ui.id, "com.apple.menuextra.spotlight", "", 28)};
 
-    for (int i = 0; i < 60; ++i) {
+    const int apps = items * 2 / 5;
+    for (int i = 0; i < apps; ++i) {
         const std::string name = "App" + std::to_string(i);
         ApplicationSpec app = application("com.bench.app" + std::to_string(i), name, 1000 + i);
-        const bool windowOnly = i == 57 || i == 58;
+        const bool windowOnly = i == apps - 3 || i == apps - 2;
         app.hasExtrasMenuBar = !windowOnly;
         s.applications.push_back(app);
-        const int icons = i < 30 ? 3 : 2;
+        const int icons = i < apps / 2 ? 3 : 2;
         for (int k = 0; k < icons; ++k) {
             std::optional<std::string> identifier = app.id + ".item-" + std::to_string(k);
             if (i % 10 == 0)
@@ -68,7 +69,7 @@ Scenario Scenario::crowdedDesktop() {
             StatusItemSpec spec =
                 item(app.id, identifier, name + " " + std::to_string(k), 20 + (i + k) % 5 * 4);
             spec.accessible = !windowOnly;
-            if (i == 56 && k == 0)
+            if (i == apps - 4 && k == 0)
                 spec.accessibility = {{"hitTestOnly", true}};
             s.menuBar.push_back(spec);
         }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/desktop/World.h"
 #include "platform/foundation/Preferences.h"
@@ -18,16 +19,34 @@ namespace tovelin::platform::desktop {
 namespace {
 std::mutex gCurrentMutex;
 std::shared_ptr<Desktop> gCurrent;
+/// Counts the installs, so that a thread can tell that the desktop it saw last is still current.
+std::atomic<std::uint64_t> gInstalls{0};
 }  // namespace
 
 std::shared_ptr<Desktop> Desktop::current() {
+    // Every Accessibility message asks, from many threads at once: a thread that saw the current
+    // desktop since the last install takes it again without the lock.
+    struct Seen {
+        std::uint64_t installs = ~std::uint64_t{0};
+        std::weak_ptr<Desktop> desktop;
+        bool none = false;
+    };
+    thread_local Seen seen;
+    if (gInstalls.load(std::memory_order_acquire) == seen.installs) {
+        if (seen.none)
+            return nullptr;
+        if (auto d = seen.desktop.lock())
+            return d;
+    }
     std::lock_guard lock(gCurrentMutex);
+    seen = {gInstalls.load(std::memory_order_relaxed), gCurrent, gCurrent == nullptr};
     return gCurrent;
 }
 
 std::shared_ptr<Desktop> Desktop::install(std::shared_ptr<Desktop> desktop) {
     std::lock_guard lock(gCurrentMutex);
     std::swap(gCurrent, desktop);
+    gInstalls.fetch_add(1, std::memory_order_release);
     return desktop;
 }
 

@@ -46,6 +46,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     std::optional<ProcessInfo> process(Pid pid) const;
     /// Any application this desktop knew, quit ones included (their handles read it).
     std::optional<ProcessInfo> processRecord(Pid pid) const;
+    /// Runs `read` on that record in place, under the lock, without copying it; false (and
+    /// `read` not run) when this desktop never knew the process. `read` must not call the desktop.
+    bool readProcessRecord(Pid pid, const std::function<void(const ProcessInfo&)>& read) const;
     std::optional<Pid> pidOf(const std::string& applicationId) const;
     Pid selfPid() const;
     std::optional<Pid> frontmostPid() const;
@@ -525,6 +529,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
                                std::optional<PropertyList> value);
     std::map<std::string, std::optional<PropertyList>> windowInfoOverrides(
         WindowNumber number) const;
+    /// Every window's replaced keys, by window.
+    std::map<WindowNumber, std::map<std::string, std::optional<PropertyList>>> windowInfoOverrides()
+        const;
 
     // ---- Pointer ---------------------------------------------------------------------------
     Point pointerLocation() const;  // AppKit coordinates
@@ -540,8 +547,28 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     /// The world's inside (desktop/World.h, for the desktop's own sources).
     struct World;
 
+    /// Runs `read` on the world's inside under the lock, once: for the desktop's own sources that
+    /// answer from several parts of the world together (an Accessibility message), so that one
+    /// answer costs one lock and sees one instant. Readers share the lock, so the many threads of
+    /// a scan do not wait for one another; `read` may only read (the settled layout is made
+    /// before, by one thread) and must not call the desktop.
+    template <class F>
+    decltype(auto) readWorld(F&& read) const {
+        std::shared_lock lock(mutex_);
+        while (!hasLayoutLocked()) {
+            lock.unlock();
+            makeLayout();
+            lock.lock();
+        }
+        return std::forward<F>(read)(static_cast<const World&>(*world_));
+    }
+
   private:
     Desktop();
+    /// Whether the settled layout is made (lock held, shared or not).
+    bool hasLayoutLocked() const;
+    /// Makes the settled layout under the exclusive lock.
+    void makeLayout() const;
     void deliver(std::vector<std::function<void()>>& deliveries);
     /// Takes what the item's owner stored under its autosave name (position and visibility).
     void takeStoredValues(ItemId item);
@@ -550,7 +577,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     void collectWorkspace(const std::string& name, UserInfo userInfo,
                           std::vector<std::function<void()>>& out);
 
-    mutable std::mutex mutex_;
+    /// Exclusive for every change and for the reads that may make the layout; shared by
+    /// `readWorld` and `readProcessRecord`.
+    mutable std::shared_mutex mutex_;
     std::unique_ptr<World> world_;
     std::shared_ptr<NotificationCenter> workspaceCenter_;
 };

@@ -81,7 +81,10 @@ const BarLayout& Desktop::World::layout() const {
     }
     std::vector<LayoutEntry> entries;
     std::map<Pid, double> topBarCursor;
+    // Item numbers are handed out in creation order: walking them in order keeps each owner's
+    // list in creation order.
     for (const auto& [id, e] : items) {
+        l->byOwner[e.owner].push_back(id);
         if (inMenuBar(e))
             entries.push_back({id, itemWidth(e), e.fixed, e.key, e.creationOrder});
         // A top-bar host's items stand right to left in its own bar.
@@ -98,6 +101,15 @@ const BarLayout& Desktop::World::layout() const {
         l->index[l->placed[i].id] = i;
     cachedLayout = std::move(l);
     return *cachedLayout;
+}
+
+bool Desktop::hasLayoutLocked() const {
+    return world_->cachedLayout != nullptr;
+}
+
+void Desktop::makeLayout() const {
+    std::lock_guard lock(mutex_);
+    (void)world_->layout();
 }
 
 Rect Desktop::World::shownFrame(const ItemEntry& e, const Rect& target, Instant at,
@@ -120,6 +132,26 @@ Rect Desktop::World::shownFrame(const ItemEntry& e, const Rect& target, Instant 
         }
     }
     return target;
+}
+
+ItemPlacement Desktop::World::placement(const ItemEntry& e, const BarLayout& l, Instant at) const {
+    ItemPlacement p;
+    if (const PlacedItem* slot = l.find(e.id)) {
+        p.inMenuBar = true;
+        p.targetFrame = slot->frame;
+        p.frame = shownFrame(e, slot->frame, at, &p.isSettling);
+        p.occluded = isOccluded(l.bar, p.frame);
+        p.onScreen = !p.occluded && onSomeScreen(p.frame);
+    } else if (auto t = l.topBar.find(e.id); t != l.topBar.end()) {
+        p.frame = p.targetFrame = t->second;
+        p.onScreen = true;
+    } else {
+        // Off the menu bar the window is parked at the origin, out of sight.
+        const ScreenState* s = statusScreen();
+        double h = s ? s->menuBarHeight : 24;
+        p.frame = p.targetFrame = Rect{0, -h, itemWidth(e), h};
+    }
+    return p;
 }
 
 StatusItemInfo Desktop::World::info(const ItemEntry& e, const BarLayout& l, Instant at) const {
@@ -151,23 +183,25 @@ StatusItemInfo Desktop::World::info(const ItemEntry& e, const BarLayout& l, Inst
     i.content = e.content;
     i.inTopBar = e.place == ItemPlace::topBar;
     i.isDragged = drag && drag->item == e.id;
-    if (const PlacedItem* p = l.find(e.id)) {
-        i.inMenuBar = true;
-        i.targetFrame = p->frame;
-        i.frame = shownFrame(e, p->frame, at, &i.isSettling);
-        i.occluded = isOccluded(l.bar, i.frame);
-        i.onScreen = !i.occluded && onSomeScreen(i.frame);
-    } else if (auto t = l.topBar.find(e.id); t != l.topBar.end()) {
-        i.frame = i.targetFrame = t->second;
-        i.onScreen = true;
-    } else {
-        // Off the menu bar the window is parked at the origin, out of sight.
-        const ScreenState* s = statusScreen();
-        double h = s ? s->menuBarHeight : 24;
-        i.frame = i.targetFrame = Rect{0, -h, i.width, h};
-        i.onScreen = false;
-    }
+    const ItemPlacement p = placement(e, l, at);
+    i.inMenuBar = p.inMenuBar;
+    i.frame = p.frame;
+    i.targetFrame = p.targetFrame;
+    i.isSettling = p.isSettling;
+    i.occluded = p.occluded;
+    i.onScreen = p.onScreen;
     return i;
+}
+
+std::vector<const ItemEntry*> Desktop::World::itemsOf(Pid owner) const {
+    std::vector<const ItemEntry*> out;
+    const BarLayout& l = layout();
+    if (auto it = l.byOwner.find(owner); it != l.byOwner.end()) {
+        out.reserve(it->second.size());
+        for (ItemId id : it->second)
+            out.push_back(&items.at(id));
+    }
+    return out;
 }
 
 std::optional<StatusItemInfo> Desktop::World::itemInfo(ItemId id, Instant at) const {
@@ -192,19 +226,35 @@ std::vector<StatusItemInfo> Desktop::World::allItems(Instant at) const {
 std::optional<ItemId> Desktop::World::itemAt(Point appKit, Instant at) const {
     const BarLayout& l = layout();
     auto hit = [&](ItemId id) {
-        StatusItemInfo i = info(items.at(id), l, at);
-        return inSight(i) && mouseInRect(appKit, i.frame);
+        const ItemEntry& e = items.at(id);
+        const ItemPlacement p = placement(e, l, at);
+        const bool inSight =
+            (p.inMenuBar || e.place == ItemPlace::topBar) && p.onScreen && !p.occluded;
+        return inSight && mouseInRect(appKit, p.frame);
     };
     // The dragged item is over every other.
     if (drag && items.count(drag->item) && hit(drag->item))
         return drag->item;
-    for (const auto& p : l.placed) {
-        const ItemEntry& e = items.at(p.id);
-        bool moving = false;
-        (void)shownFrame(e, p.frame, at, &moving);
-        // Only a frame on its way can stand anywhere but its slot.
-        if ((moving || mouseInRect(appKit, p.frame)) && hit(p.id))
-            return p.id;
+    if (at < motionsEnd) {
+        for (const auto& p : l.placed) {
+            const ItemEntry& e = items.at(p.id);
+            bool moving = false;
+            (void)shownFrame(e, p.frame, at, &moving);
+            // Only a frame on its way can stand anywhere but its slot.
+            if ((moving || mouseInRect(appKit, p.frame)) && hit(p.id))
+                return p.id;
+        }
+    } else {
+        // Nothing is on its way, so only a slot under the point can hold it. The slots run right
+        // to left without overlapping: their left edges never grow along the list.
+        auto slot =
+            std::partition_point(l.placed.begin(), l.placed.end(),
+                                 [&](const PlacedItem& p) { return p.frame.minX() > appKit.x; });
+        for (;
+             slot != l.placed.end() && (slot->frame.maxX() > appKit.x || slot->frame.width() <= 0);
+             ++slot)
+            if (mouseInRect(appKit, slot->frame) && hit(slot->id))
+                return slot->id;
     }
     for (const auto& [id, frame] : l.topBar)
         if (mouseInRect(appKit, frame))
@@ -238,6 +288,7 @@ void Desktop::World::settle(const BarSnapshot& before, Instant at) {
             continue;  // still on its way to the same slot
         if (settleTime.count() > 0 && shown != p->frame) {
             e.motion = Motion{shown, at, settleTime};
+            motionsEnd = std::max(motionsEnd, at + settleTime);
         } else {
             e.motion.reset();
         }
@@ -322,13 +373,23 @@ std::vector<StatusItemInfo> Desktop::statusItems(Pid owner) const {
     std::lock_guard lock(mutex_);
     const World& w = *world_;
     const BarLayout& l = w.layout();
+    // The owner's items alone, in packing order, then those without a slot in creation order.
+    std::vector<std::pair<std::size_t, const ItemEntry*>> slotted;
+    std::vector<const ItemEntry*> unslotted;
+    for (const ItemEntry* e : w.itemsOf(owner)) {
+        if (auto slot = l.index.find(e->id); slot != l.index.end())
+            slotted.emplace_back(slot->second, e);
+        else
+            unslotted.push_back(e);
+    }
+    std::sort(slotted.begin(), slotted.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<StatusItemInfo> out;
-    for (const auto& p : l.placed)
-        if (const ItemEntry& e = w.items.at(p.id); e.owner == owner)
-            out.push_back(w.info(e, l, at));
-    for (const auto& [id, e] : w.items)
-        if (e.owner == owner && !l.find(id))
-            out.push_back(w.info(e, l, at));
+    out.reserve(slotted.size() + unslotted.size());
+    for (const auto& [slot, e] : slotted)
+        out.push_back(w.info(*e, l, at));
+    for (const ItemEntry* e : unslotted)
+        out.push_back(w.info(*e, l, at));
     return out;
 }
 

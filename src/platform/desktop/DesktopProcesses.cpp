@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <numeric>
 
 #include "platform/desktop/World.h"
 #include "platform/runtime/Clock.h"
@@ -22,6 +23,13 @@ std::string Desktop::World::ownerName(Pid pid) const {
     if (it == processes.end())
         return {};
     return it->second.info.localizedName.value_or("");
+}
+
+const ProcessInfo* Desktop::World::runningProcess(Pid pid) const {
+    auto it = processes.find(pid);
+    if (it == processes.end() || it->second.info.isTerminated)
+        return nullptr;
+    return &it->second.info;
 }
 
 std::optional<std::string> Desktop::World::bundleOf(Pid pid) const {
@@ -52,6 +60,16 @@ std::optional<ProcessInfo> Desktop::processRecord(Pid pid) const {
     if (it == world_->processes.end())
         return std::nullopt;
     return it->second.info;
+}
+
+bool Desktop::readProcessRecord(Pid pid,
+                                const std::function<void(const ProcessInfo&)>& read) const {
+    std::shared_lock lock(mutex_);
+    auto it = world_->processes.find(pid);
+    if (it == world_->processes.end())
+        return false;
+    read(it->second.info);
+    return true;
 }
 
 std::optional<Pid> Desktop::pidOf(const std::string& applicationId) const {
@@ -366,26 +384,20 @@ void Desktop::setAccessibilityDisplayShouldReduceTransparency(bool value) {
 namespace {
 
 void sortFrontToBack(std::vector<WindowInfo>& windows) {
-    std::stable_sort(windows.begin(), windows.end(), [](const WindowInfo& a, const WindowInfo& b) {
-        if (a.layer != b.layer)
-            return a.layer > b.layer;
-        return a.number > b.number;
+    // The order is found on indices and each entry then moved once: an entry is too big to be
+    // moved about while sorting a list of hundreds.
+    std::vector<std::size_t> order(windows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (windows[a].layer != windows[b].layer)
+            return windows[a].layer > windows[b].layer;
+        return windows[a].number > windows[b].number;
     });
-}
-
-WindowInfo windowInfo(const Desktop::World& w, const WindowEntry& e) {
-    WindowInfo win;
-    win.number = e.number;
-    win.ownerPid = e.owner;
-    win.ownerName = w.ownerName(e.owner);
-    win.layer = e.spec.layer;
-    win.alpha = e.spec.alpha;
-    win.bounds = platform::toEventRect(e.spec.frame, w.primaryTop());
-    win.onScreen = e.spec.onScreen;
-    win.name = e.spec.title;
-    win.desktopElement = e.spec.desktopElement || e.spec.layer == kDesktopWindowLayer;
-    win.fullScreen = e.spec.fullScreen;
-    return win;
+    std::vector<WindowInfo> sorted;
+    sorted.reserve(windows.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(windows[i]));
+    windows = std::move(sorted);
 }
 
 bool listed(const WindowInfo& win, bool onScreenOnly, bool excludeDesktopElements) {
@@ -394,29 +406,65 @@ bool listed(const WindowInfo& win, bool onScreenOnly, bool excludeDesktopElement
 
 }  // namespace
 
+WindowInfo Desktop::World::windowInfo(const WindowEntry& e) const {
+    WindowInfo win;
+    win.number = e.number;
+    win.ownerPid = e.owner;
+    win.ownerName = ownerName(e.owner);
+    win.layer = e.spec.layer;
+    win.alpha = e.spec.alpha;
+    win.bounds = platform::toEventRect(e.spec.frame, primaryTop());
+    win.onScreen = e.spec.onScreen;
+    win.name = e.spec.title;
+    win.desktopElement = e.spec.desktopElement || e.spec.layer == kDesktopWindowLayer;
+    win.fullScreen = e.spec.fullScreen;
+    return win;
+}
+
+std::vector<WindowInfo> Desktop::World::applicationWindows(std::optional<Pid> owner,
+                                                           bool onScreenOnly,
+                                                           bool excludeDesktopElements) const {
+    std::vector<WindowInfo> out;
+    for (const auto& [number, e] : windows)
+        if (!owner || e.owner == *owner)
+            if (WindowInfo win = windowInfo(e); listed(win, onScreenOnly, excludeDesktopElements))
+                out.push_back(std::move(win));
+    sortFrontToBack(out);
+    return out;
+}
+
 std::vector<WindowInfo> Desktop::windowList(bool onScreenOnly, bool excludeDesktopElements) const {
     Instant at = now();
     std::lock_guard lock(mutex_);
     const World& w = *world_;
     double top = w.primaryTop();
+    const BarLayout& l = w.layout();
     std::vector<WindowInfo> out;
-    for (const auto& info : w.allItems(at)) {
-        if (info.inTopBar)
-            continue;
+    out.reserve(w.items.size() + w.windows.size());
+    // Each status item's window as the item stands: in packing order, then those without a slot.
+    auto statusWindow = [&](const ItemEntry& e) {
+        if (e.place == ItemPlace::topBar)
+            return;
+        const ItemPlacement p = w.placement(e, l, at);
         WindowInfo win;
-        win.number = info.windowNumber;
-        win.ownerPid = info.owner;
-        win.ownerName = w.ownerName(info.owner);
+        win.number = e.windowNumber;
+        win.ownerPid = e.owner;
+        win.ownerName = w.ownerName(e.owner);
         win.layer = kStatusWindowLayer;
         win.alpha = 1;
-        win.bounds = platform::toEventRect(info.frame, top);
-        win.onScreen = info.onScreen;
-        win.statusItem = info.id;
+        win.bounds = platform::toEventRect(p.frame, top);
+        win.onScreen = p.onScreen;
+        win.statusItem = e.id;
         if (listed(win, onScreenOnly, excludeDesktopElements))
-            out.push_back(win);
-    }
+            out.push_back(std::move(win));
+    };
+    for (const auto& p : l.placed)
+        statusWindow(w.items.at(p.id));
+    for (const auto& [id, e] : w.items)
+        if (!l.find(id))
+            statusWindow(e);
     for (const auto& [number, e] : w.windows)
-        if (WindowInfo win = windowInfo(w, e); listed(win, onScreenOnly, excludeDesktopElements))
+        if (WindowInfo win = w.windowInfo(e); listed(win, onScreenOnly, excludeDesktopElements))
             out.push_back(std::move(win));
     sortFrontToBack(out);
     return out;
@@ -425,15 +473,7 @@ std::vector<WindowInfo> Desktop::windowList(bool onScreenOnly, bool excludeDeskt
 std::vector<WindowInfo> Desktop::applicationWindows(std::optional<Pid> owner, bool onScreenOnly,
                                                     bool excludeDesktopElements) const {
     std::lock_guard lock(mutex_);
-    const World& w = *world_;
-    std::vector<WindowInfo> out;
-    for (const auto& [number, e] : w.windows)
-        if (!owner || e.owner == *owner)
-            if (WindowInfo win = windowInfo(w, e);
-                listed(win, onScreenOnly, excludeDesktopElements))
-                out.push_back(std::move(win));
-    sortFrontToBack(out);
-    return out;
+    return world_->applicationWindows(owner, onScreenOnly, excludeDesktopElements);
 }
 
 std::optional<WindowInfo> Desktop::window(WindowNumber number) const {
@@ -441,7 +481,7 @@ std::optional<WindowInfo> Desktop::window(WindowNumber number) const {
     auto it = world_->windows.find(number);
     if (it == world_->windows.end())
         return std::nullopt;
-    return windowInfo(*world_, it->second);
+    return world_->windowInfo(it->second);
 }
 
 WindowNumber Desktop::addWindow(Pid owner, const WindowSpec& spec) {
@@ -497,6 +537,12 @@ std::map<std::string, std::optional<PropertyList>> Desktop::windowInfoOverrides(
     if (it == world_->windowOverrides.end())
         return {};
     return it->second;
+}
+
+std::map<WindowNumber, std::map<std::string, std::optional<PropertyList>>>
+Desktop::windowInfoOverrides() const {
+    std::lock_guard lock(mutex_);
+    return world_->windowOverrides;
 }
 
 }  // namespace tovelin::platform::desktop

@@ -169,11 +169,11 @@ struct Scenario {
     static Scenario defaultDesktop();
     /// One plain 1512 × 982 screen, Control Center's clock and control item, nothing else.
     static Scenario minimal();
-    /// The notched laptop and an external display right of it, the system items and 60
-    /// applications with 150 icons: 30 with three, 30 with two; every tenth application's icons
-    /// share one identifier, two applications draw theirs as windows only, one icon answers hit
-    /// tests only.
-    static Scenario crowdedDesktop();
+    /// The notched laptop and an external display right of it, the system items and `items`
+    /// icons of two fifths as many applications (150 makes 60: 30 with three icons, 30 with
+    /// two); every tenth application's icons share one identifier, two applications draw theirs
+    /// as windows only, one icon answers hit tests only.
+    static Scenario crowdedDesktop(int items = 150);
 };
 
 }  // namespace tovelin::platform::desktop

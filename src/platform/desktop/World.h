@@ -123,10 +123,24 @@ struct BarLayout {
     std::vector<PlacedItem> placed;
     std::map<ItemId, std::size_t> index;  // into `placed`
     std::map<ItemId, Rect> topBar;
+    /// Every item of each owner, with a slot or not, in creation order: what one application's
+    /// reads walk instead of every item.
+    std::map<Pid, std::vector<ItemId>> byOwner;
     const PlacedItem* find(ItemId id) const {
         auto it = index.find(id);
         return it == index.end() ? nullptr : &placed[it->second];
     }
+};
+
+/// Where an item stands at an instant and whether it can be seen there (StatusItemInfo's part
+/// that follows from the layout).
+struct ItemPlacement {
+    Rect frame;
+    Rect targetFrame;
+    bool isSettling = false;
+    bool inMenuBar = false;
+    bool occluded = false;
+    bool onScreen = false;
 };
 
 /// Where the items of the menu bar stood before a change: shown and settled frames.
@@ -159,7 +173,9 @@ struct Desktop::World {
     std::map<Pid, bool> responding;
     /// The window each application's last "window" reaction brought up.
     std::map<Pid, WindowNumber> reactionWindows;
-    std::vector<Pid> running;            // system order
+    /// System order. A process is here from its launch until it quits, exactly while its record
+    /// is not terminated (quit pids are never handed out again).
+    std::vector<Pid> running;
     std::vector<Pid> activationHistory;  // most recent last
     Pid selfPid = 0;
     Pid nextPid = 500;
@@ -210,10 +226,18 @@ struct Desktop::World {
 
     // ---- Processes (DesktopProcesses.cpp) ----
     bool isRunning(Pid pid) const {
-        return std::find(running.begin(), running.end(), pid) != running.end();
+        auto it = processes.find(pid);
+        return it != processes.end() && !it->second.info.isTerminated;
     }
+    /// The record of a running process, in place; null for one that is not running.
+    const ProcessInfo* runningProcess(Pid pid) const;
     std::string ownerName(Pid pid) const;
     std::optional<std::string> bundleOf(Pid pid) const;
+    /// The window-list entry of an application window (not a status item's).
+    WindowInfo windowInfo(const WindowEntry& e) const;
+    /// The applications' own windows, of one owner or all, front to back.
+    std::vector<WindowInfo> applicationWindows(std::optional<Pid> owner, bool onScreenOnly,
+                                               bool excludeDesktopElements) const;
 
     // ---- The menu bar (DesktopMenuBar.cpp) ----
     double itemWidth(const ItemEntry& e) const;
@@ -232,7 +256,12 @@ struct Desktop::World {
     /// Where an item is shown at `at`: following the pointer while dragged, sliding while it
     /// settles, else its slot.
     Rect shownFrame(const ItemEntry& e, const Rect& target, Instant at, bool* settling) const;
+    /// Where an item stands at `at`: its slot, its place in a top-bar host's bar, or parked at
+    /// the origin off the menu bar.
+    ItemPlacement placement(const ItemEntry& e, const BarLayout& l, Instant at) const;
     StatusItemInfo info(const ItemEntry& e, const BarLayout& l, Instant at) const;
+    /// The items of one owner, with a slot or not, in creation order.
+    std::vector<const ItemEntry*> itemsOf(Pid owner) const;
     std::optional<StatusItemInfo> itemInfo(ItemId id, Instant at) const;
     std::vector<StatusItemInfo> allItems(Instant at) const;
     /// The item in sight whose shown frame holds the point (AppKit), the dragged one first.
@@ -259,6 +288,9 @@ struct Desktop::World {
 
     mutable std::shared_ptr<const BarLayout> cachedLayout;
     mutable std::uint64_t layoutPasses = 0;
+    /// When the last frame set sliding by `settle` arrives: from then on none is in motion, and a
+    /// point is looked up in the slots alone.
+    Instant motionsEnd{};
 };
 
 }  // namespace tovelin::platform::desktop

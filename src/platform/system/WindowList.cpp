@@ -10,27 +10,31 @@ namespace {
 
 PropertyList dictionaryOf(const desktop::WindowInfo& w,
                           const std::map<std::string, std::optional<PropertyList>>& overrides) {
+    // Built in key order, each key at the end: no searching while a long list is made.
     PropertyList::Dictionary d;
-    d[WindowKey::number] = PropertyList(static_cast<std::int64_t>(w.number));
-    d[WindowKey::ownerPID] = PropertyList(static_cast<std::int64_t>(w.ownerPid));
-    d[WindowKey::ownerName] = PropertyList(w.ownerName);
-    d[WindowKey::layer] = PropertyList(static_cast<std::int64_t>(w.layer));
-    d[WindowKey::alpha] = PropertyList(w.alpha);
-    d[WindowKey::bounds] = PropertyList(PropertyList::Dictionary{
-        {"X", PropertyList(w.bounds.minX())},
-        {"Y", PropertyList(w.bounds.minY())},
-        {"Width", PropertyList(w.bounds.width())},
-        {"Height", PropertyList(w.bounds.height())},
-    });
+    auto add = [&d](const char* key, PropertyList value) {
+        d.emplace_hint(d.end(), key, std::move(value));
+    };
+    add(WindowKey::alpha, PropertyList(w.alpha));
+    PropertyList::Dictionary bounds;
+    bounds.emplace_hint(bounds.end(), "Height", PropertyList(w.bounds.height()));
+    bounds.emplace_hint(bounds.end(), "Width", PropertyList(w.bounds.width()));
+    bounds.emplace_hint(bounds.end(), "X", PropertyList(w.bounds.minX()));
+    bounds.emplace_hint(bounds.end(), "Y", PropertyList(w.bounds.minY()));
+    add(WindowKey::bounds, PropertyList(std::move(bounds)));
     if (w.onScreen)
-        d[WindowKey::isOnscreen] = PropertyList(true);
+        add(WindowKey::isOnscreen, PropertyList(true));
+    add(WindowKey::layer, PropertyList(static_cast<std::int64_t>(w.layer)));
     if (!w.name.empty())
-        d[WindowKey::name] = PropertyList(w.name);
-    d[WindowKey::sharingState] = PropertyList(std::int64_t{1});
-    d[WindowKey::storeType] = PropertyList(std::int64_t{1});
+        add(WindowKey::name, PropertyList(w.name));
+    add(WindowKey::number, PropertyList(static_cast<std::int64_t>(w.number)));
+    add(WindowKey::ownerName, PropertyList(w.ownerName));
+    add(WindowKey::ownerPID, PropertyList(static_cast<std::int64_t>(w.ownerPid)));
+    add(WindowKey::sharingState, PropertyList(std::int64_t{1}));
+    add(WindowKey::storeType, PropertyList(std::int64_t{1}));
     for (const auto& [key, value] : overrides) {
         if (value) {
-            d[key] = *value;
+            d.insert_or_assign(key, *value);
         } else {
             d.erase(key);
         }
@@ -73,9 +77,14 @@ std::optional<PropertyList> copyWindowInfo(std::uint32_t options, std::uint32_t 
         }
         windows = std::move(picked);
     }
+    const auto overrides = d->windowInfoOverrides();
+    const std::map<std::string, std::optional<PropertyList>> none;
     PropertyList::Array list;
-    for (const auto& w : windows)
-        list.push_back(dictionaryOf(w, d->windowInfoOverrides(w.number)));
+    list.reserve(windows.size());
+    for (const auto& w : windows) {
+        auto replaced = overrides.find(w.number);
+        list.push_back(dictionaryOf(w, replaced == overrides.end() ? none : replaced->second));
+    }
     return PropertyList(std::move(list));
 }
 

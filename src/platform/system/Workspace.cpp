@@ -21,7 +21,7 @@ std::vector<appkit::RunningApplication> Workspace::runningApplications() const {
     if (!d)
         return {appkit::RunningApplication::current()};
     for (auto& info : d->runningApplications())
-        out.emplace_back(d, info);
+        out.emplace_back(d, std::move(info));
     for (auto& other : appkit::RunningApplication::otherTovelinProcesses())
         out.push_back(std::move(other));
     return out;
@@ -107,7 +107,7 @@ std::optional<appkit::RunningApplication> Workspace::applicationFrom(const Notif
     auto info = d->processRecord(it->get<int>());
     if (!info)
         return std::nullopt;
-    return appkit::RunningApplication(d, *info);
+    return appkit::RunningApplication(d, std::move(*info));
 }
 
 }  // namespace tovelin::platform::system

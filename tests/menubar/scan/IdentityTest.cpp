@@ -9,8 +9,10 @@
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/scan/AccessibilityMenuBarScanningService.h"
 #include "menubar/scan/AccessibilityMenuExtraService.h"
+#include "menubar/scan/IdentityText.h"
 #include "menubar/scan/RunningApp.h"
 #include "menubar/scan/TovelinAlwaysHiddenPin.h"
+#include "platform/foundation/Text.h"
 
 namespace tovelin {
 namespace {
@@ -219,6 +221,30 @@ TEST(IdentityTest, BundleIdentifierFromAccessibilityIdentifier) {
     for (const Case& row : rows) {
         SCOPED_TRACE(row.id.value_or("<none>"));
         EXPECT_EQ(Scanning::bundleIdentifier(row.id), row.expected);
+    }
+}
+
+TEST(IdentityTest, IdentityTextsTrimWhitespaceAndNewlinesOfAnyScript) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case rows[] = {
+        {"empty", "", ""},
+        {"only blanks", " \t\r\n\v\f ", ""},
+        {"ASCII around", "\t com.example.app-Item-0 \n", "com.example.app-Item-0"},
+        {"inner blanks stay", " Wi-Fi  Status ", "Wi-Fi  Status"},
+        {"control characters are not blanks", "\x1f\x01Sync\x7f", "\x1f\x01Sync\x7f"},
+        {"no-break and em spaces", "\u00a0Caf\u00e9\u2003", "Caf\u00e9"},
+        {"line and next-line separators", "\u2028\u0085Note\u2029", "Note"},
+        {"ASCII blanks around other scripts", " \u65e5\u672c ", "\u65e5\u672c"},
+    };
+    for (const Case& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(trimmedIdentityText(row.text), row.expected);
+        EXPECT_EQ(trimmedIdentityText(row.text),
+                  platform::trimmed(row.text, platform::TrimSet::whitespaceAndNewlines));
     }
 }
 

@@ -23,6 +23,10 @@ using ax::Element;
 using ax::Value;
 using Kind = ax::Element::Kind;
 
+bool hasElementOf(const StatusItemInfo& info) {
+    return info.visible && info.accessible;
+}
+
 double elapsedSince(Instant start) {
     return (now() - start).count();
 }
@@ -452,6 +456,51 @@ TEST(AccessibilityHitTest, EveryScreenAnswersWhatIsUnderThePoint) {
     EXPECT_TRUE(found.count(Element(Kind::statusItem, sync, d.item("com.example.sync.status"))));
     EXPECT_EQ(world->messageCount(AxMessage::hitTest), 320u);
     EXPECT_EQ(kindAt(item.midX(), item.midY()), Kind::menuBar);  // the laptop's band is empty now
+}
+
+// A hit test answers what the screen shows at that instant: while frames slide to new slots after
+// a change, at the point each item is seen, and once they have arrived, at their slots.
+TEST_F(AccessibilityTest, HitTestsFindEveryItemWhereItIsShownWhileItSlides) {
+    Desktop& desk = desktop.desktop();
+    const ItemId grown = desktop.item("com.example.stat-Item-1");
+    auto checkEveryItemInSight = [&](const char* moment, bool settling) {
+        SCOPED_TRACE(moment);
+        bool anySettling = false;
+        std::size_t inSight = 0;
+        for (const StatusItemInfo& info : desk.statusItems()) {
+            anySettling = anySettling || info.isSettling;
+            if (!info.inMenuBar || !info.onScreen || info.occluded || !hasElementOf(info))
+                continue;
+            ++inSight;
+            const Rect f = desk.toEventRect(info.frame);
+            auto hit = Element::systemWide().elementAtPosition(static_cast<float>(f.midX()),
+                                                               static_cast<float>(f.midY()));
+            ASSERT_TRUE(hit) << info.id;
+            EXPECT_EQ(*hit, Element(Kind::statusItem, info.owner, info.id));
+        }
+        EXPECT_EQ(anySettling, settling);
+        EXPECT_GE(inSight, 4u);
+    };
+    checkEveryItemInSight("settled", false);
+    // Stat's second icon grows: it and every icon to its left slide left over the settle time.
+    const Rect before = desk.toEventRect(desktop.info(grown).frame);
+    desk.setLength(grown, 90);
+    desktop.runFor(0.01);
+    checkEveryItemInSight("a quarter of the way", true);
+    desktop.runFor(0.02);
+    checkEveryItemInSight("three quarters of the way", true);
+    // The space the grown icon's left edge is still sliding over belongs to nobody yet.
+    const Rect sliding = desk.toEventRect(desktop.info(grown).frame);
+    ASSERT_LT(sliding.minX(), before.minX());
+    desktop.runFor(0.02);
+    checkEveryItemInSight("arrived", false);
+    const Rect arrived = desk.toEventRect(desktop.info(grown).frame);
+    EXPECT_LT(arrived.minX(), sliding.minX());
+    auto hit = Element::systemWide().elementAtPosition(
+        static_cast<float>((arrived.minX() + sliding.minX()) / 2),
+        static_cast<float>(arrived.midY()));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(*hit, Element(Kind::statusItem, desktop.info(grown).owner, grown));
 }
 
 TEST_F(AccessibilityTest, TrustChangesArePostedAndGateEveryMessage) {
