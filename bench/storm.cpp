@@ -22,6 +22,8 @@ void StormLongRun(benchmark::State& state) {
     state.counters["icons_lost"] = static_cast<double>(f.iconsLost);
     state.counters["hidden_icon_flashes"] = static_cast<double>(f.hiddenIconFlashes);
     state.counters["recreations"] = static_cast<double>(f.recreations);
+    state.counters["moves_asked"] = static_cast<double>(f.movesAsked);
+    state.counters["moves_verified"] = static_cast<double>(f.movesVerified);
     std::fputs(report.text().c_str(), stdout);
 }
 

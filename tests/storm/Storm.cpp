@@ -13,12 +13,19 @@
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TovelinAppDelegate.h"
+#include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
+#include "menubar/move/MenuBarHideAllOtherWorkflow.h"
+#include "menubar/move/MenuBarIconReorderWorkflow.h"
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
+#include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Application.h"
 #include "platform/desktop/AccessibilityWorld.h"
+#include "platform/desktop/InputWorld.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/LogStore.h"
@@ -58,6 +65,13 @@ double between(double argument, double low, double high) {
     return low + argument * (high - low);
 }
 
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
 }  // namespace
 
 class Rig {
@@ -66,7 +80,8 @@ class Rig {
         : desktop(Scenario::defaultDesktop()),
           logs(std::make_shared<platform::LogStore>()),
           previousLogs(platform::LogStore::install(logs)),
-          program(desktop) {
+          program(desktop),
+          input(platform::desktop::InputWorld::of(desktop.desktopPointer())) {
         logs->setEchoesToStandardError(std::getenv("STORM_ECHO_LOGS") != nullptr);
         TovelinSettings settings;
         settings.hasCompletedOnboarding = true;
@@ -92,6 +107,18 @@ class Rig {
     Desktop& world() { return desktop.desktop(); }
     MenuBarTruth truth() { return test::readMenuBar(world()); }
     std::shared_ptr<MenuBarManager> manager() { return program.managerPointer(); }
+    /// The stored pins of the running program (none without it).
+    std::optional<std::vector<std::string>> pins() {
+        auto m = manager();
+        if (!m)
+            return std::nullopt;
+        return m->settings.peek().alwaysHiddenPinnedItemIds;
+    }
+    /// A request of the person changed the pins: what a relaunch or a wake must hold from now on.
+    void pinsChanged() {
+        if (pinsToHold)
+            pinsToHold = pins();
+    }
     bool running() {
         auto m = manager();
         return m && m->separatorItem();
@@ -161,6 +188,7 @@ class Rig {
     std::shared_ptr<platform::LogStore> logs;
     std::shared_ptr<platform::LogStore> previousLogs;
     test::TovelinProcess program;
+    std::shared_ptr<platform::desktop::InputWorld> input;
 
     std::map<std::string, Section> expected;
     bool arrangementKnown = false;
@@ -182,6 +210,16 @@ class Rig {
     std::set<std::string> failedThisStep;
     const void* lastProcess = nullptr;
     std::optional<platform::desktop::ItemId> lastSeparator;
+    /// The pins before the last relaunch or wake, judged once the bar is quiet again.
+    std::optional<std::vector<std::string>> pinsToHold;
+    /// The icons (by name) the hide-all-other allow-list named when the rule was switched on.
+    std::set<std::string> allowListed;
+    /// The desktop's posted events read so far (by their index), and the Command presses among
+    /// them not yet let go.
+    /// A request that may raise a showAll shield (a move, switching hide-all-other on) is served.
+    bool shieldMayBeUp = false;
+    std::size_t postsRead = 0;
+    int commandPressesHeld = 0;
     /// Applications the storm quit, to launch again.
     std::vector<std::string> quitApplications;
     int launchedApplications = 0;
@@ -288,6 +326,7 @@ std::string dragIconAcross(Rig& rig, const std::vector<double>& a) {
     test::person::commandDrag(icon.frame.center(), to);
     rig.advance(1.2);
     rig.arrangementIsNow();
+    rig.pinsChanged();
     return fmt::format("a person drags {} from {} across the separator", icon.name,
                        test::sectionName(from));
 }
@@ -307,6 +346,7 @@ std::string dragSeparator(Rig& rig, const std::vector<double>& a) {
     test::person::commandDrag(t.separator->frame.center(), to);
     rig.advance(1.2);
     rig.arrangementIsNow();
+    rig.pinsChanged();
     return fmt::format("a person drags the separator by {:.0f} points", offset);
 }
 
@@ -333,6 +373,7 @@ std::string dragMainIcon(Rig& rig, const std::vector<double>& a) {
     test::person::commandDrag(t.main->frame.center(), to);
     rig.advance(1.2);
     rig.arrangementIsNow();
+    rig.pinsChanged();
     return fmt::format("a person drags the main icon {} of {}", leftOfIt ? "left" : "right",
                        icon.name);
 }
@@ -340,6 +381,8 @@ std::string dragMainIcon(Rig& rig, const std::vector<double>& a) {
 std::string relaunch(Rig& rig, const std::vector<double>& a) {
     const bool kill = a[0] < 0.5;
     rig.disturbed();
+    if (auto pins = rig.pins())
+        rig.pinsToHold = pins;
     if (rig.program.isRunning()) {
         if (kill)
             rig.program.kill();
@@ -389,6 +432,8 @@ std::string duplicateLaunch(Rig& rig, const std::vector<double>&) {
 
 std::string sleepAndWake(Rig& rig, const std::vector<double>& a) {
     rig.disturbed();
+    if (auto pins = rig.pins())
+        rig.pinsToHold = pins;
     rig.world().sleep();
     rig.advance(between(a[0], 1, 30));
     rig.world().wake();
@@ -615,6 +660,285 @@ std::string failedSave(Rig& rig, const std::vector<double>& a) {
     return "a save fails (the disk is full)";
 }
 
+// ---- The move engine's requests ---------------------------------------------------------------
+
+/// What a fresh scan names the icons (as the browse views see them before they ask for a move).
+platform::Async<void> scanBar(std::shared_ptr<std::vector<MenuBarItemPosition>> positions,
+                              std::shared_ptr<bool> finished) {
+    auto service = AccessibilityService::shared();
+    service->invalidateMenuBarItemCaches(std::nullopt);
+    auto scanned = co_await service->listMenuBarItemsWithPositions();
+    *positions = std::move(scanned);
+    *finished = true;
+}
+
+std::vector<MenuBarItemPosition> scan(Rig& rig) {
+    auto positions = std::make_shared<std::vector<MenuBarItemPosition>>();
+    auto done = std::make_shared<bool>(false);
+    platform::spawn(scanBar, positions, done);
+    serve(rig, "a scan", done, 0.05);
+    return *positions;
+}
+
+/// The scanned icon the desktop shows as `icon`: its identifier, else the one centred on it.
+std::optional<RunningApp> scannedAs(const std::vector<MenuBarItemPosition>& positions,
+                                    const test::IconTruth& icon) {
+    const MenuBarItemPosition* nearest = nullptr;
+    double distance = 3;
+    for (const auto& position : positions) {
+        if (position.app.menuExtraIdentifier == icon.name)
+            return position.app;
+        const double d = std::abs(position.x + position.width / 2 - icon.frame.midX());
+        if (d < distance) {
+            distance = d;
+            nearest = &position;
+        }
+    }
+    if (!nearest)
+        return std::nullopt;
+    return nearest->app;
+}
+
+bool alwaysHiddenOn(Rig& rig) {
+    return rig.manager()->settings.peek().alwaysHiddenSectionEnabled && rig.truth().alwaysHidden;
+}
+
+std::optional<MenuBarZoneMoveRequest> zoneMoveRequest(Section from, Section to) {
+    using R = MenuBarZoneMoveRequest;
+    if (from == Section::visible && to == Section::hidden)
+        return R::visibleToHidden;
+    if (from == Section::hidden && to == Section::visible)
+        return R::hiddenToVisible;
+    if (from == Section::visible && to == Section::alwaysHidden)
+        return R::visibleToAlwaysHidden;
+    if (from == Section::hidden && to == Section::alwaysHidden)
+        return R::hiddenToAlwaysHidden;
+    if (from == Section::alwaysHidden && to == Section::visible)
+        return R::alwaysHiddenToVisible;
+    if (from == Section::alwaysHidden && to == Section::hidden)
+        return R::alwaysHiddenToHidden;
+    return std::nullopt;
+}
+
+platform::Async<void> zoneMove(std::weak_ptr<MenuBarManager> weak, RunningApp app,
+                               MenuBarZoneMoveRequest request,
+                               std::shared_ptr<std::optional<bool>> moved,
+                               std::shared_ptr<bool> finished) {
+    if (auto owner = weak.lock()) {
+        auto task = co_await owner->moveQueueWorkflow().enqueueZoneMove(
+            app, request, MenuBarPhysicalMoveOrigin::explicitUserAction);
+        if (task) {
+            const bool outcome = co_await *task;
+            *moved = outcome;
+        }
+    }
+    *finished = true;
+}
+
+/// Sections that changed between two readings, for icons in both.
+std::vector<std::string> changedSections(const std::map<std::string, Section>& before,
+                                         const std::map<std::string, Section>& after) {
+    std::vector<std::string> changed;
+    for (const auto& [icon, section] : after) {
+        auto it = before.find(icon);
+        if (it != before.end() && it->second != section)
+            changed.push_back(fmt::format("{} ({} → {})", icon, test::sectionName(it->second),
+                                          test::sectionName(section)));
+    }
+    return changed;
+}
+
+/// The person asks for a zone move (a browse view's "Move to …"): an icon of one section to
+/// another, through the move queue.
+std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    MenuBarTruth t = rig.truth();
+    std::vector<Section> sections{Section::visible, Section::hidden};
+    if (alwaysHiddenOn(rig))
+        sections.push_back(Section::alwaysHidden);
+    const Section from = sections[pick(a[0], sections.size())];
+    std::vector<Section> targets;
+    for (Section s : sections)
+        if (s != from)
+            targets.push_back(s);
+    const Section to = targets[pick(a[1], targets.size())];
+    std::vector<const test::IconTruth*> candidates;
+    for (const auto& icon : t.icons)
+        if (icon.section == from && !icon.settling)
+            candidates.push_back(&icon);
+    if (candidates.empty())
+        return "";
+    const test::IconTruth icon = *candidates[pick(a[2], candidates.size())];
+    auto app = scannedAs(scan(rig), icon);
+    if (!app || !rig.running())
+        return "";
+    const auto before = rig.truth().sections();
+    rig.disturbed();
+    rig.housingCheckDue = false;
+    ++rig.figures.movesAsked;
+    auto moved = std::make_shared<std::optional<bool>>();
+    auto done = std::make_shared<bool>(false);
+    platform::spawn(zoneMove, std::weak_ptr<MenuBarManager>(rig.manager()), *app,
+                    *zoneMoveRequest(from, to), moved, done);
+    rig.shieldMayBeUp = true;
+    serve(rig, "a zone move", done, 0.5);
+    rig.shieldMayBeUp = false;
+    const auto after = rig.truth().sections();
+    const std::string what = fmt::format("a move of {} from {} to {}: {}", icon.name,
+                                         test::sectionName(from), test::sectionName(to),
+                                         !*moved   ? "not started"
+                                         : **moved ? "moved"
+                                                   : "failed");
+    if (*moved && **moved) {
+        auto landed = after.find(icon.name);
+        if (landed == after.end() || landed->second != to)
+            rig.fail("a move reported successful puts the icon in the section asked",
+                     fmt::format(
+                         "{}, but the desktop shows it in {}", what,
+                         landed == after.end() ? "no section" : test::sectionName(landed->second)));
+        else
+            ++rig.figures.movesVerified;
+        // The person's new arrangement: this icon where it was asked to go.
+        rig.expected[icon.name] = to;
+    } else if (auto changed = changedSections(before, after); !changed.empty()) {
+        rig.fail("a move reported failed changes no section",
+                 fmt::format("{}, but {}", what, joined(changed)));
+    }
+    rig.pinsChanged();
+    return what;
+}
+
+/// The person reorders an icon next to another of the same section (a browse view's drop).
+std::string reorder(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    MenuBarTruth t = rig.truth();
+    std::vector<const test::IconTruth*> candidates;
+    for (const auto& icon : t.icons)
+        if (!icon.settling && !icon.underHousing)
+            candidates.push_back(&icon);
+    if (candidates.size() < 2)
+        return "";
+    const test::IconTruth source = *candidates[pick(a[0], candidates.size())];
+    std::vector<const test::IconTruth*> neighbours;
+    for (const auto* icon : candidates)
+        if (icon->section == source.section && icon->name != source.name)
+            neighbours.push_back(icon);
+    if (neighbours.empty())
+        return "";
+    const test::IconTruth target = *neighbours[pick(a[1], neighbours.size())];
+    const auto positions = scan(rig);
+    auto sourceApp = scannedAs(positions, source);
+    auto targetApp = scannedAs(positions, target);
+    if (!sourceApp || !targetApp || !rig.running())
+        return "";
+    MenuBarIconReorderWorkflow::Request request;
+    request.sourceBundleID = sourceApp->bundleId;
+    request.sourceMenuExtraID = sourceApp->menuExtraIdentifier;
+    request.sourceStatusItemIndex = sourceApp->statusItemIndex;
+    request.targetBundleID = targetApp->bundleId;
+    request.targetMenuExtraID = targetApp->menuExtraIdentifier;
+    request.targetStatusItemIndex = targetApp->statusItemIndex;
+    request.placeAfterTarget = a[2] < 0.5;
+    const auto before = rig.truth().sections();
+    rig.disturbed();
+    rig.housingCheckDue = false;
+    ++rig.figures.movesAsked;
+    auto m = rig.manager();
+    const bool started = m->iconReorderWorkflow().reorderIcon(request);
+    rig.advance(0.5);
+    for (double waited = 0; m->moveTaskCoordinator().isMoveRunning() && waited < 60; waited += 0.5)
+        rig.advance(0.5);
+    if (m->moveTaskCoordinator().isMoveRunning())
+        rig.fail("a request ends", "a reorder still runs after a minute");
+    rig.advance(0.5);
+    const std::string what =
+        fmt::format("a reorder of {} {} {} in {}{}", source.name,
+                    request.placeAfterTarget ? "right of" : "left of", target.name,
+                    test::sectionName(source.section), started ? "" : ": not started");
+    // A reorder stays within its section: no icon changes section.
+    if (auto changed = changedSections(before, rig.truth().sections()); !changed.empty())
+        rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
+    else if (started)
+        ++rig.figures.movesVerified;
+    return what;
+}
+
+/// The person switches the Always Hidden section on or off. Switched on, its separator starts
+/// left of every icon; switched off, its icons join Hidden: the person's new arrangement.
+std::string switchAlwaysHidden(Rig& rig, const std::vector<double>&) {
+    if (!rig.running())
+        return "";
+    auto m = rig.manager();
+    const bool on = !m->settings.peek().alwaysHiddenSectionEnabled;
+    rig.disturbed();
+    m->settings.modify([on](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = on; });
+    rig.advance(2);
+    for (const auto& [icon, section] : rig.truth().sections()) {
+        auto it = rig.expected.find(icon);
+        if (it != rig.expected.end() && it->second != Section::visible &&
+            section != Section::visible)
+            it->second = section;
+    }
+    return on ? "the Always Hidden section on" : "the Always Hidden section off";
+}
+
+/// The person pins an icon to Always Hidden, or unpins a pinned one.
+std::string pinOrUnpin(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    MenuBarTruth t = rig.truth();
+    if (t.icons.empty())
+        return "";
+    const test::IconTruth icon = t.icons[pick(a[0], t.icons.size())];
+    auto app = scannedAs(scan(rig), icon);
+    if (!app || !rig.running())
+        return "";
+    auto m = rig.manager();
+    const auto pins = m->settings.peek().alwaysHiddenPinnedItemIds;
+    const bool pinned = std::find(pins.begin(), pins.end(), app->uniqueId()) != pins.end();
+    if (pinned)
+        m->alwaysHiddenPinWorkflow().unpin(app->bundleId, app->menuExtraIdentifier,
+                                           app->statusItemIndex);
+    else
+        m->alwaysHiddenPinWorkflow().pin(*app);
+    rig.advance(0.5);
+    rig.pinsChanged();
+    return fmt::format("{} {}", pinned ? "unpin" : "pin", icon.name);
+}
+
+/// The person switches hide-all-other on (the Visible icons become its allow-list) or off.
+std::string hideAllOther(Rig& rig, const std::vector<double>&) {
+    if (!rig.running())
+        return "";
+    auto m = rig.manager();
+    rig.disturbed();
+    if (m->settings.peek().hideAllOtherMenuBarItems) {
+        m->settings.modify([](TovelinSettings& s) { s.hideAllOtherMenuBarItems = false; });
+        rig.allowListed.clear();
+        rig.advance(0.5);
+        return "hide-all-other off";
+    }
+    auto done = std::make_shared<bool>(false);
+    m->hideAllOtherWorkflow().enableHideAllOther([done](bool) { *done = true; });
+    rig.shieldMayBeUp = true;
+    serve(rig, "switching hide-all-other on", done, 0.5);
+    rig.shieldMayBeUp = false;
+    if (!rig.running())
+        return "hide-all-other on";
+    const auto& ids = rig.manager()->settings.peek().hideAllOtherVisibleItemIds;
+    const std::set<std::string> allowList(ids.begin(), ids.end());
+    rig.allowListed.clear();
+    const auto positions = scan(rig);
+    for (const auto& icon : rig.truth().icons)
+        if (auto app = scannedAs(positions, icon))
+            if (MenuBarHideAllOtherWorkflow::isAllowListed(*app, allowList))
+                rig.allowListed.insert(icon.name);
+    rig.disturbed();
+    return fmt::format("hide-all-other on ({} allow-listed)", allowList.size());
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -641,6 +965,11 @@ const std::vector<Operation>& operations() {
         {"Accessibility fault", 2, 3, true, accessibilityFault},
         {"an icon flaps", 2, 2, true, flapIcon},
         {"a failed save", 1, 1, true, failedSave},
+        {"move through the queue", 6, 3, false, moveThroughTheQueue},
+        {"reorder", 2, 3, false, reorder},
+        {"switch the Always Hidden section", 1, 0, false, switchAlwaysHidden},
+        {"pin or unpin", 2, 1, false, pinOrUnpin},
+        {"hide-all-other on or off", 1, 0, false, hideAllOther},
     };
     return table;
 }
@@ -648,13 +977,6 @@ const std::vector<Operation>& operations() {
 // ---- Invariants -------------------------------------------------------------------------------
 
 namespace {
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const auto& n : names)
-        out += (out.empty() ? "" : ", ") + n;
-    return out;
-}
 
 std::optional<std::string> hiddenStayOutOfSight(Rig& rig) {
     auto m = rig.manager();
@@ -670,12 +992,22 @@ std::optional<std::string> hiddenStayOutOfSight(Rig& rig) {
 }
 
 std::optional<std::string> alwaysHiddenStaysOutOfSight(Rig& rig) {
-    if (!rig.running())
+    // A move's showAll shield shows the Always Hidden zone while the move runs.
+    if (!rig.running() || rig.shieldMayBeUp || rig.manager()->moveTaskCoordinator().isMoveRunning())
         return std::nullopt;
     auto shown = rig.truth().inSightToStay(Section::alwaysHidden);
     if (shown.empty())
         return std::nullopt;
     return "always-hidden icons in sight: " + joined(shown);
+}
+
+/// With hide-all-other on, the replay after a wake or recovery may put an icon where the rule
+/// wants it: an allow-listed one in Visible, any other out of it.
+bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
+    auto m = rig.manager();
+    if (!m || !m->settings.peek().hideAllOtherMenuBarItems)
+        return false;
+    return rig.allowListed.contains(icon) == (section == Section::visible);
 }
 
 std::optional<std::string> sectionsSurvive(Rig& rig) {
@@ -696,6 +1028,10 @@ std::optional<std::string> sectionsSurvive(Rig& rig) {
         auto it = rig.expected.find(icon);
         if (it == rig.expected.end()) {
             rig.expected[icon] = section;  // new since the arrangement: it stays where it landed
+            continue;
+        }
+        if (it->second != section && hideAllOtherPuts(rig, icon, section)) {
+            it->second = section;  // where the allow-list puts it once a recovery ran
             continue;
         }
         if (it->second != section) {
@@ -747,6 +1083,48 @@ std::optional<std::string> nothingVisibleUnderTheHousing(Rig& rig) {
     return "under the camera housing: " + joined(covered) + where + ")";
 }
 
+/// At most one Command-drag at any moment, read from what the desktop was posted: a Command press
+/// while another is held is a second drag in flight.
+std::optional<std::string> oneCommandDragAtATime(Rig& rig) {
+    if (rig.input->postCount() == rig.postsRead)
+        return std::nullopt;
+    const auto posted = rig.input->postedEvents();
+    rig.input->clearPostedEvents();
+    std::optional<std::string> violation;
+    for (const auto& p : posted) {
+        if (p.index <= rig.postsRead)
+            continue;
+        // Posts read by nobody (cleared between the look and the clearing): what is held is
+        // unknown, so nothing is counted as held.
+        if (p.index != rig.postsRead + 1)
+            rig.commandPressesHeld = 0;
+        rig.postsRead = p.index;
+        using platform::events::EventType;
+        if (p.event.type == EventType::leftMouseDown &&
+            (p.event.flags & platform::events::flag::command)) {
+            if (++rig.commandPressesHeld > 1 && !violation)
+                violation = fmt::format(
+                    "a second Command press at ({:.0f}, {:.0f}) while one is "
+                    "held, t={:.2f}",
+                    p.event.location.x, p.event.location.y, rig.now());
+        } else if (p.event.type == EventType::leftMouseUp && rig.commandPressesHeld > 0) {
+            --rig.commandPressesHeld;
+        }
+    }
+    return violation;
+}
+
+/// The pins a relaunch or a wake found are the pins once the bar is quiet again.
+std::optional<std::string> pinsHeld(Rig& rig) {
+    if (!rig.pinsToHold)
+        return std::nullopt;
+    auto expected = *std::exchange(rig.pinsToHold, std::nullopt);
+    auto now = rig.pins();
+    if (!now || *now == expected)
+        return std::nullopt;
+    return fmt::format("the pins were [{}] and are [{}]", joined(expected), joined(*now));
+}
+
 std::optional<std::string> ownItemsHealthy(Rig& rig) {
     auto m = rig.manager();
     MenuBarTruth t = rig.truth();
@@ -773,6 +1151,8 @@ const std::vector<Invariant>& invariants() {
         {"nothing visible under the camera housing", When::whenQuiet,
          nothingVisibleUnderTheHousing},
         {"our items are healthy", When::whenQuiet, ownItemsHealthy},
+        {"one Command-drag at a time", When::everySample, oneCommandDragAtATime},
+        {"pins hold across relaunches and wakes", When::whenQuiet, pinsHeld},
     };
     return table;
 }
@@ -797,13 +1177,25 @@ Figures& Figures::operator+=(const Figures& other) {
     iconsLost += other.iconsLost;
     hiddenIconFlashes += other.hiddenIconFlashes;
     recreations += other.recreations;
+    movesAsked += other.movesAsked;
+    movesVerified += other.movesVerified;
     return *this;
 }
 
-std::vector<Step> generate(std::uint64_t seed, int count) {
+bool isMoveEngineOperation(std::string_view name) {
+    static const std::set<std::string_view> names = {"move through the queue", "reorder",
+                                                     "switch the Always Hidden section",
+                                                     "pin or unpin", "hide-all-other on or off"};
+    return names.contains(name);
+}
+
+std::vector<Step> generate(std::uint64_t seed, int count, Storm storm) {
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> unit(0, 1);
-    const auto& table = operations();
+    std::vector<Operation> table;
+    for (const auto& operation : operations())
+        if (storm == Storm::moves || !isMoveEngineOperation(operation.name))
+            table.push_back(operation);
     std::vector<double> weights;
     for (const auto& operation : table)
         weights.push_back(operation.weight);
@@ -893,10 +1285,10 @@ std::vector<Step> shrink(const std::vector<Step>& steps) {
     return current;
 }
 
-Report run(std::uint64_t seed, int count, bool shrinkFailures) {
+Report run(std::uint64_t seed, int count, bool shrinkFailures, Storm storm) {
     Report report;
     report.seed = seed;
-    const auto steps = generate(seed, count);
+    const auto steps = generate(seed, count, storm);
     report.outcome = play(steps);
     if (shrinkFailures && !report.outcome.failures.empty()) {
         report.shrunk = shrink(steps);
@@ -910,8 +1302,9 @@ std::string Report::text() const {
     const Figures& f = outcome.figures;
     out << fmt::format(
         "storm seed {}: {} steps, {} faults, {} failures, {} icons lost, {} flashes of hidden "
-        "icons, {} recreations\n",
-        seed, f.steps, f.faults, f.failures, f.iconsLost, f.hiddenIconFlashes, f.recreations);
+        "icons, {} recreations, {} moves asked, {} verified\n",
+        seed, f.steps, f.faults, f.failures, f.iconsLost, f.hiddenIconFlashes, f.recreations,
+        f.movesAsked, f.movesVerified);
     for (const Failure& failure : outcome.failures)
         out << fmt::format("  step {}: {}: {}\n", failure.step, failure.invariant, failure.what);
     if (shrunkOutcome) {

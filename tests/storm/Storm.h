@@ -10,16 +10,24 @@
 //   detached and made primary, applications activated, launched and quit, a Space switch, a
 //   health repair, a profile saved and applied, a settings change, time passing) and the faults
 //   (an application that answers Accessibility slowly or not at all, the Accessibility
-//   permission revoked for a while, a flapping icon, a failed save).
+//   permission revoked for a while, a flapping icon, a failed save). The move engine's own
+//   requests play too: zone moves through the move queue between every pair of sections (Always
+//   Hidden while its section is on), reorders within a section, the Always Hidden section
+//   switched on and off, pins and unpins, the hide-all-other rule switched on (its allow-list
+//   taken from the Visible icons) and off.
 //   Each draws its arguments from the seed when the sequence is generated and finds what it acts
 //   on when it is played, so any part of a sequence still plays (shrinking relies on it);
 // - invariants: what must hold, checked through the probe (DesktopTruth.h) — on every sample
-//   (no hidden icon in sight while the program says hidden, the Always Hidden zone out of sight),
-//   or once the bar has been quiet for a while (every icon in the section the last arrangement
-//   left it in, nothing visible under the camera housing, our items healthy);
+//   (no hidden icon in sight while the program says hidden, the Always Hidden zone out of sight,
+//   at most one Command-drag in flight), after each move (a move reported successful put the
+//   icon in the section asked, one reported failed changed no section), or once the bar has been
+//   quiet for a while (every icon in the section the last arrangement left it in — a verified
+//   move is the person's new arrangement, and with hide-all-other on an icon may go where the
+//   allow-list puts it —, nothing visible under the camera housing, our items healthy, the pins
+//   held across relaunches and wakes);
 // - the rig: the desktop, the program as a process, the person's last arrangement, the figures.
-// A later issue adds its operations (moves, pins, hide-all-other, browse windows) and invariants
-// to the tables; the loop, the shrinking and the report stay as they are.
+// A later issue adds its operations (the browse windows' drags, activations, hotkeys, triggers)
+// and invariants to the tables; the loop, the shrinking and the report stay as they are.
 //
 // `play` runs one sequence in a fresh world; `run` generates, plays and, on a failure, shrinks
 // the sequence to a short one that still fails, for the report (seed and steps). Main thread;
@@ -30,6 +38,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovelin::storm {
@@ -75,6 +84,10 @@ struct Figures {
     long hiddenIconFlashes = 0;
     /// Own items replaced while the program ran (a recreation, a recycled namespace).
     long recreations = 0;
+    /// Moves asked of the move engine (zone moves through the queue and reorders), and those
+    /// the desktop shows in the section asked.
+    long movesAsked = 0;
+    long movesVerified = 0;
     Figures& operator+=(const Figures& other);
 };
 
@@ -94,8 +107,15 @@ struct Outcome {
 const std::vector<Operation>& operations();
 const std::vector<Invariant>& invariants();
 
+/// Which operations a seed draws from: the hiding storm's alone (the sequences its seeds gave
+/// before the move engine's operations joined), or every operation.
+enum class Storm { hiding, moves };
+/// Whether the operation is one of the move engine's requests (moves, reorders, the Always
+/// Hidden section, pins, hide-all-other).
+bool isMoveEngineOperation(std::string_view name);
+
 /// The steps a seed gives.
-std::vector<Step> generate(std::uint64_t seed, int count);
+std::vector<Step> generate(std::uint64_t seed, int count, Storm storm = Storm::moves);
 /// Plays the steps in a fresh world (the default desktop, the program launched first).
 Outcome play(const std::vector<Step>& steps);
 /// The shortest part of `steps` found that still fails.
@@ -111,6 +131,6 @@ struct Report {
 };
 
 /// Generates `count` steps from `seed`, plays them, and shrinks a failing sequence when asked.
-Report run(std::uint64_t seed, int count, bool shrinkFailures = true);
+Report run(std::uint64_t seed, int count, bool shrinkFailures = true, Storm storm = Storm::moves);
 
 }  // namespace tovelin::storm
