@@ -662,6 +662,15 @@ std::string failedSave(Rig& rig, const std::vector<double>& a) {
 
 // ---- The move engine's requests ---------------------------------------------------------------
 
+/// With hide-all-other on, the replay after a wake or recovery may put an icon where the rule
+/// wants it: an allow-listed one in Visible, any other out of it.
+bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
+    auto m = rig.manager();
+    if (!m || !m->settings.peek().hideAllOtherMenuBarItems)
+        return false;
+    return rig.allowListed.contains(icon) == (section == Section::visible);
+}
+
 /// What a fresh scan names the icons (as the browse views see them before they ask for a move).
 platform::Async<void> scanBar(std::shared_ptr<std::vector<MenuBarItemPosition>> positions,
                               std::shared_ptr<bool> finished) {
@@ -735,13 +744,15 @@ platform::Async<void> zoneMove(std::weak_ptr<MenuBarManager> weak, RunningApp ap
     *finished = true;
 }
 
-/// Sections that changed between two readings, for icons in both.
-std::vector<std::string> changedSections(const std::map<std::string, Section>& before,
-                                         const std::map<std::string, Section>& after) {
+/// Sections that changed between two readings, for icons in both, but those `excused` (the
+/// hide-all-other replay putting an icon where its rule wants it, meanwhile).
+std::vector<std::string> changedSections(
+    const std::map<std::string, Section>& before, const std::map<std::string, Section>& after,
+    const std::function<bool(const std::string&, Section)>& excused = {}) {
     std::vector<std::string> changed;
     for (const auto& [icon, section] : after) {
         auto it = before.find(icon);
-        if (it != before.end() && it->second != section)
+        if (it != before.end() && it->second != section && !(excused && excused(icon, section)))
             changed.push_back(fmt::format("{} ({} → {})", icon, test::sectionName(it->second),
                                           test::sectionName(section)));
     }
@@ -801,7 +812,12 @@ std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
             ++rig.figures.movesVerified;
         // The person's new arrangement: this icon where it was asked to go.
         rig.expected[icon.name] = to;
-    } else if (auto changed = changedSections(before, after); !changed.empty()) {
+    } else if (auto changed = changedSections(before, after,
+                                              [&](auto& name, Section section) {
+                                                  return name != icon.name &&
+                                                         hideAllOtherPuts(rig, name, section);
+                                              });
+               !changed.empty()) {
         rig.fail("a move reported failed changes no section",
                  fmt::format("{}, but {}", what, joined(changed)));
     }
@@ -999,15 +1015,6 @@ std::optional<std::string> alwaysHiddenStaysOutOfSight(Rig& rig) {
     if (shown.empty())
         return std::nullopt;
     return "always-hidden icons in sight: " + joined(shown);
-}
-
-/// With hide-all-other on, the replay after a wake or recovery may put an icon where the rule
-/// wants it: an allow-listed one in Visible, any other out of it.
-bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
-    auto m = rig.manager();
-    if (!m || !m->settings.peek().hideAllOtherMenuBarItems)
-        return false;
-    return rig.allowListed.contains(icon) == (section == Section::visible);
 }
 
 std::optional<std::string> sectionsSurvive(Rig& rig) {
