@@ -166,7 +166,7 @@ MenuBarMoveTaskCoordinator& MenuBarManager::moveTaskCoordinator() {
 }
 
 MenuBarMoveQueueWorkflow& MenuBarManager::moveQueueWorkflow() {
-    return lazyWorkflow(moveQueueWorkflow_, *this);
+    return lazyWorkflow(moveQueueWorkflow_, services_.moveQueueWorkflow, *this);
 }
 
 MenuBarStatusItemSetupWorkflow& MenuBarManager::statusItemSetupWorkflow() {
@@ -202,7 +202,7 @@ MenuBarProfileWorkflow& MenuBarManager::profileWorkflow() {
 }
 
 MenuBarIconReorderWorkflow& MenuBarManager::iconReorderWorkflow() {
-    return lazyWorkflow(iconReorderWorkflow_, *this);
+    return lazyWorkflow(iconReorderWorkflow_, services_.iconReorderWorkflow, *this);
 }
 
 MenuBarStandardIconMoveWorkflow& MenuBarManager::standardIconMoveWorkflow() {

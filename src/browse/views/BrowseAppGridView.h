@@ -1,0 +1,29 @@
+#pragma once
+// The Icon Panel's icons as a scrolling grid of tiles, sized to the space it has by the grid
+// sizing rule. It marks the selected and the moving icon, attaches the duplicate markers, reports
+// drag starts and makes every tile a drop target that asks the panel to reorder the dropped icon
+// next to it. A value compared field by field: it is evaluated again only when the list, the
+// selection, the moving marker, the mode or the group changed.
+#include <memory>
+#include <optional>
+
+#include "browse/BrowsePanelModel.h"
+#include "browse/views/MenuBarSearchModel.h"
+#include "platform/ui/Node.h"
+
+namespace tovelin {
+
+struct BrowseAppGridView {
+    std::shared_ptr<const MenuBarSearchModel::Derived> list;
+    std::optional<platform::Uuid> selectedGroupId;
+    std::optional<int> selectedAppIndex;
+    std::optional<std::string> movingAppId;
+    BrowsePanelMode mode = BrowsePanelMode::all;
+    bool isAlwaysHiddenEnabled = false;
+    std::weak_ptr<MenuBarSearchModel> model;
+
+    platform::ui::Node body(platform::ui::Scope&) const;
+    bool operator==(const BrowseAppGridView& other) const;
+};
+
+}  // namespace tovelin
