@@ -375,7 +375,7 @@ void MenuBarManager::refreshAlwaysHiddenSeparator() {
     if (!statusBarControllerStorage)
         return;
     statusBarControllerStorage->ensureAlwaysHiddenSeparator(isAlwaysHiddenSectionAvailable());
-    alwaysHiddenSeparatorItem_ = statusBarControllerStorage->alwaysHiddenSeparatorItem;
+    setAlwaysHiddenSeparatorItem(statusBarControllerStorage->alwaysHiddenSeparatorItem);
     attachAlwaysHiddenSeparator();
     statusItemSetupWorkflow().observeStatusItemVisibility();
 }
@@ -394,7 +394,7 @@ void MenuBarManager::updateAlwaysHiddenSeparator(bool forceRecreateWhenMissing) 
     auto seedScreen = StatusBarController::resolvePositionScreen(std::nullopt);
     StatusBarController::seedAlwaysHiddenSeparatorPosition(seedScreen);
     controller.ensureAlwaysHiddenSeparator(true, seedScreen);
-    alwaysHiddenSeparatorItem_ = controller.alwaysHiddenSeparatorItem;
+    setAlwaysHiddenSeparatorItem(controller.alwaysHiddenSeparatorItem);
     attachAlwaysHiddenSeparator();
     AccessibilityService::shared()->invalidateMenuBarItemCaches(
         AccessibilityService::CacheWarmupReason::structuralChange);

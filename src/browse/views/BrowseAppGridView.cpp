@@ -12,8 +12,9 @@ namespace ui = platform::ui;
 bool BrowseAppGridView::operator==(const BrowseAppGridView& o) const {
     return list == o.list && selectedGroupId == o.selectedGroupId &&
            selectedAppIndex == o.selectedAppIndex && movingAppId == o.movingAppId &&
-           mode == o.mode && isAlwaysHiddenEnabled == o.isAlwaysHiddenEnabled &&
-           !model.owner_before(o.model) && !o.model.owner_before(model);
+           failedAppId == o.failedAppId && mode == o.mode &&
+           isAlwaysHiddenEnabled == o.isAlwaysHiddenEnabled && !model.owner_before(o.model) &&
+           !o.model.owner_before(model);
 }
 
 ui::Node BrowseAppGridView::body(ui::Scope&) const {
@@ -53,6 +54,7 @@ ui::Node BrowseAppGridView::body(ui::Scope&) const {
                        !(grid.mode == BrowsePanelMode::all && zone == BrowseAppZone::alwaysHidden);
                    tile.removeFromGroup = grid.selectedGroupId;
                    tile.isMoving = grid.movingAppId == identity;
+                   tile.moveFailed = grid.failedAppId == identity;
                    tile.isSelected = grid.selectedAppIndex == static_cast<int>(i);
                    if (auto m = grid.list->duplicateMarkers.find(identity);
                        m != grid.list->duplicateMarkers.end())

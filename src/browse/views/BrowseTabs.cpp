@@ -98,6 +98,8 @@ ui::Node BrowseModeStripView::tab(BrowsePanelMode mode) const {
                         .help(tooltip)
                         .animation(ui::Animation::easeOut(0.12), targeted)
                         .testId(std::string("browse.mode.") + std::string(rawValue(mode)));
+    if (selected)
+        node.accessibilityTrait("selected");
     if (dropTarget) {
         auto drop = handleZoneDrop;
         auto clear = clearDragState;
@@ -145,31 +147,37 @@ ui::Node BrowseModeStripView::body(ui::Scope&) const {
 // -----------------------------------------------------------------------------------------
 
 ui::Node SmartGroupTab::body(ui::Scope&) const {
-    return ui::Button(
-               ui::Text(title)
-                   .font(ui::Font::system(
-                       13, isSelected ? ui::Font::Weight::medium : ui::Font::Weight::regular))
-                   .foreground(ui::Color::white().opacity(isSelected ? 1 : 0.92))
-                   .fixedSize()
-                   .padding(ui::EdgeInsets{5, 10, 5, 10})
-                   .background(ui::view(VellGlassCapsuleBackground{capsuleGlass(isSelected)})),
-               action)
-        .buttonStyle(VellPressablePlainStyle());
+    ui::Node tab =
+        ui::Button(ui::Text(title)
+                       .font(ui::Font::system(
+                           13, isSelected ? ui::Font::Weight::medium : ui::Font::Weight::regular))
+                       .foreground(ui::Color::white().opacity(isSelected ? 1 : 0.92))
+                       .fixedSize()
+                       .padding(ui::EdgeInsets{5, 10, 5, 10})
+                       .background(ui::view(VellGlassCapsuleBackground{capsuleGlass(isSelected)})),
+                   action)
+            .buttonStyle(VellPressablePlainStyle());
+    if (isSelected)
+        tab.accessibilityTrait("selected");
+    return tab;
 }
 
 ui::Node GroupTabButton::body(ui::Scope&) const {
-    return ui::Button(
-               ui::Text(title)
-                   .font(ui::Font::system(
-                       13, isSelected ? ui::Font::Weight::medium : ui::Font::Weight::regular))
-                   .foreground(ui::Color::white().opacity(isSelected ? 1 : 0.92))
-                   .lineLimit(1)
-                   .truncationMode(ui::TruncationMode::tail)
-                   .frame(ui::mod::Frame{.maxWidth = 148})
-                   .padding(ui::EdgeInsets{5, 10, 5, 10})
-                   .background(ui::view(VellGlassCapsuleBackground{capsuleGlass(isSelected)})),
-               action)
-        .buttonStyle(VellPressablePlainStyle());
+    ui::Node tab =
+        ui::Button(ui::Text(title)
+                       .font(ui::Font::system(
+                           13, isSelected ? ui::Font::Weight::medium : ui::Font::Weight::regular))
+                       .foreground(ui::Color::white().opacity(isSelected ? 1 : 0.92))
+                       .lineLimit(1)
+                       .truncationMode(ui::TruncationMode::tail)
+                       .frame(ui::mod::Frame{.maxWidth = 148})
+                       .padding(ui::EdgeInsets{5, 10, 5, 10})
+                       .background(ui::view(VellGlassCapsuleBackground{capsuleGlass(isSelected)})),
+                   action)
+            .buttonStyle(VellPressablePlainStyle());
+    if (isSelected)
+        tab.accessibilityTrait("selected");
+    return tab;
 }
 
 ui::Node BrowseGroupTabsView::body(ui::Scope&) const {

@@ -1,6 +1,7 @@
 #include "browse/views/HotkeyAssignmentSheet.h"
 
 #include "app/MenuBarManager.h"
+#include "platform/appkit/Event.h"
 #include "platform/ui/State.h"
 #include "triggers/IconHotkeysService.h"
 
@@ -25,10 +26,35 @@ bool hasShortcutModifier(ui::KeyModifiers m) {
 
 }  // namespace
 
+std::string KeyboardShortcutRecorder::keyLabel(std::uint32_t keyCode) {
+    // The keys of a US keyboard by their virtual key codes, as a shortcut names them.
+    static constexpr std::pair<std::uint32_t, const char*> kLabels[] = {
+        {0, "A"},        {1, "S"},        {2, "D"},        {3, "F"},        {4, "H"},
+        {5, "G"},        {6, "Z"},        {7, "X"},        {8, "C"},        {9, "V"},
+        {11, "B"},       {12, "Q"},       {13, "W"},       {14, "E"},       {15, "R"},
+        {16, "Y"},       {17, "T"},       {18, "1"},       {19, "2"},       {20, "3"},
+        {21, "4"},       {22, "6"},       {23, "5"},       {24, "="},       {25, "9"},
+        {26, "7"},       {27, "-"},       {28, "8"},       {29, "0"},       {30, "]"},
+        {31, "O"},       {32, "U"},       {33, "["},       {34, "I"},       {35, "P"},
+        {36, "\u21a9"},  {37, "L"},       {38, "J"},       {39, "'"},       {40, "K"},
+        {41, ";"},       {42, "\\"},      {43, ","},       {44, "/"},       {45, "N"},
+        {46, "M"},       {47, "."},       {48, "\u21e5"},  {49, "Space"},   {50, "`"},
+        {51, "\u232b"},  {53, "\u238b"},  {96, "F5"},      {97, "F6"},      {98, "F7"},
+        {99, "F3"},      {100, "F8"},     {101, "F9"},     {103, "F11"},    {109, "F10"},
+        {111, "F12"},    {115, "\u2196"}, {116, "\u21de"}, {117, "\u2326"}, {118, "F4"},
+        {119, "\u2198"}, {120, "F2"},     {121, "\u21df"}, {122, "F1"},     {123, "\u2190"},
+        {124, "\u2192"}, {125, "\u2193"}, {126, "\u2191"},
+    };
+    for (const auto& [code, label] : kLabels)
+        if (code == keyCode)
+            return label;
+    return "Key " + std::to_string(keyCode);
+}
+
 std::string KeyboardShortcutRecorder::describe(const Shortcut& shortcut) {
-    ui::Shortcut s{ui::KeyEquivalent::fromEvent(static_cast<int>(shortcut.keyCode), ""),
-                   static_cast<ui::KeyModifiers>(shortcut.modifiers & kModifierMask)};
-    return s.describe();
+    return platform::appkit::describeModifierFlags(
+               static_cast<platform::appkit::ModifierFlags>(shortcut.modifiers & kModifierMask)) +
+           keyLabel(shortcut.keyCode);
 }
 
 ui::Node KeyboardShortcutRecorder::body(ui::Scope& s) const {

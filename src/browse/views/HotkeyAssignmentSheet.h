@@ -4,6 +4,7 @@
 // (stored by the shortcut registry itself), and every change after the first value is written to
 // the settings' `iconHotkeys`, saved, and handed to the per-icon hotkey service. All icons of one
 // application share its hotkey. Main thread.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@ struct KeyboardShortcutRecorder {
     platform::ui::Node body(platform::ui::Scope& scope) const;
     /// "⌥⌘K" and the like.
     static std::string describe(const KeyboardShortcutsService::Shortcut& shortcut);
+    /// The key's name on a US keyboard ("K", "F5", "←").
+    static std::string keyLabel(std::uint32_t keyCode);
 };
 
 struct HotkeyAssignmentSheet {

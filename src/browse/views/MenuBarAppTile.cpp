@@ -29,9 +29,9 @@ bool MenuBarAppTile::operator==(const MenuBarAppTile& o) const {
            isHidden == o.isHidden && zone == o.zone && offersToggleHidden == o.offersToggleHidden &&
            offersMoveToAlwaysHidden == o.offersMoveToAlwaysHidden &&
            offersMoveToHidden == o.offersMoveToHidden && removeFromGroup == o.removeFromGroup &&
-           showName == o.showName && isMoving == o.isMoving && isSelected == o.isSelected &&
-           duplicateMarker == o.duplicateMarker && !model.owner_before(o.model) &&
-           !o.model.owner_before(model);
+           showName == o.showName && isMoving == o.isMoving && moveFailed == o.moveFailed &&
+           isSelected == o.isSelected && duplicateMarker == o.duplicateMarker &&
+           !model.owner_before(o.model) && !o.model.owner_before(model);
 }
 
 ui::Node MenuBarAppTile::body(ui::Scope&) const {
@@ -63,6 +63,13 @@ ui::Node MenuBarAppTile::body(ui::Scope&) const {
                    ui::when(isMoving,
                             [] { return ui::ProgressView().controlSize(ui::ControlSize::small); }))
             .frame(iconSize, iconSize);
+    if (moveFailed) {
+        square.overlay(ui::Symbol("exclamationmark.triangle.fill")
+                           .font(ui::Font::system(std::max(0.22 * iconSize, 10.0)))
+                           .foreground(ui::Color::orange())
+                           .accessibilityLabel("Move failed"),
+                       ui::Alignment::bottomTrailing());
+    }
 
     ui::Node label =
         ui::VStack(std::move(square),
@@ -87,8 +94,12 @@ ui::Node MenuBarAppTile::body(ui::Scope&) const {
         ui::Button(std::move(label),
                    act([](MenuBarSearchModel& m, const RunningApp& a) { m.activateApp(a, false); }))
             .buttonStyle(ui::ButtonStyle::plain())
-            .help(title)
+            .help(moveFailed ? title + " \u2014 the last move failed" : title)
             .accessibilityLabel(title);
+    if (moveFailed)
+        tile.accessibilityValue("Move failed");
+    if (isSelected)
+        tile.accessibilityTrait("selected");
     if (duplicateMarker) {
         tile.overlay(ui::view(BrowseDuplicateBadge{*duplicateMarker, false})
                          .padding(ui::EdgeInsets{2, 0, 0, 2}),

@@ -93,8 +93,7 @@ platform::Async<void> refreshTaskBody(std::weak_ptr<MenuBarSearchModel> weak,
         }
     }
     self->isRefreshing = false;
-    if (self->changed)
-        self->changed();
+    self->invalidate();
 }
 
 platform::Async<void> permissionTaskBody(std::weak_ptr<MenuBarSearchModel> weak,
@@ -106,7 +105,10 @@ platform::Async<void> permissionTaskBody(std::weak_ptr<MenuBarSearchModel> weak,
         auto self = weak.lock();
         if (!self)
             co_return;
-        if (*granted == self->hasAccessibility)
+        // A loss empties the lists even when a refresh has already read it (and left them).
+        const bool listsShown = !self->menuBarApps.empty() || !self->visibleApps.empty() ||
+                                !self->alwaysHiddenApps.empty();
+        if (*granted == self->hasAccessibility && (*granted || !listsShown))
             continue;
         self->hasAccessibility = *granted;
         if (!*granted) {
@@ -115,8 +117,7 @@ platform::Async<void> permissionTaskBody(std::weak_ptr<MenuBarSearchModel> weak,
             self->menuBarApps.clear();
             self->visibleApps.clear();
             self->alwaysHiddenApps.clear();
-            if (self->changed)
-                self->changed();
+            self->invalidate();
         } else {
             self->loadCachedApps();
             self->refreshApps(true);

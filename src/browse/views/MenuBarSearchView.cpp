@@ -32,7 +32,8 @@ ui::Node MenuBarSearchView::body(ui::Scope& s) const {
                   }).get();
     model->changed = s.invalidator();
     auto manager = MenuBarManager::shared();
-    s.observe(manager->settings);
+    // The settings, and whether the always-hidden separator exists.
+    s.observe(*manager);
     // The stored mode re-renders the view when it changes here or anywhere else.
     const std::string storedMode =
         s.appStorage<std::string>(MenuBarSearchModel::kStoredModeKey, "all").get();
@@ -110,9 +111,12 @@ ui::Node MenuBarSearchView::body(ui::Scope& s) const {
 
     const auto manager2 = manager;
     const int filteredCount = static_cast<int>(model->filteredApps().size());
+    // The lists follow the stored mode, and the mode shown when the always-hidden separator
+    // comes or goes under a stored Always Hidden.
+    const std::string modeKey = storedMode + "/" + std::string(rawValue(model->effectiveMode()));
     return std::move(layout)
         .onAppear(hook(&MenuBarSearchModel::onAppear))
-        .onChange(storedMode,
+        .onChange(modeKey,
                   [weak](const std::string&) {
                       if (auto m = weak.lock())
                           m->onStoredModeChanged();

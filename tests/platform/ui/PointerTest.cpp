@@ -264,5 +264,41 @@ TEST_F(PointerTest, APopoverClosesAtAClickOutsideItAndTheClickGoesOn) {
     EXPECT_FALSE(ui().find("How Browse Icons works"));
 }
 
+TEST_F(PointerTest, AFrameDrawnOverContentLetsTheContentBeClickedButAFillDoesNot) {
+    // A card with a stroked outline over it (as the toasts and glowing tabs draw theirs), and one
+    // covered by a translucent fill.
+    Log log;
+    struct Card {
+        Log* log;
+        Node body(Scope&) const {
+            Log* out = log;
+            return VStack(
+                VStack(Button("Framed", [out] { out->push_back("framed"); }))
+                    .frame(120, 60)
+                    .overlay(RoundedRectangle(8, true).stroke(Color::white(), 2)),
+                VStack(Button("Covered", [out] { out->push_back("covered"); }))
+                    .frame(120, 60)
+                    .overlay(RoundedRectangle(8, true).fill(Color::black().opacity(0.2))));
+        }
+    };
+    show(view(Card{&log}), Size{200, 200});
+    struct Row {
+        const char* name;
+        Point at;
+        Log expected;
+    };
+    const std::vector<Row> rows = {
+        {"inside the outline", centre(by::text("Framed")), {"framed"}},
+        {"under a fill", centre(by::text("Covered")), {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        log.clear();
+        send(EventType::leftMouseDown, r.at);
+        send(EventType::leftMouseUp, r.at);
+        EXPECT_EQ(log, r.expected);
+    }
+}
+
 }  // namespace
 }  // namespace tovelin::platform::ui::test
