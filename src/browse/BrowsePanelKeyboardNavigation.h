@@ -7,6 +7,7 @@
 // root view's state. Main thread.
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "menubar/scan/RunningApp.h"
@@ -19,7 +20,8 @@ struct BrowsePanelKeyboardNavigationContext {
     std::function<void(bool)> setSearchFieldFocused;
     std::optional<int> selectedAppIndex;
     std::function<void(std::optional<int>)> setSelectedAppIndex;
-    std::vector<RunningApp> filteredApps;
+    /// The icons shown, in their order (read, not copied: the caller keeps them alive).
+    std::span<const RunningApp> filteredApps;
     std::function<void(const RunningApp&)> activate;
     std::function<void()> showSearchAndFocus;
 

@@ -11,6 +11,7 @@
 #include "BrowseDesktop.h"
 #include "PanelFakes.h"
 #include "browse/BrowseCrowdedHint.h"
+#include "browse/SearchGridSizing.h"
 #include "browse/SearchWindowController.h"
 #include "browse/views/MenuBarSearchModel.h"
 #include "menubar/scan/AccessibilityService.h"
@@ -216,6 +217,17 @@ TEST_F(IconPanelTest, TabsShowEachZoneOfTheDesktopAndTheFooterCountsThem) {
     EXPECT_TRUE(isSelected(tab("all")));
     EXPECT_EQ(tiles().size(), kOwners.size());
     EXPECT_EQ(footer(), std::to_string(kOwners.size()) + " icons");
+    // The grid sizes its tiles to the space it has, less its 8-point margins.
+    const platform::Rect area = find(by::type("BrowseAppGridView")).frame();
+    const SearchGridSizing sizing =
+        gridLayout(static_cast<int>(kOwners.size()), area.width() - 16, area.height() - 16);
+    const auto cells = panel().findAll(by::type("MenuBarAppTile"));
+    EXPECT_DOUBLE_EQ(cells.front().frame().width(), sizing.tileSize);
+    EXPECT_EQ(std::count_if(cells.begin(), cells.end(),
+                            [&](const ui::NodeRef& c) {
+                                return c.frame().minY() == cells.front().frame().minY();
+                            }),
+              sizing.columns);
 
     struct Row {
         std::string tab;
@@ -763,7 +775,10 @@ TEST_F(IconPanelTest, LosingAccessibilityShowsThePromptAndRegainingItTheIcons) {
 
 class IconPanelLifecycleTest : public IconPanelTest {
   protected:
-    IconPanelLifecycleTest() { platform::Registry::install<SearchService>(counting); }
+    explicit IconPanelLifecycleTest(platform::desktop::Scenario s = panelOwners().build())
+        : IconPanelTest(std::move(s)) {
+        platform::Registry::install<SearchService>(counting);
+    }
     void post(const char* name) { platform::NotificationCenter::defaultCenter().post(name); }
     std::shared_ptr<CountingSearchService> counting = std::make_shared<CountingSearchService>();
 };
@@ -800,8 +815,9 @@ TEST_F(IconPanelLifecycleTest, MovesRefreshTheListsAndAFollowUpComesLater) {
 TEST_F(IconPanelLifecycleTest, OnlyTheLatestRefreshWritesTheList) {
     launch();
     openPanel();
-    counting->lateExtra.bundleId = "com.example.gone";
-    counting->lateExtra.name = "Gone";
+    counting->lateExtra = RunningApp{};
+    counting->lateExtra->bundleId = "com.example.gone";
+    counting->lateExtra->name = "Gone";
     counting->delays = {0.5, 0};
     const int before = counting->refreshes;
     click(find(by::tooltip("Refresh")));
@@ -836,6 +852,47 @@ TEST_F(IconPanelLifecycleTest, AMovingMarkerLastsFiveSecondsUnlessAnotherMoveSta
     post(SearchWindowController::iconMoveDidFinishNotification);
     desktop.runFor(0.05);
     EXPECT_FALSE(spinner("com.example.noextras"));
+}
+
+/// Nothing stands in the visible part of the bar but the clock and Control Center.
+class IconPanelStatesTest : public IconPanelLifecycleTest {
+  protected:
+    IconPanelStatesTest() : IconPanelLifecycleTest(browseOwners().build()) {}
+};
+
+TEST_F(IconPanelStatesTest, TheStatesComeInTheirOrder) {
+    ASSERT_TRUE(platform::UserDefaults::standard().set(MenuBarSearchModel::kStoredModeKey,
+                                                       std::string("visible")));
+    auto world = platform::desktop::AccessibilityWorld::of(desktop.desktopPointer());
+    launch();
+    // Without the permission the prompt comes first, even while a scan would run.
+    world->setTrusted(false);
+    desktop.runFor(1);
+    counting->delays = {1, 1, 1};
+    openPanel();
+    EXPECT_TRUE(find(by::text("Grant Access")));
+    EXPECT_EQ(footer(), "0 visible");
+
+    // With it, and no icon to show, the scan shows until it ends with the empty state.
+    world->setTrusted(true);
+    desktop.runFor(0.6);
+    EXPECT_TRUE(find(by::text("Scanning menu bar icons\u2026")));
+    desktop.runFor(3);
+    EXPECT_FALSE(find(by::text("Scanning menu bar icons\u2026")));
+    EXPECT_TRUE(find(by::text("No visible icons")));
+    EXPECT_EQ(footer(), "0 visible");
+
+    // Icons that a filter does not match: the no-match state, then the grid.
+    click(tab("hidden"));
+    desktop.runFor(0.5);
+    ASSERT_TRUE(find(by::id("browse.search")).replaceText("zzz"));
+    desktop.runFor(0.2);
+    EXPECT_TRUE(find(by::text("No matches for zzz")));
+    EXPECT_EQ(footer(), "0 hidden");
+    ASSERT_TRUE(find(by::id("browse.search")).replaceText(""));
+    desktop.runFor(0.2);
+    EXPECT_EQ(tiles().size(), 9u);
+    EXPECT_EQ(footer(), "9 hidden");
 }
 
 // ---- The second menu bar

@@ -64,7 +64,8 @@ platform::Async<std::vector<RunningApp>> CountingSearchService::refreshMenuBarAp
     if (delay > 0) {
         bool slept = co_await platform::sleep(platform::seconds(delay));
         (void)slept;
-        apps.push_back(lateExtra);
+        if (lateExtra)
+            apps.push_back(*lateExtra);
     }
     co_return apps;
 }
@@ -77,8 +78,10 @@ CountingSearchService::refreshClassifiedAppsFromKnownOwners() {
     if (delay > 0) {
         bool slept = co_await platform::sleep(platform::seconds(delay));
         (void)slept;
-        classified.hidden.push_back(lateExtra);
-        classified.visible.push_back(lateExtra);
+        if (lateExtra) {
+            classified.hidden.push_back(*lateExtra);
+            classified.visible.push_back(*lateExtra);
+        }
     }
     co_return classified;
 }

@@ -36,9 +36,9 @@ class CountingSearchService : public SearchService {
   public:
     int refreshes = 0;
     /// How long each of the next rescans waits before it answers (none left: at once); a rescan
-    /// that waits adds `lateExtra` to its answer.
+    /// that waits adds `lateExtra`, when there is one, to its answer.
     std::deque<double> delays;
-    RunningApp lateExtra;
+    std::optional<RunningApp> lateExtra;
 
     platform::Async<std::vector<RunningApp>> refreshMenuBarApps() override;
     platform::Async<SearchClassifiedApps> refreshClassifiedAppsFromKnownOwners() override;

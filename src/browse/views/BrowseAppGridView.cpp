@@ -30,8 +30,7 @@ ui::Node BrowseAppGridView::body(ui::Scope&) const {
                std::vector<ui::Node> cells;
                cells.reserve(apps.size());
                for (std::size_t i = 0; i < apps.size(); ++i) {
-                   const RunningApp& app = apps[i];
-                   const std::string identity = app.uniqueId();
+                   const std::string& identity = grid.list->identities[i];
                    BrowseAppZone zone = BrowseAppZone::visible;
                    if (auto z = zoneOf(grid.mode)) {
                        zone = *z;
@@ -60,21 +59,7 @@ ui::Node BrowseAppGridView::body(ui::Scope&) const {
                        m != grid.list->duplicateMarkers.end())
                        tile.duplicateMarker = m->second;
                    tile.model = grid.model;
-                   const std::weak_ptr<MenuBarSearchModel> owner = grid.model;
-                   const auto list = grid.list;
-                   cells.push_back(
-                       ui::view(std::move(tile))
-                           .dropDestination(
-                               [owner, list, i](const std::vector<std::string>& items, ui::Point) {
-                                   auto m = owner.lock();
-                                   if (!m)
-                                       return false;
-                                   const bool accepted =
-                                       m->handleGridDrop(items, list->filteredApps[i]);
-                                   m->clearModeStripDragState();
-                                   return accepted;
-                               })
-                           .id(identity));
+                   cells.push_back(ui::view(std::move(tile)).id(identity));
                }
                return ui::ScrollView(
                    ui::LazyVGrid(std::move(columns), std::move(cells), sizing.spacing)

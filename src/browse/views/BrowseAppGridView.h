@@ -1,9 +1,9 @@
 #pragma once
 // The Icon Panel's icons as a scrolling grid of tiles, sized to the space it has by the grid
-// sizing rule. It marks the selected, the moving and the failed icon, attaches the duplicate
-// markers, reports drag starts and makes every tile a drop target that asks the panel to reorder
-// the dropped icon next to it. A value compared field by field: it is evaluated again only when the
-// list, the selection, the move markers, the mode or the group changed.
+// sizing rule. It marks the selected, the moving and the failed icon and attaches the duplicate
+// markers; its tiles report drag starts and take drops (a reorder next to them). A value compared
+// field by field: it is evaluated again only when the list, the selection, the move markers, the
+// mode or the group changed.
 #include <memory>
 #include <optional>
 

@@ -46,7 +46,7 @@ ui::Node BrowseSearchField::body(ui::Scope&) const {
                           .font(ui::Font::body())
                           .focused(isFocused)
                           .testId("browse.search"),
-                      ui::when(!text.get().empty(),
+                      ui::when(!textShown.empty(),
                                [field] {
                                    return ui::Button(
                                               ui::Symbol("xmark.circle.fill")
@@ -289,9 +289,10 @@ ui::Node BrowseFindIconPanelView::body(ui::Scope&) const {
     strip.shouldShowMoveHint = m->shouldShowMoveHint();
     strip.moveHintModes = m->moveHintModes();
     strip.accentHighlight = accentHighlight();
-    strip.isLockedAlwaysHidden = [alwaysHiddenEnabled](BrowsePanelMode md) {
-        return md == BrowsePanelMode::alwaysHidden && !alwaysHiddenEnabled;
-    };
+    strip.isAlwaysHiddenLocked = !alwaysHiddenEnabled;
+    strip.searchVisibleShown = m->isSearchVisible;
+    strip.targetedShown = m->targetedModeDrop;
+    strip.owner = m.get();
     strip.onSearchHidden = call([](MenuBarSearchModel& s) { s.setSearchText(""); });
     strip.onModeSelected =
         call([](MenuBarSearchModel& s, BrowsePanelMode md) { s.selectMode(md); });
@@ -309,6 +310,9 @@ ui::Node BrowseFindIconPanelView::body(ui::Scope&) const {
                                    platform::Uuid id) { s.addAppToGroup(member, id); });
     groups.deleteGroup = call([](MenuBarSearchModel& s, platform::Uuid id) { s.deleteGroup(id); });
     groups.createCustomGroup = call([](MenuBarSearchModel& s) { s.createCustomGroup(); });
+    groups.selectedGroupShown = m->selectedGroupId;
+    groups.selectedCategoryShown = m->selectedSmartCategory;
+    groups.owner = m.get();
 
     ui::Node content;
     if (!m->hasAccessibility) {
@@ -331,11 +335,12 @@ ui::Node BrowseFindIconPanelView::body(ui::Scope&) const {
             ui::view(std::move(strip)), ui::view(std::move(groups)),
             ui::when(m->isSearchVisible,
                      [&] {
-                         return ui::view(BrowseSearchField{searchText, focused});
+                         return ui::view(BrowseSearchField{searchText, focused, m->searchText,
+                                                           m->isSearchFieldFocused, m.get()});
                      }),
             ui::Divider(), std::move(content).maxWidthInfinity().maxHeightInfinity(),
             ui::view(BrowseFooter{m->isRefreshing, static_cast<int>(derived->filteredApps.size()),
-                                  mode, help}))
+                                  mode, help, m->showingBrowseHelp, m.get()}))
             .spacing(0)
             .frame(420, 520)
             .background(ui::view(VellGradientBackground{

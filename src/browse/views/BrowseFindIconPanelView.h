@@ -17,10 +17,18 @@
 
 namespace tovelin {
 
+// The search field and the footer carry a copy of what their bindings held when they were made
+// and the panel they belong to, and compare by those, so that a render skips them unchanged.
 struct BrowseSearchField {
     platform::ui::Binding<std::string> text;
     platform::ui::Binding<bool> isFocused;
+    std::string textShown;
+    bool focusedShown = false;
+    const void* owner = nullptr;
     platform::ui::Node body(platform::ui::Scope&) const;
+    bool operator==(const BrowseSearchField& o) const {
+        return owner == o.owner && textShown == o.textShown && focusedShown == o.focusedShown;
+    }
 };
 
 struct BrowseFooter {
@@ -28,7 +36,13 @@ struct BrowseFooter {
     int filteredCount = 0;
     BrowsePanelMode mode = BrowsePanelMode::all;
     platform::ui::Binding<bool> showingHelp;
+    bool helpShown = false;
+    const void* owner = nullptr;
     platform::ui::Node body(platform::ui::Scope&) const;
+    bool operator==(const BrowseFooter& o) const {
+        return owner == o.owner && isRefreshing == o.isRefreshing &&
+               filteredCount == o.filteredCount && mode == o.mode && helpShown == o.helpShown;
+    }
 };
 
 struct BrowseHelpPopover {

@@ -53,11 +53,11 @@ ui::Node BrowseModeStripView::circleButton(std::string symbol, std::string toolt
 
 ui::Node BrowseModeStripView::tab(BrowsePanelMode mode) const {
     const bool selected = mode == selectedMode;
-    const bool locked = isLockedAlwaysHidden && isLockedAlwaysHidden(mode);
+    const bool locked = mode == BrowsePanelMode::alwaysHidden && isAlwaysHiddenLocked;
     const bool dropTarget =
         shouldShowMoveHint &&
         std::find(moveHintModes.begin(), moveHintModes.end(), mode) != moveHintModes.end();
-    const bool targeted = targetedModeDrop.get() == mode;
+    const bool targeted = targetedShown == mode;
     const std::string title(tabTitle(mode));
 
     ui::Node label = ui::HStack(ui::Text(title)
@@ -121,11 +121,19 @@ ui::Node BrowseModeStripView::tab(BrowsePanelMode mode) const {
     return node;
 }
 
+bool BrowseModeStripView::operator==(const BrowseModeStripView& o) const {
+    return owner == o.owner && availableModes == o.availableModes &&
+           selectedMode == o.selectedMode && shouldShowMoveHint == o.shouldShowMoveHint &&
+           moveHintModes == o.moveHintModes && accentHighlight == o.accentHighlight &&
+           isAlwaysHiddenLocked == o.isAlwaysHiddenLocked &&
+           searchVisibleShown == o.searchVisibleShown && targetedShown == o.targetedShown;
+}
+
 ui::Node BrowseModeStripView::body(ui::Scope&) const {
     std::vector<ui::Node> tabs;
     for (BrowsePanelMode mode : availableModes)
         tabs.push_back(tab(mode).id(std::string(rawValue(mode))));
-    const bool visible = isSearchVisible.get();
+    const bool visible = searchVisibleShown;
     auto searchVisible = isSearchVisible;
     auto hidden = onSearchHidden;
     return ui::HStack(ui::HStack(std::move(tabs)).spacing(6).fixedSize(), ui::Spacer(0),
@@ -180,10 +188,16 @@ ui::Node GroupTabButton::body(ui::Scope&) const {
     return tab;
 }
 
+bool BrowseGroupTabsView::operator==(const BrowseGroupTabsView& o) const {
+    return owner == o.owner && availableCategories == o.availableCategories &&
+           iconGroups == o.iconGroups && selectedGroupShown == o.selectedGroupShown &&
+           selectedCategoryShown == o.selectedCategoryShown;
+}
+
 ui::Node BrowseGroupTabsView::body(ui::Scope&) const {
     const auto group = selectedGroupId;
     const auto category = selectedSmartCategory;
-    const bool noSelection = !group.get() && !category.get();
+    const bool noSelection = !selectedGroupShown && !selectedCategoryShown;
     std::vector<ui::Node> tabs;
     tabs.push_back(ui::view(SmartGroupTab{"All", noSelection,
                                           [group, category] {
@@ -192,7 +206,7 @@ ui::Node BrowseGroupTabsView::body(ui::Scope&) const {
                                           }})
                        .id("all"));
     for (AppCategory c : availableCategories) {
-        const bool selected = !group.get() && category.get() == c;
+        const bool selected = !selectedGroupShown && selectedCategoryShown == c;
         tabs.push_back(ui::view(SmartGroupTab{std::string(rawValue(c)), selected,
                                               [group, category, c] {
                                                   group.set(std::nullopt);
@@ -207,7 +221,7 @@ ui::Node BrowseGroupTabsView::body(ui::Scope&) const {
         auto add = addAppToGroup;
         auto remove = deleteGroup;
         tabs.push_back(
-            ui::view(GroupTabButton{g.name, group.get() == id,
+            ui::view(GroupTabButton{g.name, selectedGroupShown == id,
                                     [group, category, id] {
                                         group.set(id);
                                         category.set(std::nullopt);

@@ -4,7 +4,9 @@
 // the tabs that accept it glow and take the drop, which moves the icon into that zone. The group
 // tabs: "All", one per smart category, the user's custom groups (which take dropped icons and
 // offer "Delete Group") and "+ Custom". Both are stateless: they show what the root view hands
-// them and report every action through their callbacks. Main thread.
+// them and report every action through their callbacks. Each carries a copy of what it shows
+// (the values behind its bindings at the time it was made) and the panel it belongs to, and is
+// equal to another made from the same: the panel's render then skips it. Main thread.
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,7 +29,12 @@ struct BrowseModeStripView {
     bool shouldShowMoveHint = false;
     std::vector<BrowsePanelMode> moveHintModes;
     platform::ui::Color accentHighlight;
-    std::function<bool(BrowsePanelMode)> isLockedAlwaysHidden;
+    /// The Always Hidden tab is locked (no always-hidden separator).
+    bool isAlwaysHiddenLocked = false;
+    /// What the two bindings held when the strip was made, and whose strip it is.
+    bool searchVisibleShown = true;
+    std::optional<BrowsePanelMode> targetedShown;
+    const void* owner = nullptr;
     std::function<void()> onSearchHidden;
     std::function<void(BrowsePanelMode)> onModeSelected;
     std::function<void()> onRefresh;
@@ -35,6 +42,8 @@ struct BrowseModeStripView {
     std::function<void()> clearDragState;
 
     platform::ui::Node body(platform::ui::Scope&) const;
+    /// The same panel showing the same: the callbacks are not compared.
+    bool operator==(const BrowseModeStripView& other) const;
 
   private:
     platform::ui::Node tab(BrowsePanelMode mode) const;
@@ -64,8 +73,13 @@ struct BrowseGroupTabsView {
     std::function<void(const std::string&, platform::Uuid)> addAppToGroup;
     std::function<void(platform::Uuid)> deleteGroup;
     std::function<void()> createCustomGroup;
+    /// What the two bindings held when the tabs were made, and whose tabs they are.
+    std::optional<platform::Uuid> selectedGroupShown;
+    std::optional<AppCategory> selectedCategoryShown;
+    const void* owner = nullptr;
 
     platform::ui::Node body(platform::ui::Scope&) const;
+    bool operator==(const BrowseGroupTabsView& other) const;
 };
 
 }  // namespace tovelin

@@ -106,12 +106,23 @@ ui::Node MenuBarAppTile::body(ui::Scope&) const {
                      ui::Alignment::topTrailing());
     }
 
-    const std::string identity = icon.uniqueId();
+    const std::string& identity = list->identities[index];
     const BrowseAppZone dragZone = zone;
     tile.draggable([owner, identity, dragZone] {
         if (auto m = owner.lock())
             m->noteDragStarted(dragZone);
         return std::vector<std::string>{identity};
+    });
+    // A tile dropped here is placed next to this one; whatever the answer, the drag is over.
+    const auto snapshot = list;
+    const std::size_t at = index;
+    tile.dropDestination([owner, snapshot, at](const std::vector<std::string>& items, ui::Point) {
+        auto m = owner.lock();
+        if (!m)
+            return false;
+        const bool accepted = m->handleGridDrop(items, snapshot->filteredApps[at]);
+        m->clearModeStripDragState();
+        return accepted;
     });
 
     // The menu is built when it opens.

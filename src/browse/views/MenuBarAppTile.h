@@ -3,8 +3,9 @@
 // Pressing it clicks the icon on the user's behalf; its context menu offers left and right
 // click, a per-icon hotkey, copying the identity string, the zone moves its owner offers and
 // removal from the selected custom group; dragging it carries the icon's identity string as one
-// plain-text item. A badge numbers icons that cannot be told apart by application and name; a
-// warning mark shows that the icon's last move failed.
+// plain-text item, and another tile dropped on it is placed next to it. A badge numbers icons
+// that cannot be told apart by application and name; a warning mark shows that the icon's last
+// move failed.
 //
 // The tile is a value compared field by field, so a grid render evaluates only the tiles that
 // changed: the icon is read from the panel's shared, immutable list snapshot, and its actions go

@@ -288,6 +288,9 @@ std::shared_ptr<const MenuBarSearchModel::Derived> MenuBarSearchModel::derived()
                      [](const RunningApp& a, const RunningApp& b) {
                          return a.xPosition.value_or(0) < b.xPosition.value_or(0);
                      });
+    d->identities.reserve(d->filteredApps.size());
+    for (const RunningApp& app : d->filteredApps)
+        d->identities.push_back(app.uniqueId());
     d->duplicateMarkers = groupDuplicateIdentities(d->filteredApps);
     std::set<AppCategory> present;
     for (const RunningApp& app : menuBarApps)
@@ -297,8 +300,9 @@ std::shared_ptr<const MenuBarSearchModel::Derived> MenuBarSearchModel::derived()
             d->availableCategories.push_back(category);
     if (!isSecondMenuBar && effectiveMode() == BrowsePanelMode::all) {
         const auto context = allTabContext();
-        for (const RunningApp& app : d->filteredApps)
-            d->zones[app.uniqueId()] = BrowsePanelZoneClassifier::allTabZone(app, context);
+        for (std::size_t i = 0; i < d->filteredApps.size(); ++i)
+            d->zones[d->identities[i]] =
+                BrowsePanelZoneClassifier::allTabZone(d->filteredApps[i], context);
     }
     derived_ = std::move(d);
     derivedMadeFrom_ = derivedKey();
@@ -319,6 +323,11 @@ BrowsePanelZoneClassifier::AllTabContext MenuBarSearchModel::allTabContext() {
     context.alwaysHiddenBoundaryX = geometry.getAlwaysHiddenSeparatorBoundaryX();
     context.alwaysHiddenOriginX = geometry.getAlwaysHiddenSeparatorOriginX();
     return context;
+}
+
+bool MenuBarSearchModel::hasMenuBarApps() const {
+    return std::any_of(menuBarApps.begin(), menuBarApps.end(),
+                       [](const RunningApp& app) { return !app.isUnmovableSystemItem(); });
 }
 
 BrowseAppZone MenuBarSearchModel::appZone(const RunningApp& app) {
@@ -474,7 +483,8 @@ platform::ui::KeyPressResult MenuBarSearchModel::handleKeyPress(
         if (auto self = weak.lock())
             self->setSelectedAppIndex(i);
     };
-    context.filteredApps = filteredApps();
+    const std::shared_ptr<const Derived> shown = derived();  // kept while the key is handled
+    context.filteredApps = shown->filteredApps;
     context.activate = [weak](const RunningApp& app) {
         if (auto self = weak.lock())
             self->activateSelectedApp(app);

@@ -44,6 +44,8 @@ class MenuBarSearchModel : public std::enable_shared_from_this<MenuBarSearchMode
     /// filters or the search text, shared by the views that show it.
     struct Derived {
         std::vector<RunningApp> filteredApps;
+        /// Their identity strings, in the same order.
+        std::vector<std::string> identities;
         BrowseDuplicateMarkers duplicateMarkers;
         std::vector<AppCategory> availableCategories;
         /// The All tab's zone of every listed icon, by identity.
@@ -100,7 +102,9 @@ class MenuBarSearchModel : public std::enable_shared_from_this<MenuBarSearchMode
     // ---- Derived ------------------------------------------------------------------------------
     BrowsePanelMode effectiveMode() const;
     bool isAlwaysHiddenEnabled() const;
-    bool hasMenuBarApps() const { return !menuBarApps.empty(); }
+    /// Whether the list holds an icon the panel can show (the clock and Control Center, always
+    /// listed among the visible icons, never show).
+    bool hasMenuBarApps() const;
     /// The filtered list and what goes with it (recomputed only when its inputs changed).
     std::shared_ptr<const Derived> derived();
     const std::vector<RunningApp>& filteredApps() { return derived()->filteredApps; }
