@@ -14,6 +14,7 @@
 #include "browse/SearchGridSizing.h"
 #include "browse/SearchWindowController.h"
 #include "browse/views/MenuBarSearchModel.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "platform/appkit/Application.h"
@@ -23,6 +24,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Registry.h"
+#include "platform/system/ShortcutRegistry.h"
 #include "platform/ui/HostingView.h"
 #include "platform/ui/Inspector.h"
 #include "settings/PersistenceService.h"
@@ -81,9 +83,11 @@ platform::desktop::Scenario withSystemExtras() {
 
 class IconPanelTest : public BrowseDesktopTest {
   protected:
-    explicit IconPanelTest(platform::desktop::Scenario s = panelOwners().build())
+    explicit IconPanelTest(platform::desktop::Scenario s = panelOwners().build(),
+                           bool recordMoves = true)
         : BrowseDesktopTest(std::move(s)) {
-        standInForMoves(services, moves);
+        if (recordMoves)
+            standInForMoves(services, moves);
     }
     ~IconPanelTest() override { platform::Registry::install<IconHotkeysService>(nullptr); }
 
@@ -649,23 +653,26 @@ TEST_F(IconPanelGroupsTest, TheFiftiethGroupIsTheLast) {
 TEST_F(IconPanelTest, TheHotkeySheetRecordsSavesAndRegistersTheApplicationsShortcut) {
     launch();
     openPanel();
+    const std::string name = "iconHotkey-com.example.sync";
+    auto recorder = [&] { return find(by::id("shortcutRecorder." + name)); };
     ASSERT_TRUE(tile("Sync 1 of 2").chooseFromContextMenu("Set Hotkey\u2026"));
     desktop.runFor(0.1);
     ASSERT_TRUE(find(by::text("Set hotkey")));
-    EXPECT_EQ(find(by::id("hotkey.recorder.value")).text(), "Record Shortcut");
+    EXPECT_EQ(recorder().text(), "Record Shortcut");
     // Keys go to the sheet, not to the panel's selection.
     EXPECT_EQ(selectedTile(), "");
-    click(find(by::id("hotkey.recorder")));
-    EXPECT_EQ(find(by::id("hotkey.recorder.value")).text(), "Type Shortcut");
+    click(recorder());
+    EXPECT_EQ(recorder().text(), "Press shortcut\u2026");
     key(40, "k", ModifierFlags::command | ModifierFlags::shift);
-    EXPECT_EQ(find(by::id("hotkey.recorder.value")).text(), "\u21e7\u2318K");
+    EXPECT_EQ(recorder().text(), "\u21e7\u2318K");
     const auto& hotkeys = manager->settings.peek().iconHotkeys;
     ASSERT_TRUE(hotkeys.contains("com.example.sync"));
     EXPECT_EQ(hotkeys.at("com.example.sync").keyCode, 40);
     EXPECT_EQ(hotkeys.at("com.example.sync").modifiers,
               static_cast<std::uint32_t>(ModifierFlags::command | ModifierFlags::shift));
-    EXPECT_EQ(IconHotkeysService::shared()->registeredNames,
-              std::vector<std::string>{"iconHotkey-com.example.sync"});
+    EXPECT_EQ(IconHotkeysService::shared()->registeredShortcuts,
+              std::set<std::string>{"com.example.sync"});
+    EXPECT_TRUE(platform::system::ShortcutRegistry::current()->isRegistered(name));
     EXPECT_EQ(PersistenceService::shared()->loadSettings().value().iconHotkeys.size(), 1u);
     click(find(by::text("Done")));
     EXPECT_FALSE(find(by::text("Set hotkey")));
@@ -673,11 +680,12 @@ TEST_F(IconPanelTest, TheHotkeySheetRecordsSavesAndRegistersTheApplicationsShort
     // The other icon of the application shows the same shortcut; clearing it there clears both.
     ASSERT_TRUE(tile("Sync 2 of 2").chooseFromContextMenu("Set Hotkey\u2026"));
     desktop.runFor(0.1);
-    EXPECT_EQ(find(by::id("hotkey.recorder.value")).text(), "\u21e7\u2318K");
-    click(find(by::label("Clear shortcut")));
+    EXPECT_EQ(recorder().text(), "\u21e7\u2318K");
+    click(find(by::tooltip("Clear shortcut")));
     EXPECT_FALSE(manager->settings.peek().iconHotkeys.contains("com.example.sync"));
-    EXPECT_TRUE(IconHotkeysService::shared()->registeredNames.empty());
-    EXPECT_EQ(find(by::id("hotkey.recorder.value")).text(), "Type Shortcut");
+    EXPECT_TRUE(IconHotkeysService::shared()->registeredShortcuts.empty());
+    EXPECT_FALSE(platform::system::ShortcutRegistry::current()->isRegistered(name));
+    EXPECT_EQ(recorder().text(), "Record Shortcut");
     EXPECT_TRUE(key(36, "\r"));  // Return is Done
     desktop.runFor(0.1);
     EXPECT_FALSE(find(by::text("Set hotkey")));
@@ -925,6 +933,93 @@ TEST_F(IconPanelGroupsTest, TheSecondMenuBarsRowsAreNarrowedByTheSearch) {
         desktop.runFor(0.2);
         EXPECT_EQ(row("Visible"), r.visible);
     }
+}
+
+// ---- Moves through the move engine
+// --------------------------------------------------------------------
+
+/// The panel's moves go to the real move queue and reorder workflow, which drag the icons in the
+/// desktop's menu bar.
+class IconPanelMoveTest : public IconPanelTest {
+  protected:
+    IconPanelMoveTest() : IconPanelTest(panelOwners().build(), false) {}
+
+    /// Until the move the panel asked for has started and ended.
+    void waitForMove() {
+        auto& moves = manager->moveTaskCoordinator();
+        ASSERT_TRUE(desktop.runUntil([&] { return moves.isMoveRunning(); }, 2));
+        ASSERT_TRUE(desktop.runUntil([&] { return !moves.isMoveRunning(); }, 30));
+    }
+    /// The owners' items right of the always-hidden separator, left to right, as the desktop
+    /// shows them.
+    std::vector<std::string> shownOrder() {
+        std::vector<std::pair<double, std::string>> at;
+        for (const auto& [identifier, name] : kOwners)
+            if (identifier != "deep.status" && onScreen(identifier))
+                at.emplace_back(item(identifier).frame.minX(), identifier);
+        std::sort(at.begin(), at.end());
+        std::vector<std::string> out;
+        for (const auto& [x, identifier] : at)
+            out.push_back(identifier);
+        return out;
+    }
+};
+
+TEST_F(IconPanelMoveTest, ATileDraggedFromTheHiddenTabToTheVisibleTabComesIntoTheMenuBar) {
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    ASSERT_FALSE(onScreen("deep.status"));
+    openPanel();
+    click(tab("hidden"));
+    desktop.runFor(0.5);
+    ASSERT_TRUE(tile("Deep"));
+
+    drag(tile("Deep"), tab("visible"));
+    EXPECT_TRUE(find(by::kind(ui::NodeKind::progress).within(by::explicitId(kDeep))));
+    waitForMove();
+
+    // The move ended and the lists are read again: the tile leaves the Hidden tab with no marks
+    // once the rescan (which waits out the hung owner) has answered.
+    EXPECT_TRUE(desktop.runUntil([&] { return !tile("Deep"); }, 15));
+    EXPECT_FALSE(find(by::kind(ui::NodeKind::progress).within(by::type("BrowseAppGridView"))));
+    click(tab("visible"));
+    EXPECT_TRUE(desktop.runUntil([&] { return tile("Deep").exists(); }, 15));
+    EXPECT_FALSE(tile("Deep").accessibilityValue());
+    // On the desktop it stands right of the separator: shown while the others stay hidden.
+    hideIcons();
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_TRUE(onScreen("deep.status"));
+    EXPECT_FALSE(onScreen("menu.status"));
+}
+
+TEST_F(IconPanelMoveTest, ATileDroppedOnItsNeighbourTradesPlacesWithItInTheMenuBar) {
+    stored.autoRehide = false;
+    launch();
+    showIcons();
+    desktop.runFor(1);
+    auto rank = [&](const std::vector<std::string>& order, const std::string& identifier) {
+        return std::find(order.begin(), order.end(), identifier) - order.begin();
+    };
+    const std::vector<std::string> before = shownOrder();
+    ASSERT_EQ(rank(before, "menu.status"), rank(before, "window.status") + 1);
+    openPanel();
+    click(tab("hidden"));
+    desktop.runFor(0.5);
+
+    // WindowOwner, dropped on its right neighbour MenuOwner, goes after it.
+    drag(tile("WindowOwner"), tile("MenuOwner"));
+    waitForMove();
+    desktop.runFor(1);
+    std::vector<std::string> expected = before;
+    std::swap(expected[rank(before, "window.status")], expected[rank(before, "menu.status")]);
+    EXPECT_EQ(shownOrder(), expected);
+    // The panel read the menu bar again: its tiles follow the new order.
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            const auto t = tiles();
+            return rank(t, "MenuOwner") + 1 == rank(t, "WindowOwner");
+        },
+        15));
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-#include "browse/views/SecondMenuBarViews.h"
+#include "browse/views/SecondMenuBarView.h"
 
 #include "app/MenuBarManager.h"
 #include "app/SettingsWindowPresenter.h"
 #include "browse/BrowseDuplicates.h"
-#include "browse/BrowsePanelModel.h"
 #include "browse/SearchWindowController.h"
-#include "platform/foundation/Text.h"
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "platform/ui/State.h"
 #include "uikit/VellBackgrounds.h"
 #include "uikit/VellColors.h"
@@ -15,13 +14,6 @@ namespace tovelin {
 namespace ui = platform::ui;
 
 namespace {
-
-/// Every interaction with the strip keeps it open for another idle period.
-void keepOpen() {
-    auto browse = SearchWindowController::shared();
-    if (browse->currentMode == SearchWindowMode::secondMenuBar && browse->isWindowVisible())
-        browse->schedulePanelIdleClose(SearchWindowMode::secondMenuBar);
-}
 
 platform::Async<void> rowMove(std::shared_ptr<MenuBarManager> manager, RunningApp app,
                               MenuBarZoneMoveRequest request, std::function<void()> moved) {
@@ -37,45 +29,50 @@ platform::Async<void> rowMove(std::shared_ptr<MenuBarManager> manager, RunningAp
 
 }  // namespace
 
-std::vector<RunningApp> BrowseSecondMenuBarPanelView::filtered(const std::vector<RunningApp>& apps,
-                                                               const std::string& searchText) {
-    if (searchText.empty())
-        return apps;
-    std::vector<RunningApp> out;
-    for (const auto& app : apps)
-        if (platform::localizedCaseInsensitiveContains(app.name, searchText))
-            out.push_back(app);
-    return out;
+void SecondMenuBarView::noteInteraction() {
+    auto browse = SearchWindowController::shared();
+    if (browse->currentMode == SearchWindowMode::secondMenuBar && browse->isWindowVisible())
+        browse->schedulePanelIdleClose(SearchWindowMode::secondMenuBar);
 }
 
-ui::Node BrowseSecondMenuBarPanelView::body(ui::Scope&) const {
-    SecondMenuBarView rows;
-    rows.visibleApps = filtered(visibleApps, searchText);
-    rows.apps = hiddenApps;
-    rows.alwaysHiddenApps = filtered(alwaysHiddenApps, searchText);
-    rows.hasAccessibility = hasAccessibility;
-    rows.isRefreshing = isRefreshing;
-    rows.onDismiss = onDismiss;
-    rows.onActivate = onActivate;
-    rows.onRetry = onRetry;
-    rows.searchText = searchTextBinding;
-    rows.menuBarManager = MenuBarManager::shared();
-    rows.textPrimary = ui::Color::white();
-    rows.textSecondary = ui::Color::white().opacity(0.92);
-    rows.textMuted = ui::Color::white().opacity(0.82);
-    rows.accentStart = VellColors::accentBlue();
-    rows.accentHighlight = VellColors::lightBlue();
-    return ui::view(std::move(rows));
+std::optional<std::pair<RunningApp, BrowseAppZone>> SecondMenuBarView::locate(
+    const std::string& identity) const {
+    const std::pair<const std::vector<RunningApp>*, BrowseAppZone> rows[] = {
+        {&visibleApps, BrowseAppZone::visible},
+        {&apps, BrowseAppZone::hidden},
+        {&alwaysHiddenApps, BrowseAppZone::alwaysHidden}};
+    for (const auto& [list, zone] : rows)
+        for (const RunningApp& app : *list)
+            if (app.uniqueId() == identity)
+                return std::pair{app, zone};
+    return std::nullopt;
+}
+
+bool SecondMenuBarView::moveIcon(const RunningApp& app, BrowseAppZone from,
+                                 BrowseAppZone to) const {
+    const bool alwaysHiddenFlag = menuBarManager->settings.peek().alwaysHiddenSectionEnabled;
+    auto request = BrowsePanelMoveContext::zoneMoveRequest(from, to, alwaysHiddenFlag);
+    if (!request)
+        return false;
+    platform::spawn(rowMove, menuBarManager, app, *request, onIconMoved);
+    return true;
 }
 
 ui::Node SecondMenuBarView::body(ui::Scope& s) const {
+    s.observe(*menuBarManager);
+    auto searchFieldFocused = s.state("searchFieldFocused", false);
     auto showingUsageHelp = s.state("showingUsageHelp", false);
-    auto manager = menuBarManager;
-    const TovelinSettings& settings = manager->settings.peek();
-    const bool alwaysHiddenFlag = settings.alwaysHiddenSectionEnabled;
+    auto targetedEmptyZone = s.state("targetedEmptyZone", std::optional<BrowseAppZone>{});
+    const TovelinSettings& settings = menuBarManager->settings.peek();
     auto activate = onActivate;
 
-    auto tile = [&](const RunningApp& app, const BrowseDuplicateMarkers& markers) {
+    const BrowseDuplicateMarkers markers = [&] {
+        std::vector<RunningApp> all = visibleApps;
+        all.insert(all.end(), apps.begin(), apps.end());
+        all.insert(all.end(), alwaysHiddenApps.begin(), alwaysHiddenApps.end());
+        return groupDuplicateIdentities(all);
+    }();
+    auto tile = [&](const RunningApp& app) {
         std::optional<BrowseDuplicateMarker> marker;
         if (auto m = markers.find(app.uniqueId()); m != markers.end())
             marker = m->second;
@@ -85,7 +82,7 @@ ui::Node SecondMenuBarView::body(ui::Scope& s) const {
                      : ui::Symbol("app.fill");
         return ui::Button(std::move(image).frame(22, 22).padding(4),
                           [activate, app] {
-                              keepOpen();
+                              noteInteraction();
                               if (activate)
                                   activate(app, false);
                           })
@@ -94,64 +91,52 @@ ui::Node SecondMenuBarView::body(ui::Scope& s) const {
             .accessibilityLabel(title)
             .contextMenu([activate, app]() {
                 return std::vector<ui::Node>{ui::Button("Right-Click", [activate, app] {
-                    keepOpen();
+                    noteInteraction();
                     if (activate)
                         activate(app, true);
                 })};
             })
-            .draggable(app.uniqueId())
+            .draggable([identity = app.uniqueId()] {
+                noteInteraction();
+                return std::vector<std::string>{identity};
+            })
             .id(app.uniqueId());
     };
-    const std::vector<RunningApp> everything = [&] {
-        std::vector<RunningApp> all = visibleApps;
-        all.insert(all.end(), apps.begin(), apps.end());
-        all.insert(all.end(), alwaysHiddenApps.begin(), alwaysHiddenApps.end());
-        return all;
-    }();
-    const BrowseDuplicateMarkers markers = groupDuplicateIdentities(everything);
-    auto zoneOfIdentity =
-        [everything,
-         this](const std::string& id) -> std::optional<std::pair<RunningApp, BrowseAppZone>> {
-        for (const auto& a : visibleApps)
-            if (a.uniqueId() == id)
-                return std::pair{a, BrowseAppZone::visible};
-        for (const auto& a : apps)
-            if (a.uniqueId() == id)
-                return std::pair{a, BrowseAppZone::hidden};
-        for (const auto& a : alwaysHiddenApps)
-            if (a.uniqueId() == id)
-                return std::pair{a, BrowseAppZone::alwaysHidden};
-        return std::nullopt;
-    };
-    auto moved = onIconMoved;
+    const SecondMenuBarView self = *this;
     auto row = [&](const char* title, const std::vector<RunningApp>& list, BrowseAppZone zone) {
         std::vector<ui::Node> tiles;
         for (const auto& app : list)
-            tiles.push_back(tile(app, markers));
-        return ui::VStack(ui::Text(title)
-                              .font(ui::Font::system(11, ui::Font::Weight::semibold))
-                              .foreground(textMuted),
-                          ui::ScrollView(ui::HStack(std::move(tiles)).spacing(4),
-                                         ui::Axis::horizontal, false))
-            .alignment(ui::Alignment::leading())
-            .spacing(4)
-            .padding(ui::EdgeInsets{4, 10, 4, 10})
-            .maxWidthInfinity(ui::Alignment::leading())
-            .dropDestination([zoneOfIdentity, zone, alwaysHiddenFlag, manager, moved](
-                                 const std::vector<std::string>& items, ui::Point) {
-                keepOpen();
-                if (items.empty())
-                    return false;
-                auto located = zoneOfIdentity(items.front());
-                if (!located)
-                    return false;
-                auto request = BrowsePanelMoveContext::zoneMoveRequest(located->second, zone,
-                                                                       alwaysHiddenFlag);
-                if (!request)
-                    return false;
-                platform::spawn(rowMove, manager, located->first, *request, moved);
-                return true;
-            })
+            tiles.push_back(tile(app));
+        const bool empty = list.empty();
+        const bool targeted = empty && targetedEmptyZone.get() == zone;
+        ui::Node node =
+            ui::VStack(ui::Text(title)
+                           .font(ui::Font::system(11, ui::Font::Weight::semibold))
+                           .foreground(textMuted),
+                       ui::ScrollView(ui::HStack(std::move(tiles)).spacing(4).frame(
+                                          ui::mod::Frame{.minHeight = 30}),
+                                      ui::Axis::horizontal, false))
+                .alignment(ui::Alignment::leading())
+                .spacing(4)
+                .padding(ui::EdgeInsets{4, 10, 4, 10})
+                .maxWidthInfinity(ui::Alignment::leading());
+        if (targeted)
+            node.overlay(ui::RoundedRectangle(8, true).stroke(accentHighlight.opacity(0.6), 1.2));
+        return std::move(node)
+            .dropDestination(
+                [self, zone](const std::vector<std::string>& items, ui::Point) {
+                    noteInteraction();
+                    if (items.empty())
+                        return false;
+                    auto located = self.locate(items.front());
+                    return located && self.moveIcon(located->first, located->second, zone);
+                },
+                [targetedEmptyZone, zone, empty](bool isTargeted) {
+                    if (isTargeted && empty)
+                        targetedEmptyZone.set(zone);
+                    else if (!isTargeted && targetedEmptyZone.get() == zone)
+                        targetedEmptyZone.set(std::nullopt);
+                })
             .testId(std::string("secondMenuBar.row.") + title);
     };
 
@@ -160,13 +145,15 @@ ui::Node SecondMenuBarView::body(ui::Scope& s) const {
     ui::Node header = ui::HStack(
         ui::TextField("Search", searchText, "Search")
             .style("textField", "plain")
+            .focused(searchFieldFocused.binding())
             .frame(160, std::nullopt),
         ui::Spacer(),
-        ui::Button(ui::Symbol("gearshape"),
+        ui::Button(ui::Symbol("gearshape").foreground(textSecondary),
                    [] { SettingsWindowPresenter::shared().open(std::nullopt); })
             .buttonStyle(ui::ButtonStyle::plain())
             .help("Settings"),
-        ui::Button(ui::Symbol("questionmark.circle"), [help] { help.set(!help.get()); })
+        ui::Button(ui::Symbol("questionmark.circle").foreground(textSecondary),
+                   [help] { help.set(!help.get()); })
             .buttonStyle(ui::ButtonStyle::plain())
             .help("Help")
             .popover(help.binding(), ui::Edge::bottom,
@@ -176,7 +163,7 @@ ui::Node SecondMenuBarView::body(ui::Scope& s) const {
                              .padding(12)
                              .frame(ui::mod::Frame{.width = 240});
                      }),
-        ui::Button(ui::Symbol("xmark"),
+        ui::Button(ui::Symbol("xmark").foreground(textSecondary),
                    [dismiss] {
                        if (dismiss)
                            dismiss();
@@ -202,7 +189,7 @@ ui::Node SecondMenuBarView::body(ui::Scope& s) const {
                       ui::when(settings.secondMenuBarShowVisible,
                                [&] { return row("Visible", visibleApps, BrowseAppZone::visible); }),
                       row("Hidden", apps, BrowseAppZone::hidden),
-                      ui::when(alwaysHiddenFlag,
+                      ui::when(settings.alwaysHiddenSectionEnabled,
                                [&] {
                                    return row("Always Hidden", alwaysHiddenApps,
                                               BrowseAppZone::alwaysHidden);
@@ -216,9 +203,10 @@ ui::Node SecondMenuBarView::body(ui::Scope& s) const {
         .alignment(ui::Alignment::leading())
         .spacing(2)
         .padding(ui::EdgeInsets{0, 0, 6, 0})
+        .foreground(textPrimary)
         .background(ui::view(VellGlassRoundedBackground{
             {12, VellColors::deepNavy(), VellColors::cyan(), 0.16, 0.08, false, 0.2, 10, 4}}))
-        .onHover([](bool) { keepOpen(); });
+        .onHover([](bool) { noteInteraction(); });
 }
 
 }  // namespace tovelin
