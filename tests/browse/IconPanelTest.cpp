@@ -836,6 +836,24 @@ TEST_F(IconPanelLifecycleTest, OnlyTheLatestRefreshWritesTheList) {
     EXPECT_FALSE(tile("Gone"));
 }
 
+TEST_F(IconPanelLifecycleTest, ATabChosenWhileARefreshRunsStillShowsItsIcons) {
+    launch();
+    const auto hiddenOnDesktop = owners(false);
+    openPanel();
+    ASSERT_TRUE(isSelected(tab("all")));
+    // A rescan of the whole list, slow to answer; the Hidden tab is chosen before it does.
+    counting->delays = {1};
+    const int before = counting->refreshes;
+    click(find(by::tooltip("Refresh")));
+    click(tab("hidden"));
+    EXPECT_EQ(tileNames(), hiddenOnDesktop);
+    desktop.runFor(2);
+    // Its answer holds no Hidden list: the tab keeps its icons, and they are read again.
+    EXPECT_EQ(counting->refreshes - before, 2);
+    EXPECT_EQ(tileNames(), hiddenOnDesktop);
+    EXPECT_EQ(footer(), "9 hidden");
+}
+
 TEST_F(IconPanelLifecycleTest, AMovingMarkerLastsFiveSecondsUnlessAnotherMoveStarts) {
     launch();
     openPanel();

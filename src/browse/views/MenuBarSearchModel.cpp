@@ -86,8 +86,15 @@ platform::Async<void> refreshTaskBody(std::weak_ptr<MenuBarSearchModel> weak,
                 static_cast<std::int64_t>(classified.alwaysHidden.size()), force);
             browse->relayoutSecondMenuBar();
         } else {
-            // The mode is read again: after a change meanwhile the new mode's list is stored.
+            // The mode is read again: after a change meanwhile the new mode's list is stored, when
+            // this refresh read it. When it did not (the full list for a zone's tab, or the
+            // other way round), storing would empty a tab whose icons are there: the lists the
+            // mode change loaded stay, and the new mode is read afresh.
             const BrowsePanelMode mode = self->effectiveMode();
+            if (fullList != (mode == BrowsePanelMode::all)) {
+                self->refreshApps(force);
+                co_return;
+            }
             self->menuBarApps =
                 mode == BrowsePanelMode::all ? all : classifiedList(classified, mode);
         }

@@ -110,12 +110,13 @@ ui::Node SecondMenuBarView::body(ui::Scope& s) const {
         const bool empty = list.empty();
         const bool targeted = empty && targetedEmptyZone.get() == zone;
         ui::Node node =
-            ui::VStack(ui::Text(title)
-                           .font(ui::Font::system(11, ui::Font::Weight::semibold))
-                           .foreground(textMuted),
-                       ui::ScrollView(ui::HStack(std::move(tiles)).spacing(4).frame(
-                                          ui::mod::Frame{.minHeight = 30}),
-                                      ui::Axis::horizontal, false))
+            ui::VStack(
+                ui::Text(title)
+                    .font(ui::Font::system(11, ui::Font::Weight::semibold))
+                    .foreground(textMuted),
+                ui::ScrollView(
+                    ui::HStack(std::move(tiles)).spacing(4).frame(ui::mod::Frame{.minHeight = 30}),
+                    ui::Axis::horizontal, false))
                 .alignment(ui::Alignment::leading())
                 .spacing(4)
                 .padding(ui::EdgeInsets{4, 10, 4, 10})

@@ -146,6 +146,28 @@ TEST_F(PointerTest, EventsAtPointsReachTheViewUnderThem) {
     EXPECT_EQ(level, 8);
 }
 
+TEST_F(PointerTest, AContextMenuOpensWithinTheWindowThatDrawsIt) {
+    // Its owner sits in the bottom-right corner: the menu cannot open under it to the right.
+    show(ZStack(Text("corner").frame(60, 30).contextMenu({Button("A longer first entry", [] {}),
+                                                          Button("Second", [] {}),
+                                                          Button("Third", [] {})}))
+             .alignment(Alignment::bottomTrailing())
+             .frame(mod::Frame{
+                 .maxWidth = 1e9, .maxHeight = 1e9, .alignment = Alignment::bottomTrailing()}),
+         Size{200, 150});
+    const Rect owner = ui().find(by::text("corner")).frame();
+    ASSERT_TRUE(send(EventType::rightMouseDown, owner.center()));
+    const Rect menu = ui().find(by::kind(NodeKind::contextMenu)).frame();
+    EXPECT_GE(menu.minX(), 0);
+    EXPECT_LE(menu.maxX(), 200);
+    EXPECT_LE(menu.maxY(), owner.minY());  // above its owner
+    EXPECT_GE(menu.minY(), 0);
+    // Drawn where it is, it takes its clicks.
+    EXPECT_TRUE(ui().find("Second"));
+    const Rect second = ui().find("Second").frame();
+    EXPECT_TRUE(menu.contains(second.center()));
+}
+
 /// Tiles that drag between rows, as the second menu bar does.
 struct Rows {
     Log* log;
