@@ -154,13 +154,25 @@ ui::Node BrowseModeStripView::body(ui::Scope&) const {
 // ---- Group tabs
 // -----------------------------------------------------------------------------------------
 
-ui::Node SmartGroupTab::body(ui::Scope&) const {
+namespace {
+
+/// The capsule tab of the group row; a custom group's title keeps to one line of at most 148
+/// points.
+ui::Node groupTab(const std::string& title, bool isSelected, const std::function<void()>& action,
+                  bool isCustomGroup) {
+    ui::Node label = ui::Text(title)
+                         .font(ui::Font::system(
+                             13, isSelected ? ui::Font::Weight::medium : ui::Font::Weight::regular))
+                         .foreground(ui::Color::white().opacity(isSelected ? 1 : 0.92));
+    if (isCustomGroup) {
+        label.lineLimit(1)
+            .truncationMode(ui::TruncationMode::tail)
+            .frame(ui::mod::Frame{.maxWidth = 148});
+    } else {
+        label.fixedSize();
+    }
     ui::Node tab =
-        ui::Button(ui::Text(title)
-                       .font(ui::Font::system(
-                           13, isSelected ? ui::Font::Weight::medium : ui::Font::Weight::regular))
-                       .foreground(ui::Color::white().opacity(isSelected ? 1 : 0.92))
-                       .fixedSize()
+        ui::Button(std::move(label)
                        .padding(ui::EdgeInsets{5, 10, 5, 10})
                        .background(ui::view(VellGlassCapsuleBackground{capsuleGlass(isSelected)})),
                    action)
@@ -170,22 +182,14 @@ ui::Node SmartGroupTab::body(ui::Scope&) const {
     return tab;
 }
 
+}  // namespace
+
+ui::Node SmartGroupTab::body(ui::Scope&) const {
+    return groupTab(title, isSelected, action, false);
+}
+
 ui::Node GroupTabButton::body(ui::Scope&) const {
-    ui::Node tab =
-        ui::Button(ui::Text(title)
-                       .font(ui::Font::system(
-                           13, isSelected ? ui::Font::Weight::medium : ui::Font::Weight::regular))
-                       .foreground(ui::Color::white().opacity(isSelected ? 1 : 0.92))
-                       .lineLimit(1)
-                       .truncationMode(ui::TruncationMode::tail)
-                       .frame(ui::mod::Frame{.maxWidth = 148})
-                       .padding(ui::EdgeInsets{5, 10, 5, 10})
-                       .background(ui::view(VellGlassCapsuleBackground{capsuleGlass(isSelected)})),
-                   action)
-            .buttonStyle(VellPressablePlainStyle());
-    if (isSelected)
-        tab.accessibilityTrait("selected");
-    return tab;
+    return groupTab(title, isSelected, action, true);
 }
 
 bool BrowseGroupTabsView::operator==(const BrowseGroupTabsView& o) const {
