@@ -1,78 +1,73 @@
-// The display page's requests are outside input: any bytes, read as a request (a request line,
-// header lines, a blank line, then the body), must get an answer and never crash; input posts
-// decode or are refused whole. State requests never wait here (the long-poll time-out is zero).
+// The display page's requests are outside input: any bytes a connection carries, read by the
+// server's own request reader (bounded, screened before the body), must get an answer and never
+// crash; accepted input posts go through the display's real input sink to the simulated desktop,
+// which applies them as a person's input. Long polls never wait here (their time-out is zero).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
-#include "platform/display/DisplayServer.h"
+#include "platform/display/Display.h"
+#include "platform/foundation/ProcessContext.h"
+#include "platform/runtime/MainLoop.h"
+#include "platform/start/DesktopStart.h"
 
 namespace {
 
+using namespace tovelin::platform;
 using namespace tovelin::platform::display;
 
-HttpRequest parse(std::string_view data) {
-    HttpRequest r;
-    auto line = [&data]() {
-        auto end = data.find('\n');
-        std::string_view l = data.substr(0, end);
-        data = end == std::string_view::npos ? std::string_view() : data.substr(end + 1);
-        if (!l.empty() && l.back() == '\r')
-            l.remove_suffix(1);
-        return l;
-    };
-    std::string_view first = line();
-    auto space = first.find(' ');
-    r.method = std::string(first.substr(0, space));
-    std::string_view target = space == std::string_view::npos ? "" : first.substr(space + 1);
-    auto query = target.find('?');
-    r.path = std::string(target.substr(0, query));
-    if (query != std::string_view::npos) {
-        std::string_view q = target.substr(query + 1);
-        auto eq = q.find('=');
-        r.query[std::string(q.substr(0, eq))] =
-            eq == std::string_view::npos ? std::string() : std::string(q.substr(eq + 1));
+// One desktop and display for the whole run, in a private home. Never torn down: the fuzzer
+// ends the process.
+struct World {
+    TemporaryProcessContext context;
+    std::unique_ptr<MainLoop> loop = MainLoop::makeVirtual();
+    std::shared_ptr<Display> display;
+    World() {
+        auto desktop = start::startDesktop(std::nullopt);
+        Display::Options options;
+        options.refresh = Duration::zero();
+        options.server.token = "0123456789abcdef0123456789abcdef";
+        options.server.longPollTimeout = std::chrono::milliseconds(0);
+        options.server.heartbeat = std::chrono::milliseconds(0);
+        if (desktop)
+            if (auto started = Display::start(*desktop, options))
+                display = *started;
     }
-    while (!data.empty()) {
-        std::string_view h = line();
-        if (h.empty())
-            break;
-        auto colon = h.find(':');
-        std::string value(colon == std::string_view::npos ? "" : h.substr(colon + 1));
-        while (!value.empty() && value.front() == ' ')
-            value.erase(0, 1);
-        r.headers[std::string(h.substr(0, colon))] = value;
-    }
-    r.body = std::string(data);
-    return r;
+};
+
+World& world() {
+    static World* made = new World();
+    return *made;
 }
 
-DisplayServer& server() {
-    static DisplayServer* s = [] {
-        DisplayServer::Options o;
-        o.port = 4711;
-        o.token = "0123456789abcdef0123456789abcdef";
-        o.longPollTimeout = std::chrono::milliseconds(0);
-        o.heartbeat = std::chrono::milliseconds(0);
-        auto* made = new DisplayServer(o, [](std::vector<InputCommand>) {});
-        made->publish(R"({"screens":[],"items":[]})");
-        return made;
-    }();
-    return *s;
+/// The request with the server's own port in place of 4711 in loopback names (its port is
+/// random), so the corpus reads as the page's own requests.
+std::string withPort(std::string_view bytes, int port) {
+    std::string out(bytes);
+    for (std::string name : {"127.0.0.1:", "localhost:"}) {
+        const std::string from = name + "4711";
+        const std::string to = name + std::to_string(port);
+        for (auto at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+            out.replace(at, from.size(), to);
+    }
+    return out;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    HttpRequest request = parse(bytes);
-    HttpResponse response = server().handle(request);
+    auto& w = world();
+    if (!w.display)
+        return 0;
+    auto& server = w.display->server();
+    std::string bytes = withPort({reinterpret_cast<const char*>(data), size}, server.port());
+    HttpResponse response = server.serve(bytes);
     if (response.eventStream) {
         std::uint64_t sent = 0;
-        (void)server().nextEvent(sent);
+        (void)server.nextEvent(sent);
     }
-    (void)decodeInputPost(request.body);
+    // The accepted input reaches the desktop on the loop.
+    w.loop->runFor(seconds(0.05));
     return 0;
 }

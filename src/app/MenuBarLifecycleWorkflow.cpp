@@ -214,7 +214,7 @@ void MenuBarLifecycleWorkflow::configureHoverService() {
     HoverService& hover = *manager.hoverService;
     hover.onTrigger = [weak](Reason reason) {
         if (auto strong = weak.lock())
-            strong->lifecycleWorkflow().handleHoverTrigger(reason);
+            strong->lifecycleWorkflow().handleGestureTrigger(reason);
     };
     hover.onUserDragEnd = [weak] {
         if (auto strong = weak.lock())
@@ -222,12 +222,12 @@ void MenuBarLifecycleWorkflow::configureHoverService() {
     };
     hover.onLeaveMenuBar = [weak] {
         if (auto strong = weak.lock())
-            strong->lifecycleWorkflow().handleLeaveMenuBar();
+            strong->lifecycleWorkflow().handlePointerLeftMenuBar();
     };
-    manager.applyHoverSettings();
+    manager.updateHoverService();
 }
 
-void MenuBarLifecycleWorkflow::handleHoverTrigger(HoverService::TriggerReason reason) {
+void MenuBarLifecycleWorkflow::handleGestureTrigger(HoverService::TriggerReason reason) {
     platform::spawn(hoverTriggerTask, manager.weak_from_this(), reason);
 }
 
@@ -235,7 +235,7 @@ void MenuBarLifecycleWorkflow::handleUserDragEnd() {
     platform::spawn(userDragEndTask, manager.weak_from_this());
 }
 
-void MenuBarLifecycleWorkflow::handleLeaveMenuBar() {
+void MenuBarLifecycleWorkflow::handlePointerLeftMenuBar() {
     platform::spawn(
         [](std::weak_ptr<MenuBarManager> weak) {
             if (auto strong = weak.lock())
@@ -274,7 +274,7 @@ void MenuBarLifecycleWorkflow::applyFirstLaunchDefaults() {
 
 void MenuBarLifecycleWorkflow::settingsDidChange() {
     manager.iconHotkeysService->registerHotkeys(manager.settings.peek());
-    manager.applyHoverSettings();
+    manager.updateHoverService();
     if (manager.settings.peek().hideAllOtherMenuBarItems) {
         manager.hideAllOtherWorkflow().scheduleHideAllOtherEnforcement("settingsChanged",
                                                                        std::nullopt, 0.5);

@@ -46,9 +46,16 @@ class MenuBarLifecycleWorkflow {
     /// else stops it.
     void applyScriptTriggerSetting(const TovelinSettings& settings);
 
-    void handleHoverTrigger(HoverService::TriggerReason reason);
+    /// A gesture's report (a main-thread task): nothing while the status menu is open; hover
+    /// reveals; click and non-directional scroll toggle with `gestureToggles` (when hides are
+    /// allowed), else reveal; a directional scroll down hides, up reveals; a Command-drag reveals
+    /// and pins the reveal.
+    void handleGestureTrigger(HoverService::TriggerReason reason);
+    /// Unless the status menu is open: the pins reconciled, the reveal unpinned, the rehide armed.
     void handleUserDragEnd();
-    void handleLeaveMenuBar();
+    /// Arms the rehide unless the status menu is open, the reveal is pinned, auto-rehide is off or
+    /// the external-monitor policy forbids hiding.
+    void handlePointerLeftMenuBar();
 
     MenuBarManager& manager;
 };

@@ -114,7 +114,9 @@ MenuBarManager::MenuBarManager(std::shared_ptr<PersistenceServiceProtocol> persi
       updateService(std::make_shared<UpdateService>(*this)),
       injectedStatusBarController(std::move(injected)),
       geometryCache(std::make_shared<MenuBarGeometryCache>()),
-      services_(std::move(services)) {}
+      services_(std::move(services)) {
+    triggerService->startObservingAppLaunches();
+}
 
 void MenuBarManager::completeInitialization() {
     kLog.info("MenuBarManager init starting...");
@@ -270,7 +272,7 @@ void MenuBarManager::resetToDefaults() {
     kLog.info("All settings reset to defaults");
 }
 
-void MenuBarManager::applyHoverSettings() {
+void MenuBarManager::updateHoverService() {
     const TovelinSettings current = settings.get();
     hoverService->setIsEnabled(current.showOnHover);
     hoverService->setScrollEnabled(current.showOnScroll);
@@ -281,9 +283,8 @@ void MenuBarManager::applyHoverSettings() {
     if (!current.showOnHover && !current.showOnScroll && !current.showOnClick &&
         !current.showOnUserDrag && !current.autoRehide) {
         hoverService->stopMonitoring();
-    } else if (hoverService->isEnabled() || hoverService->scrollEnabled() ||
-               hoverService->clickEnabled() || hoverService->trackMouseLeave()) {
-        hoverService->startMonitoring();
+    } else {
+        hoverService->startMonitoring();  // a running monitor stays running
     }
 }
 

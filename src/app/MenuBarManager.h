@@ -241,7 +241,7 @@ class MenuBarManager : public platform::ObservableObject,
     /// appearance and hotkeys re-applied.
     void resetToDefaults();
     /// Carries the gesture settings into the hover service and starts or stops its monitor.
-    void applyHoverSettings();
+    void updateHoverService();
     /// Cancels the rehide when auto-rehide went off; starts it when it went on while the icons
     /// are shown and nothing holds them.
     void applyAutoRehideSettingChange(const TovelinSettings& previous,

@@ -223,7 +223,7 @@ void MenuBarObserverWorkflow::handleSettingsChange(const TovelinSettings& settin
         manager.triggerService->startBatteryMonitor();
     else
         manager.triggerService->stopBatteryMonitor();
-    manager.applyHoverSettings();
+    manager.updateHoverService();
     manager.actionWorkflow().applyAutomaticUpdateCheckSetting();
     manager.statusItemSetupWorkflow().applyMainIconVisibility();
     manager.updateDividerStyle();

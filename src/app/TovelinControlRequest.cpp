@@ -51,6 +51,29 @@ platform::Result<TovelinControlRequest, std::string> TovelinControlRequest::from
         request.intentName = std::move(*name);
         return request;
     }
+    if (*command == "activate") {
+        request.kind = Kind::activate;
+        const auto options = message.find("options");
+        if (options == message.end())
+            return request;
+        // Only a whole number in the option set's range: null, texts, arrays, objects, negative,
+        // fractional and too large numbers are refused, never read by a throwing accessor.
+        if (options->is_number_unsigned() && options->get<std::uint64_t>() <= UINT32_MAX) {
+            request.activationOptions = static_cast<std::uint32_t>(options->get<std::uint64_t>());
+            return request;
+        }
+        if (options->is_number_integer() && options->get<std::int64_t>() >= 0 &&
+            options->get<std::int64_t>() <= UINT32_MAX) {
+            request.activationOptions = static_cast<std::uint32_t>(options->get<std::int64_t>());
+            return request;
+        }
+        return platform::fail(std::string(
+            "The activate request's options must be a whole number from 0 to 4294967295."));
+    }
+    if (*command == "terminate") {
+        request.kind = Kind::terminate;
+        return request;
+    }
     if (*command == "run") {
         const auto arguments = message.find("arguments");
         if (arguments == message.end() || !arguments->is_array() || arguments->empty()) {

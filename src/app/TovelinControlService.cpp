@@ -4,6 +4,7 @@
 #include "app/MenuBarManager.h"
 #include "app/TovelinControlRequest.h"
 #include "app/TovelinIntentRunner.h"
+#include "app/TovelinIntents.h"
 #include "app/TovelinURLCommand.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/appkit/Application.h"
@@ -40,11 +41,14 @@ nlohmann::json openURL(const std::string& url) {
     return control::okReply();
 }
 
-// Other applications' icons in the menu bar now: their status-item windows that lie on a screen
-// (hidden ones are pushed past every screen's left edge). Window bounds are top-left based and
-// screen frames bottom-left based; only the horizontal extent matters for the menu bar's row.
+// Other applications' icons a person can see in the menu bar now, read from the window server at
+// the moment of asking: their status-item windows that are on screen (neither pushed past every
+// screen's edge, nor under the camera housing or the front application's menus, nor transparent)
+// and lie on a screen's menu-bar row. A window as wide as its screen at that level is a top-bar
+// host's own bar, not an icon. Window bounds are top-left based and screen frames bottom-left
+// based; only the horizontal extent matters for the menu bar's row.
 int iconsInMenuBar() {
-    auto list = platform::system::copyWindowInfo(platform::system::WindowListOption::all);
+    auto list = platform::system::copyWindowInfo(platform::system::WindowListOption::onScreenOnly);
     const auto* windows = list ? list->ifArray() : nullptr;
     if (!windows)
         return 0;
@@ -55,7 +59,12 @@ int iconsInMenuBar() {
         auto layer = window.find(platform::system::WindowKey::layer);
         auto owner = window.find(platform::system::WindowKey::ownerPID);
         auto bounds = window.find(platform::system::WindowKey::bounds);
-        if (!layer || layer->asInt() != 25 || !owner || owner->asInt() == self || !bounds)
+        auto onScreen = window.find(platform::system::WindowKey::isOnscreen);
+        auto alpha = window.find(platform::system::WindowKey::alpha);
+        if (!layer || layer->asInt() != 25 || !owner || owner->asInt() == self || !bounds ||
+            !onScreen || onScreen->asBool() != true)
+            continue;
+        if (alpha && alpha->asDouble() && *alpha->asDouble() <= 0)
             continue;
         auto x = bounds->find("X"), width = bounds->find("Width");
         if (!x || !width || !x->asDouble() || !width->asDouble())
@@ -64,7 +73,8 @@ int iconsInMenuBar() {
         for (const auto& screen : screens) {
             auto frame = screen.frame();
             if (right > frame.minX() && left < frame.maxX()) {
-                ++count;
+                if (*width->asDouble() < frame.width() * 0.9)
+                    ++count;
                 break;
             }
         }
@@ -91,9 +101,23 @@ nlohmann::json status() {
 
 platform::Async<void> runIntent(std::string name, std::string parameter,
                                 control::ControlResponder respond) {
+    if (!tovelinIntentNamed(name)) {
+        std::string known;
+        for (const auto& intent : tovelinIntents())
+            known += (known.empty() ? "" : ", ") + intent.typeName;
+        respond(control::errorReply("Tovelin has no intent named “" + name +
+                                    "”. The intents are: " + known + "."));
+        co_return;
+    }
     auto result = co_await performTovelinIntent(std::move(name), std::move(parameter));
     if (!result) {
         respond(control::errorReply("Tovelin has no intent of that name."));
+        co_return;
+    }
+    // The intent's dialog is what Shortcuts shows either way; a caller on a command line also
+    // learns from the reply that nothing was done.
+    if (result->failed) {
+        respond(control::errorReply(result->dialog.value_or("The intent failed.")));
         co_return;
     }
     nlohmann::json members = nlohmann::json::object();
@@ -132,29 +156,24 @@ platform::Result<std::unique_ptr<control::ControlServer>> TovelinControlService:
 
 void TovelinControlService::handle(const nlohmann::json& request,
                                    control::ControlResponder respond) {
-    const auto command = request.find("command");
-    if (command != request.end() && command->is_string()) {
-        if (*command == "activate") {
-            auto options = request.value("options", 0u);
-            appkit::Application::shared()->activate(
-                (options & appkit::ApplicationActivationOptions::activateIgnoringOtherApps) != 0);
-            respond(control::okReply());
-            return;
-        }
-        if (*command == "terminate") {
-            respond(control::okReply());
-            // After this turn, so the reply is on its way before the application ends.
-            if (auto* loop = platform::MainLoop::current())
-                loop->post([] { appkit::Application::shared()->terminate(); });
-            return;
-        }
-    }
     auto parsed = TovelinControlRequest::fromJson(request);
     if (!parsed) {
         respond(control::errorReply(parsed.error()));
         return;
     }
     switch (parsed->kind) {
+        case TovelinControlRequest::Kind::activate:
+            appkit::Application::shared()->activate(
+                (parsed->activationOptions &
+                 appkit::ApplicationActivationOptions::activateIgnoringOtherApps) != 0);
+            respond(control::okReply());
+            return;
+        case TovelinControlRequest::Kind::terminate:
+            respond(control::okReply());
+            // After this turn, so the reply is on its way before the application ends.
+            if (auto* loop = platform::MainLoop::current())
+                loop->post([] { appkit::Application::shared()->terminate(); });
+            return;
         case TovelinControlRequest::Kind::open:
             respond(openURL(parsed->url));
             return;

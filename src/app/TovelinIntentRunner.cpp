@@ -22,12 +22,12 @@ platform::Async<void> toggleForIntent() {
 TovelinIntentResult applyProfileNamed(const std::string& profileName) {
     const std::string name = platform::trimmed(profileName);
     if (name.empty())
-        return {TovelinIntentDialog::chooseProfileName};
+        return {TovelinIntentDialog::chooseProfileName, true};
     auto manager = MenuBarManager::shared();
     auto& profiles = manager->profileWorkflow();
     auto match = profileMatching(profiles.listProfiles(), name);
     if (!match)
-        return {TovelinIntentDialog::profileNotFound(name)};
+        return {TovelinIntentDialog::profileNotFound(name), true};
     profiles.applyProfile(*match, false, true, "app-intent");
     return {TovelinIntentDialog::applied(match->name)};
 }

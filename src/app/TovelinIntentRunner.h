@@ -13,6 +13,9 @@ namespace tovelin {
 
 struct TovelinIntentResult {
     std::optional<std::string> dialog;
+    /// The intent did nothing of what it was asked (no profile name, no such profile): the dialog
+    /// says why. Shortcuts shows the dialog all the same; `tovelinctl` reports a failure.
+    bool failed = false;
 };
 
 /// Performs the intent with this type name and parameter value (the empty text when none).

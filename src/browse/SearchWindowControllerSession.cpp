@@ -37,7 +37,7 @@ void refreshPointerInMenuBar(MenuBarManager& manager) {
     std::vector<platform::Rect> screens;
     for (const auto& screen : platform::appkit::Screen::screens())
         screens.push_back(screen.frame());
-    manager.hoverService->isInMenuBar = HoverService::isPointInMenuBarStrip(
+    manager.hoverService->isMouseInMenuBar = HoverService::isPointInMenuBarStrip(
         platform::appkit::Event::mouseLocation(), screens, kMenuBarBand);
 }
 

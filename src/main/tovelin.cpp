@@ -4,7 +4,9 @@
 // appearance, the bundle-identifier check, the choice of delegate, SIGTERM ignored in the
 // no-keychain automation mode, and the main loop on the real clocks until the application
 // terminates or SIGINT or SIGTERM stops it. `--display [PORT]` also serves the display page (its
-// address is printed on one line of standard output).
+// address is printed on one line of standard output). The command line is read whole before
+// anything starts: `--help` and `--version` print and exit 0, and an unknown option or a bad
+// value prints what is wrong and the usage to standard error and exits 2.
 //
 // `tovelin tovelin://…` while Tovelin runs hands the URL to the running instance and exits; with
 // none running it starts and opens the URL once launched, as the system does.
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/RiziroDiriNotice.h"
@@ -30,8 +33,10 @@
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Bundle.h"
 #include "platform/control/ControlClient.h"
+#include "platform/control/ControlFolder.h"
 #include "platform/control/ControlProtocol.h"
 #include "platform/display/Display.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Registry.h"
@@ -42,59 +47,128 @@ namespace {
 using namespace tovelin;
 using namespace tovelin::platform;
 
-std::optional<std::string> scenarioPath(const std::vector<std::string>& arguments) {
-    for (size_t i = 1; i + 1 < arguments.size(); ++i) {
-        if (arguments[i] == "--desktop")
-            return arguments[i + 1];
-    }
-    return std::nullopt;
+constexpr int kUsageExit = 2;
+
+std::string usage() {
+    return "Usage: tovelin [--desktop FILE] [--display [PORT]] [tovelin://COMMAND ...]\n"
+           "       tovelin --unregister | --help | --version\n"
+           "\n"
+           "Runs Tovelin, the menu-bar manager, on a simulated macOS desktop.\n"
+           "\n"
+           "  --desktop FILE    run on the desktop the scenario FILE describes (default: the\n"
+           "                    built-in notched laptop with about fifteen applications' icons)\n"
+           "  --display [PORT]  show the desktop in a browser page on 127.0.0.1:PORT (any free\n"
+           "                    port without one) and print its address\n"
+           "  tovelin://...     open the URL once launched; with Tovelin running, hand it over\n"
+           "                    and exit (tovelin://toggle, show, hide, settings, ...)\n"
+           "  --unregister      unregister the login item and exit\n"
+           "  -h, --help        show this text\n"
+           "  --version         show the version\n"
+           "\n"
+           "Exit status: 0 after a normal end, 1 when it cannot start (or a handed-over URL was\n"
+           "refused, or the running Tovelin is too busy to take it), 2 for a usage error.\n";
 }
 
-/// `--display` with an optional port (0, any free port, when none follows).
-std::optional<int> displayPort(const std::vector<std::string>& arguments) {
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] != "--display")
-            continue;
-        if (i + 1 < arguments.size()) {
-            const std::string& next = arguments[i + 1];
-            if (!next.empty() && next.size() <= 5 &&
-                next.find_first_not_of("0123456789") == std::string::npos) {
-                int port = std::stoi(next);
-                if (port <= 65535)
-                    return port;
+/// What the command line asks for, read whole before anything starts.
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> scenarioPath;
+    std::optional<int> displayPort;  // 0: any free port
+    std::vector<std::string> urls;   // the "tovelin:" URLs, as the system hands them to a launch
+};
+
+bool isPortText(const std::string& text) {
+    return !text.empty() && text.size() <= 5 &&
+           text.find_first_not_of("0123456789") == std::string::npos && std::stoi(text) <= 65535;
+}
+
+/// The command line, or what is wrong with it.
+std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool hasNext = i + 1 < arguments.size();
+        if (argument == "--help" || argument == "-h") {
+            line.help = true;
+        } else if (argument == "--version") {
+            line.version = true;
+        } else if (argument == "--desktop") {
+            if (!hasNext || arguments[i + 1].empty())
+                return std::string("--desktop needs a scenario file.");
+            line.scenarioPath = arguments[++i];
+        } else if (argument == "--display") {
+            // The port is optional: what follows is one only when it is not an option or a URL.
+            if (hasNext && !arguments[i + 1].starts_with("-") &&
+                !arguments[i + 1].starts_with("tovelin:")) {
+                if (!isPortText(arguments[i + 1]))
+                    return "--display takes a port from 0 to 65535, not “" + arguments[i + 1] +
+                           "”.";
+                line.displayPort = std::stoi(arguments[++i]);
+            } else {
+                line.displayPort = 0;
             }
+        } else if (argument.starts_with("tovelin:")) {
+            line.urls.push_back(argument);
+        } else {
+            return "unknown option “" + argument + "”.";
         }
-        return 0;
     }
-    return std::nullopt;
+    return line;
 }
 
-/// The "tovelin:" URLs among the arguments, as the system hands them to a launch.
-std::vector<std::string> urlArguments(const std::vector<std::string>& arguments) {
-    std::vector<std::string> urls;
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "--desktop") {
-            ++i;
-            continue;
-        }
-        if (arguments[i].rfind("tovelin:", 0) == 0)
-            urls.push_back(arguments[i]);
+/// Interrupted atomic writes (a kill -9 between the temporary file and its rename) leave their
+/// temporary files beside the target: cleared at every start from each folder the program
+/// writes preference files into atomically. Tovelin's own settings folders are swept by the
+/// persistence service when it loads them.
+void sweepInterruptedWrites() {
+    auto context = ProcessContext::current();
+    const std::string preferences = context->preferencesDirectory();
+    for (const std::string& folder :
+         {preferences, preferences + "/ByHost", context->desktopRoot + "/Library/Preferences"}) {
+        auto removed = FileSystem::current()->removeAbandonedTemporaryFiles(folder);
+        if (removed && !removed->empty())
+            fmt::print(stderr, "tovelin: removed {} temporary files of interrupted writes in {}\n",
+                       removed->size(), folder);
     }
-    return urls;
 }
 
-/// Hands the URL to a running instance: its exit status, or none when no instance runs.
+/// The page's key for a fixed port, kept from one run to the next so a page left open
+/// reconnects when Tovelin is back at the same address. It lives beside the control socket, in
+/// the folder only this user can reach (whoever can read it can already drive Tovelin through
+/// that socket), readable by this user alone. None when it cannot be kept: a fresh key then.
+std::optional<std::string> keptDisplayKey(int port) {
+    auto folder = control::prepareControlFolder();
+    if (!folder)
+        return std::nullopt;
+    auto files = FileSystem::current();
+    const std::string path = fmt::format("{}/display-{}.key", *folder, port);
+    if (auto kept = files->readFile(path);
+        kept && kept->size() == 32 &&
+        kept->find_first_not_of("0123456789abcdef") == std::string::npos)
+        return *kept;
+    std::string key = display::DisplayServer::makeToken();
+    WriteOptions options;
+    options.permissions = 0600;
+    if (!files->writeFile(path, key, options))
+        return std::nullopt;
+    return key;
+}
+
+/// Hands the URL to a running instance: its exit status, or none when no instance runs. A
+/// running instance that is too busy to take it is still running: this launch never starts a
+/// second one beside it.
 std::optional<int> handOverURL(const std::string& url) {
-    auto instances = control::discoverInstances(ProcessContext::current()->processIdentifier);
-    if (!instances)
-        return std::nullopt;
-    auto target = control::primaryInstance(*instances);
-    if (!target)
-        return std::nullopt;
-    auto reply = control::sendControlRequest(
-        target->socketPath, {{"command", "open"}, {"url", url}}, std::chrono::seconds(10));
-    if (!reply)
-        return std::nullopt;
+    control::RunningInstanceOptions options;
+    options.excludingProcess = ProcessContext::current()->processIdentifier;
+    options.timeout = std::chrono::seconds(10);
+    auto reply = control::requestRunningInstance({{"command", "open"}, {"url", url}}, options);
+    if (!reply) {
+        if (control::isControlError(reply.error(), control::ControlErrorCode::notRunning))
+            return std::nullopt;
+        fmt::print(stderr, "tovelin: {}\n", reply.error().description());
+        return 1;
+    }
     if (auto outcome = control::replyOutcome(*reply); !outcome) {
         fmt::print(stderr, "tovelin: {}\n", outcome.error().description());
         return 1;
@@ -109,8 +183,26 @@ int main(int argc, char** argv) {
     ProcessContext::install(
         std::make_shared<const ProcessContext>(ProcessContext::fromRealProcess(arguments)));
 
-    const auto urls = urlArguments(arguments);
-    if (!urls.empty() && !hasUnregisterArgument(arguments))
+    // "--unregister" is the one verb, whatever stands beside it; the rest is read whole first.
+    CommandLine line;
+    if (!hasUnregisterArgument(arguments)) {
+        auto parsed = parseCommandLine(arguments);
+        if (const auto* problem = std::get_if<std::string>(&parsed)) {
+            fmt::print(stderr, "tovelin: {}\n\n{}", *problem, usage());
+            return kUsageExit;
+        }
+        line = std::get<CommandLine>(parsed);
+        if (line.help) {
+            fmt::print("{}", usage());
+            return 0;
+        }
+        if (line.version) {
+            fmt::print("Tovelin {}\n", TOVELIN_VERSION);
+            return 0;
+        }
+    }
+    const auto& urls = line.urls;
+    if (!urls.empty())
         if (auto handed = handOverURL(urls.front()))
             return *handed;
 
@@ -130,7 +222,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     auto loop = MainLoop::makeReal();
-    auto desktop = start::startDesktop(scenarioPath(arguments));
+    auto desktop = start::startDesktop(line.scenarioPath);
     if (!desktop) {
         fmt::print(stderr, "tovelin: cannot start the desktop: {}\n", desktop.error().message);
         return 1;
@@ -152,9 +244,12 @@ int main(int argc, char** argv) {
     }
 
     std::shared_ptr<display::Display> shownDisplay;
-    if (auto port = displayPort(arguments)) {
+    sweepInterruptedWrites();
+    if (auto port = line.displayPort) {
         display::Display::Options options;
         options.server.port = *port;
+        if (*port != 0)
+            options.server.token = keptDisplayKey(*port);
         auto started = display::Display::start(*desktop, options);
         if (!started) {
             fmt::print(stderr, "tovelin: cannot start the display: {}\n", started.error().message);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Text.h"
 #include "platform/runtime/Clock.h"
 
 namespace tovelin {
@@ -84,6 +85,40 @@ bool hasArchiveKey(const Json& object) {
 }
 
 }  // namespace
+
+TovelinSettings TovelinSettingsImportPayload::scriptTriggerAfterImport(
+    TovelinSettings imported, const TovelinSettings& current) {
+    if (!imported.scriptTriggerEnabled)
+        return imported;
+    auto trimmedPath = [](const std::string& path) {
+        return platform::trimmed(path, platform::TrimSet::whitespaceAndNewlines);
+    };
+    if (current.scriptTriggerEnabled &&
+        trimmedPath(imported.scriptTriggerPath) == trimmedPath(current.scriptTriggerPath))
+        return imported;
+    if (current.scriptTriggerEnabled) {
+        imported.scriptTriggerPath = current.scriptTriggerPath;
+        imported.scriptTriggerInterval = current.scriptTriggerInterval;
+        return imported;
+    }
+    imported.scriptTriggerEnabled = false;
+    return imported;
+}
+
+TovelinSettings TovelinSettingsImportPayload::settingsToApply(
+    const TovelinSettings& current) const {
+    return scriptTriggerAfterImport(settings(), current);
+}
+
+std::vector<TovelinProfile> TovelinSettingsImportPayload::profilesToSave() const {
+    std::vector<TovelinProfile> profiles;
+    if (const auto* imported = archive()) {
+        profiles = imported->savedProfiles;
+        for (auto& profile : profiles)
+            profile.settings.scriptTriggerEnabled = false;
+    }
+    return profiles;
+}
 
 bool TovelinSettingsImportPayload::looksLikeArchive(std::string_view bytes) {
     auto parsed = parseJson(bytes);

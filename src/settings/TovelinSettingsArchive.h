@@ -67,6 +67,20 @@ struct TovelinSettingsImportPayload {
     /// The settings record the import brings: the archive's or the plain one.
     const TovelinSettings& settings() const;
 
+    /// The record to apply over `current`: the imported one, except that an import never switches
+    /// the script trigger on by itself (the settings alone would decide which program runs every
+    /// few seconds). See `scriptTriggerAfterImport`.
+    TovelinSettings settingsToApply(const TovelinSettings& current) const;
+    /// The archive's profiles as they are to be saved: each with its script trigger off (its path
+    /// and interval kept), so applying one later never runs a script the import brought.
+    std::vector<TovelinProfile> profilesToSave() const;
+    /// The one rule every import applies: an imported script trigger that is off stays off; one
+    /// that is on stays on only when `current` runs that same script now (the paths alike once
+    /// trimmed). Otherwise `current` keeps its own script trigger when it has one on, and else the
+    /// imported path and interval come along switched off.
+    static TovelinSettings scriptTriggerAfterImport(TovelinSettings imported,
+                                                    const TovelinSettings& current);
+
     /// The bytes parse as a JSON object holding at least one of "settings", "layoutSnapshot",
     /// "customIconSnapshot", "savedProfiles", "exportedAt" or "version" (null values count).
     static bool looksLikeArchive(std::string_view bytes);

@@ -1,5 +1,8 @@
 #include "triggers/KeyboardShortcutsService.h"
 
+#include <functional>
+#include <map>
+
 #include "app/MenuBarManager.h"
 #include "app/TovelinSettingsWindow.h"
 #include "browse/SearchWindowController.h"
@@ -8,6 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Registry.h"
+#include "platform/system/ShortcutRegistry.h"
 
 namespace tovelin {
 
@@ -15,12 +19,10 @@ namespace {
 
 const platform::Logger kLog{"com.tovelin.app", "KeyboardShortcutsService"};
 
+using platform::system::KeyCombination;
+
 constexpr std::uint32_t kCommand = 0x100000, kOption = 0x80000, kShift = 0x20000;
 constexpr std::uint32_t kBackslash = 42, kSpace = 49;
-
-std::string defaultsKey(const std::string& name) {
-    return "KeyboardShortcuts_" + name;
-}
 
 platform::Async<void> toggleHidden(std::weak_ptr<MenuBarManager> weak) {
     if (auto manager = weak.lock())
@@ -42,7 +44,7 @@ const std::vector<std::string>& KeyboardShortcutsService::names() {
 
 void KeyboardShortcutsService::registerHandlers() {
     std::weak_ptr<KeyboardShortcutsService> weak = weak_from_this();
-    // The visibility handlers act through the manager link, and do nothing once it is gone.
+    // The visibility work acts through the manager link, and does nothing once it is gone.
     auto withManager = [weak](std::function<void(MenuBarManager&)> act) {
         return [weak, act] {
             auto service = weak.lock();
@@ -61,7 +63,7 @@ void KeyboardShortcutsService::registerHandlers() {
         {"openSettings", [] { openSettingsWindow(std::nullopt); }},
         {"searchMenuBar",
          [weak] {
-             // The browse mode the settings choose.
+             // No mode of its own: the browse mode the settings choose.
              auto service = weak.lock();
              auto manager = service ? service->menuBarManager.lock() : nullptr;
              bool secondMenuBar = manager && manager->settings.peek().useSecondMenuBar;
@@ -70,11 +72,11 @@ void KeyboardShortcutsService::registerHandlers() {
                                : SearchWindowController::Mode::findIcon);
          }},
     };
+    auto registry = platform::system::ShortcutRegistry::current();
     for (const auto& name : names()) {
-        handlers_[name].push_back([name, task = work.at(name)] {
+        registry->onKeyUp(name, [name, task = work.at(name)] {
             kLog.info("Hotkey: %{public}s", name);
-            if (auto* loop = platform::MainLoop::current())
-                loop->post(task);
+            platform::mainLoop().post(task);
         });
     }
 }
@@ -83,68 +85,18 @@ void KeyboardShortcutsService::installDefaultShortcuts() {
     auto defaults = platform::UserDefaults::standard();
     if (defaults.boolean(defaultsInitializedKey).value_or(false))
         return;
-    const std::vector<std::pair<std::string, Shortcut>> table{
+    auto registry = platform::system::ShortcutRegistry::current();
+    const std::vector<std::pair<std::string, KeyCombination>> table{
         {"toggleHiddenItems", {kBackslash, kCommand}},
         {"showHiddenItems", {kBackslash, kCommand | kShift}},
         {"hideItems", {kBackslash, kCommand | kOption}},
         {"searchMenuBar", {kSpace, kCommand | kShift}},
     };
-    for (const auto& [name, combination] : table)
-        if (!shortcut(name))
-            setShortcut(name, combination);
-    (void)defaults.set(defaultsInitializedKey, true);
-}
-
-std::optional<KeyboardShortcutsService::Shortcut> KeyboardShortcutsService::shortcut(
-    const std::string& name) {
-    auto stored = platform::UserDefaults::standard().object(defaultsKey(name));
-    if (!stored)
-        return std::nullopt;
-    const auto* dictionary = stored->ifDictionary();
-    if (!dictionary)
-        return std::nullopt;
-    auto number = [&](const char* key) -> std::optional<std::uint32_t> {
-        auto found = dictionary->find(key);
-        if (found == dictionary->end())
-            return std::nullopt;
-        auto value = found->second.asDouble();
-        if (!value || *value < 0)
-            return std::nullopt;
-        return static_cast<std::uint32_t>(*value);
-    };
-    auto keyCode = number("keyCode");
-    auto modifiers = number("modifierFlags");
-    if (!keyCode || !modifiers)
-        return std::nullopt;
-    return Shortcut{*keyCode, *modifiers};
-}
-
-void KeyboardShortcutsService::setShortcut(const std::string& name,
-                                           std::optional<Shortcut> combination) {
-    auto defaults = platform::UserDefaults::standard();
-    if (!combination) {
-        (void)defaults.removeObject(defaultsKey(name));
-        return;
+    for (const auto& [name, combination] : table) {
+        if (!registry->shortcut(name))
+            registry->setShortcut(combination, name);
     }
-    platform::PropertyList::Dictionary entry{
-        {"keyCode", platform::PropertyList(static_cast<std::int64_t>(combination->keyCode))},
-        {"modifierFlags",
-         platform::PropertyList(static_cast<std::int64_t>(combination->modifiers))}};
-    (void)defaults.set(defaultsKey(name), platform::PropertyList(std::move(entry)));
-}
-
-void KeyboardShortcutsService::keyReleased(const std::string& name) {
-    auto found = handlers_.find(name);
-    if (found == handlers_.end())
-        return;
-    auto handlers = found->second;
-    for (auto& handler : handlers)
-        handler();
-}
-
-std::size_t KeyboardShortcutsService::handlerCount(const std::string& name) const {
-    auto found = handlers_.find(name);
-    return found == handlers_.end() ? 0 : found->second.size();
+    (void)defaults.set(defaultsInitializedKey, true);
 }
 
 }  // namespace tovelin

@@ -1,19 +1,15 @@
 #pragma once
 // The five named system-wide shortcuts ("toggleHiddenItems", "showHiddenItems", "hideItems",
 // "openSettings", "searchMenuBar"): what a release of each one does, and the default key
-// combinations given once per user. The launch gives the service its manager link, registers the
-// handlers, then installs the defaults.
+// combinations given once per installation. The shortcut registry (platform/system) stores the
+// combinations, holds the hot keys and calls the handlers on key release; the user records them in
+// the Shortcuts tab.
 //
-// The shortcut registry (storing combinations, the system-wide hot keys, the recorder) is the
-// platform's part; until it exists the service keeps the handlers itself and `keyReleased` stands
-// for the registry's call-back, and the combinations are stored one user-defaults entry per name
-// ("KeyboardShortcuts_" + name: a dictionary of "keyCode" and "modifierFlags"). Main
-// thread.
-#include <cstdint>
-#include <functional>
-#include <map>
+// The launch gives the service its manager link, registers the handlers (once per process: every
+// call adds another handler per name), then installs the defaults. Each handler logs its line and
+// posts its work to the main loop, so the work never runs inside the registry's call-back; the
+// visibility ones act through the manager link and do nothing once it is gone. Main thread.
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,31 +21,18 @@ class KeyboardShortcutsService : public std::enable_shared_from_this<KeyboardSho
   public:
     static std::shared_ptr<KeyboardShortcutsService> shared();
 
-    struct Shortcut {
-        std::uint32_t keyCode = 0;
-        std::uint32_t modifiers = 0;
-        bool operator==(const Shortcut&) const = default;
-    };
     static constexpr const char* defaultsInitializedKey = "KeyboardShortcutsDefaultsInitialized";
+    /// In the order the handlers are installed.
     static const std::vector<std::string>& names();
 
-    /// Installs one key-release handler per name, in order; every call adds another.
+    /// Installs one key-release handler per name with the registry, in order.
     void registerHandlers();
-    /// The defaults, unless "KeyboardShortcutsDefaultsInitialized" says they were written.
+    /// Gives "toggleHiddenItems", "showHiddenItems", "hideItems" and "searchMenuBar" their
+    /// defaults where they have no combination, unless "KeyboardShortcutsDefaultsInitialized"
+    /// says that was done; then sets it.
     void installDefaultShortcuts();
 
-    /// The stored combination of a name.
-    static std::optional<Shortcut> shortcut(const std::string& name);
-    static void setShortcut(const std::string& name, std::optional<Shortcut> shortcut);
-
-    /// The registry's call-back: the name's hot key was released. Runs every handler of it.
-    void keyReleased(const std::string& name);
-    std::size_t handlerCount(const std::string& name) const;
-
     std::weak_ptr<MenuBarManager> menuBarManager;
-
-  private:
-    std::map<std::string, std::vector<std::function<void()>>> handlers_;
 };
 
 }  // namespace tovelin

@@ -21,6 +21,7 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Registry.h"
 #include "platform/system/ScreenCapture.h"
+#include "platform/system/ShortcutRegistry.h"
 #include "platform/ui/HostingView.h"
 #include "platform/ui/Inspector.h"
 #include "triggers/KeyboardShortcutsService.h"
@@ -113,15 +114,16 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsAndShutdownTakesBackTheKeepAlive) {
     EXPECT_EQ(application->activationPolicy(), ApplicationActivationPolicy::accessory);
 
     auto shortcuts = KeyboardShortcutsService::shared();
+    auto registry = platform::system::ShortcutRegistry::current();
     EXPECT_EQ(shortcuts->menuBarManager.lock(), manager);
     for (const auto& name : KeyboardShortcutsService::names())
-        EXPECT_EQ(shortcuts->handlerCount(name), 1u) << name;
+        EXPECT_EQ(registry->handlerCount(name), 1u) << name;
     EXPECT_EQ(platform::UserDefaults::standard().boolean(
                   KeyboardShortcutsService::defaultsInitializedKey),
               true);
-    EXPECT_EQ(KeyboardShortcutsService::shortcut("toggleHiddenItems"),
-              (KeyboardShortcutsService::Shortcut{42, 0x100000}));
-    EXPECT_EQ(KeyboardShortcutsService::shortcut("openSettings"), std::nullopt);
+    EXPECT_EQ(registry->shortcut("toggleHiddenItems"),
+              (platform::system::KeyCombination{42, 0x100000}));
+    EXPECT_EQ(registry->shortcut("openSettings"), std::nullopt);
     desktop.runUntilIdle();
     EXPECT_THAT(fakes.trace->starting("event("), ElementsAre("event(app_launch,none,none)"));
 

@@ -26,6 +26,23 @@ TEST(TovelinControlRequest, ReadsEachRequestAndNamesWhatIsWrong) {
     ASSERT_TRUE(run);
     EXPECT_EQ(run->arguments, (std::vector<std::string>{"list", "icons"}));
     EXPECT_EQ(read(R"({"command":"status"})")->kind, Kind::status);
+    EXPECT_EQ(read(R"({"command":"terminate"})")->kind, Kind::terminate);
+
+    // Another instance's activation: its option bits, a whole number in range or none.
+    struct Options {
+        const char* text;
+        std::uint32_t options;
+    };
+    for (const Options& row :
+         {Options{R"({"command":"activate"})", 0},
+          Options{R"({"command":"activate","options":2})", 2},
+          Options{R"({"command":"activate","options":4294967295})", 4294967295u}}) {
+        SCOPED_TRACE(row.text);
+        auto activate = read(row.text);
+        ASSERT_TRUE(activate);
+        EXPECT_EQ(activate->kind, Kind::activate);
+        EXPECT_EQ(activate->activationOptions, row.options);
+    }
 
     struct Row {
         const char* text;
@@ -47,6 +64,18 @@ TEST(TovelinControlRequest, ReadsEachRequestAndNamesWhatIsWrong) {
         auto request = read(row.text);
         ASSERT_FALSE(request);
         EXPECT_EQ(request.error(), row.error);
+    }
+
+    // Every other shape of the activation's options is refused, never read by a throwing
+    // accessor: one past each end of the range, fractions, and what is not a number.
+    for (const char* options :
+         {R"("x")", "null", "[1]", "{}", R"("1")", "-1", "4294967296", "1.5", "true"}) {
+        SCOPED_TRACE(options);
+        auto request = TovelinControlRequest::fromJson(
+            {{"command", "activate"}, {"options", nlohmann::json::parse(options)}});
+        ASSERT_FALSE(request);
+        EXPECT_EQ(request.error(),
+                  "The activate request's options must be a whole number from 0 to 4294967295.");
     }
 }
 

@@ -126,10 +126,10 @@ TEST_F(ManagerLifecycleTest, TrackingAreaOfTheMainIconDrivesTheHoverTimer) {
     m.mouseEntered(nullptr);
     EXPECT_TRUE(fakes.trace->starting("hover.").empty());
 
-    m.hoverService->isSuspended = true;
+    m.hoverService->setSuspended(true);
     m.mouseEntered(&main);
     EXPECT_TRUE(fakes.trace->starting("hover.").empty());
-    m.hoverService->isSuspended = false;
+    m.hoverService->setSuspended(false);
     m.mouseEntered(&main);
     EXPECT_TRUE(m.hoverService->hasPendingHoverTimer());
     m.mouseExited(&other);
@@ -394,7 +394,7 @@ TEST_F(ExternalDisplayLifecycleTest, HoverTriggersBecomeRevealRequests) {
         });
         m.isRevealPinned.set(false);
         fakes.trace->take();
-        m.lifecycleWorkflow().handleHoverTrigger(row.reason);
+        m.lifecycleWorkflow().handleGestureTrigger(row.reason);
         desktop.runUntilIdle();
         EXPECT_EQ(fakes.trace->starting("visibility."), row.calls);
         EXPECT_EQ(m.isRevealPinned.get(), row.reason.kind == Reason::Kind::userDrag);
@@ -402,9 +402,43 @@ TEST_F(ExternalDisplayLifecycleTest, HoverTriggersBecomeRevealRequests) {
     // While the status menu is open a gesture does nothing.
     m.isMenuOpen.set(true);
     fakes.trace->take();
-    m.lifecycleWorkflow().handleHoverTrigger(Reason::hover());
+    m.lifecycleWorkflow().handleGestureTrigger(Reason::hover());
     desktop.runUntilIdle();
     EXPECT_TRUE(fakes.trace->lines.empty());
+}
+
+TEST_F(ManagerLifecycleTest, LeavingTheMenuBarAndADragEndArmTheRehideUnlessSomethingHoldsIt) {
+    struct Row {
+        const char* name;
+        bool menuOpen, pinned, autoRehide;
+        bool leaveArms, dragEndArms, pinnedAfterDragEnd;
+    };
+    const Row rows[] = {
+        {"nothing holds it", false, false, true, true, true, false},
+        {"the status menu is open", true, true, true, false, false, true},
+        {"the reveal is pinned", false, true, true, false, true, false},
+        {"auto-rehide is off", false, true, false, false, false, false},
+    };
+    MenuBarManager& m = makeManager();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m.settings.modify([&](TovelinSettings& s) { s.autoRehide = row.autoRehide; });
+        m.isMenuOpen.set(row.menuOpen);
+        m.isRevealPinned.set(row.pinned);
+        std::uint64_t before = m.hidingService->rehideGeneration;
+        m.lifecycleWorkflow().handlePointerLeftMenuBar();
+        desktop.runUntilIdle();
+        EXPECT_EQ(m.hidingService->rehideGeneration != before, row.leaveArms);
+
+        before = m.hidingService->rehideGeneration;
+        fakes.trace->take();
+        m.lifecycleWorkflow().handleUserDragEnd();
+        desktop.runUntilIdle();
+        EXPECT_EQ(m.hidingService->rehideGeneration != before, row.dragEndArms);
+        EXPECT_EQ(m.isRevealPinned.get(), row.pinnedAfterDragEnd);
+        EXPECT_EQ(fakes.trace->starting("pins.reconcile").size(), row.menuOpen ? 0u : 1u);
+        m.hidingService->cancelRehide();
+    }
 }
 
 }  // namespace

@@ -68,14 +68,14 @@ TEST_F(ManagerOperationsTest, HoverSettingsRunTheMonitorWhileAnyGestureNeedsIt) 
         s.autoRehide = false;
         s.hoverDelay = 3;
     });
-    m.applyHoverSettings();
+    m.updateHoverService();
     EXPECT_TRUE(m.hoverService->isMonitoring());
     EXPECT_TRUE(m.hoverService->userDragEnabled());
     EXPECT_FALSE(m.hoverService->trackMouseLeave());
     EXPECT_EQ(m.hoverService->hoverDelay, 3);
 
     m.settings.modify([](TovelinSettings& s) { s.showOnUserDrag = false; });
-    m.applyHoverSettings();
+    m.updateHoverService();
     EXPECT_FALSE(m.hoverService->isMonitoring());
 }
 

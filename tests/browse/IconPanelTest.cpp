@@ -652,8 +652,8 @@ TEST_F(IconPanelTest, TheHotkeySheetRecordsSavesAndRegistersTheApplicationsShort
     EXPECT_EQ(hotkeys.at("com.example.sync").keyCode, 40);
     EXPECT_EQ(hotkeys.at("com.example.sync").modifiers,
               static_cast<std::uint32_t>(ModifierFlags::command | ModifierFlags::shift));
-    EXPECT_EQ(IconHotkeysService::shared()->registeredNames,
-              std::vector<std::string>{"iconHotkey-com.example.sync"});
+    EXPECT_EQ(IconHotkeysService::shared()->registeredShortcuts,
+              std::set<std::string>{"com.example.sync"});
     EXPECT_EQ(PersistenceService::shared()->loadSettings().value().iconHotkeys.size(), 1u);
     click(find(by::text("Done")));
     EXPECT_FALSE(find(by::text("Set hotkey")));
@@ -664,7 +664,7 @@ TEST_F(IconPanelTest, TheHotkeySheetRecordsSavesAndRegistersTheApplicationsShort
     EXPECT_EQ(find(by::id("hotkey.recorder.value")).text(), "\u21e7\u2318K");
     click(find(by::label("Clear shortcut")));
     EXPECT_FALSE(manager->settings.peek().iconHotkeys.contains("com.example.sync"));
-    EXPECT_TRUE(IconHotkeysService::shared()->registeredNames.empty());
+    EXPECT_TRUE(IconHotkeysService::shared()->registeredShortcuts.empty());
     EXPECT_EQ(find(by::id("hotkey.recorder.value")).text(), "Type Shortcut");
     EXPECT_TRUE(key(36, "\r"));  // Return is Done
     desktop.runFor(0.1);

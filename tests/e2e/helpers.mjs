@@ -32,17 +32,25 @@ export function findChromium() {
 /// items stand in the menu bar). Each run is a Mac of its own: a home, so nothing a run stores
 /// shapes the next, and a runtime folder, so no other tovelin on this machine counts as a second
 /// copy of the program (which would hand the launch over to it).
-/// `settings` are written as the settings file a person left behind, read at the launch.
+/// `settings` are written as the settings file a person left behind, read at the launch, and
+/// `defaults` (texts, numbers and Booleans) as the application's user defaults.
 /// Answers the page's address from tovelin's one line of output.
-export function startTovelin(extraArguments = [], { settings } = {}) {
+/// `again`: a tovelin started before (and ended since) whose home and runtime folder this run
+/// takes over, as a relaunch on the same Mac does.
+export function startTovelin(extraArguments = [], { settings, defaults, again } = {}) {
   return new Promise((resolve, reject) => {
-    const home = mkdtempSync(path.join(tmpdir(), "tovelin-e2e-"));
+    const home = again ? again.folders[0] : mkdtempSync(path.join(tmpdir(), "tovelin-e2e-"));
     if (settings) {
       const folder = path.join(home, "Library/Application Support/Tovelin");
       mkdirSync(folder, { recursive: true });
       writeFileSync(path.join(folder, "settings.json"), JSON.stringify(settings));
     }
-    const runtime = mkdtempSync(path.join(tmpdir(), "tovelin-e2e-run-"));
+    if (defaults) {
+      const folder = path.join(home, "Library/Preferences");
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(path.join(folder, "com.tovelin.app.plist"), propertyList(defaults));
+    }
+    const runtime = again ? again.folders[1] : mkdtempSync(path.join(tmpdir(), "tovelin-e2e-run-"));
     // The launch stays off under CI unless UI testing asks for it.
     const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: runtime, TOVELIN_UI_TESTING: "1" };
     const child = spawn(binary, ["--display", "0", ...extraArguments],
@@ -61,6 +69,21 @@ export function startTovelin(extraArguments = [], { settings } = {}) {
     child.stderr.on("data", chunk => (err += chunk));
     child.on("exit", code => reject(new Error(`tovelin ended (${code}):\n${err}`)));
   });
+}
+
+/// A flat dictionary as an XML property list.
+function propertyList(values) {
+  const escape = text => String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;");
+  const entries = Object.entries(values).map(([key, value]) => {
+    const typed = typeof value === "boolean" ? `<${value}/>`
+      : typeof value === "number" ? (Number.isInteger(value) ? `<integer>${value}</integer>`
+        : `<real>${value}</real>`)
+        : `<string>${escape(value)}</string>`;
+    return `<key>${escape(key)}</key>${typed}`;
+  });
+  return '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" ' +
+    '"http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n' +
+    `<plist version="1.0"><dict>${entries.join("")}</dict></plist>\n`;
 }
 
 /// Ends a tovelin that startTovelin started, waits until it is gone and removes its home and
@@ -125,6 +148,42 @@ export async function commandDrag(page, from, to) {
   await page.keyboard.up("Meta");
 }
 
+/// A browser with one page on tovelin's display, opened once the launch has put its status items
+/// in and checked their places, and the menu bar has settled.
+export async function openPage(tovelin, viewport = { width: 1900, height: 1000 }) {
+  const browser = await openBrowser();
+  const page = await browser.newPage({ viewport });
+  page.on("pageerror", e => console.error("page error:", e.message));
+  await page.goto(tovelin.address);
+  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
+  await menuBarSettled(page);
+  return { browser, page };
+}
+
+/// A port no program listens on now.
+export async function freePort() {
+  const { createServer } = await import("node:net");
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/// Opens the status menu with a right-click on the program's main icon; answers the menu.
+export async function openStatusMenu(page) {
+  const icon = page.locator('.item[data-ours="true"][data-autosave^="Tovelin_Main"]');
+  await icon.waitFor({ timeout: 10000 });
+  const at = await centre(icon);
+  await page.mouse.click(at.x, at.y, { button: "right" });
+  const menu = page.locator(".modal-menu");
+  await menu.waitFor({ timeout: 10000 });
+  return menu;
+}
+
 export async function centre(locator) {
   const box = await locator.boundingBox();
   if (!box) throw new Error("the element is not drawn");
@@ -135,12 +194,7 @@ export async function centre(locator) {
 /// has put the status items in, skipped the first hide and checked their places.
 export async function openProgramPage({ settings = iconsStayShown } = {}) {
   const tovelin = await startTovelin([], { settings });
-  const browser = await openBrowser();
-  const page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
-  page.on("pageerror", e => console.error("page error:", e.message));
-  await page.goto(tovelin.address);
+  const { browser, page } = await openPage(tovelin);
   await waitForLog(page, "Skipping initial hide: auto-rehide disabled");
-  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
-  await menuBarSettled(page);
   return { tovelin, browser, page };
 }

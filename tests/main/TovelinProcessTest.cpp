@@ -1,168 +1,20 @@
-// `tovelin` and `tovelinctl` as a user runs them: real processes on the default desktop, each test
-// with its own home and runtime folder. These are the only tests on the real clock: the programs
-// are other processes. Waits poll with a deadline and end as soon as the state is reached.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <stdio.h>
-#include <sys/wait.h>
+// `tovelin` and `tovelinctl` as a user runs them (TovelinProcess.h): the control door, the
+// command lines, a second launch, the automation mode and the start-up sweep.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <memory>
-#include <nlohmann/json.hpp>
-#include <string>
+#include <atomic>
+#include <cstring>
 #include <thread>
 
-#include "platform/desktop/Scenario.h"
-#include "platform/foundation/Process.h"
+#include "TovelinProcess.h"
 
 namespace tovelin {
 namespace {
 
+using test::TovelinProcessTest;
 namespace fs = std::filesystem;
-using platform::Process;
-
-const std::string kBin = TOVELIN_BINARY_DIR;
-
-struct CommandResult {
-    int exitCode = -1;
-    std::string output;  // standard output and error
-};
-
-class TovelinProcessTest : public ::testing::Test {
-  protected:
-    TovelinProcessTest() {
-        // Short: the socket's path must fit a socket address.
-        static int next = 0;
-        root = fs::temp_directory_path() /
-               ("tovelin-p" + std::to_string(::getpid()) + "-" + std::to_string(next++));
-        fs::remove_all(root);
-        fs::create_directories(root / "home");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        environment = {{"HOME", (root / "home").string()},
-                       {"XDG_RUNTIME_DIR", (root / "run").string()},
-                       {"TMPDIR", (root / "home").string()},
-                       {"PATH", "/usr/bin:/bin"},
-                       // The application's user interface, as continuous integration needs it.
-                       {"TOVELIN_UI_TESTING", "1"}};
-        if (const char* ci = std::getenv("CI"))
-            environment["CI"] = ci;
-    }
-    ~TovelinProcessTest() override {
-        for (auto& process : processes)
-            if (process->isRunning()) {
-                ::kill(process->processIdentifier(), SIGKILL);
-                process->waitUntilExit();
-            }
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    std::shared_ptr<Process> startTovelin(std::vector<std::string> arguments = {}) {
-        platform::ProcessLaunch launch;
-        launch.executablePath = kBin + "/tovelin";
-        launch.arguments = std::move(arguments);
-        launch.environment = environment;
-        launch.currentDirectory = root.string();
-        // Its log goes to a file of its own; a failing test prints it.
-        auto log = root / ("tovelin-" + std::to_string(processes.size()) + ".log");
-        int saved = ::dup(2);
-        FILE* file = ::fopen(log.c_str(), "w");
-        ::dup2(::fileno(file), 2);
-        auto process = Process::launch(launch);
-        ::dup2(saved, 2);
-        ::close(saved);
-        ::fclose(file);
-        EXPECT_TRUE(process.has_value());
-        if (!process)
-            return nullptr;
-        processes.push_back(*process);
-        return *process;
-    }
-
-    CommandResult run(const std::string& program, const std::vector<std::string>& arguments) {
-        std::string command = "env -i";
-        for (const auto& [key, value] : environment)
-            command += " " + key + "='" + value + "'";
-        command += " '" + kBin + "/" + program + "'";
-        for (const auto& argument : arguments)
-            command += " '" + argument + "'";
-        command += " 2>&1";
-        CommandResult result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
-        char buffer[4096];
-        std::size_t read = 0;
-        while ((read = ::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.output.append(buffer, read);
-        int status = ::pclose(pipe);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
-    }
-
-    /// The running instance's status reply members, read through `tovelinctl status`'s socket
-    /// request; none while none answers.
-    std::optional<nlohmann::json> status() {
-        auto result = run("tovelinctl", {"status"});
-        if (result.exitCode != 0)
-            return std::nullopt;
-        nlohmann::json members;
-        // "Tovelin is running: pid N, build B, icons hidden."
-        auto& text = result.output;
-        auto pid = text.find("pid ");
-        auto build = text.find(", build ");
-        if (pid == std::string::npos || build == std::string::npos)
-            return std::nullopt;
-        members["pid"] = std::stoi(text.substr(pid + 4));
-        members["build"] = text.substr(build + 8, text.find(',', build + 8) - build - 8);
-        members["hidden"] = text.find("icons hidden") != std::string::npos;
-        auto onScreen = text.find(", ", text.find("icons ", build) + 6);
-        members["iconsInMenuBar"] = std::stoi(text.substr(onScreen + 2));
-        return members;
-    }
-
-    bool waitFor(const std::function<bool()>& done, double seconds = 20) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return done();
-    }
-
-    std::string logOf(std::size_t index) {
-        std::ifstream in(root / ("tovelin-" + std::to_string(index) + ".log"));
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-
-    /// The default desktop with our own bundle at `bundlePath` with `build`, and the bundle of
-    /// the first instance (the default place, build 1) on disk beside it.
-    std::string scenarioWithBuild(const std::string& bundlePath, int build) {
-        auto scenario = platform::desktop::Scenario::defaultDesktop();
-        scenario.selfBundlePath = bundlePath;
-        scenario.selfInfoDictionary = {{"CFBundleVersion", std::to_string(build)}};
-        platform::desktop::BundleSpec first;
-        first.path = "/Applications/Tovelin.app";
-        first.bundleIdentifier = "com.tovelin.app";
-        first.infoDictionary = {{"CFBundleIdentifier", "com.tovelin.app"},
-                                {"CFBundleVersion", "1"}};
-        scenario.bundles.push_back(first);
-        auto path = root / "newer.json";
-        std::ofstream(path) << scenario.toJson().dump();
-        return path.string();
-    }
-
-    fs::path root;
-    std::map<std::string, std::string> environment;
-    std::vector<std::shared_ptr<Process>> processes;
-};
 
 TEST_F(TovelinProcessTest, TovelinctlDrivesTheRunningApplication) {
     EXPECT_EQ(run("tovelinctl", {"status"}).exitCode, 3) << "nothing runs yet";
@@ -202,9 +54,27 @@ TEST_F(TovelinProcessTest, TovelinctlDrivesTheRunningApplication) {
     EXPECT_EQ(foreign.exitCode, 1);
     EXPECT_EQ(run("tovelinctl", {"open"}).exitCode, 2);
 
-    auto profile = run("tovelinctl", {"intent", "ApplyTovelinProfileIntent", "  Work "});
-    EXPECT_EQ(profile.exitCode, 0);
-    EXPECT_EQ(profile.output, "Tovelin could not find a profile named Work.\n");
+    // An intent that did nothing fails, with its reason on standard error.
+    struct IntentRow {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const IntentRow intents[] = {
+        {{"intent", "ApplyTovelinProfileIntent", "  Work "},
+         "tovelinctl: Tovelin could not find a profile named Work.\n"},
+        {{"intent", "ApplyTovelinProfileIntent"}, "tovelinctl: Choose a Tovelin profile name.\n"},
+        {{"intent", "FrobnicateIntent"},
+         "tovelinctl: Tovelin has no intent named “FrobnicateIntent”. The intents are: "
+         "ToggleHiddenItemsIntent, ShowHiddenItemsIntent, HideHiddenItemsIntent, "
+         "ApplyTovelinProfileIntent, QuickSearchTovelinIntent.\n"},
+    };
+    for (const auto& row : intents) {
+        SCOPED_TRACE(row.arguments.back());
+        EXPECT_EQ(run("tovelinctl", row.arguments, Stream::out).output, "");
+        auto failed = run("tovelinctl", row.arguments, Stream::err);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_EQ(failed.output, row.error);
+    }
 
     // A second launch with a URL hands it over and exits.
     auto handed = run("tovelin", {"tovelin://toggle"});
@@ -271,6 +141,125 @@ TEST_F(TovelinProcessTest, TheAutomationModeIgnoresSigterm) {
     EXPECT_TRUE(status().has_value());
     ::kill(tovelin->processIdentifier(), SIGINT);
     EXPECT_EQ(tovelin->waitUntilExit().status, 0);
+}
+
+TEST_F(TovelinProcessTest, HelpVersionAndBadOptionsAnswerBeforeAnythingStarts) {
+    struct Row {
+        std::vector<std::string> arguments;
+        int exitCode;
+        Stream stream;    // where the text goes (the other stream stays empty)
+        std::string has;  // a part of it
+    };
+    const Row rows[] = {
+        {{"--help"}, 0, Stream::out, "Usage: tovelin [--desktop FILE] [--display [PORT]]"},
+        {{"-h"}, 0, Stream::out, "  --version         show the version\n"},
+        {{"--version"}, 0, Stream::out, "Tovelin 1.0.0\n"},
+        {{"--frobnicate"}, 2, Stream::err, "tovelin: unknown option “--frobnicate”.\n\nUsage:"},
+        {{"--display", "abc"},
+         2,
+         Stream::err,
+         "tovelin: --display takes a port from 0 to 65535, not “abc”."},
+        {{"--display", "99999"}, 2, Stream::err, "not “99999”"},
+        {{"--display", "65536"}, 2, Stream::err, "not “65536”"},
+        {{"--desktop"}, 2, Stream::err, "tovelin: --desktop needs a scenario file.\n\nUsage:"},
+        {{"--display", "0", "--desktop"}, 2, Stream::err, "--desktop needs a scenario file."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.arguments));
+        auto shown = run("tovelin", row.arguments, row.stream);
+        EXPECT_EQ(shown.exitCode, row.exitCode);
+        EXPECT_NE(shown.output.find(row.has), std::string::npos) << shown.output;
+        auto other =
+            run("tovelin", row.arguments, row.stream == Stream::out ? Stream::err : Stream::out);
+        EXPECT_EQ(other.output, "");
+    }
+    // Nothing started: no control socket was ever made.
+    EXPECT_FALSE(fs::exists(root / "run" / "tovelin"));
+}
+
+TEST_F(TovelinProcessTest, ABusyInstanceIsRunningNotAbsent) {
+    auto tovelin = startTovelin();
+    ASSERT_TRUE(tovelin);
+    ASSERT_TRUE(waitFor([&] { return status().has_value(); })) << logOf(0);
+    const auto socket = root / "run" / "tovelin" /
+                        ("tovelin-" + std::to_string(tovelin->processIdentifier()) + ".sock");
+
+    // Peers that connect and say nothing, more than the socket serves at once.
+    std::vector<int> silent;
+    for (int i = 0; i < 80; ++i) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            silent.push_back(fd);
+        else
+            ::close(fd);
+    }
+    EXPECT_EQ(silent.size(), 80u);
+    // Honest clients at once, all answered.
+    std::vector<std::thread> clients;
+    std::atomic<int> answered{0};
+    std::vector<std::string> failures(40);
+    for (int i = 0; i < 40; ++i)
+        clients.emplace_back([&, i] {
+            auto result = run("tovelinctl", {"status"});
+            if (result.exitCode == 0)
+                ++answered;
+            else
+                failures[i] = std::to_string(result.exitCode) + ": " + result.output;
+        });
+    for (auto& client : clients)
+        client.join();
+    EXPECT_EQ(answered, 40) << ::testing::PrintToString(failures);
+    for (int fd : silent)
+        ::close(fd);
+
+    // A Tovelin whose process lives but that takes no request (here: a socket of this test's
+    // own process that never accepts) is busy: a clear error, and no second instance starts.
+    tovelin->terminate();
+    tovelin->waitUntilExit();
+    const auto busy =
+        root / "run" / "tovelin" / ("tovelin-" + std::to_string(::getpid()) + ".sock");
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, busy.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 64), 0);
+    auto asked = run("tovelinctl", {"status"}, Stream::err);
+    EXPECT_EQ(asked.exitCode, 1);
+    EXPECT_NE(asked.output.find("Tovelin is running (pid " + std::to_string(::getpid()) +
+                                ") but is too busy to take the request now."),
+              std::string::npos)
+        << asked.output;
+    auto launched = run("tovelin", {"tovelin://toggle"});
+    EXPECT_EQ(launched.exitCode, 1) << launched.output;
+    EXPECT_EQ(launched.output.find("tovelin started"), std::string::npos) << launched.output;
+    ::close(listener);
+}
+
+TEST_F(TovelinProcessTest, TemporaryFilesOfInterruptedPreferenceWritesAreSweptAtStart) {
+    // Left by writers that were killed (a pid that never runs) and by a live one (this test).
+    const auto preferences = root / "home" / "Library" / "Preferences";
+    fs::create_directories(preferences / "ByHost");
+    const std::string dead = ".tovelin-99999001-1";
+    const std::string live = ".tovelin-" + std::to_string(::getpid()) + "-1";
+    const std::vector<fs::path> abandoned = {
+        preferences / (".com.tovelin.app.plist" + dead),
+        preferences / "ByHost" / (".com.tovelin.app.ABC.plist" + dead),
+        preferences / "ByHost" / (".GlobalPreferences.ABC.plist" + dead),
+    };
+    const fs::path inUse = preferences / (".com.tovelin.app.plist" + live);
+    for (const auto& path : abandoned)
+        std::ofstream(path) << "partial";
+    std::ofstream(inUse) << "being written";
+
+    auto tovelin = startTovelin();
+    ASSERT_TRUE(waitFor([&] { return status().has_value(); })) << logOf(0);
+    for (const auto& path : abandoned)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(inUse));
 }
 
 TEST_F(TovelinProcessTest, OnMacOS27OnlyTheNoticeRuns) {

@@ -221,5 +221,61 @@ TEST(ImportPreviewPlanTest, ShowsEveryScriptTheImportWouldRun) {
                                         "Profile \"Work\" script trigger: /tmp/evil.sh"}));
 }
 
+TEST(ImportScriptTriggerTest, AnImportNeverSwitchesTheScriptTriggerOnByItself) {
+    struct Script {
+        bool enabled;
+        const char* path;
+        double interval;
+    };
+    struct Case {
+        const char* name;
+        Script imported, current, expected;
+    };
+    const Case cases[] = {
+        {"off stays off", {false, "/b.sh", 3}, {true, "/a.sh", 10}, {false, "/b.sh", 3}},
+        {"on over nothing comes along off",
+         {true, "/b.sh", 3},
+         {false, "", 10},
+         {false, "/b.sh", 3}},
+        {"on over the same script running stays on",
+         {true, " /a.sh\n", 3},
+         {true, "/a.sh", 10},
+         {true, " /a.sh\n", 3}},
+        {"on over another running script keeps the running one",
+         {true, "/b.sh", 3},
+         {true, "/a.sh", 10},
+         {true, "/a.sh", 10}},
+        {"on over the same script switched off stays off",
+         {true, "/a.sh", 3},
+         {false, "/a.sh", 10},
+         {false, "/a.sh", 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TovelinSettings imported, current;
+        imported.autoRehide = false;  // the rest of the record comes along untouched
+        imported.scriptTriggerEnabled = c.imported.enabled;
+        imported.scriptTriggerPath = c.imported.path;
+        imported.scriptTriggerInterval = c.imported.interval;
+        current.scriptTriggerEnabled = c.current.enabled;
+        current.scriptTriggerPath = c.current.path;
+        current.scriptTriggerInterval = c.current.interval;
+        TovelinSettings applied = TovelinSettingsImportPayload{imported}.settingsToApply(current);
+        EXPECT_FALSE(applied.autoRehide);
+        EXPECT_EQ(applied.scriptTriggerEnabled, c.expected.enabled);
+        EXPECT_EQ(applied.scriptTriggerPath, c.expected.path);
+        EXPECT_EQ(applied.scriptTriggerInterval, c.expected.interval);
+    }
+
+    TovelinSettingsArchive archive = sampleArchive();
+    archive.savedProfiles[0].settings.scriptTriggerEnabled = true;
+    archive.savedProfiles[0].settings.scriptTriggerPath = "/tmp/evil.sh";
+    auto profiles = TovelinSettingsImportPayload{archive}.profilesToSave();
+    ASSERT_EQ(profiles.size(), archive.savedProfiles.size());
+    EXPECT_FALSE(profiles[0].settings.scriptTriggerEnabled);
+    EXPECT_EQ(profiles[0].settings.scriptTriggerPath, "/tmp/evil.sh");
+    EXPECT_TRUE(TovelinSettingsImportPayload{TovelinSettings{}}.profilesToSave().empty());
+}
+
 }  // namespace
 }  // namespace tovelin

@@ -56,12 +56,12 @@ void RecordingTriggerService::stopBatteryMonitor() {
 
 void RecordingScriptTriggerService::start() {
     trace->add("script.start");
-    ScriptTriggerService::start();
+    running = true;
 }
 
 void RecordingScriptTriggerService::stop() {
     trace->add("script.stop");
-    ScriptTriggerService::stop();
+    running = false;
 }
 
 void RecordingHoverService::setHoverDelay(double seconds) {
@@ -123,7 +123,12 @@ void RecordingVisibilityWorkflow::hideHiddenItems() {
 platform::Async<bool> RecordingVisibilityWorkflow::showHiddenItemsNow(
     MenuBarRevealTrigger trigger) {
     trace->add(fmt::format("visibility.showHiddenItemsNow({})", rawValue(trigger)));
-    co_return true;
+    bool answer = true;
+    if (!showNowAnswers.empty()) {
+        answer = showNowAnswers.front();
+        showNowAnswers.pop_front();
+    }
+    co_return answer;
 }
 
 platform::Async<void> RecordingVisibilityWorkflow::toggleHiddenItems(MenuBarRevealTrigger trigger) {

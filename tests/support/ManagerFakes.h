@@ -80,12 +80,15 @@ class RecordingMonitor : public Base {
     std::string name;
 };
 
+/// Records starts and stops and keeps its own running flag; it never runs a script.
 class RecordingScriptTriggerService : public ScriptTriggerService {
   public:
     explicit RecordingScriptTriggerService(Trace trace) : trace(std::move(trace)) {}
     void start() override;
     void stop() override;
+    bool isRunning() const override { return running; }
     Trace trace;
+    bool running = false;
 };
 
 /// Keeps the real switches and timer (so the monitor's state can be read) and records the
@@ -131,6 +134,8 @@ class RecordingVisibilityWorkflow : public MenuBarVisibilityWorkflow {
     Trace trace;
     /// The answers of authenticate(); false once they run out.
     std::deque<bool> authenticationAnswers;
+    /// The answers of showHiddenItemsNow(); true once they run out.
+    std::deque<bool> showNowAnswers;
     /// Called inside showHiddenItems, as a trigger's nested request would be.
     std::function<void()> onShowHiddenItems;
 };

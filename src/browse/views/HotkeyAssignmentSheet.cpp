@@ -8,7 +8,8 @@
 namespace tovelin {
 
 namespace ui = platform::ui;
-using Shortcut = KeyboardShortcutsService::Shortcut;
+using Shortcut = platform::system::KeyCombination;
+using platform::system::ShortcutRegistry;
 
 namespace {
 
@@ -58,14 +59,14 @@ std::string KeyboardShortcutRecorder::describe(const Shortcut& shortcut) {
 }
 
 ui::Node KeyboardShortcutRecorder::body(ui::Scope& s) const {
-    auto stored = s.state("stored", KeyboardShortcutsService::shortcut(name));
+    auto stored = s.state("stored", ShortcutRegistry::current()->shortcut(name));
     auto focused = s.state("focused", false);
     const std::string key = name;
     const auto changed = onChange;
     auto store = [key, changed, stored](std::optional<Shortcut> value) {
         if (value == stored.get())
             return;
-        KeyboardShortcutsService::setShortcut(key, value);
+        ShortcutRegistry::current()->setShortcut(value, key);
         stored.set(value);
         if (changed)
             changed(value);

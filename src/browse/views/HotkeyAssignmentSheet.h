@@ -11,8 +11,8 @@
 #include <string>
 
 #include "menubar/scan/RunningApp.h"
+#include "platform/system/ShortcutRegistry.h"
 #include "platform/ui/Node.h"
-#include "triggers/KeyboardShortcutsService.h"
 
 namespace tovelin {
 
@@ -23,10 +23,10 @@ class MenuBarManager;
 struct KeyboardShortcutRecorder {
     std::string name;
     /// Called with every change of the stored shortcut (never for the value it started with).
-    std::function<void(std::optional<KeyboardShortcutsService::Shortcut>)> onChange;
+    std::function<void(std::optional<platform::system::KeyCombination>)> onChange;
     platform::ui::Node body(platform::ui::Scope& scope) const;
     /// "⌥⌘K" and the like.
-    static std::string describe(const KeyboardShortcutsService::Shortcut& shortcut);
+    static std::string describe(const platform::system::KeyCombination& shortcut);
     /// The key's name on a US keyboard ("K", "F5", "←").
     static std::string keyLabel(std::uint32_t keyCode);
 };
@@ -41,7 +41,7 @@ struct HotkeyAssignmentSheet {
         return "iconHotkey-" + bundleId;
     }
     platform::ui::Node body(platform::ui::Scope& scope) const;
-    void saveHotkey(const std::optional<KeyboardShortcutsService::Shortcut>& shortcut) const;
+    void saveHotkey(const std::optional<platform::system::KeyCombination>& shortcut) const;
 };
 
 }  // namespace tovelin

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/MenuBarManager.h"
+#include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/IdentityText.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/Text.h"
@@ -179,6 +180,76 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::reconcilePins() {
 
 std::set<std::string> MenuBarAlwaysHiddenPinWorkflow::pinnedBundleIDs() const {
     return pinnedBundleIDs(manager.settings.peek().alwaysHiddenPinnedItemIds);
+}
+
+void MenuBarAlwaysHiddenPinWorkflow::pin(const RunningApp& app) {
+    (void)pin(app.bundleId, app.menuExtraIdentifier, app.statusItemIndex);
+}
+
+bool MenuBarAlwaysHiddenPinWorkflow::pin(const std::string& bundleID,
+                                         const std::optional<std::string>& menuExtraId,
+                                         std::optional<std::int64_t> statusItemIndex) {
+    std::string trimmed = trimmedIdentityText(pinID(bundleID, menuExtraId, statusItemIndex));
+    auto storable = storablePinID(trimmed);
+    if (!storable) {
+        kPinLog.error("Rejecting invalid pin ID: %{private}s", trimmed);
+        return false;
+    }
+    const std::vector<std::string>& stored = manager.settings.peek().alwaysHiddenPinnedItemIds;
+    std::set<std::string> pins(stored.begin(), stored.end());
+    if (!pins.insert(*storable).second)
+        return false;
+    manager.settings.modify(
+        [&](TovelinSettings& s) { s.alwaysHiddenPinnedItemIds.assign(pins.begin(), pins.end()); });
+    manager.saveSettings();
+    AccessibilityService::shared()->invalidateMenuBarItemCaches(std::nullopt);
+    return true;
+}
+
+bool MenuBarAlwaysHiddenPinWorkflow::unpin(const std::string& bundleID,
+                                           const std::optional<std::string>& menuExtraId,
+                                           std::optional<std::int64_t> statusItemIndex) {
+    const std::string bundle = trimmedIdentityText(bundleID);
+    if (bundle.empty())
+        return false;
+    std::optional<std::string> identifier;
+    if (menuExtraId) {
+        std::string trimmed = trimmedIdentityText(*menuExtraId);
+        if (!trimmed.empty())
+            identifier = std::move(trimmed);
+    }
+    auto names = [&](const TovelinAlwaysHiddenPin& pin) {
+        using Kind = TovelinAlwaysHiddenPin::Kind;
+        switch (pin.kind()) {
+            case Kind::menuExtra:
+                return identifier && *identifier == pin.identifier();
+            case Kind::axId:
+                return pin.bundleId() == bundle &&
+                       (!identifier || *identifier == pin.axIdentifier());
+            case Kind::statusItem:
+                return pin.bundleId() == bundle &&
+                       (!statusItemIndex || *statusItemIndex == pin.index());
+            case Kind::bundleId:
+                return pin.bundleId() == bundle;
+        }
+        return false;
+    };
+    std::vector<std::string> kept;
+    bool removed = false;
+    for (const std::string& id : manager.settings.peek().alwaysHiddenPinnedItemIds) {
+        auto pin = parsePinID(id);
+        if (pin && names(*pin)) {
+            removed = true;
+            continue;
+        }
+        kept.push_back(id);
+    }
+    if (!removed)
+        return false;
+    manager.settings.modify([&](TovelinSettings& s) { s.alwaysHiddenPinnedItemIds = kept; });
+    manager.saveSettings();
+    AccessibilityService::shared()->invalidateMenuBarItemCaches(std::nullopt);
+    return true;
 }
 
 }  // namespace tovelin

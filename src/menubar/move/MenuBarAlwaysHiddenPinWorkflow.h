@@ -19,6 +19,7 @@
 
 #include "menubar/move/MenuBarPhysicalMoveOrigin.h"
 #include "menubar/scan/MenuBarItemPosition.h"
+#include "menubar/scan/RunningApp.h"
 #include "menubar/scan/TovelinAlwaysHiddenPin.h"
 #include "platform/runtime/Task.h"
 
@@ -57,6 +58,16 @@ class MenuBarAlwaysHiddenPinWorkflow {
                                                                    bool preserveExplicitPositions);
     /// The bundle identifiers the manager's stored pins name.
     std::set<std::string> pinnedBundleIDs() const;
+
+    /// Adds the icon's identity string as a pin (validated; the list stays sorted and free of
+    /// duplicates) and saves; true when it was added.
+    void pin(const RunningApp& app);
+    bool pin(const std::string& bundleID, const std::optional<std::string>& menuExtraId,
+             std::optional<std::int64_t> statusItemIndex);
+    /// Removes every stored pin that names the identity (an identifier or index not given matches
+    /// every one of the owner's) and saves; true when one was removed.
+    bool unpin(const std::string& bundleID, const std::optional<std::string>& menuExtraId,
+               std::optional<std::int64_t> statusItemIndex);
 
     /// One stored pin id parsed; none when it is empty or malformed.
     static std::optional<TovelinAlwaysHiddenPin> parsePinID(std::string_view id);

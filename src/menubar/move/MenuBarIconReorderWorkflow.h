@@ -1,13 +1,19 @@
 #pragma once
-// Places one icon right before or after another one by a verified Command-drag.
+// Places one icon directly before (left of) or after (right of) another by one synthesized
+// Command-drag from the centre of the source to just outside the target's edge. It runs as the
+// one move task, shows the hidden icons for the drag when needed (after authentication when the
+// settings ask for it) and hides them again afterwards. It does not read the icons back to verify
+// the new order: its result says whether the drag was posted.
 //
 // Created by the manager on first use and kept for its life; it holds the manager without owning
-// it. Main thread. Its operations join it with the move engine; until then a reorder is refused.
+// it and nothing between reorders. Main thread; the two drag attempts run off the main loop, which
+// the task awaits.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "menubar/move/MenuBarPhysicalMoveOrigin.h"
+#include "platform/geometry/Geometry.h"
 
 namespace tovelin {
 
@@ -22,6 +28,7 @@ class MenuBarIconReorderWorkflow {
         std::string targetBundleID;
         std::optional<std::string> targetMenuExtraID;
         std::optional<std::int64_t> targetStatusItemIndex;
+        /// True: right of the target; false: left of it.
         bool placeAfterTarget = false;
         MenuBarPhysicalMoveOrigin physicalMoveOrigin =
             MenuBarPhysicalMoveOrigin::explicitUserAction;
@@ -31,9 +38,14 @@ class MenuBarIconReorderWorkflow {
     explicit MenuBarIconReorderWorkflow(MenuBarManager& manager) : manager(manager) {}
     virtual ~MenuBarIconReorderWorkflow() = default;
 
-    /// Starts the reorder move (it becomes the manager's `activeMoveTask`); false when the move
-    /// gate refused it.
+    /// True when the move task started (its value: the drag was posted); false when the move
+    /// gate refused.
+    /// The browse views' tests stand in for it.
     virtual bool reorderIcon(const Request& request);
+
+    /// Where the drag lets go: a quarter of the target's width (at least 8 points) beyond its
+    /// right edge, or before its left edge.
+    static double dropX(const platform::Rect& targetFrame, bool placeAfterTarget);
 
     MenuBarManager& manager;
 };

@@ -1,21 +1,93 @@
 #pragma once
 // Runs one icon move at a time as the manager's `activeMoveTask`: prepares the move (pin
-// enforcement, the separator-repair follow-up and auto-rehide cancelled, cache warm-up
-// suspended), runs its body, applies or reverts the pin change it carries, and tells the browse
-// window that the move finished.
+// enforcement, the separator-repair follow-up and auto-rehide cancelled, the browse window marked
+// busy, cache warm-up suspended), runs its body, applies or reverts the pin change it carries,
+// and tells the browse window that the move finished.
+//
+// A move counts as running from the moment its task is stored until its own finish, cancelled or
+// not: the move gate asks `isMoveRunning`, so a cancelled move still holds the door until its
+// body has stopped dragging and undone its shield. Each move has an id; the finish clears the
+// manager's `activeMoveTask` and the browse window's busy mark only while they are still its own.
 //
 // Created by the manager on first use and kept for its life; it holds the manager without owning
-// it. Main thread. Its operations join it with the move engine.
+// it. Main thread. The task holds the manager weakly while it waits to run.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/runtime/Task.h"
+
 namespace tovelin {
 
 class MenuBarManager;
 
 class MenuBarMoveTaskCoordinator {
   public:
+    /// The in-process notification after icons were moved.
+    static constexpr const char* kIconsDidChangeNotification = "com.tovelin.menuBarIconsDidChange";
+    /// Posted when a move started from the browse window finished.
+    static constexpr const char* kIconMoveDidFinishNotification =
+        "SearchWindowController.iconMoveDidFinish";
+
+    /// A pin or unpin the move settles when it ends.
+    struct QueuedAlwaysHiddenMutation {
+        enum class Kind { pin, unpin };
+        Kind kind = Kind::pin;
+        std::string bundleID;
+        std::optional<std::string> menuExtraId;
+        std::optional<std::int64_t> statusItemIndex;
+
+        static QueuedAlwaysHiddenMutation pin(std::string bundleID,
+                                              std::optional<std::string> menuExtraId,
+                                              std::optional<std::int64_t> statusItemIndex) {
+            return {Kind::pin, std::move(bundleID), std::move(menuExtraId), statusItemIndex};
+        }
+        static QueuedAlwaysHiddenMutation unpin(std::string bundleID,
+                                                std::optional<std::string> menuExtraId,
+                                                std::optional<std::int64_t> statusItemIndex) {
+            return {Kind::unpin, std::move(bundleID), std::move(menuExtraId), statusItemIndex};
+        }
+        bool operator==(const QueuedAlwaysHiddenMutation&) const = default;
+    };
+
+    /// The move's own work: whether the icon moved. A plain function that returns the coroutine
+    /// (captures go in as its arguments).
+    using MoveBody = std::function<platform::Async<bool>(MenuBarManager&)>;
+
     explicit MenuBarMoveTaskCoordinator(MenuBarManager& manager) : manager(manager) {}
     virtual ~MenuBarMoveTaskCoordinator() = default;
 
+    /// Starts the move task and stores it as the manager's `activeMoveTask`; true. Callers ask
+    /// the move gate first.
+    bool startMoveTask(std::string operation, std::optional<QueuedAlwaysHiddenMutation> mutation,
+                       MoveBody body);
+    /// A move task is stored and has not finished (whether or not it was cancelled).
+    bool isMoveRunning() const { return activeMoveID_.has_value(); }
+
+    void prepareForMove();
+    /// `moveID` names the move that finishes; only its own task and busy mark are cleared.
+    void finishMove(bool success, const std::optional<QueuedAlwaysHiddenMutation>& mutation,
+                    std::uint64_t moveID);
+
+    /// Removes the identity's pins; failing that, the owner's bundle-only pin (never for Control
+    /// Center, whose items share one bundle). True when a pin was removed.
+    bool unpinAfterMove(const std::string& bundleID, const std::optional<std::string>& menuExtraId,
+                        std::optional<std::int64_t> statusItemIndex);
+
+    /// Drops the item-position cache, rescans the known owners and tells the browse views.
+    platform::Async<void> refreshMenuBarCachesAfterMove();
+
     MenuBarManager& manager;
+
+  private:
+    static platform::Async<bool> runMoveTask(std::weak_ptr<MenuBarManager> weak,
+                                             std::string operation,
+                                             std::optional<QueuedAlwaysHiddenMutation> mutation,
+                                             MoveBody body, std::uint64_t moveID);
+
+    std::optional<std::uint64_t> activeMoveID_;
+    std::uint64_t nextMoveID_ = 1;
 };
 
 }  // namespace tovelin

@@ -2,9 +2,10 @@
 // Pure decisions over the health of the program's own status items: whether a move may start,
 // how the status items are doing and what the recovery does next. No state.
 //
-// This header holds why a status-item position validation runs and the geometry classification of
-// a health snapshot (defined with the other health judgements in StatusItemHealth.cpp); the
-// recovery's decisions are in StatusItemRecoveryDecision.h, the move gate's join them.
+// This header holds why a status-item position validation runs, the move gate's verdict and the
+// geometry classification of a health snapshot (defined with the other health judgements in
+// StatusItemHealth.cpp); the recovery's decisions are in StatusItemRecoveryDecision.h. Each rule
+// has one definition, which the recovery, the first hide and the move engine all call.
 #include <array>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,25 @@ struct MenuBarOperationCoordinator {
         wakeResume,
         manualLayoutRestore,
     };
+
+    /// Whether a move may start now, and if not, why.
+    enum class MoveGateVerdict {
+        ok,
+        hidingBusy,
+        structureNotReady,
+        awaitingAnchor,
+        moveInProgress,
+        alwaysHiddenSeparatorUnavailable,
+        noScreens,
+    };
+
+    /// The first rule that applies: no screens; items not ready (only detached windows while
+    /// hidden, with a precise source identity and both items visible, go on); the hiding service
+    /// busy; the bootstrap awaiting its anchor; the always-hidden separator needed but missing;
+    /// another move running; otherwise ok. The snapshot's `requestFlag` says whether the moved
+    /// icon's identity is imprecise (absent counts as imprecise).
+    static MoveGateVerdict moveGateVerdict(const StatusItemHealthSnapshot& snapshot,
+                                           bool requiresAlwaysHiddenSeparator);
 };
 
 /// What a health snapshot says of the own items' geometry: `none` is healthy.
@@ -52,6 +72,21 @@ struct EnumTexts<MenuBarOperationCoordinator::PositionValidationContext> {
         {Context::activeSpaceChanged, "active-space-changed"},
         {Context::wakeResume, "wake-resume"},
         {Context::manualLayoutRestore, "manual-layout-restore"},
+    }};
+};
+
+template <>
+struct EnumTexts<MenuBarOperationCoordinator::MoveGateVerdict> {
+    using Verdict = MenuBarOperationCoordinator::MoveGateVerdict;
+    static constexpr std::string_view typeName = "MoveGateVerdict";
+    static constexpr std::array<std::pair<Verdict, std::string_view>, 7> cases{{
+        {Verdict::ok, "ok"},
+        {Verdict::hidingBusy, "hidingBusy"},
+        {Verdict::structureNotReady, "structureNotReady"},
+        {Verdict::awaitingAnchor, "awaitingAnchor"},
+        {Verdict::moveInProgress, "moveInProgress"},
+        {Verdict::alwaysHiddenSeparatorUnavailable, "alwaysHiddenSeparatorUnavailable"},
+        {Verdict::noScreens, "noScreens"},
     }};
 };
 

@@ -69,9 +69,13 @@ platform::Async<void> rehideAfter(std::weak_ptr<HidingService> weak, double dela
     if (!service || platform::isCancelled() || service->rehideGeneration != stamp)
         co_return;
     if (service->shouldRehide && !service->shouldRehide()) {
-        kLog.debug("Rehide deferred — fire-time guard active");
-        if (service->state.get() == HidingState::expanded && service->rehideGeneration == stamp)
+        // Once per deferral: its retries carry on the generation they replace.
+        if (service->loggedRehideDeferral != stamp)
+            kLog.debug("Rehide deferred — fire-time guard active");
+        if (service->state.get() == HidingState::expanded && service->rehideGeneration == stamp) {
             service->scheduleRehide(HidingService::kGuardRetryDelay);
+            service->loggedRehideDeferral = service->rehideGeneration;
+        }
         co_return;
     }
     if (platform::isCancelled() || service->rehideGeneration != stamp)

@@ -84,6 +84,9 @@ class HidingService : public platform::ObservableObject,
     platform::Published<bool> isTransitioning{this, false};
     /// Advanced by every schedule or cancel of the auto-rehide, so stale rehides stand down.
     std::uint64_t rehideGeneration = 0;
+    /// The generation whose guard deferral was logged: a deferral is logged once, not at each
+    /// of its 0.2 s retries (each of which is a new generation of the same deferral).
+    std::optional<std::uint64_t> loggedRehideDeferral;
     /// The fire-time guard of the auto-rehide: while it answers false the hide waits.
     std::function<bool()> shouldRehide;
 

@@ -6,6 +6,7 @@
 #include "app/SettingsWindowPresenter.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Application.h"
@@ -191,8 +192,8 @@ StatusItemHealthSnapshot MenuBarStatusItemRecoveryWorkflow::statusItemHealthSnap
     s.browseActivity = browse->isMoveInProgress        ? StatusItemBrowseActivity::moveInProgress
                        : browse->isBrowseSessionActive ? StatusItemBrowseActivity::sessionActive
                                                        : StatusItemBrowseActivity::idle;
-    s.moveInProgress = manager.activeMoveTask.valid() && !manager.activeMoveTask.isDone() &&
-                       !manager.activeMoveTask.isCancelled();
+    // A cancelled move still counts until its own finish: it may be taking its shield down.
+    s.moveInProgress = manager.moveTaskCoordinator().isMoveRunning();
     s.hasScreens = !platform::appkit::Screen::screens().empty();
     return s;
 }

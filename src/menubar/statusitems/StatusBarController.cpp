@@ -9,6 +9,7 @@
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/Symbol.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/ShortcutRegistry.h"
 
 namespace tovelin {
 
@@ -323,6 +324,10 @@ std::shared_ptr<platform::appkit::Menu> StatusBarController::makeStatusMenu(
     };
     add("Browse Icons...", actions.browse);
     add("Show / Hide Icons", actions.toggle);
+    // The two rows show the combinations of their named shortcuts, and follow their changes.
+    auto shortcuts = platform::system::ShortcutRegistry::current();
+    shortcuts->bindMenuItem("searchMenuBar", menu->itemWithTitle("Browse Icons..."));
+    shortcuts->bindMenuItem("toggleHiddenItems", menu->itemWithTitle("Show / Hide Icons"));
     menu->addItem(MenuItem::separator());
     add("Arrange Now", actions.arrange);
     add("Help / Repair...", actions.help);

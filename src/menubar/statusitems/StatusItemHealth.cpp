@@ -49,6 +49,8 @@ bool passesGeometryDriftTest(const StatusItemHealthSnapshot& s) {
         if (s.screenWidth) {
             if (!gapInBand(s))
                 return false;
+            if (!std::isfinite(*s.screenWidth))
+                return drift <= 160;
             return drift <= std::clamp(0.1 * *s.screenWidth, 160.0, 320.0);
         }
         return drift <= 160;

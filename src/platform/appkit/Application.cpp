@@ -305,6 +305,24 @@ void Application::windowBecameVisible(const std::shared_ptr<Window>& window) {
 void Application::windowBecameHidden(const std::shared_ptr<Window>& window) {
     clearKeyWindow(window.get());
     std::erase(visibleWindows_, window);
+    // An application without a Dock icon that is left without a window it could show does not
+    // keep the menu bar: the application that was in front before it comes back, with its menus.
+    // Decided a turn later, so a window that replaces another keeps the application in front.
+    if (!isActive() || activationPolicy() == ApplicationActivationPolicy::regular)
+        return;
+    if (auto* loop = MainLoop::current()) {
+        std::weak_ptr<Application> weak = weak_from_this();
+        loop->post([weak] {
+            auto app = weak.lock();
+            if (!app || !app->isActive() ||
+                app->activationPolicy() == ApplicationActivationPolicy::regular)
+                return;
+            for (const auto& w : app->visibleWindows_)
+                if (w->canBecomeKey())
+                    return;
+            app->deactivate();
+        });
+    }
 }
 
 void Application::windowReleased(const Window* window) {

@@ -117,6 +117,8 @@ struct Event {
     bool isARepeat = false;
     double scrollingDeltaX = 0, scrollingDeltaY = 0;
     Instant timestamp;
+    /// The Quartz event's source process: who posted a synthesized event; 0 for a person's input.
+    int sourcePid = 0;
 
     static Event mouse(EventType type, Point location = {},
                        ModifierFlags flags = ModifierFlags::none, int clickCount = 1);

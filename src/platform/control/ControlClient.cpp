@@ -10,6 +10,8 @@
 #include "platform/control/ControlProtocol.h"
 #include "platform/control/ControlSocket.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Threads.h"
 
 namespace tovelin::platform::control {
 
@@ -17,6 +19,13 @@ namespace {
 
 bool processIsGone(int pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// A connection the instance did not take: connecting waited out its full queue, or it closed the
+// connection before reading the request. Either way nothing was done.
+bool notTaken(const Error& error) {
+    return isControlError(error, ControlErrorCode::busy) ||
+           isControlError(error, ControlErrorCode::timedOut);
 }
 
 double launchDateOf(const ControlInstance& instance) {
@@ -76,6 +85,9 @@ Result<std::vector<ControlInstance>> discoverInstances(std::optional<int> exclud
             if (isControlError(reply.error(), ControlErrorCode::notRunning) &&
                 processIsGone(*pid)) {
                 fileSystem->removeItem(path);
+            } else if (notTaken(reply.error()) && !processIsGone(*pid)) {
+                // Running, only not answering now: never taken for absent.
+                instances.push_back({path, *pid, nlohmann::json::object(), true});
             }
             continue;
         }
@@ -92,15 +104,54 @@ Result<std::vector<ControlInstance>> discoverInstances(std::optional<int> exclud
 }
 
 std::optional<ControlInstance> primaryInstance(const std::vector<ControlInstance>& instances) {
-    const auto first =
-        std::min_element(instances.begin(), instances.end(), [](const auto& a, const auto& b) {
-            return std::pair(launchDateOf(a), a.processIdentifier) <
-                   std::pair(launchDateOf(b), b.processIdentifier);
-        });
-    if (first == instances.end()) {
-        return std::nullopt;
+    std::optional<ControlInstance> first;
+    for (const auto& instance : instances) {
+        if (instance.busy) {
+            continue;
+        }
+        if (!first || std::pair(launchDateOf(instance), instance.processIdentifier) <
+                          std::pair(launchDateOf(*first), first->processIdentifier)) {
+            first = instance;
+        }
     }
-    return *first;
+    return first;
+}
+
+Result<nlohmann::json> requestRunningInstance(const nlohmann::json& request,
+                                              const RunningInstanceOptions& options) {
+    const Instant giveUp = now() + Duration(options.busyRetry);
+    Duration pause = seconds(0.05);
+    std::optional<int> busyPid;
+    while (true) {
+        auto instances =
+            discoverInstances(options.excludingProcess, options.discoveryTimeout, options.peerUser);
+        if (!instances) {
+            return fail(instances.error());
+        }
+        if (instances->empty()) {
+            return fail(controlError(ControlErrorCode::notRunning, "Tovelin is not running."));
+        }
+        if (auto target = primaryInstance(*instances)) {
+            auto reply =
+                sendControlRequest(target->socketPath, request, options.timeout, options.peerUser);
+            // Asked again only while the request cannot have been handled.
+            if (reply || !isControlError(reply.error(), ControlErrorCode::busy)) {
+                return reply;
+            }
+            busyPid = target->processIdentifier;
+        } else {
+            busyPid = instances->front().processIdentifier;
+        }
+        if (now() + pause > giveUp) {
+            break;
+        }
+        blockingSleep(pause);
+        pause = std::min(pause * 2, seconds(0.4));
+    }
+    return fail(
+        controlError(ControlErrorCode::busy,
+                     "Tovelin is running (pid " + std::to_string(*busyPid) +
+                         ") but is too busy to take the request now. Try again in a moment."));
 }
 
 }  // namespace tovelin::platform::control

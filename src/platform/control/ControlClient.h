@@ -27,21 +27,42 @@ Result<nlohmann::json> sendControlRequest(const std::string& socketPath,
 struct ControlInstance {
     std::string socketPath;
     int processIdentifier = 0;
-    /// The members of its "identify" reply.
+    /// The members of its "identify" reply (empty for a busy instance).
     nlohmann::json identity = nlohmann::json::object();
+    /// Its socket is there and its process lives, but it did not identify itself in time (its
+    /// socket's queue was full, or it dropped the connection unanswered): it runs all the same.
+    bool busy = false;
 };
 
 /// Every running Tovelin of this user with a socket in the control folder, except
 /// `excludingProcess`, in ascending pid order. Sockets whose process is gone are removed on the
-/// way; an instance that does not identify itself in time is left out. Empty when the folder
-/// does not exist; an unsafeFolder error when it is not the user's own.
+/// way; an instance that does not identify itself in time while its process lives is listed as
+/// busy. Empty when the folder does not exist; an unsafeFolder error when it is not the user's
+/// own.
 Result<std::vector<ControlInstance>> discoverInstances(
     std::optional<int> excludingProcess = std::nullopt,
     std::chrono::milliseconds timeout = std::chrono::milliseconds(1000),
     const PeerUserCheck& peerUser = peerUserOfSocket);
 
-/// The instance requests go to when several run: the one launched first (its "launchDate"),
-/// then the lowest pid.
+/// The instance requests go to when several run: of those that answered, the one launched first
+/// (its "launchDate"), then the lowest pid.
 std::optional<ControlInstance> primaryInstance(const std::vector<ControlInstance>& instances);
+
+struct RunningInstanceOptions {
+    std::optional<int> excludingProcess;
+    std::chrono::milliseconds timeout{35000};          // for the reply
+    std::chrono::milliseconds discoveryTimeout{2000};  // for each instance to identify itself
+    /// How long a busy instance is asked again (the request was not handled, so asking again
+    /// cannot do it twice) before the caller is told it is busy.
+    std::chrono::milliseconds busyRetry{3000};
+    PeerUserCheck peerUser = peerUserOfSocket;
+};
+
+/// Sends `request` to the primary running instance and answers its reply as it came. A
+/// notRunning error only when no Tovelin of this user lives; a busy error (naming its pid) when
+/// one lives but did not take the request within `busyRetry`; timedOut when it took the request
+/// and did not answer in time.
+Result<nlohmann::json> requestRunningInstance(const nlohmann::json& request,
+                                              const RunningInstanceOptions& options = {});
 
 }  // namespace tovelin::platform::control

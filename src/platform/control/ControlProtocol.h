@@ -30,6 +30,7 @@ enum class ControlErrorCode {
     timedOut,
     connectionFailed,  // any other socket failure
     refused,           // the other side answered with "ok": false
+    busy,              // a live instance did not take the request now (it was not handled)
 };
 
 Error controlError(ControlErrorCode code, std::string message);

@@ -6,6 +6,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fmt/core.h>
+
 #include <atomic>
 #include <cerrno>
 #include <map>
@@ -38,8 +40,13 @@ struct Connection {
     MessageReader reader;
     std::string outbox;
     std::size_t written = 0;
+    Clock::time_point accepted;
     Clock::time_point deadline;
 };
+
+// How long a new connection may take to send its request before a newer one may take its place
+// when every place is taken: an honest client writes its request as soon as it is connected.
+constexpr auto kSilentGrace = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -92,6 +99,33 @@ struct ServerCore : std::enable_shared_from_this<ServerCore> {
     void refuse(Connection& connection, std::string_view text) {
         ++refused;
         startWriting(connection, errorReply(text));
+    }
+
+    // With the mutex held: the connection that has waited longest without sending its whole
+    // message, once past the grace; none while every connection has sent its request (those are
+    // bounded by the reply time-out) or is new.
+    std::map<std::uint64_t, Connection>::iterator oldestSilent() {
+        auto oldest = connections.end();
+        for (auto it = connections.begin(); it != connections.end(); ++it)
+            if (it->second.socket >= 0 && it->second.phase == Connection::Phase::reading &&
+                (oldest == connections.end() || it->second.accepted < oldest->second.accepted))
+                oldest = it;
+        return oldest;
+    }
+
+    // With the mutex held: makes room for one more connection when every place is taken, by
+    // closing the oldest silent one past its grace, so peers that connect and say nothing cannot
+    // keep the others out. False when there is no room now (the rest wait in the queue).
+    bool makeRoom(Clock::time_point now) {
+        if (connections.size() < options.maximumConnections)
+            return true;
+        auto oldest = oldestSilent();
+        if (oldest == connections.end() || oldest->second.accepted + kSilentGrace > now)
+            return false;
+        ++refused;
+        ::close(oldest->second.socket);
+        connections.erase(oldest);
+        return true;
     }
 
     void run();
@@ -161,6 +195,17 @@ std::vector<pollfd> ServerCore::pollSet(std::vector<std::uint64_t>& ids, int& ti
     std::vector<pollfd> fds{{wakeRead, POLLIN, 0}, {listener, POLLIN, 0}};
     std::lock_guard lock(mutex);
     std::optional<Clock::time_point> soonest;
+    // With every place taken, new connections wait in the queue until one frees or the oldest
+    // silent one may be dropped.
+    if (connections.size() >= options.maximumConnections) {
+        auto oldest = oldestSilent();
+        if (oldest == connections.end() || oldest->second.accepted + kSilentGrace > Clock::now()) {
+            fds[1].events = 0;
+            if (oldest != connections.end()) {
+                soonest = oldest->second.accepted + kSilentGrace;
+            }
+        }
+    }
     for (const auto& [id, connection] : connections) {
         short events = 0;
         if (connection.phase == Connection::Phase::reading) {
@@ -183,6 +228,12 @@ std::vector<pollfd> ServerCore::pollSet(std::vector<std::uint64_t>& ids, int& ti
 
 void ServerCore::acceptConnections() {
     while (true) {
+        {
+            std::lock_guard lock(mutex);
+            if (!makeRoom(Clock::now())) {
+                return;  // the rest wait in the listener's queue until a place is free
+            }
+        }
         const int socket = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0) {
             return;  // EAGAIN: none left; anything else: the next poll tries again
@@ -197,14 +248,10 @@ void ServerCore::acceptConnections() {
             continue;
         }
         std::lock_guard lock(mutex);
-        if (connections.size() >= options.maximumConnections) {
-            ++refused;
-            ::close(socket);
-            continue;
-        }
         Connection connection;
         connection.socket = socket;
-        connection.deadline = Clock::now() + options.readTimeout;
+        connection.accepted = Clock::now();
+        connection.deadline = connection.accepted + options.readTimeout;
         connections.emplace(nextConnection++, std::move(connection));
     }
 }
@@ -216,7 +263,10 @@ void ServerCore::serveReadable(std::uint64_t id, Connection& connection) {
         if (count > 0) {
             const auto state = connection.reader.feed({buffer, static_cast<std::size_t>(count)});
             if (state == MessageReader::State::tooLong) {
-                refuse(connection, "The message is too long.");
+                refuse(connection,
+                       fmt::format("The message is too long: at most {} bytes, the line "
+                                   "feed included.",
+                                   maximumMessageLength));
             } else if (state == MessageReader::State::complete) {
                 handleMessage(id, connection);
             }
@@ -256,7 +306,14 @@ void ServerCore::handleMessage(std::uint64_t id, Connection& connection) {
         if (!core || core->stopping) {
             return;
         }
-        core->handler(request, ControlResponder(weak, id));
+        // The handler checks every member it reads; should anything still throw, the peer gets
+        // an error and the main loop goes on.
+        try {
+            core->handler(request, ControlResponder(weak, id));
+        } catch (const std::exception& error) {
+            log().error("A control request failed: %{public}s", error.what());
+            core->reply(id, errorReply("Tovelin could not read the request."));
+        }
     });
     if (!posted) {
         startWriting(connection, errorReply("Tovelin is shutting down."));

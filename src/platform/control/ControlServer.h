@@ -9,7 +9,10 @@
 // handler on the main loop, which replies — at once or later, from any thread — through its
 // responder. A handler that has not replied within the reply time-out gets an error reply sent
 // for it. No request, however bad, stops the server; at most `maximumConnections` are open at
-// once (more are closed at once).
+// once: with every place taken, the oldest connection that has not sent its request within a
+// moment gives its place to a new one, and otherwise new ones wait in the listener's queue (a
+// client whose connection is dropped unanswered knows its request was not handled). A handler
+// that throws still gets the peer an error reply.
 //
 // The socket is "tovelin-<pid>.sock" in the checked control folder (ControlFolder.h), mode 0600.
 // One left by a killed process with the same pid is replaced; anything else at that path is
@@ -60,7 +63,7 @@ struct ControlServerOptions {
     nlohmann::json identity = nlohmann::json::object();
     std::chrono::milliseconds readTimeout{2000};
     std::chrono::milliseconds replyTimeout{30000};
-    std::size_t maximumConnections = 16;
+    std::size_t maximumConnections = 64;
     PeerUserCheck peerUser = peerUserOfSocket;
 };
 

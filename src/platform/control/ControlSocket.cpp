@@ -93,7 +93,7 @@ Result<int> listenOn(const std::string& path) {
     }
     // The folder already keeps everyone else out; the socket's own mode says the same.
     auto closed = FileSystem::current()->setPermissions(path, 0600);
-    if (!closed || ::listen(listener, 16) != 0) {
+    if (!closed || ::listen(listener, SOMAXCONN) != 0) {
         const int code = closed ? errno : closed.error().code;
         ::close(listener);
         FileSystem::current()->removeItem(path);
@@ -131,7 +131,8 @@ Result<int> connectTo(const std::string& path, std::chrono::milliseconds timeout
                                  fmt::format("Nothing listens on “{}”.", path)));
     }
     if (code == EAGAIN || code == EINPROGRESS || code == ETIMEDOUT) {
-        return fail(controlError(ControlErrorCode::timedOut,
+        // The listener's queue stayed full: it lives, but is too busy to take one more.
+        return fail(controlError(ControlErrorCode::busy,
                                  fmt::format("Connecting to “{}” timed out.", path)));
     }
     return fail(socketError(code, "Could not connect to", path));
@@ -168,7 +169,7 @@ Result<std::string> exchange(int socket, const std::string& bytes,
                     continue;
                 }
                 if (count <= 0) {
-                    outcome = fail(controlError(ControlErrorCode::connectionFailed,
+                    outcome = fail(controlError(ControlErrorCode::busy,
                                                 "The connection closed before the request went."));
                     return;
                 }
@@ -181,8 +182,10 @@ Result<std::string> exchange(int socket, const std::string& bytes,
                 continue;
             }
             if (count <= 0) {
-                outcome = fail(controlError(ControlErrorCode::connectionFailed,
-                                            "The connection closed without a reply."));
+                // The server closes a connection unanswered only when it did not take its
+                // request (too many at once, or its peer check): nothing was done.
+                outcome = fail(
+                    controlError(ControlErrorCode::busy, "The connection closed without a reply."));
                 return;
             }
             const auto state = reader.feed({buffer, static_cast<std::size_t>(count)});

@@ -69,7 +69,8 @@ std::string controlToolUsage() {
            "  run COMMAND [ARG]   run a script command\n"
            "  --help              show this text\n"
            "\n"
-           "Exit status: 0 done, 1 refused or failed, 2 usage error, 3 Tovelin is not running.\n";
+           "Exit status: 0 done, 1 refused or failed (also when Tovelin runs but is too busy to\n"
+           "take the request), 2 usage error, 3 Tovelin is not running.\n";
 }
 
 int runControlTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -79,6 +80,11 @@ int runControlTool(const std::vector<std::string>& arguments, std::ostream& out,
         return ControlToolExit::usage;
     }
     if (arguments.front() == "--help" || arguments.front() == "-h" || arguments.front() == "help") {
+        if (arguments.size() > 1) {
+            err << "tovelinctl: " << arguments.front() << " takes no arguments.\n\n"
+                << controlToolUsage();
+            return ControlToolExit::usage;
+        }
         out << controlToolUsage();
         return ControlToolExit::success;
     }
@@ -88,18 +94,12 @@ int runControlTool(const std::vector<std::string>& arguments, std::ostream& out,
         return ControlToolExit::usage;
     }
 
-    auto instances = discoverInstances(std::nullopt, options.discoveryTimeout, options.peerUser);
-    if (!instances) {
-        err << "tovelinctl: " << instances.error().description() << "\n";
-        return ControlToolExit::failure;
-    }
-    const auto target = primaryInstance(*instances);
-    if (!target) {
-        err << "tovelinctl: Tovelin is not running.\n";
-        return ControlToolExit::notRunning;
-    }
-    auto reply = sendControlRequest(target->socketPath, std::get<nlohmann::json>(request),
-                                    options.timeout, options.peerUser);
+    RunningInstanceOptions running;
+    running.timeout = options.timeout;
+    running.discoveryTimeout = options.discoveryTimeout;
+    running.busyRetry = options.busyRetry;
+    running.peerUser = options.peerUser;
+    auto reply = requestRunningInstance(std::get<nlohmann::json>(request), running);
     if (!reply) {
         if (isControlError(reply.error(), ControlErrorCode::notRunning)) {
             err << "tovelinctl: Tovelin is not running.\n";

@@ -9,8 +9,9 @@
 //   tovelinctl run COMMAND [ARG…]  run a script command
 //   tovelinctl --help
 //
-// Exit status: 0 done, 1 refused or failed (the error on standard error), 2 a usage error, 3 no
-// Tovelin runs. Blocks for at most the time-out; any thread.
+// Exit status: 0 done, 1 refused or failed (the error on standard error; also when a Tovelin runs
+// but stays too busy to take the request), 2 a usage error, 3 no Tovelin runs. Blocks for at most
+// the time-out; any thread.
 #include <chrono>
 #include <iosfwd>
 #include <string>
@@ -30,6 +31,7 @@ inline constexpr int notRunning = 3;
 struct ControlToolOptions {
     std::chrono::milliseconds timeout{35000};          // for the reply
     std::chrono::milliseconds discoveryTimeout{2000};  // for each instance to identify itself
+    std::chrono::milliseconds busyRetry{3000};         // asking a busy instance again
     PeerUserCheck peerUser = peerUserOfSocket;
 };
 

@@ -191,6 +191,15 @@ Scenario Scenario::defaultDesktop() {
     s.system["authentication"] = {{"password", true},
                                   {"biometry", "enrolled"},
                                   {"defaultAnswer", {{"outcome", "success"}, {"after", 1.0}}}};
+    // Its battery runs on for seven hours, and it is on the office network.
+    s.system["powerSources"] = nlohmann::json::array({{{"Name", "InternalBattery-0"},
+                                                       {"Type", "InternalBattery"},
+                                                       {"Power Source State", "Battery Power"},
+                                                       {"Current Capacity", 82},
+                                                       {"Max Capacity", 100},
+                                                       {"Is Charging", false},
+                                                       {"Time to Empty", 420}}});
+    s.system["wifi"] = {{"interface", "en0"}, {"ssid", "Office"}};
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/InputWorld.h"
 
 #include "platform/desktop/AccessibilityWorld.h"
+#include "platform/desktop/HotKeyWorld.h"
 #include "platform/desktop/PerDesktop.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainLoop.h"
@@ -74,11 +75,16 @@ void InputWorld::post(EventTapLocation tap, const Event& event) {
     // The stall is waited out before the event exists for anyone, with no lock held.
     if (stall)
         blockingSleep(*stall);
-    apply(tap, event, true);
+    Event stamped = event;
+    if (auto desktop = desktop_.lock())
+        stamped.sourcePid = desktop->selfPid();
+    apply(tap, stamped, true);
 }
 
 void InputWorld::userInput(const Event& event) {
-    apply(EventTapLocation::hid, event, false);
+    Event fromDevice = event;
+    fromDevice.sourcePid = 0;
+    apply(EventTapLocation::hid, fromDevice, false);
 }
 
 void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesized) {
@@ -96,15 +102,41 @@ void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesiz
         log_.push_back({event, tap, synthesized, log_.size() + 1, now()});
         dragsIgnored = synthesized && ignoredTaps_.count(tap) > 0;
     }
+    // A held hot key's press goes to its holder alone.
+    if (event.isKey() && HotKeyWorld::of(desktop)->consume(event))
+        return;
+    auto ignoresItem = [this, tap, synthesized](ItemId item) {
+        if (!synthesized)
+            return false;
+        std::lock_guard lock(mutex_);
+        auto it = ignoredItemTaps_.find(item);
+        return it != ignoredItemTaps_.end() && it->second.count(tap) > 0;
+    };
     if (movesPointer(event.type))
         d.setPointerLocation(d.toAppKitPoint(event.location));
-    recognise(d, event, dragsIgnored);
+    recognise(d, event, dragsIgnored, ignoresItem);
     dispatch(d, event);
+}
+
+// The virtual key code of Escape on every layout.
+constexpr int kEscapeKeyCode = 53;
+
+// A press on another application's ordinary window brings that application to the front, with
+// its menus in the menu bar (our own windows are the application's business).
+void InputWorld::activateWindowOwnerAt(Desktop& d, Point p) {
+    for (const auto& w : d.windowList(true, true)) {
+        if (w.statusItem || !w.bounds.contains(p))
+            continue;
+        if (w.layer == 0 && w.ownerPid != d.selfPid())
+            d.activate(w.ownerPid);
+        return;
+    }
 }
 
 // The window server's handling of presses on the menu bar: the Command-drag of status items and
 // clicks reaching their owners.
-void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
+void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored,
+                           const std::function<bool(ItemId)>& ignoresItem) {
     const Point p = e.location;
     switch (e.type) {
         case EventType::leftMouseDown:
@@ -120,10 +152,13 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
                 if (dragsIgnored)
                     return;
                 auto item = id ? d.statusItem(*id) : std::nullopt;
+                // An item whose drags this tap ignores is neither dragged nor clicked: the press
+                // only moved the pointer.
+                bool ignored = item && ignoresItem(item->id);
                 std::lock_guard lock(mutex_);
                 click_.reset();
                 drag_.reset();
-                if (item && item->inMenuBar && !item->fixed)
+                if (item && item->inMenuBar && !item->fixed && !ignored)
                     drag_ = Drag{item->id, p, false};
                 return;
             }
@@ -136,6 +171,7 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
             }
             if (!id) {
                 d.closeMenus();
+                activateWindowOwnerAt(d, p);
                 return;
             }
             auto item = d.statusItem(*id);
@@ -153,7 +189,8 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
                 if (drag_ && !drag_->pickedUp && p != drag_->downAt)
                     pending = drag_;
             }
-            if (!pending || !d.pickUpStatusItem(pending->item, pending->downAt))
+            if (!pending || ignoresItem(pending->item) ||
+                !d.pickUpStatusItem(pending->item, pending->downAt))
                 return;
             std::lock_guard lock(mutex_);
             if (drag_ && drag_->item == pending->item)
@@ -193,6 +230,11 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored) {
                 d.clickStatusItem(click->item, StatusItemClick{right, true, e.flags});
             return;
         }
+        case EventType::keyDown:
+            // Escape ends another application's open menu, as menu tracking does.
+            if (e.keyCode == kEscapeKeyCode)
+                d.closeMenus();
+            return;
         default:
             return;
     }
@@ -303,6 +345,20 @@ void InputWorld::ignoreDragsAt(EventTapLocation tap, bool ignore) {
         ignoredTaps_.erase(tap);
 }
 
+void InputWorld::ignoreCommandDragsOf(ItemId item, std::set<EventTapLocation> taps) {
+    std::lock_guard lock(mutex_);
+    if (taps.empty())
+        ignoredItemTaps_.erase(item);
+    else
+        ignoredItemTaps_[item] = std::move(taps);
+}
+
+std::set<EventTapLocation> InputWorld::ignoredCommandDragTaps(ItemId item) const {
+    std::lock_guard lock(mutex_);
+    auto it = ignoredItemTaps_.find(item);
+    return it == ignoredItemTaps_.end() ? std::set<EventTapLocation>{} : it->second;
+}
+
 std::vector<PostedEvent> InputWorld::postedEvents() const {
     std::lock_guard lock(mutex_);
     return log_;
@@ -351,6 +407,11 @@ std::size_t InputWorld::cursorHideCalls() const {
 std::size_t InputWorld::cursorShowCalls() const {
     std::lock_guard lock(mutex_);
     return showCalls_;
+}
+
+long long InputWorld::cursorHideBalance() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<long long>(hideCalls_) - static_cast<long long>(showCalls_);
 }
 
 // ---- monitors -------------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 // - clicks: a down and an up on the same status item reach its owner (our own items' buttons get
 //   both, another application's item gets the click, which opens or closes its menu); a down
 //   elsewhere closes the open menus;
+// - hot keys: a key press of a combination a hot key holds goes to its holder alone, before
+//   anything here sees it (HotKeyWorld.h);
 // - monitors: events that go to this application (over its status items or windows, key events
 //   while it is in front) go to the application's event sink; all others to the global monitors
 //   (key events only while trusted); both on the main loop, in arrival order. The world hands on
@@ -26,10 +28,11 @@
 //   monitors through platform/events, the application's sink, its local monitors, through
 //   platform/start).
 // Faults: event creation failing (per type, a number of times), the Nth post stalling for a time
-// before it takes effect, drags ignored at one tap, monitor installs failing. Every post is
-// recorded. One mutex guards this state; it is never held while waiting, nor while the desktop
-// is called. Events posted from two threads at once take effect interleaved, as two posters'
-// streams would. Any thread.
+// before it takes effect, synthesized drags ignored at one tap (of every item, or of one item at
+// the HID tap, the session tap or both), monitor installs failing. Every post is recorded. One
+// mutex guards this state; it is never held while waiting, nor while the desktop is called. Events
+// posted from two threads at once take effect interleaved, as two posters' streams would. Any
+// thread.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +108,11 @@ class InputWorld {
     void stallPost(std::size_t nth, Duration duration);
     /// Synthesized drags at this tap reach the pointer and the monitors but not the recogniser.
     void ignoreDragsAt(events::EventTapLocation tap, bool ignore = true);
+    /// Synthesized Command-drags of this one item at these taps reach the pointer and the
+    /// monitors but never pick it up (an empty set lifts the fault). A person's own drags and
+    /// drags of other items are not concerned.
+    void ignoreCommandDragsOf(ItemId item, std::set<events::EventTapLocation> taps);
+    std::set<events::EventTapLocation> ignoredCommandDragTaps(ItemId item) const;
 
     // ---- What happened -------------------------------------------------------------------
     std::vector<PostedEvent> postedEvents() const;
@@ -118,6 +126,9 @@ class InputWorld {
     int cursorHideCount() const;
     std::size_t cursorHideCalls() const;
     std::size_t cursorShowCalls() const;
+    /// Hides minus shows over every call so far: 0 when the cursor was shown again exactly as
+    /// often as it was hidden (a show without a hide counts too, unlike the counter).
+    long long cursorHideBalance() const;
 
     // ---- Monitors ------------------------------------------------------------------------
     std::optional<std::uint64_t> addGlobalMonitor(EventTypeMask mask,
@@ -149,7 +160,11 @@ class InputWorld {
     };
 
     void apply(events::EventTapLocation tap, const events::Event& event, bool synthesized);
-    void recognise(Desktop& d, const events::Event& event, bool dragsIgnored);
+    /// `ignoresItem` tells whether a synthesized Command-drag of an item at this event's tap is
+    /// ignored.
+    void recognise(Desktop& d, const events::Event& event, bool dragsIgnored,
+                   const std::function<bool(ItemId)>& ignoresItem);
+    void activateWindowOwnerAt(Desktop& d, Point eventPoint);
     void dispatch(Desktop& d, const events::Event& event);
 
     std::weak_ptr<Desktop> desktop_;
@@ -159,6 +174,7 @@ class InputWorld {
     std::size_t posts_ = 0;
     std::map<std::size_t, Duration> stalls_;
     std::set<events::EventTapLocation> ignoredTaps_;
+    std::map<ItemId, std::set<events::EventTapLocation>> ignoredItemTaps_;
     std::vector<PostedEvent> log_;
     std::vector<DragDrop> drops_;
     std::optional<Drag> drag_;

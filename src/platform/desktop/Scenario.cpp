@@ -258,6 +258,19 @@ Result<StatusItemSpec> readItem(const json& j, const std::string& path, bool nee
     TRY_SET(s.removable, f.boolean("removable"));
     TRY_ASSIGN(s.menu, f.texts("menu"));
     TRY_ASSIGN(s.accessibility, f.objectValue("accessibility"));
+    json faults;
+    TRY_ASSIGN(faults, f.objectValue("faults"));
+    Fields ff{faults, path + ".faults"};
+    std::vector<std::string> taps;
+    TRY_ASSIGN(taps, ff.texts("ignoreCommandDragsAt"));
+    for (const std::string& tap : taps) {
+        if (tap == "hid")
+            s.ignoresCommandDragsAt.insert(events::EventTapLocation::hid);
+        else if (tap == "session")
+            s.ignoresCommandDragsAt.insert(events::EventTapLocation::session);
+        else
+            return fail(ff.error("ignoreCommandDragsAt", "expected \"hid\" or \"session\""));
+    }
     return s;
 }
 
@@ -373,6 +386,12 @@ json itemJson(const StatusItemSpec& s, bool withOwner) {
         j["menu"] = s.menu;
     if (!s.accessibility.empty())
         j["accessibility"] = s.accessibility;
+    if (!s.ignoresCommandDragsAt.empty()) {
+        json taps = json::array();
+        for (auto tap : s.ignoresCommandDragsAt)
+            taps.push_back(std::string(events::name(tap)));
+        j["faults"] = {{"ignoreCommandDragsAt", taps}};
+    }
     return j;
 }
 
@@ -499,6 +518,12 @@ Result<Scenario> Scenario::fromJson(const json& j) {
             s.events.push_back(std::move(*e));
         }
     TRY_ASSIGN(s.system, f.objectValue("system"));
+    json faults;
+    TRY_ASSIGN(faults, f.objectValue("faults"));
+    std::optional<long long> offset;
+    TRY_ASSIGN(offset, (Fields{faults, "scenario.faults"}.integer("dropSlotOffset", -1000, 1000)));
+    if (offset)
+        s.dropSlotOffset = static_cast<int>(*offset);
     return s;
 }
 
@@ -643,6 +668,8 @@ json Scenario::toJson() const {
         j["events"] = list;
     }
     j["system"] = system;
+    if (dropSlotOffset != 0)
+        j["faults"] = {{"dropSlotOffset", dropSlotOffset}};
     return j;
 }
 

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/events/EventTypes.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Result.h"
 #include "platform/geometry/Geometry.h"
@@ -78,6 +80,8 @@ struct StatusItemSpec {
     bool removable = false;
     std::vector<std::string> menu;                            // the items of the menu a click opens
     nlohmann::json accessibility = nlohmann::json::object();  // attributes for the AX facade
+    /// A fault: synthesized Command-drags of this item at these taps never pick it up.
+    std::set<events::EventTapLocation> ignoresCommandDragsAt;
 };
 
 struct ApplicationSpec {
@@ -148,6 +152,8 @@ struct Scenario {
     std::optional<bool> spansDisplays;
     /// System events to post at their times once the desktop is current, in order.
     std::vector<ScenarioEvent> events;
+    /// A fault: every drop of a dragged item lands this many slots off (negative: rightwards).
+    int dropSlotOffset = 0;
     /// Later system state, kept as written: "powerSources", "wifi", "hotKeys", "focus",
     /// "hardwareModel", "keychain", "accessibility", "loginItem", …
     nlohmann::json system = nlohmann::json::object();
@@ -163,6 +169,11 @@ struct Scenario {
     static Scenario defaultDesktop();
     /// One plain 1512 × 982 screen, Control Center's clock and control item, nothing else.
     static Scenario minimal();
+    /// The notched laptop and an external display right of it, the system items and 60
+    /// applications with 150 icons: 30 with three, 30 with two; every tenth application's icons
+    /// share one identifier, two applications draw theirs as windows only, one icon answers hit
+    /// tests only.
+    static Scenario crowdedDesktop();
 };
 
 }  // namespace tovelin::platform::desktop

@@ -8,7 +8,7 @@
 // On the main loop it reads the world like a screen refreshes: every `refresh` interval (and
 // right after each input) it builds the state document (StateDocument.h) from the desktop, our
 // windows' view trees (WindowSnapshot.h) and the open modal session, and hands it to the server,
-// which sends it to the page only when it changed. The server (DisplayServer.h) runs on threads of
+// which sends it to the page only when it changed. The server (DisplayServer.h) runs on a thread of
 // its own; the input it accepts is posted to the main loop and applied there in arrival order, as
 // real input: mouse, scroll and key events (with the characters a key types and the click count)
 // through the desktop's event layer (InputWorld), the way a person's hardware would produce them;
@@ -40,7 +40,7 @@ class Display : public std::enable_shared_from_this<Display> {
         DisplayServer::Options server;
         /// How often the world is read; zero: only on `refresh()` and after input.
         Duration refresh = seconds(1.0 / 30);
-        std::size_t logLines = 200;
+        std::size_t logLines = 1000;
     };
 
     /// Starts serving the desktop; fails when the server cannot listen.

@@ -1,14 +1,22 @@
 #include "platform/display/DisplayServer.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <fmt/core.h>
-#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "platform/display/DisplayAssets.h"
+#include "platform/display/HttpRequestReader.h"
 #include "platform/display/SymbolSet.h"
 
 namespace tovelin::platform::display {
@@ -92,80 +100,155 @@ std::string DisplayServer::address() const {
     return fmt::format("http://{}:{}/{}/", kLoopback, port_, token_);
 }
 
-Result<void> DisplayServer::start() {
-    if (server_)
-        return {};
-    auto server = std::make_unique<httplib::Server>();
-    // Each event stream holds a thread; the rest serve the page and its posts.
-    std::size_t threads = options_.maxEventStreams + 4;
-    server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server->set_payload_max_length(options_.maxBodyBytes);
-    server->set_read_timeout(5, 0);
-    server->set_write_timeout(5, 0);
-    // One request per connection: a kept-alive idle connection holds a worker thread until its
-    // time-out, and stopping the server waits for every worker, so quitting would wait too.
-    server->set_keep_alive_max_count(1);
-    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-        HttpRequest request;
-        request.method = req.method;
-        request.path = req.path;
-        for (const auto& [k, v] : req.params)
-            request.query.emplace(k, v);
-        for (const auto& [k, v] : req.headers)
-            request.headers.emplace(lower(k), v);
-        request.body = req.body;
-        HttpResponse response = handle(request);
-        res.status = response.status;
-        for (const auto& [k, v] : response.headers)
-            res.set_header(k.c_str(), v);
-        if (response.eventStream && ++streams_ > options_.maxEventStreams) {
-            --streams_;
-            res.status = 503;
-            response.eventStream = false;
-            response.contentType = "text/plain; charset=utf-8";
-            response.body = "too many event streams\n";
-        }
-        if (!response.eventStream) {
-            res.set_content(response.body, response.contentType.c_str());
-            return;
-        }
-        auto lastSent = std::make_shared<std::uint64_t>(0);
-        res.set_chunked_content_provider(
-            response.contentType.c_str(),
-            [this, lastSent](std::size_t, httplib::DataSink& sink) {
-                auto piece = nextEvent(*lastSent);
-                if (!piece || !sink.is_writable())
-                    return false;
-                return sink.write(piece->data(), piece->size());
-            },
-            [this](bool) { --streams_; });
+// The connections the server thread serves. Only that thread touches them, except the count.
+struct DisplayServer::Connections {
+    using Clock = std::chrono::steady_clock;
+    enum class Phase {
+        reading,    // the request, within the request deadline
+        waiting,    // a long poll, until a newer state or its time-out
+        streaming,  // the event stream
+        writing,    // one response, then the connection ends
+        draining,   // the response is out: what the peer still sends is read past, briefly
     };
-    server->Get(".*", serve);
-    server->Post(".*", serve);
-    server->Put(".*", serve);
-    server->Delete(".*", serve);
-    server->Patch(".*", serve);
-    server->Options(".*", serve);
-    int port = options_.port == 0
-                   ? server->bind_to_any_port(kLoopback)
-                   : (server->bind_to_port(kLoopback, options_.port) ? options_.port : -1);
-    if (port <= 0)
-        return fail(makeError("Display", 1,
-                              fmt::format("cannot listen on {}:{}", kLoopback, options_.port)));
-    port_ = port;
+    struct Connection {
+        int socket = -1;
+        Phase phase = Phase::reading;
+        HttpRequestReader reader;
+        std::string outbox;
+        std::size_t written = 0;
+        Clock::time_point opened;
+        Clock::time_point deadline;
+        std::uint64_t version = 0;  // waiting: the page's version; streaming: the last one sent
+        Clock::time_point lastPiece;
+        std::size_t drained = 0;
+        explicit Connection(HttpRequestReader::Limits limits) : reader(limits) {}
+    };
+
+    std::map<std::uint64_t, Connection> open;
+    std::uint64_t next = 1;
+    std::atomic<std::size_t> count{0};
+    Clock::time_point listenerPausedUntil{};
+
+    std::size_t inPhase(Phase phase) const {
+        return static_cast<std::size_t>(std::count_if(
+            open.begin(), open.end(), [&](const auto& e) { return e.second.phase == phase; }));
+    }
+};
+
+namespace {
+
+constexpr std::size_t kMaximumDrainBytes = 256 * 1024;
+constexpr auto kDrainTime = std::chrono::milliseconds(500);
+constexpr std::size_t kMaximumStreamBacklog = 4 * 1024 * 1024;
+
+const char* reasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 202:
+            return "Accepted";
+        case 308:
+            return "Permanent Redirect";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 413:
+            return "Content Too Large";
+        case 414:
+            return "URI Too Long";
+        case 415:
+            return "Unsupported Media Type";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 501:
+            return "Not Implemented";
+        case 503:
+            return "Service Unavailable";
+        case 505:
+            return "HTTP Version Not Supported";
+        default:
+            return "Unknown";
+    }
+}
+
+/// The response's bytes; an event stream's head alone (its events follow until the end).
+std::string encodeResponse(const HttpResponse& r, bool headOnly) {
+    std::string out = fmt::format("HTTP/1.1 {} {}\r\n", r.status, reasonPhrase(r.status));
+    if (!r.contentType.empty())
+        out += "Content-Type: " + r.contentType + "\r\n";
+    if (!r.eventStream)
+        out += fmt::format("Content-Length: {}\r\n", r.body.size());
+    out += "Connection: close\r\n";
+    for (const auto& [name, value] : r.headers)
+        out += name + ": " + value + "\r\n";
+    out += "\r\n";
+    if (!headOnly && !r.eventStream)
+        out += r.body;
+    return out;
+}
+
+}  // namespace
+
+HttpRequestReader::Limits DisplayServer::readerLimits(const Options& options) {
+    HttpRequestReader::Limits limits;
+    limits.maxHeadBytes = options.maxHeadBytes;
+    limits.maxHeaders = options.maxHeaders;
+    limits.maxBodyBytes = options.maxBodyBytes;
+    return limits;
+}
+
+Result<void> DisplayServer::start() {
+    if (thread_.joinable())
+        return {};
+    auto failed = [&](std::string what) {
+        if (listener_ >= 0)
+            ::close(listener_);
+        listener_ = -1;
+        return fail(makeError("Display", 1, std::move(what)));
+    };
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener_ < 0)
+        return failed(fmt::format("cannot make a socket: {}", std::strerror(errno)));
+    // SO_REUSEADDR only lets a restart bind past connections in TIME_WAIT; a port another socket
+    // listens on stays taken. Never SO_REUSEPORT: two servers would split the page's requests.
+    int yes = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(options_.port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int code = errno;
+        if (code == EADDRINUSE)
+            return failed(fmt::format("port {} of {} is in use by another program", options_.port,
+                                      kLoopback));
+        return failed(fmt::format("cannot listen on {}:{}: {}", kLoopback, options_.port,
+                                  std::strerror(code)));
+    }
+    if (::listen(listener_, 128) != 0)
+        return failed(fmt::format("cannot listen on {}:{}: {}", kLoopback, options_.port,
+                                  std::strerror(errno)));
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    int wake[2];
+    if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0)
+        return failed("cannot make a pipe");
+    wakeRead_ = wake[0];
+    wakeWrite_ = wake[1];
     {
         std::lock_guard lock(mutex_);
         stopping_ = false;
     }
-    server_ = std::move(server);
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread([s = server_.get(), ended] {
-        s->listen_after_bind();
-        *ended = true;
-    });
-    // A stop before the server runs would be lost: start returns once it serves (a moment).
-    while (!server_->is_running() && !*ended)
-        std::this_thread::yield();
+    connections_ = std::make_unique<Connections>();
+    thread_ = std::thread([this] { run(); });
     return {};
 }
 
@@ -175,12 +258,269 @@ void DisplayServer::stop() {
         stopping_ = true;
     }
     changed_.notify_all();
-    if (server_) {
-        server_->stop();
-        if (thread_.joinable())
-            thread_.join();
-        server_.reset();
+    if (!thread_.joinable())
+        return;
+    const char byte = 1;
+    [[maybe_unused]] auto ignored = ::write(wakeWrite_, &byte, 1);
+    thread_.join();
+    ::close(listener_);
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+    listener_ = wakeRead_ = wakeWrite_ = -1;
+}
+
+std::size_t DisplayServer::openConnections() const {
+    return connections_ ? connections_->count.load() : 0;
+}
+
+void DisplayServer::run() {
+    using Clock = Connections::Clock;
+    using Phase = Connections::Phase;
+    auto& c = *connections_;
+    auto stopping = [this] {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+    };
+    auto close = [&](Connections::Connection& k) {
+        if (k.socket >= 0)
+            ::close(k.socket);
+        k.socket = -1;
+    };
+    auto respond = [&](Connections::Connection& k, const HttpResponse& r, bool headOnly) {
+        k.outbox = encodeResponse(r, headOnly);
+        k.written = 0;
+        k.phase = Phase::writing;
+        k.deadline = Clock::now() + options_.writeDeadline;
+    };
+    auto refuse = [&](Connections::Connection& k, int status, std::string message) {
+        HttpResponse r = text(status, std::move(message));
+        addSafetyHeaders(r);
+        respond(k, r, false);
+    };
+    // The request is whole: answered now, or parked without a thread.
+    auto dispatch = [&](Connections::Connection& k) {
+        const HttpRequest& request = k.reader.request();
+        if (auto after = longPollAfter(request); after && !screen(request)) {
+            if (c.inPhase(Phase::waiting) >= options_.maxLongPolls)
+                return refuse(k, 503, "too many waiting requests");
+            k.phase = Phase::waiting;
+            k.version = *after;
+            k.deadline = Clock::now() + options_.longPollTimeout;
+            return;
+        }
+        HttpResponse response = handle(request);
+        if (response.eventStream) {
+            if (c.inPhase(Phase::streaming) >= options_.maxEventStreams)
+                return refuse(k, 503, "too many event streams");
+            k.outbox = encodeResponse(response, true);
+            k.written = 0;
+            k.phase = Phase::streaming;
+            k.version = 0;
+            k.lastPiece = Clock::now();
+            return;
+        }
+        respond(k, response, request.method == "HEAD");
+    };
+    auto readable = [&](Connections::Connection& k) {
+        char buffer[16 * 1024];
+        const ssize_t n = ::recv(k.socket, buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;
+        if (n <= 0)
+            return close(k);  // the peer went away
+        if (k.phase == Phase::draining) {
+            k.drained += static_cast<std::size_t>(n);
+            if (k.drained > kMaximumDrainBytes)
+                close(k);
+            return;
+        }
+        if (k.phase != Phase::reading)
+            return close(k);  // a second request on a connection that serves one: not read
+        std::string_view bytes(buffer, static_cast<std::size_t>(n));
+        while (k.phase == Phase::reading) {
+            bytes.remove_prefix(k.reader.feed(bytes));
+            switch (k.reader.state()) {
+                case HttpRequestReader::State::headComplete:
+                    // The key, Host and Origin before any byte of a body.
+                    if (auto refused = screen(k.reader.request()))
+                        return respond(k, *refused, false);
+                    k.reader.readBody();
+                    continue;
+                case HttpRequestReader::State::failed:
+                    return refuse(k, k.reader.failureStatus(), k.reader.failureReason());
+                case HttpRequestReader::State::complete:
+                    return dispatch(k);
+                case HttpRequestReader::State::readingHead:
+                case HttpRequestReader::State::readingBody:
+                    return;
+            }
+        }
+    };
+    auto writable = [&](Connections::Connection& k) {
+        while (k.written < k.outbox.size()) {
+            const ssize_t n = ::send(k.socket, k.outbox.data() + k.written,
+                                     k.outbox.size() - k.written, MSG_NOSIGNAL);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                return;
+            if (n <= 0)
+                return close(k);
+            k.written += static_cast<std::size_t>(n);
+        }
+        k.outbox.clear();
+        k.written = 0;
+        if (k.phase == Phase::writing) {
+            // Closing with unread bytes would reset the connection and could lose the answer:
+            // the sending side ends, and what the peer still sends is read past for a moment.
+            ::shutdown(k.socket, SHUT_WR);
+            k.phase = Phase::draining;
+            k.deadline = Clock::now() + kDrainTime;
+        }
+    };
+    // A newer state for those that wait for one; a keep-alive for a quiet stream.
+    auto deliver = [&](Clock::time_point now) {
+        Published p;
+        {
+            std::lock_guard lock(mutex_);
+            p = published_;
+        }
+        for (auto& [id, k] : c.open) {
+            if (k.socket < 0)
+                continue;
+            if (k.phase == Phase::waiting && (p.version > k.version || now >= k.deadline)) {
+                HttpResponse r;
+                r.contentType = "application/json";
+                r.body = stateMessage(p);
+                addSafetyHeaders(r);
+                respond(k, r, false);
+            } else if (k.phase == Phase::streaming) {
+                // Only the latest state matters: a slow reader skips those it could not take.
+                if (k.outbox.size() - k.written > kMaximumStreamBacklog) {
+                    close(k);
+                    continue;
+                }
+                if (!k.outbox.empty())
+                    continue;
+                if (p.version > k.version) {
+                    k.outbox = fmt::format("id: {}\nevent: state\ndata: {}\n\n", p.version,
+                                           stateMessage(p));
+                    k.version = p.version;
+                    k.lastPiece = now;
+                } else if (now - k.lastPiece >= options_.heartbeat) {
+                    k.outbox = ": keep-alive\n\n";
+                    k.lastPiece = now;
+                }
+                if (!k.outbox.empty())
+                    k.deadline = now + options_.writeDeadline;
+            }
+        }
+    };
+    // Room for one more: the oldest connection still reading its request gives its place.
+    auto makeRoom = [&] {
+        if (c.open.size() < options_.maxConnections)
+            return true;
+        auto oldest = c.open.end();
+        for (auto it = c.open.begin(); it != c.open.end(); ++it) {
+            const Phase phase = it->second.phase;
+            if ((phase == Phase::reading || phase == Phase::draining) &&
+                (oldest == c.open.end() || it->second.opened < oldest->second.opened))
+                oldest = it;
+        }
+        if (oldest == c.open.end())
+            return false;
+        close(oldest->second);
+        c.open.erase(oldest);
+        return true;
+    };
+    auto accept = [&] {
+        while (true) {
+            const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (socket < 0) {
+                // Out of descriptors: the queue waits a moment instead of waking poll again.
+                if (errno == EMFILE || errno == ENFILE)
+                    c.listenerPausedUntil = Clock::now() + std::chrono::milliseconds(50);
+                return;
+            }
+            if (!makeRoom()) {
+                ::close(socket);
+                continue;
+            }
+            Connections::Connection k(readerLimits(options_));
+            k.socket = socket;
+            k.opened = Clock::now();
+            k.deadline = k.opened + options_.requestDeadline;
+            c.open.emplace(c.next++, std::move(k));
+        }
+    };
+
+    std::vector<pollfd> fds;
+    std::vector<std::uint64_t> ids;
+    while (!stopping()) {
+        auto now = Clock::now();
+        deliver(now);
+        fds.assign({{wakeRead_, POLLIN, 0}, {listener_, POLLIN, 0}});
+        if (now < c.listenerPausedUntil)
+            fds[1].events = 0;
+        ids.clear();
+        Clock::time_point soonest = now + std::chrono::hours(1);
+        if (now < c.listenerPausedUntil)
+            soonest = c.listenerPausedUntil;
+        for (auto& [id, k] : c.open) {
+            short events = POLLIN;
+            if ((k.phase == Phase::writing || k.phase == Phase::streaming) &&
+                k.written < k.outbox.size())
+                events = POLLOUT;
+            fds.push_back({k.socket, events, 0});
+            ids.push_back(id);
+            if (k.phase == Phase::streaming && k.outbox.empty())
+                soonest = std::min(soonest, k.lastPiece + options_.heartbeat);
+            else
+                soonest = std::min(soonest, k.deadline);
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(soonest - now);
+        const int ready =
+            ::poll(fds.data(), fds.size(),
+                   static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 3600000)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents & POLLIN) {
+            char drain[64];
+            while (::read(wakeRead_, drain, sizeof drain) > 0) {
+            }
+        }
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            auto found = c.open.find(ids[i - 2]);
+            if (found == c.open.end() || found->second.socket < 0)
+                continue;
+            auto& k = found->second;
+            if (fds[i].revents & POLLOUT)
+                writable(k);
+            else if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
+                readable(k);
+        }
+        if (fds[1].revents & POLLIN)
+            accept();
+        now = Clock::now();
+        for (auto& [id, k] : c.open) {
+            if (k.socket < 0 || now < k.deadline)
+                continue;
+            if (k.phase == Phase::reading) {
+                // The whole request had its time: answered, and ended.
+                refuse(k, 408, "the request took too long");
+                writable(k);
+            } else if (k.phase != Phase::waiting &&
+                       !(k.phase == Phase::streaming && k.outbox.empty())) {
+                close(k);
+            }
+        }
+        std::erase_if(c.open, [](const auto& e) { return e.second.socket < 0; });
+        c.count = c.open.size();
     }
+    for (auto& [id, k] : c.open)
+        close(k);
+    c.open.clear();
+    c.count = 0;
 }
 
 void DisplayServer::publish(std::string document) {
@@ -190,6 +530,12 @@ void DisplayServer::publish(std::string document) {
             return;
         published_.document = std::move(document);
         ++published_.version;
+        // The server thread sends it on to those waiting (stop closes the pipe only after
+        // setting stopping_ under this lock).
+        if (!stopping_ && wakeWrite_ >= 0) {
+            const char byte = 1;
+            [[maybe_unused]] auto ignored = ::write(wakeWrite_, &byte, 1);
+        }
     }
     changed_.notify_all();
 }
@@ -221,8 +567,8 @@ bool DisplayServer::tokenMatches(std::string_view segment) const {
     return diff == 0;
 }
 
-HttpResponse DisplayServer::handle(const HttpRequest& request) {
-    HttpResponse response = [&] {
+std::optional<HttpResponse> DisplayServer::screen(const HttpRequest& request) const {
+    auto refusal = [&]() -> std::optional<HttpResponse> {
         auto header = [&](const char* name) -> std::optional<std::string> {
             auto it = request.headers.find(name);
             if (it == request.headers.end())
@@ -250,10 +596,68 @@ HttpResponse DisplayServer::handle(const HttpRequest& request) {
             r.headers.emplace_back("Location", "/" + token_ + "/");
             return r;
         }
-        return route(request, std::string(path.substr(slash)));
+        // What the route takes, told before a byte of the body is read.
+        const std::string_view rest = path.substr(slash);
+        const bool get = request.method == "GET" || request.method == "HEAD";
+        if (rest == "/input") {
+            if (request.method != "POST")
+                return text(405, "POST only");
+            auto type = request.headers.find("content-type");
+            if (type == request.headers.end() ||
+                !lower(type->second).starts_with("application/json"))
+                return text(415, "input posts are application/json");
+            return std::nullopt;
+        }
+        if (!get)
+            return text(405, "GET only");
+        return std::nullopt;
     }();
+    if (refusal)
+        addSafetyHeaders(*refusal);
+    return refusal;
+}
+
+HttpResponse DisplayServer::handle(const HttpRequest& request) {
+    if (auto refused = screen(request))
+        return *refused;
+    const std::string_view path = request.path;
+    HttpResponse response = route(request, std::string(path.substr(path.find('/', 1))));
     addSafetyHeaders(response);
     return response;
+}
+
+HttpResponse DisplayServer::serve(std::string_view bytes) {
+    HttpRequestReader reader(readerLimits(options_));
+    bytes.remove_prefix(reader.feed(bytes));
+    if (reader.state() == HttpRequestReader::State::headComplete) {
+        if (auto refused = screen(reader.request()))
+            return *refused;
+        reader.readBody();
+        bytes.remove_prefix(reader.feed(bytes));
+    }
+    if (reader.state() == HttpRequestReader::State::failed) {
+        HttpResponse r = text(reader.failureStatus(), reader.failureReason());
+        addSafetyHeaders(r);
+        return r;
+    }
+    if (reader.state() != HttpRequestReader::State::complete) {
+        HttpResponse r = text(408, "the request did not arrive whole");
+        addSafetyHeaders(r);
+        return r;
+    }
+    return handle(reader.request());
+}
+
+std::optional<std::uint64_t> DisplayServer::longPollAfter(const HttpRequest& request) const {
+    if (request.method != "GET" || !request.path.ends_with("/state"))
+        return std::nullopt;
+    auto it = request.query.find("after");
+    if (it == request.query.end())
+        return std::nullopt;
+    const std::string& v = it->second;
+    if (v.empty() || v.size() > 19 || !std::all_of(v.begin(), v.end(), ::isdigit))
+        return std::nullopt;  // handled (and refused) as any other request
+    return std::stoull(v);
 }
 
 HttpResponse DisplayServer::route(const HttpRequest& request, const std::string& rest) {
@@ -312,9 +716,6 @@ HttpResponse DisplayServer::stateResponse(const HttpRequest& request) {
 }
 
 HttpResponse DisplayServer::inputResponse(const HttpRequest& request) {
-    auto type = request.headers.find("content-type");
-    if (type == request.headers.end() || !lower(type->second).starts_with("application/json"))
-        return text(415, "input posts are application/json");
     if (request.body.size() > options_.maxBodyBytes)
         return text(413, "post too large");
     auto commands = decodeInputPost(request.body);

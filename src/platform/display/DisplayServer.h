@@ -8,8 +8,16 @@
 // 127.0.0.1 or localhost with the server's port (a page served from another name cannot reach it
 // by rebinding that name to loopback), and a request whose Origin or Sec-Fetch-Site shows another
 // site is refused; no response allows cross-origin reads. Input posts must be JSON (which a
-// cross-site form cannot send) and at most `maxBodyBytes`; headers and addresses are bounded by
-// the HTTP layer (8 KiB). Responses are never cached, never framed, and leak no referrer.
+// cross-site form cannot send) and at most `maxBodyBytes`. Responses are never cached, never
+// framed, and leak no referrer.
+//
+// Bounds (what outside bytes can cost). The key, the Host, the Origin and the route are checked
+// from the head alone (`screen`), so a refused request's body is never read; the head is bounded
+// in bytes and lines and a body at `maxBodyBytes`, chunked or sized (HttpRequestReader.h). The
+// whole request, head included, has `requestDeadline` from its connection. At most
+// `maxConnections` are open: a new one takes the place of the oldest that has not sent its whole
+// request yet, so idle connections cannot keep the page out. Long polls and event streams are
+// capped apart and wait without a thread. One request per connection.
 //
 // What it serves, below the token: "/" the page, "/display.css", "/display.js", "/symbols.json"
 // (the icons of the system's symbol names), "/state" (the latest state document; "?after=N"
@@ -17,10 +25,13 @@
 // events: the current state at once, then each newer one; a comment every 15 s keeps it open) and
 // POST "/input" (InputDecoder.h: accepted posts go to the input sink, in order).
 //
-// Threads. The server runs on threads of its own, outside the runtime: they never touch the
-// desktop or the main loop. `publish` (any thread) hands them a new state document; the input
-// sink runs on a server thread and must only pass the commands on (the display posts them to the
-// main loop). `handle` is the whole request logic without sockets, for tests and the fuzz target.
+// Threads. The server runs on one thread of its own, outside the runtime, serving every
+// connection with poll(); it never touches the desktop or the main loop. `publish` (any thread)
+// hands it a new state document; the input sink runs on the server thread and must only pass the
+// commands on (the display posts them to the main loop). `stop` closes every connection at once.
+// It listens on 127.0.0.1:PORT alone, never sharing the port: a port in use is an error.
+// `screen`, `handle` and `serve` are the request logic without sockets, for tests and the fuzz
+// target.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,43 +42,32 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/display/HttpMessage.h"
+#include "platform/display/HttpRequestReader.h"
 #include "platform/display/InputDecoder.h"
 #include "platform/foundation/Result.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace tovelin::platform::display {
-
-struct HttpRequest {
-    std::string method;  // "GET", "POST", …
-    std::string path;    // without the query
-    std::map<std::string, std::string> query;
-    /// Header names in lower case.
-    std::map<std::string, std::string> headers;
-    std::string body;
-};
-
-struct HttpResponse {
-    int status = 200;
-    std::string contentType;
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
-    /// "/events": the server streams the state from here on.
-    bool eventStream = false;
-};
 
 class DisplayServer {
   public:
     struct Options {
         int port = 0;  // 0: any free port
         std::size_t maxBodyBytes = 64 * 1024;
+        std::size_t maxHeadBytes = 16 * 1024;
+        std::size_t maxHeaders = 64;
+        std::size_t maxConnections = 256;
         std::size_t maxEventStreams = 8;
+        std::size_t maxLongPolls = 16;
+        /// For the whole request, from its connection to its last byte.
+        std::chrono::milliseconds requestDeadline{10000};
+        /// For a response to be taken by its reader (event streams: each piece).
+        std::chrono::milliseconds writeDeadline{10000};
         std::chrono::milliseconds longPollTimeout{25000};
         std::chrono::milliseconds heartbeat{15000};
         /// A fixed token (tests and the fuzz target); a fresh random one when absent.
@@ -80,9 +80,11 @@ class DisplayServer {
     DisplayServer(const DisplayServer&) = delete;
     DisplayServer& operator=(const DisplayServer&) = delete;
 
-    /// Binds 127.0.0.1 and starts serving; fails when the port cannot be had.
+    /// Binds 127.0.0.1 and starts serving; fails when the port cannot be had (in use by any
+    /// other listener: the port is never shared).
     Result<void> start();
-    /// Ends the streams and stops serving (also at destruction).
+    /// Ends the streams, closes every connection and stops serving (also at destruction); it
+    /// waits for nothing a peer does.
     void stop();
 
     int port() const { return port_; }
@@ -95,7 +97,16 @@ class DisplayServer {
     void publish(std::string document);
     std::uint64_t version() const;
 
+    /// The refusal a request gets from its head alone (address, key, Host, Origin, site, route,
+    /// method, content type); none when its body may be read. The socket path asks before it
+    /// reads a byte of the body.
+    std::optional<HttpResponse> screen(const HttpRequest& head) const;
     HttpResponse handle(const HttpRequest& request);
+    /// One connection's bytes read as the socket path reads them (bounded, screened before the
+    /// body, then handled): the response it would answer. For tests and the fuzz target.
+    HttpResponse serve(std::string_view bytes);
+    /// Connections open now (tests).
+    std::size_t openConnections() const;
     /// The next piece of an event stream that has sent up to `lastSent` (0 before the first):
     /// the newer state as an event, or a keep-alive comment after the heartbeat time; none once
     /// the server stops. Blocks the calling server thread meanwhile.
@@ -109,6 +120,8 @@ class DisplayServer {
         std::uint64_t version = 0;
         std::string document = "{}";
     };
+    struct Connections;
+    static HttpRequestReader::Limits readerLimits(const Options& options);
     bool hostAllowed(const std::string& host) const;
     bool originAllowed(const std::string& origin) const;
     bool tokenMatches(std::string_view segment) const;
@@ -126,13 +139,19 @@ class DisplayServer {
     int port_ = 0;
     std::string symbolsJson_;
 
+    /// The waiting form of "/state?after=N": its N; none for any other request.
+    std::optional<std::uint64_t> longPollAfter(const HttpRequest& request) const;
+    void run();
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     Published published_;
     bool stopping_ = false;
-    std::atomic<std::size_t> streams_{0};
 
-    std::unique_ptr<httplib::Server> server_;
+    int listener_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::unique_ptr<Connections> connections_;
     std::thread thread_;
 };
 

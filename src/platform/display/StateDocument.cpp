@@ -107,7 +107,7 @@ json entriesJson(const std::vector<MenuEntryView>& entries) {
         if (e.checked)
             j["checked"] = true;
         if (!e.keyEquivalent.empty())
-            j["key"] = e.keyEquivalent;
+            j["key"] = drawnKeyEquivalent(e.keyEquivalent);
         if (!e.submenu.empty())
             j["submenu"] = entriesJson(e.submenu);
         out.push_back(std::move(j));
@@ -137,6 +137,46 @@ json modalJson(const ModalView& m) {
 }
 
 }  // namespace
+
+std::string drawnKeyEquivalent(std::string_view keyEquivalent) {
+    // The modifier glyphs come first, each three bytes of UTF-8.
+    static constexpr std::string_view kGlyphs[] = {"⌃", "⌥", "⇧", "⌘"};
+    bool held[4] = {};
+    std::string_view key = keyEquivalent;
+    for (bool more = true; more;) {
+        more = false;
+        for (std::size_t g = 0; g < 4; ++g)
+            if (key.starts_with(kGlyphs[g])) {
+                held[g] = true;
+                key.remove_prefix(kGlyphs[g].size());
+                more = true;
+            }
+    }
+    std::string drawn(key);
+    if (key.size() == 1) {
+        const char c = key.front();
+        if (c >= 'a' && c <= 'z') {
+            drawn = std::string(1, static_cast<char>(c - 'a' + 'A'));
+        } else if (c >= 'A' && c <= 'Z') {
+            held[2] = true;  // a capital letter is typed with Shift
+        } else if (c == '\r' || c == '\n') {
+            drawn = "↩";
+        } else if (c == '\x1b') {
+            drawn = "⎋";
+        } else if (c == '\t') {
+            drawn = "⇥";
+        } else if (c == '\x7f' || c == '\b') {
+            drawn = "⌫";
+        } else if (c == ' ') {
+            drawn = "Space";
+        }
+    }
+    std::string out;
+    for (std::size_t g = 0; g < 4; ++g)
+        if (held[g])
+            out += kGlyphs[g];
+    return out + drawn;
+}
 
 const char* itemZoneName(ItemZone zone) {
     switch (zone) {
@@ -298,7 +338,8 @@ DisplayState readDesktop(const desktop::Desktop& d) {
         v.autosaveName = info.autosaveName;
         v.frame = toEventRect(info.frame, top);
         v.zone = zoneOf(info, screens);
-        v.drawn = v.zone == ItemZone::onScreen;
+        // A top-bar host's items are drawn in its own bar, where the desktop has them.
+        v.drawn = v.zone == ItemZone::onScreen || v.zone == ItemZone::topBar;
         v.fixed = info.fixed;
         v.settling = info.isSettling;
         v.position = info.sortKey;

@@ -167,4 +167,10 @@ std::vector<LogLineView> logTail(std::size_t count);
 
 nlohmann::json toJson(const DisplayState& state, ImageEncoder& images);
 
+/// A key equivalent ("⌘q": its modifier glyphs, then its key) as a Mac's menu draws it: a
+/// letter in capitals ("⌘Q"), a capital letter as Shift with it ("⇧⌘Q", the glyphs in the Mac's
+/// order), and the named keys as their symbols (Return "↩", Escape "⎋", Tab "⇥", Delete "⌫",
+/// Space "Space").
+std::string drawnKeyEquivalent(std::string_view keyEquivalent);
+
 }  // namespace tovelin::platform::display

@@ -79,6 +79,9 @@ struct Event {
     int clickState = 1;
     /// The source it was made with; none for an event made without one.
     std::optional<EventSourceState> source;
+    /// The process that posted it (the event's source-process field), set by the window server
+    /// as the event is posted; 0 for the devices' own input.
+    int sourcePid = 0;
     Instant timestamp;
 
     bool isMouse() const;

@@ -45,6 +45,7 @@ appkit::Event appKitEvent(const Event& e, Point appKitLocation) {
     a.scrollingDeltaX = e.scrollDeltaX;
     a.scrollingDeltaY = e.scrollDeltaY;
     a.timestamp = e.timestamp;
+    a.sourcePid = e.sourcePid;
     return a;
 }
 

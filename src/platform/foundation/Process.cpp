@@ -131,6 +131,14 @@ void Process::terminate() {
     }
 }
 
+void Process::kill() {
+    std::lock_guard lock(mutex_);
+    reapIfEnded();
+    if (!termination_) {
+        ::kill(pid_, SIGKILL);
+    }
+}
+
 std::optional<ProcessTermination> Process::termination() const {
     std::lock_guard lock(mutex_);
     return termination_;

@@ -52,6 +52,8 @@ class Process {
     ProcessTermination waitUntilExit();
     /// Asks the child to end (SIGTERM); it may ignore it. Nothing happens after it has ended.
     void terminate();
+    /// Ends the child (SIGKILL), which it cannot ignore. Nothing happens after it has ended.
+    void kill();
     /// How the child ended; nullopt while it runs.
     std::optional<ProcessTermination> termination() const;
     /// The exit code or signal number once ended; 0 while running.

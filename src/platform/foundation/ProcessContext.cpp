@@ -144,6 +144,7 @@ ProcessContext ProcessContext::fromRealProcess(const std::vector<std::string>& a
         context.currentDirectory = "/";
     }
     context.processIdentifier = static_cast<int>(getpid());
+    context.userIdentifier = static_cast<std::uint32_t>(geteuid());
     if (!arguments.empty()) {
         context.processName = std::filesystem::path(arguments.front()).filename().string();
     }
@@ -193,6 +194,7 @@ TemporaryProcessContext::TemporaryProcessContext() : context_(std::make_shared<P
     c.environment = {{"HOME", c.home}, {"TMPDIR", c.temporaryDirectory}};
     c.arguments = {"/Applications/Tovelin.app/Contents/MacOS/Tovelin"};
     c.processIdentifier = static_cast<int>(getpid());
+    c.userIdentifier = static_cast<std::uint32_t>(geteuid());
     c.isRunningUnderTestHost = true;
     c.mainBundle.infoDictionary = {{"CFBundleIdentifier", "com.tovelin.app"},
                                    {"CFBundleName", "Tovelin"},

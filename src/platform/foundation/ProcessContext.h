@@ -10,6 +10,7 @@
 // that needs an environment variable sets it in its context.
 //
 // `current()` may be called from any thread; install a context before starting work that reads it.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -57,6 +58,8 @@ struct ProcessContext {
     std::vector<std::string> arguments;  // arguments[0] is the program path when known
     std::string processName = "Tovelin";
     int processIdentifier = 0;
+    /// The user the process runs as (its effective uid): whose files are its own.
+    std::uint32_t userIdentifier = 0;
     MainBundle mainBundle;
     OperatingSystemVersion operatingSystemVersion;
     std::string localeIdentifier = "en_US";

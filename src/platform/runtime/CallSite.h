@@ -4,6 +4,8 @@
 // that cannot end names the line that started what still runs. (The clang of the fuzz build has
 // no std::source_location.)
 
+#include <string_view>
+
 namespace tovelin::platform {
 
 struct CallSite {
@@ -13,6 +15,19 @@ struct CallSite {
     static constexpr CallSite here(const char* file = __builtin_FILE(),
                                    unsigned line = __builtin_LINE()) {
         return CallSite{file, line};
+    }
+
+    /// The file below the source tree ("src/menubar/scan/Scan.cpp"), whether the compiler was
+    /// given absolute paths or paths relative to the build folder ("../../src/…", as a compiler
+    /// cache that rewrites paths gives them).
+    std::string_view sourcePath() const {
+        std::string_view path = file;
+        std::string_view root = TOVELIN_SOURCE_DIR "/";
+        if (path.starts_with(root))
+            path.remove_prefix(root.size());
+        while (path.starts_with("../") || path.starts_with("./"))
+            path.remove_prefix(path.starts_with("./") ? 2 : 3);
+        return path;
     }
 };
 

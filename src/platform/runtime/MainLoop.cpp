@@ -153,16 +153,6 @@ bool LoopCore::post(LoopItem item) {
     return true;
 }
 
-namespace {
-// "src/…" for a file below the source tree.
-std::string_view relativeSourcePath(std::string_view file) {
-    std::string_view root = TOVELIN_SOURCE_DIR "/";
-    if (file.starts_with(root))
-        file.remove_prefix(root.size());
-    return file;
-}
-}  // namespace
-
 std::shared_ptr<TimerState> LoopCore::addTimer(Duration delay, std::function<void()> fn,
                                                double interval, CallSite site) {
     auto timer = std::make_shared<TimerState>();
@@ -209,7 +199,7 @@ void LoopCore::collectDueTimersLocked(double now) {
             continue;
         auto fn = timer->fn;
         if (timer->site.line != 0)
-            ++firings_[std::string(relativeSourcePath(timer->site.file)) + ":" +
+            ++firings_[std::string(timer->site.sourcePath()) + ":" +
                        std::to_string(timer->site.line)];
         if (timer->interval > 0) {
             double next = timer->fireAt + timer->interval;

@@ -102,6 +102,21 @@ void runOnWorker(const std::shared_ptr<LoopCore>& core, Participant* p, std::fun
     threadParticipant() = nullptr;
     threadCore().reset();
 }
+
+// The same on a thread of its own, which ends with the work (no pool to hand new work to).
+void runOnOwnThread(const std::shared_ptr<LoopCore>& core, Participant* p,
+                    std::function<void()>& body, std::shared_ptr<CancelState>& cancel) {
+    threadCore() = core;
+    threadParticipant() = p;
+    tl_cancel = std::move(cancel);
+    core->scheduler.begin(p);
+    body();
+    body = nullptr;
+    tl_cancel.reset();
+    core->scheduler.exit(p);
+    threadParticipant() = nullptr;
+    threadCore().reset();
+}
 }  // namespace
 
 std::shared_ptr<CancelState>& threadCancel() {
@@ -134,6 +149,28 @@ void startThread(std::function<void()> body, std::shared_ptr<CancelState> cancel
                 [core, p, body = std::move(body), cancel = std::move(cancel)]() mutable {
                     runOnWorker(core, p, body, cancel);
                 });
+        },
+        std::move(visible), origin);
+}
+
+void startOwnThread(std::function<void()> body, std::shared_ptr<CancelState> cancel,
+                    Origin origin) {
+    auto core = currentCore();
+    if (!core) {
+        std::thread([body = std::move(body), cancel = std::move(cancel)]() mutable {
+            tl_cancel = std::move(cancel);
+            body();
+            body = nullptr;
+            tl_cancel.reset();
+        }).detach();
+        return;
+    }
+    std::shared_ptr<CancelState> visible = cancel;
+    core->scheduler.addWork(
+        [core, body = std::move(body), cancel = std::move(cancel)](Participant* p) mutable {
+            std::thread([core, p, body = std::move(body), cancel = std::move(cancel)]() mutable {
+                runOnOwnThread(core, p, body, cancel);
+            }).detach();
         },
         std::move(visible), origin);
 }

@@ -49,11 +49,11 @@ bool runOnMainAndWait(const std::function<void()>& fn);
 
 template <class F>
 Task<std::invoke_result_t<F&>> backgroundWithCancel(std::shared_ptr<CancelState> cancel, F fn,
-                                                    CallSite where) {
+                                                    CallSite where, bool ownThread = false) {
     using R = std::invoke_result_t<F&>;
     auto state = std::make_shared<TaskState<R>>();
     state->cancel = std::move(cancel);
-    startThread(
+    (ownThread ? startOwnThread : startThread)(
         [state, fn = std::move(fn)]() mutable {
             if constexpr (std::is_void_v<R>) {
                 fn();
@@ -76,6 +76,15 @@ template <class F>
 Task<std::invoke_result_t<F&>> background(F fn, CallSite where = CallSite::here()) {
     return detail::backgroundWithCancel(detail::CancelState::make(detail::currentCancelState()),
                                         std::move(fn), where);
+}
+
+/// As background(fn), on a thread of its own rather than a pooled worker: for work that sits in
+/// a real blocking call for long (a child process's exit), so it never holds a worker that other
+/// background work may be handed. Any thread.
+template <class F>
+Task<std::invoke_result_t<F&>> onOwnThread(F fn, CallSite where = CallSite::here()) {
+    return detail::backgroundWithCancel(detail::CancelState::make(detail::currentCancelState()),
+                                        std::move(fn), where, true);
 }
 
 /// A delayed work item of the global queue: cancellable until it starts; once started it runs to

@@ -1,7 +1,13 @@
 #include "platform/start/DesktopStart.h"
 
+#include <algorithm>
+
 #include "platform/appkit/Event.h"
+#include "platform/desktop/FocusWorld.h"
+#include "platform/desktop/HotKeyWorld.h"
 #include "platform/desktop/InputWorld.h"
+#include "platform/desktop/PowerWorld.h"
+#include "platform/desktop/WiFiWorld.h"
 #include "platform/display/SnapshotRenderer.h"
 #include "platform/display/WindowSnapshot.h"
 #include "platform/events/GlobalMonitor.h"
@@ -12,6 +18,7 @@
 #include "platform/system/LocalAuthentication.h"
 #include "platform/system/LoginItem.h"
 #include "platform/system/ScreenCapture.h"
+#include "platform/system/ShortcutRegistry.h"
 #include "platform/system/SoftwareUpdate.h"
 #include "platform/system/UserNotifications.h"
 
@@ -72,6 +79,72 @@ Result<std::optional<ProcessContext>> contextFor(const Scenario& scenario,
     return std::optional<ProcessContext>{std::move(context)};
 }
 
+/// The scenario's faults of the menu bar: drops landing slots off, and the items whose
+/// synthesized Command-drags a tap ignores. The desktop made the scenario's menu-bar items first,
+/// in the order they are listed, so the n-th item created is the n-th listed.
+void applyScenarioFaults(Desktop& desktop, const Scenario& scenario) {
+    if (scenario.dropSlotOffset != 0)
+        desktop.setDropSlotOffset(scenario.dropSlotOffset);
+    std::vector<desktop::StatusItemInfo> items = desktop.statusItems();
+    std::sort(items.begin(), items.end(),
+              [](const auto& a, const auto& b) { return a.creationOrder < b.creationOrder; });
+    auto input = desktop::InputWorld::of(desktop.shared_from_this());
+    for (std::size_t i = 0; i < scenario.menuBar.size() && i < items.size(); ++i) {
+        if (!scenario.menuBar[i].ignoresCommandDragsAt.empty())
+            input->ignoreCommandDragsOf(items[i].id, scenario.menuBar[i].ignoresCommandDragsAt);
+    }
+}
+
+/// Schedules a world's timed changes on the current loop; a world gone by then is left be.
+template <class World>
+void scheduleChanges(const std::shared_ptr<World>& world) {
+    MainLoop* loop = MainLoop::current();
+    if (!loop)
+        return;
+    std::weak_ptr<World> weak = world;
+    for (auto& [after, change] : world->scheduledChanges()) {
+        loop->postAfter(seconds(after), [weak, change = change] {
+            if (auto live = weak.lock())
+                live->perform(change);
+        });
+    }
+}
+
+/// The machine's power sources, Wi-Fi and Focus modes from the scenario's system state.
+Result<void> loadMachineState(const std::shared_ptr<Desktop>& desktop, const Scenario& scenario) {
+    const auto& system = scenario.system;
+    if (auto entry = system.find("powerSources"); entry != system.end()) {
+        if (auto loaded = desktop::PowerWorld::of(desktop)->loadFromJson(*entry); !loaded)
+            return fail(makeError("Scenario", 1, "system.powerSources: " + loaded.error().message));
+    }
+    if (auto entry = system.find("wifi"); entry != system.end()) {
+        auto wifi = desktop::WiFiWorld::of(desktop);
+        if (auto loaded = wifi->loadFromJson(*entry); !loaded)
+            return fail(makeError("Scenario", 1, "system.wifi: " + loaded.error().message));
+        scheduleChanges(wifi);
+    }
+    if (auto entry = system.find("eventMonitors"); entry != system.end()) {
+        auto fails = entry->is_object() ? entry->find("failInstalls") : entry->end();
+        if (!entry->is_object() ||
+            (fails != entry->end() && (!fails->is_number_unsigned() || *fails > 1000000)))
+            return fail(makeError("Scenario", 1,
+                                  "system.eventMonitors: expected {\"failInstalls\": count}"));
+        if (fails != entry->end())
+            desktop::InputWorld::of(desktop)->failMonitorInstalls(fails->get<std::size_t>());
+    }
+    if (auto entry = system.find("hotKeys"); entry != system.end()) {
+        if (auto loaded = desktop::HotKeyWorld::of(desktop)->loadFromJson(*entry); !loaded)
+            return fail(makeError("Scenario", 1, "system.hotKeys: " + loaded.error().message));
+    }
+    if (auto entry = system.find("focus"); entry != system.end()) {
+        auto focus = desktop::FocusWorld::of(desktop);
+        if (auto loaded = focus->loadFromJson(*entry); !loaded)
+            return fail(makeError("Scenario", 1, "system.focus: " + loaded.error().message));
+        scheduleChanges(focus);
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<std::shared_ptr<Desktop>> startDesktop(const std::optional<std::string>& scenarioPath) {
@@ -107,6 +180,7 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
             (void)appkit::Event::runLocalMonitors(
                 events::appKitEvent(delivered.event, delivered.appKitLocation));
         });
+    applyScenarioFaults(*desktop, scenario);
     // The Spaces setting the scenario chose is the one the system reads.
     if (scenario.spansDisplays)
         (void)Preferences::current()->setValue(desktop::kSpansDisplaysKey,
@@ -120,6 +194,7 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
     system::LocalAuthentication::install(authentication);
     system::UpdateFeeds::install(std::make_shared<system::UpdateFeeds>());
     system::UserNotificationCenter::install(std::make_shared<system::UserNotificationCenter>());
+    system::ShortcutRegistry::install(std::make_shared<system::ShortcutRegistry>());
     // A window's capture is what the display draws of it. The renderer keeps its fonts loaded
     // between captures; captures run on the main thread, one at a time.
     auto renderer = std::make_shared<display::SnapshotRenderer>();
@@ -153,7 +228,7 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
             return fail(
                 makeError("Scenario", 1, "system.authentication: " + loaded.error().message));
     }
-    return {};
+    return loadMachineState(desktop, scenario);
 }
 
 void stopDesktop() {

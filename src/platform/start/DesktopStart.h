@@ -31,13 +31,12 @@ Result<std::shared_ptr<desktop::Desktop>> startDesktop(
     const std::optional<std::string>& scenarioPath);
 
 /// Makes `desktop` current with fresh system stores filled from its scenario's system state (the
-/// keychain's items, the login item's status, the authentication agent; empty update feeds and
-/// notification centre; window capture drawn by the display's renderer), so nothing carries over
-/// from an earlier desktop, writes the scenario's
-/// Spaces setting where the system reads it, connects the application's event queue, points the
-/// pointer readers at it and schedules the scenario's system events on the current loop (none
-/// without a loop). A malformed entry is an error that names it; the desktop is current all the
-/// same.
+/// keychain's items, the login item's status, the authentication agent; empty update feeds,
+/// notification centre and shortcut registry; window capture drawn by the display's renderer), so
+/// nothing carries over from an earlier desktop, writes the scenario's Spaces setting where the
+/// system reads it, connects the application's event queue, points the pointer readers at it and
+/// schedules the scenario's system events on the current loop (none without a loop). A malformed
+/// entry is an error that names it; the desktop is current all the same.
 Result<void> makeCurrent(const std::shared_ptr<desktop::Desktop>& desktop,
                          const desktop::Scenario& scenario);
 

@@ -320,8 +320,15 @@ TEST_F(RehideTest, TheGuardHoldsTheHideInFifthsOfASecond) {
     desktop.runFor(5);
     EXPECT_GE(hiddenAt(), 1.45);
     EXPECT_LE(hiddenAt(), 1.65);
-    // Refused at 0.5, 0.7, 0.9, 1.1 and 1.3.
-    EXPECT_EQ(count("HidingService", "Rehide deferred — fire-time guard active"), 5u);
+    // Refused at 0.5, 0.7, 0.9, 1.1 and 1.3: one deferral, logged once, not at every retry.
+    EXPECT_EQ(count("HidingService", "Rehide deferred — fire-time guard active"), 1u);
+
+    // A new request that the guard holds back is a deferral of its own.
+    show();
+    service->shouldRehide = [this] { return (now() - start).count() >= 6.45; };
+    service->scheduleRehide(0.5);
+    desktop.runFor(5);
+    EXPECT_EQ(count("HidingService", "Rehide deferred — fire-time guard active"), 2u);
 }
 
 TEST_F(RehideTest, TheGuardDoesNotRetryOnceHidden) {

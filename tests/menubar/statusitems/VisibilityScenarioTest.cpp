@@ -26,9 +26,11 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Registry.h"
 #include "platform/system/LocalAuthentication.h"
+#include "platform/system/ShortcutRegistry.h"
 #include "platform/system/Workspace.h"
 #include "settings/PersistenceService.h"
 #include "support/TestDesktop.h"
+#include "triggers/KeyboardShortcutsService.h"
 
 namespace tovelin::test {
 namespace {
@@ -175,6 +177,7 @@ TEST_F(VisibilityScenarioTest, TheSecondMenuBarFallbackStaysOutOfTheWay) {
 // -----------------------------------------------------------------------------
 
 TEST_F(VisibilityScenarioTest, ARightClickPopsUpTheStatusMenuWithItsRows) {
+    KeyboardShortcutsService::shared()->installDefaultShortcuts();
     launch();
     std::vector<platform::appkit::MenuEntry> shown;
     bool openWhileShown = false;
@@ -199,7 +202,12 @@ TEST_F(VisibilityScenarioTest, ARightClickPopsUpTheStatusMenuWithItsRows) {
     };
     EXPECT_EQ(entry("Settings...").keyEquivalent, "⌘,");
     EXPECT_EQ(entry("Quit Tovelin").keyEquivalent, "⌘q");
-    EXPECT_EQ(entry("Show / Hide Icons").keyEquivalent, "");
+    // Two rows show their named shortcuts' combinations, and follow them.
+    EXPECT_EQ(entry("Show / Hide Icons").keyEquivalent, "⌘\\");
+    EXPECT_EQ(entry("Browse Icons...").keyEquivalent, "⇧⌘ ");
+    platform::system::ShortcutRegistry::current()->setShortcut(std::nullopt, "toggleHiddenItems");
+    EXPECT_EQ(manager->statusMenu->itemWithTitle("Show / Hide Icons")->keyEquivalentDescription(),
+              "");
     std::vector<std::string> profiles;
     for (const auto& e : entry("Profiles").submenu)
         profiles.push_back(e.separator ? "-" : e.title);
@@ -314,8 +322,11 @@ TEST_F(VisibilityScenarioTest, AutoRehideWaitsForEachBlockingReason) {
               "mouse-in-menu-bar-interaction-region");
     movePointer(300, 10);
     EXPECT_EQ(manager->visibilityWorkflow().hideBlockingReason(), "none");
+    // Leaving the menu bar (more than 200 points below its top) arms the rehide afresh.
     movePointer(300, 250);
     desktop.runFor(0.3);
+    EXPECT_EQ(state(), HidingState::expanded);
+    desktop.runFor(manager->settings.peek().rehideDelay);
     EXPECT_EQ(state(), HidingState::hidden);
 
     // The browse window, a browse session and a move each hold it, in that order of precedence.

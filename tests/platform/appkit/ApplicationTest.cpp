@@ -9,6 +9,8 @@
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/Window.h"
+#include "platform/desktop/InputWorld.h"
+#include "platform/events/Event.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/HostingView.h"
 #include "support/TestDesktop.h"
@@ -61,6 +63,51 @@ TEST_F(ApplicationTest, ActivateAndDeactivateMoveTheFrontApplication) {
     d.desktop().activate(d.desktop().selfPid());
     d.runUntilIdle();
     EXPECT_EQ(became, 2);
+}
+
+TEST(ApplicationActivation, WithoutADockIconOurLastWindowClosingGivesTheMenuBarBack) {
+    Application::resetShared();
+    TestDesktop desktop{ScenarioBuilder()
+                            .laptop()
+                            .app("com.example.editor", "Editor")
+                            .menus({"File", "Edit"})
+                            .window({300, 300, 500, 400}, 0, "Notes")
+                            .front()
+                            .build()};
+    auto app = Application::shared();
+    auto editor = desktop.pid("com.example.editor");
+    struct Row {
+        ApplicationActivationPolicy policy;
+        bool givesBack;
+    };
+    for (const Row row : {Row{ApplicationActivationPolicy::accessory, true},
+                          Row{ApplicationActivationPolicy::regular, false}}) {
+        SCOPED_TRACE(static_cast<int>(row.policy));
+        app->setActivationPolicy(row.policy);
+        auto settings = Window::make({100, 200, 720, 600}, WindowStyle::titled);
+        app->activate(false);
+        settings->makeKeyAndOrderFront();
+        desktop.runUntilIdle();
+        ASSERT_EQ(desktop.desktop().frontmostPid(), desktop.desktop().selfPid());
+        settings->close();
+        desktop.runUntilIdle();
+        EXPECT_EQ(desktop.desktop().frontmostPid() == editor, row.givesBack);
+        EXPECT_EQ(app->isActive(), !row.givesBack);
+    }
+
+    // A click on another application's window brings it to the front, as the window server does.
+    app->activate(false);
+    ASSERT_TRUE(app->isActive());
+    auto input = desktop::InputWorld::of(desktop.desktopPointer());
+    for (auto type : {events::EventType::leftMouseDown, events::EventType::leftMouseUp}) {
+        events::Event click;
+        click.type = type;
+        click.location = {400, 450};  // event coordinates: inside the Notes window
+        input->userInput(click);
+    }
+    desktop.runUntilIdle();
+    EXPECT_EQ(desktop.desktop().frontmostPid(), editor);
+    Application::resetShared();
 }
 
 struct TerminationDelegate : ApplicationDelegate {

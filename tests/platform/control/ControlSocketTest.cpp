@@ -176,7 +176,8 @@ TEST_F(ControlServerTest, NoBadRequestStopsTheServer) {
         {"no command", "{\"url\":1}\n", "The request names no command."},
         {"not UTF-8", "{\"command\":\"open\",\"url\":\"\xff\"}\n", "The message is not UTF-8."},
         {"too deep", std::string(40, '[') + "\n", "The message is nested too deeply."},
-        {"too long", std::string(maximumMessageLength + 10, ' '), "The message is too long."},
+        {"too long", std::string(maximumMessageLength + 10, ' '),
+         "The message is too long: at most 65536 bytes, the line feed included."},
         {"silent until the read time-out", "", ""},
         {"cut off", "{\"command\":", ""},
     };
@@ -192,6 +193,19 @@ TEST_F(ControlServerTest, NoBadRequestStopsTheServer) {
         }
         EXPECT_GT(server->refusedConnections(), refusedBefore);
         refusedBefore = server->refusedConnections();
+    }
+
+    // The length limit, exactly at it and one past it (the line feed counts).
+    const std::string request = R"({"command":"status"})";
+    for (std::size_t length : {maximumMessageLength, maximumMessageLength + 1}) {
+        SCOPED_TRACE(length);
+        std::string bytes = request + std::string(length - request.size() - 1, ' ') + "\n";
+        ASSERT_EQ(bytes.size(), length);
+        auto reply = offMain([&] { return sendRaw(path, bytes); });
+        ASSERT_TRUE(reply) << reply.error().description();
+        auto decoded = decodeMessage(*reply);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ((*decoded)["ok"], length == maximumMessageLength) << *decoded;
     }
 
     // A handler that never answers gets a reply sent for it.
@@ -211,21 +225,96 @@ TEST_F(ControlServerTest, NoBadRequestStopsTheServer) {
 }
 
 TEST_F(ControlServerTest, BothEndsTalkOnlyToTheirOwnUser) {
-    const auto stranger = [](int) { return std::optional<std::uint32_t>(::geteuid() + 1); };
-    auto guarded = startServer(kServerPid, echoHandler(),
-                               optionsWith([&](auto& o) { o.peerUser = stranger; }));
-    auto refused = offMain([&] {
-        return sendControlRequest(guarded->socketPath(), {{"command", "identify"}}, 2000ms);
-    });
-    EXPECT_FALSE(refused);
-    EXPECT_EQ(guarded->refusedConnections(), 1u);
+    // Only a peer known to be this user is served: one whose user cannot be told is refused like
+    // another user's.
+    struct Row {
+        const char* name;
+        PeerUserCheck peer;
+        bool served;
+    };
+    const Row rows[] = {
+        {"this user", [](int) { return std::optional<std::uint32_t>(::geteuid()); }, true},
+        {"another user", [](int) { return std::optional<std::uint32_t>(::geteuid() + 1); }, false},
+        {"a user that cannot be told", [](int) { return std::optional<std::uint32_t>(); }, false},
+    };
+    int pid = kServerPid;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto guarded =
+            startServer(pid++, echoHandler(), optionsWith([&](auto& o) { o.peerUser = row.peer; }));
+        auto asked = offMain([&] {
+            return sendControlRequest(guarded->socketPath(), {{"command", "identify"}}, 2000ms);
+        });
+        EXPECT_EQ(asked.has_value(), row.served);
+        EXPECT_EQ(guarded->refusedConnections(), row.served ? 0u : 1u);
 
-    auto open = startServer(kServerPid + 1, echoHandler());
-    auto distrusted = offMain([&] {
-        return sendControlRequest(open->socketPath(), {{"command", "identify"}}, 2000ms, stranger);
+        auto open = startServer(pid++, echoHandler());
+        auto answered = offMain([&] {
+            return sendControlRequest(open->socketPath(), {{"command", "identify"}}, 2000ms,
+                                      row.peer);
+        });
+        EXPECT_EQ(answered.has_value(), row.served);
+        if (!row.served) {
+            ASSERT_FALSE(answered);
+            EXPECT_TRUE(isControlError(answered.error(), ControlErrorCode::peerRefused));
+        }
+    }
+}
+
+TEST_F(ControlServerTest, SilentConnectionsDoNotKeepOthersOut) {
+    auto server = startServer(kServerPid, echoHandler(), optionsWith([](auto& o) {
+                                  o.maximumConnections = 4;
+                                  o.readTimeout = 60000ms;
+                              }));
+    ASSERT_TRUE(server);
+    // Twice as many silent peers as there are places, each holding its connection open.
+    std::vector<int> silent;
+    for (int i = 0; i < 8; ++i) {
+        auto socket = offMain([&] { return connectTo(server->socketPath(), 2000ms); });
+        ASSERT_TRUE(socket) << socket.error().description();
+        silent.push_back(*socket);
+    }
+    auto reply = offMain([&] {
+        return sendControlRequest(server->socketPath(), {{"command", "status"}}, 5000ms);
     });
-    ASSERT_FALSE(distrusted);
-    EXPECT_TRUE(isControlError(distrusted.error(), ControlErrorCode::peerRefused));
+    ASSERT_TRUE(reply) << reply.error().description();
+    EXPECT_EQ((*reply)["echo"]["command"], "status");
+    for (int socket : silent) {
+        ::close(socket);
+    }
+}
+
+TEST_F(ControlServerTest, ALiveInstanceThatTakesNoRequestIsBusyNotAbsent) {
+    // A socket of a live process (this one) that never accepts: its queue takes the connection
+    // and nothing ever answers.
+    auto folder = prepareControlFolder();
+    ASSERT_TRUE(folder);
+    auto listener = listenOn(socketPathFor(*folder, ::getpid()));
+    ASSERT_TRUE(listener) << listener.error().description();
+
+    auto found = offMain([&] { return discoverInstances(std::nullopt, 100ms); });
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_TRUE(found->front().busy);
+    EXPECT_EQ(primaryInstance(*found), std::nullopt);
+
+    RunningInstanceOptions options;
+    options.discoveryTimeout = 100ms;
+    options.busyRetry = 300ms;
+    auto reply = offMain([&] { return requestRunningInstance({{"command", "status"}}, options); });
+    ASSERT_FALSE(reply);
+    EXPECT_TRUE(isControlError(reply.error(), ControlErrorCode::busy));
+    EXPECT_NE(reply.error().description().find("pid " + std::to_string(::getpid())),
+              std::string::npos)
+        << reply.error().description();
+    ::close(*listener);
+    FileSystem::current()->removeItem(socketPathFor(*folder, ::getpid()));
+
+    // With the process gone (here: a pid that never runs) the same socket is not running.
+    leaveStaleSocket(socketPathFor(*folder, kDeadPid));
+    auto none = offMain([&] { return requestRunningInstance({{"command", "status"}}, options); });
+    ASSERT_FALSE(none);
+    EXPECT_TRUE(isControlError(none.error(), ControlErrorCode::notRunning));
 }
 
 TEST_F(ControlServerTest, AStaleSocketIsReplacedAnythingElseIsLeftAlone) {

@@ -1,6 +1,8 @@
 // Scenario files and the built-in desktops.
 #include <gtest/gtest.h>
 
+#include "platform/desktop/InputWorld.h"
+#include "platform/events/GlobalMonitor.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/start/DesktopStart.h"
 #include "platform/system/Keychain.h"
@@ -102,6 +104,28 @@ TEST(Scenario, RoundTripsThroughJson) {
     EXPECT_EQ(again->toJson(), original.toJson());
 }
 
+// The faults a scenario can start with: one item's Command-drags ignored at the taps named, and
+// drops landing slots off. They come back out of the JSON form as they went in.
+TEST(Scenario, FaultsOfTheMenuBarStartWithTheDesktop) {
+    auto scenario = Scenario::parse(R"({
+        "screens": [{"frame": [0, 0, 1512, 982]}],
+        "applications": [{"id": "sync", "bundleIdentifier": "com.example.sync"}],
+        "menuBar": [{"owner": "sync", "identifier": "sync.a"},
+                    {"owner": "sync", "identifier": "sync.b",
+                     "faults": {"ignoreCommandDragsAt": ["hid", "session"]}}],
+        "faults": {"dropSlotOffset": -1}
+    })");
+    ASSERT_TRUE(scenario) << scenario.error().message;
+    EXPECT_EQ(Scenario::fromJson(scenario->toJson())->toJson(), scenario->toJson());
+    TestDesktop d(*scenario);
+    auto input = InputWorld::of(d.desktopPointer());
+    EXPECT_TRUE(input->ignoredCommandDragTaps(d.item("sync.a")).empty());
+    EXPECT_EQ(input->ignoredCommandDragTaps(d.item("sync.b")),
+              (std::set<events::EventTapLocation>{events::EventTapLocation::hid,
+                                                  events::EventTapLocation::session}));
+    EXPECT_EQ(scenario->dropSlotOffset, -1);
+}
+
 TEST(Scenario, MalformedFilesSayWhatIsWrong) {
     struct Row {
         const char* name;
@@ -126,6 +150,12 @@ TEST(Scenario, MalformedFilesSayWhatIsWrong) {
         {"bad policy", R"({"applications": [{"id": "a", "activationPolicy": "sometimes"}]})",
          "expected regular, accessory or prohibited"},
         {"negative spacing", R"({"menuBarMetrics": {"spacing": -1}})", "must not be negative"},
+        {"unknown tap",
+         R"({"applications": [{"id": "a"}],
+             "menuBar": [{"owner": "a", "faults": {"ignoreCommandDragsAt": ["usb"]}}]})",
+         "scenario.menuBar[0].faults.ignoreCommandDragsAt: expected \"hid\" or \"session\""},
+        {"a slot offset that is no integer", R"({"faults": {"dropSlotOffset": 0.5}})",
+         "scenario.faults.dropSlotOffset: expected an integer"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -200,6 +230,37 @@ TEST(Scenario, SystemStateFillsFreshKeychainAndLoginItem) {
     ASSERT_FALSE(started);
     EXPECT_NE(started.error().message.find("system.keychain"), std::string::npos);
     EXPECT_FALSE(Desktop::current());
+}
+
+TEST(Scenario, EventMonitorInstallsCanFail) {
+    auto d = TestDesktop::fromJson(R"({"system": {"eventMonitors": {"failInstalls": 1}}})");
+    auto handler = [](const appkit::Event&) {};
+    EXPECT_FALSE(events::addGlobalMonitorForEvents(appkit::anyEventMask, handler));
+    auto second = events::addGlobalMonitorForEvents(appkit::anyEventMask, handler);
+    EXPECT_TRUE(second);
+    if (second)
+        events::removeGlobalMonitor(*second);
+}
+
+TEST(Scenario, MalformedMachineStateIsAnErrorNamingItsKey) {
+    platform::TemporaryProcessContext context;
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"system": {"powerSources": {"Current Capacity": 5}}})", "system.powerSources"},
+        {R"({"system": {"wifi": {"ssid": 5}}})", "system.wifi: ssid"},
+        {R"({"system": {"focus": {"active": true}}})", "system.focus: active"},
+        {R"({"system": {"eventMonitors": {"failInstalls": -1}}})", "system.eventMonitors"},
+        {R"({"system": {"hotKeys": {"taken": [{"keyCode": 1}]}}})", "system.hotKeys: taken[0]"},
+    };
+    for (const auto& [json, named] : cases) {
+        SCOPED_TRACE(json);
+        const std::string path = context.root() + "/bad-machine.json";
+        ASSERT_TRUE(FileSystem::current()->writeFile(path, json));
+        auto started = startDesktop(path);
+        ASSERT_FALSE(started);
+        EXPECT_NE(started.error().message.find(named), std::string::npos)
+            << started.error().message;
+        EXPECT_FALSE(Desktop::current());
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fmt/core.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -68,6 +70,10 @@ TEST_F(ServerTest, RefusesWhatDoesNotCarryTheTokenFromThisPageOnLoopback) {
         {"another token", [](HttpRequest& r) { r.path = "/0123456789abcdef0123456789abcdee/"; },
          403},
         {"a token's prefix", [](HttpRequest& r) { r.path = "/0123456789abcdef/"; }, 403},
+        {"the token with a character appended",
+         [](HttpRequest& r) { r.path = "/0123456789abcdef0123456789abcdef0/"; }, 403},
+        {"the token in capitals",
+         [](HttpRequest& r) { r.path = "/0123456789ABCDEF0123456789ABCDEF/"; }, 403},
         {"the token elsewhere in the path", [&](HttpRequest& r) { r.path = "/x" + page; }, 403},
         {"no Host header", [](HttpRequest& r) { r.headers.erase("host"); }, 403},
         {"a rebound name", [](HttpRequest& r) { r.headers["host"] = "attacker.example:4711"; },
@@ -177,6 +183,103 @@ TEST_F(ServerTest, InputPostsReachTheSinkDecodedAndBadOnesNothing) {
     EXPECT_EQ(posts.size(), 1u);
 }
 
+// The bytes of a request as a connection carries them.
+std::string wire(const std::string& method, const std::string& target,
+                 const std::vector<std::string>& headers, const std::string& body = "") {
+    std::string out = method + " " + target + " HTTP/1.1\r\n";
+    for (const auto& h : headers)
+        out += h + "\r\n";
+    return out + "\r\n" + body;
+}
+
+std::string chunked(const std::string& body, std::size_t piece = 300) {
+    std::string out;
+    for (std::size_t at = 0; at < body.size(); at += piece) {
+        std::string part = body.substr(at, piece);
+        out += fmt::format("{:x}\r\n", part.size()) + part + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+/// A text-input post of exactly `size` bytes.
+std::string postOfSize(std::size_t size) {
+    std::string body = R"({"events":[{"type":"text","text":"hi"}]})";
+    return body + std::string(size - body.size(), ' ');
+}
+
+TEST_F(ServerTest, ConnectionBytesAreBoundedAndScreenedBeforeTheBody) {
+    const std::string page = std::string("/") + kToken + "/";
+    const std::string input = page + "input";
+    const std::string host = "Host: 127.0.0.1:4711";
+    const std::string json = "Content-Type: application/json";
+    const DisplayServer::Options o = options();
+    // A head of exactly `size` bytes: its last header line pads it.
+    auto headOfSize = [&](std::size_t size) {
+        std::string head = wire("GET", page, {host, "X-Pad: "});
+        head.insert(head.size() - 4, std::string(size - head.size(), 'p'));
+        return head;
+    };
+    auto headerLines = [&](std::size_t count) {
+        std::vector<std::string> lines{host};
+        for (std::size_t i = 1; i < count; ++i)
+            lines.push_back("X-" + std::to_string(i) + ": 1");
+        return wire("GET", page, lines);
+    };
+    struct Row {
+        const char* name;
+        std::string bytes;
+        int status;
+    };
+    const Row rows[] = {
+        {"the page", wire("GET", page, {host}), 200},
+        {"a head exactly at the limit", headOfSize(o.maxHeadBytes), 200},
+        {"a head one byte past it", headOfSize(o.maxHeadBytes + 1), 431},
+        {"header lines exactly at the limit", headerLines(o.maxHeaders), 200},
+        {"one header line past it", headerLines(o.maxHeaders + 1), 431},
+        {"an address past the request line's limit",
+         wire("GET", page + std::string(5000, 'a'), {host}), 414},
+        {"a sized post exactly at the limit",
+         wire("POST", input, {host, json, "Content-Length: 1024"}, postOfSize(1024)), 202},
+        // Refused from its declared length: no byte of its body is needed.
+        {"a sized post one byte past it", wire("POST", input, {host, json, "Content-Length: 1025"}),
+         413},
+        {"a chunked post exactly at the limit",
+         wire("POST", input, {host, json, "Transfer-Encoding: chunked"}, chunked(postOfSize(1024))),
+         202},
+        {"a chunked post one byte past it",
+         wire("POST", input, {host, json, "Transfer-Encoding: chunked"}, chunked(postOfSize(1025))),
+         413},
+        {"a chunk that alone is past the limit",
+         wire("POST", input, {host, json, "Transfer-Encoding: chunked"}, "40000000\r\n"), 413},
+        // Refused from the head while the body has not arrived: nothing waits for it.
+        {"a chunked post to a foreign host",
+         wire("POST", input, {"Host: attacker.example:4711", json, "Transfer-Encoding: chunked"},
+              "ffff\r\n"),
+         403},
+        {"a chunked post without the key",
+         wire("POST", "/input", {host, json, "Transfer-Encoding: chunked"}, "ffff\r\n"), 403},
+        {"a sized post from another origin",
+         wire("POST", input,
+              {host, json, "Origin: http://attacker.example", "Content-Length: 900"}),
+         403},
+        {"a form post", wire("POST", input, {host, "Content-Length: 900"}), 415},
+        {"both a length and chunks",
+         wire("POST", input, {host, json, "Content-Length: 5", "Transfer-Encoding: chunked"}), 400},
+        {"another transfer coding", wire("POST", input, {host, json, "Transfer-Encoding: gzip"}),
+         501},
+        {"two different hosts", wire("GET", page, {host, "Host: localhost:4711"}), 400},
+        {"a folded header line", wire("GET", page, {host, " folded"}), 400},
+        {"another protocol", "GET " + page + " HTTP/2.0\r\n" + host + "\r\n\r\n", 505},
+        {"no protocol", "GET " + page + "\r\n" + host + "\r\n\r\n", 400},
+        {"a head that never ends", wire("GET", page, {host}).substr(0, 60), 408},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(server.serve(row.bytes).status, row.status);
+    }
+    EXPECT_EQ(posts.size(), 2u) << "only the two posts within the limit reach the sink";
+}
+
 TEST(DisplayServerSocket, ListensOnLoopbackWithARandomToken) {
     std::vector<std::size_t> received;
     DisplayServer::Options o;
@@ -195,8 +298,7 @@ TEST(DisplayServerSocket, ListensOnLoopbackWithARandomToken) {
     auto page = client.Get(("/" + server.token() + "/").c_str());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
-    // Every answer ends its connection: stopping waits for every worker, and an idle kept-alive
-    // connection would hold one until its time-out.
+    // Every answer ends its connection: one request per connection.
     EXPECT_EQ(page->get_header_value("Connection"), "close");
     EXPECT_EQ(client.Get("/")->status, 403);
     auto rebound = client.Get(("/" + server.token() + "/state").c_str(),

@@ -186,5 +186,21 @@ TEST(StateDocument, WindowsBackToFrontItemMenusAndTheJsonThePageReads) {
     EXPECT_EQ(j["log"].back()["message"], "hello there");
 }
 
+TEST(DrawnKeyEquivalent, ReadsAsAMacsMenuDrawsIt) {
+    struct Row {
+        const char* given;
+        const char* drawn;
+    };
+    const Row rows[] = {
+        {"⌘q", "⌘Q"},    {"⌘,", "⌘,"},     {"⌘Q", "⇧⌘Q"}, {"⌥⌘i", "⌥⌘I"},
+        {"⇧⌘a", "⇧⌘A"},  {"⌘⌃f", "⌃⌘F"},   {"⌘\r", "⌘↩"}, {"⌘\x1b", "⌘⎋"},
+        {"⌘\x7f", "⌘⌫"}, {"⌃ ", "⌃Space"}, {"⌘1", "⌘1"},  {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.given);
+        EXPECT_EQ(drawnKeyEquivalent(row.given), row.drawn);
+    }
+}
+
 }  // namespace
 }  // namespace tovelin::platform::display

@@ -209,6 +209,53 @@ TEST_F(InputTest, CommandDragMovesItemsAsTheWindowServerDoes) {
          [](TestDesktop& t, InputWorld&) { t.desktop().setDropSlotOffset(1); },
          4,
          1},
+        {"this item ignored at this tap",
+         "i0",
+         Target::itemI3,
+         {},
+         [](TestDesktop& t, InputWorld& in) {
+             in.ignoreCommandDragsOf(t.item("i0"), {EventTapLocation::hid});
+         },
+         std::nullopt,
+         0},
+        {"this item honoured at the other tap",
+         "i0",
+         Target::itemI3,
+         {.tap = EventTapLocation::session},
+         [](TestDesktop& t, InputWorld& in) {
+             in.ignoreCommandDragsOf(t.item("i0"), {EventTapLocation::hid});
+         },
+         3,
+         1},
+        {"this item ignored at both taps",
+         "i0",
+         Target::itemI3,
+         {.tap = EventTapLocation::session},
+         [](TestDesktop& t, InputWorld& in) {
+             in.ignoreCommandDragsOf(t.item("i0"),
+                                     {EventTapLocation::hid, EventTapLocation::session});
+         },
+         std::nullopt,
+         0},
+        {"another item's fault does not concern it",
+         "i0",
+         Target::itemI3,
+         {},
+         [](TestDesktop& t, InputWorld& in) {
+             in.ignoreCommandDragsOf(t.item("i1"), {EventTapLocation::hid});
+         },
+         3,
+         1},
+        {"the fault lifted again",
+         "i0",
+         Target::itemI3,
+         {},
+         [](TestDesktop& t, InputWorld& in) {
+             in.ignoreCommandDragsOf(t.item("i0"), {EventTapLocation::hid});
+             in.ignoreCommandDragsOf(t.item("i0"), {});
+         },
+         3,
+         1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <fstream>
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/ProcessContext.h"
@@ -79,6 +82,25 @@ TEST_F(ProcessTest, TerminateEndsTheChildEvenWhenThisProcessIgnoresTerm) {
     EXPECT_EQ((*process)->waitUntilExit(),
               (ProcessTermination{ProcessTermination::Reason::uncaughtSignal, SIGTERM}));
     (*process)->terminate();  // after the end: nothing happens
+}
+
+TEST_F(ProcessTest, KillEndsAChildThatIgnoresTerminate) {
+    // The child says through a FIFO once it ignores SIGTERM; reading it waits for that.
+    std::string ready = context_.context().tmp + "/ready";
+    ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
+    auto process = Process::launch(
+        {script("stubborn", "#!/bin/sh\ntrap '' TERM\necho > \"$1\"\nwhile :; do sleep 1; done\n"),
+         {ready},
+         {},
+         {}});
+    ASSERT_TRUE(process);
+    std::ifstream(ready).get();
+    (*process)->terminate();
+    EXPECT_TRUE((*process)->isRunning());
+    (*process)->kill();
+    EXPECT_EQ((*process)->waitUntilExit(),
+              (ProcessTermination{ProcessTermination::Reason::uncaughtSignal, SIGKILL}));
+    (*process)->kill();  // after the end: nothing happens
 }
 
 TEST_F(ProcessTest, WaitingInBackgroundWorkUnderTheVirtualClock) {

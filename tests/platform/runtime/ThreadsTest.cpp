@@ -181,6 +181,26 @@ TEST_F(ThreadsTest, ExternalWaitHandsTheBatonOverForARealBlockingCall) {
     }
 }
 
+TEST_F(ThreadsTest, WorkOnAThreadOfItsOwnIsAnOrdinaryBlockingParticipant) {
+    // Its thread is no pooled worker: background work started while it blocks gets another one,
+    // and its result and its waits follow the clock as background work does.
+    std::thread::id ownThread;
+    Task<int> own = onOwnThread([&] {
+        ownThread = std::this_thread::get_id();
+        blockingSleep(seconds(3));
+        return 7;
+    });
+    std::thread::id worker;
+    Task<void> other = background([&] { worker = std::this_thread::get_id(); });
+    loop->runUntil([&] { return other.isDone(); }, seconds(1));
+    EXPECT_FALSE(own.isDone());
+    loop->runUntil([&] { return own.isDone(); }, seconds(10));
+    EXPECT_EQ(*own.result(), 7);
+    EXPECT_NE(ownThread, worker);
+    EXPECT_NE(ownThread, std::this_thread::get_id());
+    EXPECT_DOUBLE_EQ(elapsed(), 3);
+}
+
 Strings runBusyScenario() {
     auto loop = MainLoop::makeVirtual();
     std::mutex m;

@@ -33,11 +33,14 @@
   }
 
   const layers = {};
-  for (const name of ["screens", "lowWindows", "bars", "items", "housings", "highWindows", "menus",
-    "modal", "cursor"]) {
+  for (const name of ["screens", "lowWindows", "bars", "barWindows", "items", "housings",
+    "highWindows", "menus", "modal", "cursor"]) {
     layers[name] = el("div", `abs layer-${name}`, desktop);
   }
   layers.bars.style.zIndex = 2400;
+  // Other applications' windows at the status-item level (a top-bar host's own bar) stand over
+  // the menu bar, and the status items over them, as the window server orders them.
+  layers.barWindows.style.zIndex = 2450;
   layers.items.style.zIndex = 2500;
   layers.housings.style.zIndex = 2600;
   layers.highWindows.style.zIndex = 3000;
@@ -308,10 +311,10 @@
   }
 
   function renderWindows() {
-    const low = [], high = [];
+    const low = [], bar = [], high = [];
     state.windows.forEach((w, index) => {
       w.order = index;
-      (w.ours && w.layer >= 24 ? high : low).push(w);
+      (w.layer < 24 ? low : w.ours ? high : bar).push(w);
     });
     const update = (e, w) => {
       place(e, w.frame, origin.x, origin.y);
@@ -336,12 +339,16 @@
         }
       }));
     };
-    const make = w => (w.content ? el("div", "window ours") : plainWindow(w));
-    const key = w => `${w.number}-${w.content ? "ours" : "plain"}-${w.titled}`;
+    const make = w => (w.content ? el("div", "window ours")
+      : !w.ours && w.layer >= 24 ? el("div", "window bar-window") : plainWindow(w));
+    const key = w => `${w.number}-${w.content ? "ours" : "plain"}-${w.titled}-${w.layer}`;
     keyed(layers.lowWindows, low, key, make, update);
+    keyed(layers.barWindows, bar, key, make, update);
     keyed(layers.highWindows, high, key, make, update);
   }
 
+  /// Builds a menu and its submenus. Rows carry their path; a menu's whole surface takes the
+  /// pointer (rows that cannot be chosen, separators and the padding do nothing), as on a Mac.
   function menuElement(entries, onChoose, path = []) {
     const m = el("div", "menu");
     entries.forEach((entry, index) => {
@@ -351,29 +358,237 @@
       }
       const row = el("div", `entry ${entry.enabled ? "enabled" : "disabled"}`, m);
       row.dataset.title = entry.title;
+      row.entry = entry;
+      row.entryPath = [...path, index];
       if (entry.checked) el("span", "check", row).textContent = "✓";
       el("span", "label", row).textContent = entry.title;
       if (entry.key) el("span", "key", row).textContent = entry.key;
       if (entry.submenu) {
         el("span", "key", row).textContent = "›";
-        const sub = row.appendChild(menuElement(entry.submenu, onChoose, [...path, index]));
-        // As on a Mac, a submenu without room right of its menu opens to the left.
-        row.addEventListener("pointerenter", () => {
-          sub.classList.remove("opens-left");
-          const screen = screenElementAt(row.getBoundingClientRect());
-          if (screen && sub.getBoundingClientRect().right > screen.getBoundingClientRect().right)
-            sub.classList.add("opens-left");
-        });
-      }
-      if (onChoose && entry.enabled && !entry.submenu) {
-        row.addEventListener("pointerdown", ev => {
-          ev.stopPropagation();
-          ev.preventDefault();
-          onChoose([...path, index]);
-        });
+        row.submenu = row.appendChild(menuElement(entry.submenu, onChoose, [...path, index]));
       }
     });
+    if (onChoose && path.length === 0) {
+      m.addEventListener("pointerdown", ev => {
+        ev.stopPropagation();
+        ev.preventDefault();
+        const row = ev.target.closest(".entry");
+        if (row && row.entry.enabled && !row.entry.submenu) onChoose(row.entryPath);
+      });
+      m.addEventListener("pointerup", ev => ev.stopPropagation());
+      m.addEventListener("contextmenu", ev => ev.preventDefault());
+    }
     return m;
+  }
+
+  // ---- Menu tracking -----------------------------------------------------------------------
+  // The open menu the page answers (ours): a highlighted row per open level, hover and keys as a
+  // Mac's menu tracking does. A submenu stays open while the pointer travels toward it, even
+  // across the rows between (the triangle from where the pointer was to the submenu's near
+  // edge), for a moment.
+
+  const aimDelay = 350;
+  const tracking = {
+    root: null,        // the open menu's element
+    onChoose: null,
+    onDismiss: null,
+    typed: "",
+    typedAt: 0,
+    aimTimer: 0,
+    lastPointer: null,
+  };
+
+  function rowsOf(menu) {
+    return [...menu.children].filter(c => c.classList.contains("entry"));
+  }
+
+  /// The open levels, outermost first.
+  function openMenus() {
+    const out = [];
+    let m = tracking.root;
+    while (m) {
+      out.push(m);
+      const open = rowsOf(m).find(r => r.classList.contains("open"));
+      m = open && open.submenu;
+    }
+    return out;
+  }
+
+  function highlighted(menu) {
+    return rowsOf(menu).find(r => r.classList.contains("highlighted")) || null;
+  }
+
+  function placeSubmenu(row) {
+    const sub = row.submenu;
+    sub.classList.remove("opens-left");
+    // As on a Mac, a submenu without room right of its menu opens to the left.
+    const screen = screenElementAt(row.getBoundingClientRect());
+    if (screen && sub.getBoundingClientRect().right > screen.getBoundingClientRect().right)
+      sub.classList.add("opens-left");
+  }
+
+  /// Highlights a row of its menu (none: clears it), closing what was open below that menu and
+  /// opening the row's submenu.
+  function highlight(menu, row) {
+    for (const r of rowsOf(menu)) {
+      if (r === row) continue;
+      r.classList.remove("highlighted", "open");
+      if (r.submenu) for (const inner of r.submenu.querySelectorAll(".entry"))
+        inner.classList.remove("highlighted", "open");
+    }
+    if (!row) return;
+    // Rows that cannot be chosen are not highlighted; a disabled submenu does not open.
+    if (!row.entry.enabled) return;
+    row.classList.add("highlighted");
+    if (row.submenu && !row.classList.contains("open")) {
+      row.classList.add("open");
+      placeSubmenu(row);
+    }
+  }
+
+  function menuOfRow(row) {
+    return row.parentElement;
+  }
+
+  function inTriangle(p, a, b, c) {
+    const side = (p1, p2, p3) => (p1.x - p3.x) * (p2.y - p3.y) - (p2.x - p3.x) * (p1.y - p3.y);
+    const d1 = side(p, a, b), d2 = side(p, b, c), d3 = side(p, c, a);
+    const negative = d1 < 0 || d2 < 0 || d3 < 0, positive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(negative && positive);
+  }
+
+  /// Whether the pointer, moving from `from` to `to` inside `menu`, heads for the submenu open
+  /// from another of its rows.
+  function aimsAtOpenSubmenu(menu, from, to) {
+    const open = rowsOf(menu).find(r => r.classList.contains("open"));
+    if (!open || !from) return false;
+    const sub = open.submenu.getBoundingClientRect();
+    const left = open.submenu.classList.contains("opens-left");
+    const edge = left ? sub.right : sub.left;
+    const a = { x: from.x, y: from.y };
+    return inTriangle(to, a, { x: edge, y: sub.top - 8 }, { x: edge, y: sub.bottom + 8 });
+  }
+
+  function trackPointer(ev) {
+    if (!tracking.root) return;
+    const p = { x: ev.clientX, y: ev.clientY };
+    const from = tracking.lastPointer;
+    tracking.lastPointer = p;
+    const target = document.elementFromPoint(p.x, p.y);
+    const row = target && target.closest && target.closest(".entry");
+    if (!row || !tracking.root.contains(row)) return;
+    const menu = menuOfRow(row);
+    clearTimeout(tracking.aimTimer);
+    if (!row.classList.contains("open") && aimsAtOpenSubmenu(menu, from, p)) {
+      // On the way to the submenu: the row under the pointer takes over only if the pointer
+      // rests there.
+      tracking.aimTimer = setTimeout(() => highlight(menu, row), aimDelay);
+      return;
+    }
+    highlight(menu, row);
+  }
+
+  /// Moves the highlight in the innermost open menu by `step` rows, past separators and rows
+  /// that cannot be chosen.
+  function moveHighlight(step) {
+    const levels = openMenus();
+    let menu = levels[levels.length - 1];
+    // A highlighted row whose submenu is open but has nothing highlighted yet moves in its menu.
+    if (levels.length > 1 && !highlighted(menu)) menu = levels[levels.length - 2];
+    const rows = rowsOf(menu).filter(r => r.entry.enabled);
+    if (!rows.length) return;
+    const at = rows.indexOf(highlighted(menu));
+    const next = at < 0 ? (step > 0 ? 0 : rows.length - 1) : (at + step + rows.length) % rows.length;
+    highlight(menu, rows[next]);
+  }
+
+  function menuKey(ev) {
+    if (!tracking.root) return false;
+    const levels = openMenus();
+    const inner = levels[levels.length - 1];
+    const current = highlighted(inner) ||
+      (levels.length > 1 ? highlighted(levels[levels.length - 2]) : null);
+    switch (ev.key) {
+      case "ArrowDown":
+        moveHighlight(1);
+        return true;
+      case "ArrowUp":
+        moveHighlight(-1);
+        return true;
+      case "ArrowRight":
+        // Into the highlighted row's submenu, at its first row that can be chosen.
+        if (current && current.submenu) {
+          highlight(menuOfRow(current), current);
+          const first = rowsOf(current.submenu).find(r => r.entry.enabled);
+          if (first) highlight(current.submenu, first);
+        }
+        return true;
+      case "ArrowLeft":
+        // Out of the innermost submenu, its row in the menu above still highlighted.
+        if (levels.length > 1) {
+          const parentRow = rowsOf(levels[levels.length - 2]).find(r => r.classList.contains("open"));
+          if (parentRow) {
+            parentRow.classList.remove("open");
+            for (const r of parentRow.submenu.querySelectorAll(".entry"))
+              r.classList.remove("highlighted", "open");
+          }
+        }
+        return true;
+      case "Enter":
+      case " ":
+        if (current && current.entry.enabled) {
+          if (current.submenu) {
+            const first = rowsOf(current.submenu).find(r => r.entry.enabled);
+            if (first) highlight(current.submenu, first);
+          } else {
+            tracking.onChoose(current.entryPath);
+          }
+        }
+        return true;
+      case "Escape":
+        tracking.onDismiss();
+        return true;
+    }
+    if ([...ev.key].length === 1 && !ev.metaKey && !ev.ctrlKey) {
+      // Type-to-select: the first row of the innermost menu whose title starts with what was
+      // typed in the last second.
+      const now = ev.timeStamp;
+      tracking.typed = (now - tracking.typedAt < 1000 ? tracking.typed : "") + ev.key.toLowerCase();
+      tracking.typedAt = now;
+      const menu = (highlighted(inner) || levels.length === 1) ? inner : levels[levels.length - 2];
+      const match = rowsOf(menu).find(r => r.entry.enabled &&
+        r.entry.title.toLowerCase().startsWith(tracking.typed));
+      if (match) highlight(menu, match);
+      return true;
+    }
+    return true;  // every other key is the menu's while it is open
+  }
+
+  function startTracking(menu, onChoose, onDismiss) {
+    tracking.root = menu;
+    tracking.onChoose = onChoose;
+    tracking.onDismiss = onDismiss;
+    tracking.typed = "";
+    tracking.lastPointer = null;
+    clearTimeout(tracking.aimTimer);
+  }
+
+  function stopTracking() {
+    tracking.root = null;
+    clearTimeout(tracking.aimTimer);
+  }
+
+  /// Other applications' open menus are the desktop's to answer: the page highlights the row
+  /// under the pointer, as a Mac draws it.
+  function hoverItemMenus(ev) {
+    for (const menu of layers.menus.querySelectorAll(".item-menu")) {
+      for (const row of menu.querySelectorAll(".entry")) {
+        const r = row.getBoundingClientRect();
+        const over = ev.clientX >= r.left && ev.clientX < r.right &&
+          ev.clientY >= r.top && ev.clientY < r.bottom;
+        row.classList.toggle("highlighted", over && row.classList.contains("enabled"));
+      }
+    }
   }
 
   /// The drawn screen under the middle of a page rectangle.
@@ -387,15 +602,16 @@
   }
 
   /// Places a menu at a point of the desktop, moved back within the point's screen as the
-  /// window server keeps menus wholly on screen.
+  /// window server keeps menus wholly on screen and below its menu bar.
   function placeMenu(m, at) {
     const screen = state.screens.find(s => at[0] >= s.frame[0] && at[0] < s.frame[0] + s.frame[2] &&
       at[1] >= s.frame[1] && at[1] < s.frame[1] + s.frame[3]) || mainScreen();
     let [x, y] = at;
     if (screen) {
       const [sx, sy, sw, sh] = screen.frame;
+      const top = belowBar(screen);
       x = Math.max(sx, Math.min(x, sx + sw - m.offsetWidth));
-      y = Math.max(sy, Math.min(y, sy + sh - m.offsetHeight));
+      y = Math.max(top, Math.min(y, sy + sh - m.offsetHeight));
     }
     m.style.left = `${x - origin.x}px`;
     m.style.top = `${y - origin.y}px`;
@@ -439,6 +655,8 @@
     if (layer.dataset.state === text) return;
     layer.dataset.state = text;
     layer.textContent = "";
+    stopTracking();
+    layer.dataset.session = modal ? modal.session : "";
     if (!modal) return;
     const screen = mainScreen();
     const veil = el("div", "sheet-veil", layer);
@@ -450,10 +668,13 @@
     });
     if (modal.kind === "menu") {
       veil.style.background = "transparent";
-      const m = menuElement(modal.entries, path => answer(modal, { action: "item", path }));
+      const choose = path => answer(modal, { action: "item", path });
+      const m = menuElement(modal.entries, choose);
       m.classList.add("modal-menu");
       layer.appendChild(m);
       placeMenu(m, modal.location || [screen.frame[0] + 20, belowBar(screen)]);
+      startTracking(m, choose, () => answer(modal, { action: "dismiss" }));
+      stage.focus();
       return;
     }
     const box = el("div", "alert", layer);
@@ -530,13 +751,44 @@
       document.getElementById("item-count").textContent = `(${rows.length})`;
     }
     const log = document.getElementById("log");
-    const lines = state.log.map(l => `${l.date.slice(11, 19)} ${l.level} [${l.category}] ${l.message}`);
+    const lowest = levelRank[levelChoice.value] ?? 0;
+    const lines = state.log.filter(l => (levelRank[l.level] ?? 2) >= lowest)
+      .map(l => `${l.date.slice(11, 19)} ${l.level} [${l.category}] ${l.message}`);
     const logText = lines.join("\n");
     if (log.textContent !== logText) {
       const atEnd = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
       log.textContent = logText;
       if (atEnd) log.scrollTop = log.scrollHeight;
     }
+  }
+
+  const levelRank = { debug: 0, info: 1, default: 2, error: 3, fault: 4 };
+  const levelChoice = document.getElementById("log-level");
+  levelChoice.addEventListener("change", () => {
+    document.getElementById("log").textContent = "";
+    scheduleRender();
+  });
+
+  // The side panel folds away, so a narrow window gives the desktop its whole width; the choice
+  // is remembered in this browser.
+  const fold = document.getElementById("fold");
+  function setFolded(folded) {
+    document.body.classList.toggle("panel-folded", folded);
+    fold.textContent = folded ? "⟨" : "⟩";
+    fold.title = fold.ariaLabel = folded ? "Show the panel" : "Fold the panel away";
+    fold.setAttribute("aria-expanded", String(!folded));
+    try {
+      localStorage.setItem("tovelin.panelFolded", folded ? "1" : "0");
+    } catch (e) {
+      // storage refused: the choice lasts for this page only
+    }
+    scheduleRender();
+  }
+  fold.addEventListener("click", () => setFolded(!document.body.classList.contains("panel-folded")));
+  try {
+    if (localStorage.getItem("tovelin.panelFolded") === "1") setFolded(true);
+  } catch (e) {
+    // storage refused
   }
 
   function render() {
@@ -563,15 +815,33 @@
     scheduleRender();
   }
 
+  const offline = document.getElementById("offline");
+
+  /// What the page knows of the program: live (and how), reconnecting, or not running at all.
   function setLive(live, how) {
     connection.textContent = live ? `live (${how})` : "reconnecting…";
     connection.classList.toggle("live", live);
+    if (live) setRunning(true);
+  }
+
+  function setRunning(running) {
+    offline.hidden = running;
+    document.body.classList.toggle("offline", !running);
+    if (running) return;
+    connection.textContent = "Tovelin is not running";
+    // Nothing can answer a menu of a program that is gone.
+    stopTracking();
   }
 
   const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+  let source = null;
+  let probing = false;
+  let polling = false;
 
   /// The long-polling form, for a browser or proxy that will not keep an event stream open.
   async function poll() {
+    if (polling) return;
+    polling = true;
     for (;;) {
       try {
         const r = await fetch(`state?after=${version}`, { cache: "no-store" });
@@ -579,22 +849,63 @@
         receive(await r.json());
         setLive(true, "polling");
       } catch (e) {
-        setLive(false);
-        await sleep(1000);
+        polling = false;
+        probe();
+        return;
       }
     }
   }
 
+  /// After a lost connection: asks until the program answers again. A failed fetch means nothing
+  /// listens at this address: Tovelin is not running (it quit, or was stopped).
+  async function probe() {
+    if (probing) return;
+    probing = true;
+    for (;;) {
+      let r = null;
+      try {
+        r = await fetch("state", { cache: "no-store" });
+      } catch (e) {
+        setRunning(false);
+        await sleep(1000);
+        continue;
+      }
+      if (!r.ok) {
+        setLive(false);
+        await sleep(1000);
+        continue;
+      }
+      // Back: a restarted program counts its versions from the start again.
+      version = 0;
+      receive(await r.json());
+      probing = false;
+      setRunning(true);
+      connect();
+      return;
+    }
+  }
+
   function connect() {
-    const source = new EventSource("events");
-    source.addEventListener("state", e => {
+    if (source) source.close();
+    const stream = new EventSource("events");
+    source = stream;
+    // Each stream opens with the current state, whatever version the page had.
+    stream.onopen = () => {
+      version = 0;
+    };
+    stream.addEventListener("state", e => {
       receive(JSON.parse(e.data));
       setLive(true, "events");
     });
-    source.onerror = () => {
+    stream.onerror = () => {
+      if (stream !== source) return;
       setLive(false);
-      // A refused stream does not come back by itself: poll instead.
-      if (source.readyState === EventSource.CLOSED) poll();
+      stream.close();
+      source = null;
+      // A refused stream (too many at once) is not a stopped program: poll instead.
+      fetch("state", { cache: "no-store" })
+        .then(r => (r.ok ? poll() : probe()))
+        .catch(() => probe());
     };
   }
 
@@ -671,6 +982,8 @@
 
   stage.addEventListener("pointermove", e => {
     if (!state) return;
+    trackPointer(e);
+    hoverItemMenus(e);
     const p = desktopPoint(e);
     enqueue({
       type: "mouse", phase: pressed ? "drag" : "move", button: pressed || "left",
@@ -710,6 +1023,12 @@
 
   function keyEvent(e, phase) {
     if (!state || e.target !== stage) return;
+    // While our menu is open, keys are its own.
+    if (tracking.root) {
+      e.preventDefault();
+      if (phase === "down") menuKey(e);
+      return;
+    }
     if (!namedKeys.has(e.key) && [...e.key].length !== 1) return;
     e.preventDefault();
     enqueue({

@@ -96,6 +96,8 @@ void startTask(const std::shared_ptr<LoopCore>& core, std::shared_ptr<TaskContex
 /// Runs body on a runtime-managed thread (a pooled worker), with `cancel` visible as isCancelled()
 /// there; `origin` names it in the report of a teardown that cannot end.
 void startThread(std::function<void()> body, std::shared_ptr<CancelState> cancel, Origin origin);
+/// As startThread, on a thread of its own instead of a pooled worker.
+void startOwnThread(std::function<void()> body, std::shared_ptr<CancelState> cancel, Origin origin);
 
 /// Completion side shared by every Task<T>: result flag, awaiters and completion callbacks.
 class TaskStateBase {

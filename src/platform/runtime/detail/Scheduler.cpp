@@ -30,10 +30,7 @@ bool isParked(const Participant* p) {
 }  // namespace
 
 std::string Origin::describe() const {
-    std::string_view file = where.file;
-    std::string_view root = TOVELIN_SOURCE_DIR "/";
-    if (file.starts_with(root))
-        file.remove_prefix(root.size());
+    std::string_view file = where.sourcePath();
     if (file.empty())
         return kind;
     return fmt::format("{} started at {}:{}", kind, file, where.line);

@@ -1,0 +1,518 @@
+#include "menubar/move/AccessibilityMenuBarDragService.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/scan/AccessibilityMenuExtraService.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "platform/appkit/Event.h"
+#include "platform/ax/Accessibility.h"
+#include "platform/events/Event.h"
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Registry.h"
+#include "platform/runtime/Threads.h"
+
+namespace tovelin {
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "AccessibilityMenuBarDragService"};
+
+namespace events = platform::events;
+using platform::Point;
+using platform::Rect;
+using Lane = AccessibilityMenuBarDragService::Lane;
+using Tap = AccessibilityMenuBarDragService::Tap;
+
+constexpr int kOnScreenAttempts = 30;
+constexpr double kOnScreenPause = 0.1;
+constexpr int kSettleAttempts = 20;
+constexpr double kSettlePause = 0.05;
+constexpr double kAfterMove = 0.06;
+constexpr double kAfterDown = 0.08;
+constexpr double kPerStep = 0.015;
+constexpr double kAfterUp = 0.14;
+
+double orMinusOne(const std::optional<double>& v) {
+    return v ? *v : -1.0;
+}
+long orMinusOne(const std::optional<std::int64_t>& v) {
+    return v ? static_cast<long>(*v) : -1L;
+}
+
+/// The screens' frames in event coordinates, grown by 2 points: where a drag's points and the
+/// pointer may be. Converted with the primary screen's top, so stacked screens hold too.
+std::vector<Rect> eventScreenAreas(const ScreenSnapshot& screens) {
+    std::vector<Rect> areas;
+    for (const auto& screen : screens.screens)
+        areas.push_back(platform::toEventRect(screen.frame, screens.primaryMaxY()).insetBy(-2, -2));
+    return areas;
+}
+
+bool onSomeArea(const std::vector<Rect>& areas, Point p) {
+    for (const Rect& area : areas) {
+        if (area.contains(p))
+            return true;
+    }
+    return false;
+}
+
+/// The time-out flag the watchdog sets and the event body reads before each step.
+struct DragTimeoutState {
+    std::mutex lock;
+    bool timedOut = false;
+
+    bool isSet() {
+        std::lock_guard guard(lock);
+        return timedOut;
+    }
+    void set() {
+        std::lock_guard guard(lock);
+        timedOut = true;
+    }
+};
+
+/// The drag's answer, written by the body before it signals.
+struct ResultBox {
+    std::atomic<bool> value{false};
+};
+
+/// The event body still posting, if any. A body whose post stalled past the watchdog goes on
+/// posting after its caller gave up; the next drag waits for it to end, so two Command-drags never
+/// interleave in the event stream.
+class PostingBodies {
+  public:
+    /// Waits (at most the watchdog's time) for the last body to end; false when it does not.
+    bool waitForPrevious() {
+        std::shared_ptr<platform::Semaphore> previous;
+        {
+            std::lock_guard guard(lock_);
+            previous = last_;
+        }
+        if (!previous)
+            return true;
+        if (!previous->wait(platform::seconds(AccessibilityMenuBarDragService::kWatchdogSeconds)))
+            return false;
+        previous->signal();  // it stays ended for every later waiter
+        return true;
+    }
+    /// The semaphore the new body signals once, when it has posted its last event.
+    std::shared_ptr<platform::Semaphore> begin() {
+        auto ended = std::make_shared<platform::Semaphore>(0);
+        std::lock_guard guard(lock_);
+        last_ = ended;
+        return ended;
+    }
+
+  private:
+    std::mutex lock_;
+    std::shared_ptr<platform::Semaphore> last_;
+};
+
+/// Process-wide, as the event stream is.
+std::shared_ptr<PostingBodies> postingBodies() {
+    return platform::Registry::instance<PostingBodies>(
+        [] { return std::make_shared<PostingBodies>(); });
+}
+
+std::optional<events::Event> mouseEvent(events::EventType type, Point at, bool command) {
+    auto event = events::createMouseEvent(std::nullopt, type, at, events::MouseButton::left);
+    if (event && command)
+        event->flags = events::flag::command;
+    return event;
+}
+
+/// Puts the pointer back where it was before the drag, when that point is still on a screen.
+void restorePointer(Tap tap, const std::vector<Rect>& areas, Point pointer) {
+    if (!onSomeArea(areas, pointer)) {
+        kLog.error(
+            "Skipping cursor restore because the original pointer position is no longer on any "
+            "current screen");
+        return;
+    }
+    if (auto moved = mouseEvent(events::EventType::mouseMoved, pointer, false))
+        events::post(tap, *moved);
+}
+
+/// The events of one Command-drag, on the drag queue. Signals exactly once; shows the cursor
+/// again whenever it hid it.
+void postDragEvents(Tap tap, Point from, Point to, Point pointer,
+                    std::shared_ptr<platform::Semaphore> done, std::shared_ptr<ResultBox> result,
+                    std::shared_ptr<DragTimeoutState> timeout,
+                    std::weak_ptr<AccessibilityService> service) {
+    const std::string_view tapText = AccessibilityMenuBarDragService::tapName(tap);
+    if (timeout->isSet()) {
+        done->signal();
+        return;
+    }
+    ScreenSnapshot screens = ScreenSnapshot::current();
+    if (screens.screens.empty()) {
+        kLog.error("🔧 performCmdDrag(%{public}s): no screens available — aborting", tapText);
+        done->signal();
+        return;
+    }
+    std::vector<Rect> areas = eventScreenAreas(screens);
+    if (!onSomeArea(areas, from)) {
+        kLog.error("🔧 performCmdDrag(%{public}s): from point (%f, %f) is off-screen — aborting",
+                   tapText, from.x, from.y);
+        done->signal();
+        return;
+    }
+    if (!onSomeArea(areas, to)) {
+        kLog.error("🔧 performCmdDrag(%{public}s): target point (%f, %f) is off-screen — aborting",
+                   tapText, to.x, to.y);
+        done->signal();
+        return;
+    }
+    if (auto moved = mouseEvent(events::EventType::mouseMoved, from, false)) {
+        events::post(tap, *moved);
+        platform::blockingSleep(platform::seconds(kAfterMove));
+    }
+    if (timeout->isSet()) {
+        done->signal();
+        return;
+    }
+    const std::uint32_t display = events::mainDisplayID();
+    auto finish = [&] {
+        done->signal();
+        events::showCursor(display);
+    };
+    // After the watchdog fired between the press and the last step: let go where it started.
+    auto releaseAtStart = [&] {
+        if (auto up = mouseEvent(events::EventType::leftMouseUp, from, false))
+            events::post(tap, *up);
+        finish();
+    };
+    events::hideCursor(display);
+    auto down = mouseEvent(events::EventType::leftMouseDown, from, true);
+    if (!down) {
+        kLog.error("Failed to create mouse down event");
+        finish();
+        return;
+    }
+    events::post(tap, *down);
+    platform::blockingSleep(platform::seconds(kAfterDown));
+    if (timeout->isSet()) {
+        releaseAtStart();
+        return;
+    }
+    const int steps = AccessibilityMenuBarDragService::dragStepCount(from, to);
+    for (int k = 1; k <= steps; ++k) {
+        if (timeout->isSet()) {
+            releaseAtStart();
+            return;
+        }
+        const double t = static_cast<double>(k) / steps;
+        Point at{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+        if (auto dragged = mouseEvent(events::EventType::leftMouseDragged, at, true)) {
+            events::post(tap, *dragged);
+            platform::blockingSleep(platform::seconds(kPerStep));
+        }
+    }
+    const bool late = timeout->isSet();
+    auto up = mouseEvent(events::EventType::leftMouseUp, to, !late);
+    if (late) {
+        if (up)
+            events::post(tap, *up);
+        finish();
+        return;
+    }
+    if (!up) {
+        kLog.error("Failed to create mouse up event");
+        finish();
+        return;
+    }
+    events::post(tap, *up);
+    platform::blockingSleep(platform::seconds(kAfterUp));
+    if (timeout->isSet()) {
+        finish();
+        return;
+    }
+    restorePointer(tap, eventScreenAreas(ScreenSnapshot::current()), pointer);
+    result->value = true;
+    if (platform::MainLoop* loop = platform::MainLoop::current()) {
+        loop->post([service] {
+            if (auto live = service.lock())
+                live->invalidateMenuBarItemPositionCache();
+        });
+    }
+    finish();
+}
+
+void runDragBody(Tap tap, Point from, Point to, Point pointer,
+                 std::shared_ptr<platform::Semaphore> done, std::shared_ptr<ResultBox> result,
+                 std::shared_ptr<DragTimeoutState> timeout,
+                 std::weak_ptr<AccessibilityService> service,
+                 std::shared_ptr<platform::Semaphore> ended) {
+    postDragEvents(tap, from, to, pointer, std::move(done), std::move(result), std::move(timeout),
+                   std::move(service));
+    ended->signal();
+}
+
+std::string nilOr(const std::optional<std::string>& text) {
+    return text ? *text : std::string("nil");
+}
+
+}  // namespace
+
+std::string_view AccessibilityMenuBarDragService::tapName(Tap tap) {
+    return tap == Tap::session ? "session" : "hid";
+}
+
+int AccessibilityMenuBarDragService::dragStepCount(Point from, Point to) {
+    const double distance = std::hypot(to.x - from.x, to.y - from.y);
+    const int steps = static_cast<int>(std::ceil(std::max(distance, 0.0) / 22));
+    return std::min(std::max(steps, 10), 14);
+}
+
+Point AccessibilityMenuBarDragService::currentPointerEventLocation() {
+    const Point appKit = platform::appkit::Event::mouseLocation();
+    ScreenSnapshot screens = ScreenSnapshot::current();
+    const double top =
+        screens.screens.empty() && !screens.mainScreenFrame ? 1080 : screens.primaryMaxY();
+    return platform::toEventPoint(appKit, top);
+}
+
+bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point to,
+                                                     Point pointerPosition) {
+    std::shared_ptr<PostingBodies> bodies = postingBodies();
+    if (!bodies->waitForPrevious()) {
+        kLog.error(
+            "🔧 performCmdDrag(%{public}s): an earlier drag is still posting its events — "
+            "not starting another",
+            tapName(tap));
+        return false;
+    }
+    auto done = std::make_shared<platform::Semaphore>(0);
+    auto result = std::make_shared<ResultBox>();
+    auto timeout = std::make_shared<DragTimeoutState>();
+    auto ended = bodies->begin();
+    std::weak_ptr<AccessibilityService> service = accessibilityService.weak_from_this();
+    platform::globalQueue().async(
+        [tap, from, to, pointerPosition, done, result, timeout, service, ended] {
+            runDragBody(tap, from, to, pointerPosition, done, result, timeout, service, ended);
+        });
+    if (done->wait(platform::seconds(kWatchdogSeconds)))
+        return result->value;
+    timeout->set();
+    kLog.error(
+        "🔧 performCmdDrag(%{public}s): semaphore timed out — forcing mouseUp to prevent "
+        "stuck cursor",
+        tapName(tap));
+    if (auto up = mouseEvent(platform::events::EventType::leftMouseUp, to, false))
+        platform::events::post(tap, *up);
+    restorePointer(tap, eventScreenAreas(ScreenSnapshot::current()), pointerPosition);
+    return false;
+}
+
+bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
+    if (!accessibilityService.automaticMoveGate.allowsAutomaticMove(m.physicalMoveOrigin,
+                                                                    platform::wallNow())) {
+        kLog.error("🔧 Automatic move blocked by consent gate (origin=systemWakeRecovery)");
+        return false;
+    }
+    const Lane lane = m.targetLane.value_or(m.toHidden ? Lane::hidden : Lane::visible);
+    const ScreenSnapshot screens = ScreenSnapshot::current();
+    std::optional<double> preferred = m.preferredCenterX;
+    if (preferred &&
+        !AccessibilityMenuExtraService::onScreenPreferredCenterX(
+            preferred, screens.frames(), AccessibilityMenuExtraService::kScreenMargin)) {
+        kLog.error("🔧 Dropping off-screen preferredCenterX before drag lookup: %{public}f",
+                   *preferred);
+        preferred.reset();
+    }
+    kLog.debug(
+        "🔧 moveMenuBarIcon: bundleID=%{private}s, menuExtraId=%{private}s, "
+        "statusItemIndex=%{public}ld, toHidden=%{bool,public}d, targetLane=%{public}s, "
+        "separatorX=%{public}f, visibleBoundaryX=%{public}f, tap=%{public}s",
+        m.bundleID, nilOr(m.menuExtraId), orMinusOne(m.statusItemIndex), m.toHidden,
+        moveTargetLaneName(lane), m.separatorX, orMinusOne(m.visibleBoundaryX), tapName(m.tap));
+    if (!platform::ax::isProcessTrusted()) {
+        kLog.error("🔧 Accessibility permission not granted");
+        return false;
+    }
+
+    auto readFrame = [&] {
+        return accessibilityService.getMenuBarIconFrame(m.bundleID, m.menuExtraId,
+                                                        m.statusItemIndex, preferred);
+    };
+    auto notFound = [&] {
+        kLog.error(
+            "🔧 Could not find on-screen icon frame for %{private}s (menuExtraId: "
+            "%{private}s)",
+            m.bundleID, nilOr(m.menuExtraId));
+        return false;
+    };
+    std::optional<Rect> before;
+    for (int attempt = 1; attempt <= kOnScreenAttempts; ++attempt) {
+        std::optional<Rect> frame = readFrame();
+        if (!frame)
+            return notFound();
+        if (AccessibilityInteractionPolicy::isPointOnScreen(
+                frame->center(), ScreenSnapshot::current(), m.screenFrame)) {
+            if (attempt >= 2)
+                kLog.debug("🔧 Icon moved on-screen after %ldms polling (x=%{public}f)",
+                           static_cast<long>(attempt * 100), frame->origin.x);
+            before = frame;
+            break;
+        }
+        kLog.debug("🔧 Icon still off-screen (x=%{public}f), polling attempt %ld...",
+                   frame->origin.x, static_cast<long>(attempt));
+        platform::blockingSleep(platform::seconds(kOnScreenPause));
+    }
+    if (!before)
+        return notFound();
+
+    Point source = before->center();
+    if (!m.toHidden && (lane == Lane::visible || lane == Lane::visibleFromAlwaysHidden)) {
+        auto safe = AccessibilityInteractionPolicy::notchSafeDragSource(m.screenFrame,
+                                                                        screens.screens, *before);
+        if (!safe) {
+            AccessibilityMenuBarMoveFailureStore::shared()->record(
+                fmt::format("notch-unsafe drag source beforeMidX={:.2f}", before->midX()));
+            kLog.error(
+                "🔧 Refusing visible move from notch-unsafe drag origin: "
+                "beforeMidX=%{public}f",
+                before->midX());
+            return false;
+        }
+        if (std::abs(safe->x - before->midX()) > 0.5)
+            kLog.info(
+                "🔧 Adjusted visible drag source to notch-safe point: beforeMidX=%{public}f, "
+                "dragX=%{public}f",
+                before->midX(), safe->x);
+        source = *safe;
+    }
+    kLog.debug("🔧 Icon frame BEFORE: x=%{public}f, y=%{public}f, w=%{public}f, h=%{public}f",
+               before->origin.x, before->origin.y, before->width(), before->height());
+    const double targetX = AccessibilityInteractionPolicy::dropTargetX(
+        lane, m.visibleBoundaryX, before->width(), m.separatorX);
+    kLog.debug("🔧 Target X: %{public}f", targetX);
+
+    const Point from = AccessibilityInteractionPolicy::eventPoint(m.screenFrame, source, screens);
+    const Point to = AccessibilityInteractionPolicy::eventPoint(m.screenFrame,
+                                                                {targetX, before->midY()}, screens);
+    if (std::abs(from.y - source.y) > 2 || std::abs(to.y - before->midY()) > 2)
+        kLog.debug("🔧 Normalized drag Y from raw (%{public}f->%{public}f, %{public}f->%{public}f)",
+                   source.y, from.y, before->midY(), to.y);
+    kLog.debug("🔧 CGEvent drag from (%{public}f, %{public}f) to (%{public}f, %{public}f)", from.x,
+               from.y, to.x, to.y);
+    if (!performCmdDrag(m.tap, from, to, m.pointerPosition)) {
+        kLog.error("🔧 Cmd+drag failed: could not post events");
+        return false;
+    }
+    accessibilityService.automaticMoveGate.recordAutomaticMove(m.physicalMoveOrigin,
+                                                               platform::wallNow());
+
+    std::optional<Rect> previous;
+    std::optional<Rect> after;
+    for (int attempt = 1; attempt <= kSettleAttempts; ++attempt) {
+        platform::blockingSleep(platform::seconds(kSettlePause));
+        std::optional<Rect> frame = readFrame();
+        if (frame && previous && frame->origin.x == previous->origin.x) {
+            kLog.debug("🔧 AX position stabilized after %ldms",
+                       static_cast<long>(attempt * kSettlePause * 1000 + 0.5));
+            after = frame;
+            break;
+        }
+        if (attempt == kSettleAttempts) {
+            after = frame;
+            break;
+        }
+        previous = frame;
+    }
+    if (!after) {
+        kLog.error("🔧 Icon position AFTER: unable to re-locate icon");
+        return false;
+    }
+    kLog.debug("🔧 Icon frame AFTER: x=%{public}f, y=%{public}f, w=%{public}f, h=%{public}f",
+               after->origin.x, after->origin.y, after->width(), after->height());
+    return verify({lane, m.toHidden, m.separatorX, m.visibleBoundaryX, targetX, *before, *after,
+                   m.preferredCenterX, m.statusItemIndex});
+}
+
+bool AccessibilityMenuBarDragService::verify(const Verification& v) {
+    const double s = v.separatorX;
+    const std::optional<double>& B = v.boundaryX;
+    const bool boundaryUsable = B && std::isfinite(*B) && std::isfinite(s) && *B < s;
+    const double beforeMid = v.before.midX();
+    const double afterMid = v.after.midX();
+    const double delta = afterMid - beforeMid;
+    auto inLane = [&](const Rect& frame) {
+        return AccessibilityInteractionPolicy::isFrameInLane(v.lane, B, frame, s, kLaneMarginCap);
+    };
+    auto failure = [&] {
+        kLog.error(
+            "🔧 Move verification failed: expected toHidden=%{bool,public}d, "
+            "targetLane=%{public}s, separatorX=%{public}f, visibleBoundaryX=%{public}f, "
+            "targetX=%{public}f, beforeX=%{public}f, beforeMidX=%{public}f, afterX=%{public}f, "
+            "afterMidX=%{public}f, deltaMidX=%{public}f, preferredCenterX=%{public}f, "
+            "statusItemIndex=%{public}ld",
+            v.toHidden, moveTargetLaneName(v.lane), s, orMinusOne(B), v.targetX, v.before.origin.x,
+            beforeMid, v.after.origin.x, afterMid, delta, orMinusOne(v.preferredCenterX),
+            orMinusOne(v.statusItemIndex));
+        return false;
+    };
+
+    if (!inLane(v.before)) {
+        const char* mismatch = nullptr;
+        switch (v.lane) {
+            case Lane::visible:
+            case Lane::visibleFromAlwaysHidden:
+                if (delta < -2)
+                    mismatch =
+                        "🔧 Move direction mismatch: expected rightward visible move, "
+                        "deltaX=%{public}f";
+                break;
+            case Lane::alwaysHidden:
+                if (delta > 2)
+                    mismatch =
+                        "🔧 Move direction mismatch: expected leftward hidden move, "
+                        "deltaX=%{public}f";
+                break;
+            case Lane::hidden:
+            case Lane::hiddenFromAlwaysHidden: {
+                bool wrong = false;
+                if (boundaryUsable)
+                    wrong = (beforeMid < *B && delta < -2) || (beforeMid > s && delta > 2);
+                else
+                    wrong = v.lane == Lane::hiddenFromAlwaysHidden || delta > 2;
+                if (wrong)
+                    mismatch =
+                        v.lane == Lane::hidden && v.toHidden
+                            ? "🔧 Move direction mismatch: expected leftward hidden move, "
+                              "deltaX=%{public}f"
+                            : "🔧 Move direction mismatch: expected rightward hidden-lane move, "
+                              "deltaX=%{public}f";
+                break;
+            }
+        }
+        if (mismatch) {
+            kLog.error(mismatch, delta);
+            return failure();
+        }
+    }
+    if (v.lane == Lane::hiddenFromAlwaysHidden && boundaryUsable && beforeMid < *B &&
+        afterMid > beforeMid + 2 && afterMid < *B && afterMid < s - 2) {
+        kLog.error(
+            "🔧 AH-to-Hidden verification pending refreshed boundary retry: expected "
+            "toHidden=%{bool,public}d, separatorX=%{public}f, visibleBoundaryX=%{public}f, "
+            "targetX=%{public}f, beforeX=%{public}f, beforeMidX=%{public}f, afterX=%{public}f, "
+            "afterMidX=%{public}f, deltaMidX=%{public}f, preferredCenterX=%{public}f, "
+            "statusItemIndex=%{public}ld",
+            v.toHidden, s, orMinusOne(B), v.targetX, v.before.origin.x, beforeMid, v.after.origin.x,
+            afterMid, delta, orMinusOne(v.preferredCenterX), orMinusOne(v.statusItemIndex));
+        return false;
+    }
+    if (inLane(v.after))
+        return true;
+    return failure();
+}
+
+}  // namespace tovelin

@@ -1,0 +1,166 @@
+#include "menubar/move/MenuBarIconReorderWorkflow.h"
+
+#include <algorithm>
+
+#include "app/MenuBarManager.h"
+#include "menubar/move/AccessibilityInteractionPolicy.h"
+#include "menubar/move/AccessibilityMenuBarDragService.h"
+#include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "platform/ax/Accessibility.h"
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Threads.h"
+
+namespace tovelin {
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "MenuBarIconReorderWorkflow"};
+
+using Request = MenuBarIconReorderWorkflow::Request;
+
+struct Reorder {
+    Request request;
+    bool wasHidden = false;
+    bool needsAuthentication = false;
+    platform::Point pointer;  // event coordinates
+};
+
+platform::Async<void> wait(double seconds) {
+    bool slept = co_await platform::sleep(platform::seconds(seconds));
+    (void)slept;  // a cancelled wait ends early; the reorder goes on
+}
+
+/// One attempt, on a background thread: the budget, the trust, both frames on screen, the drag.
+bool attempt(const Request& r, platform::Point pointer, std::optional<platform::Rect> screenFrame,
+             std::shared_ptr<AccessibilityService> service) {
+    AccessibilityMenuBarDragService dragService(*service);
+    AccessibilityMenuBarMoveFailureStore::shared()->clear();
+    if (!service->automaticMoveGate.allowsAutomaticMove(r.physicalMoveOrigin,
+                                                        platform::wallNow())) {
+        kLog.error("🔧 Automatic reorder blocked by consent gate (origin=systemWakeRecovery)");
+        return false;
+    }
+    if (!platform::ax::isProcessTrusted()) {
+        kLog.error("🔧 Accessibility permission not granted");
+        return false;
+    }
+    auto source = service->getMenuBarIconFrameOnScreen(
+        r.sourceBundleID, r.sourceMenuExtraID, r.sourceStatusItemIndex, std::nullopt, 0.05, 20);
+    if (!source) {
+        kLog.error("🔧 reorderMenuBarIcon: source frame unavailable");
+        return false;
+    }
+    auto target = service->getMenuBarIconFrameOnScreen(
+        r.targetBundleID, r.targetMenuExtraID, r.targetStatusItemIndex, std::nullopt, 0.05, 20);
+    if (!target) {
+        kLog.error("🔧 reorderMenuBarIcon: target frame unavailable");
+        return false;
+    }
+    const double x = MenuBarIconReorderWorkflow::dropX(*target, r.placeAfterTarget);
+    const platform::Point from =
+        AccessibilityInteractionPolicy::eventPoint(screenFrame, source->center());
+    const platform::Point to =
+        AccessibilityInteractionPolicy::eventPoint(screenFrame, {x, target->midY()});
+    if (!dragService.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to, pointer))
+        return false;
+    service->automaticMoveGate.recordAutomaticMove(r.physicalMoveOrigin, platform::wallNow());
+    return true;
+}
+
+/// One attempt on a background thread, which the drag blocks.
+platform::Task<bool> startAttempt(Request request, platform::Point pointer,
+                                  std::optional<platform::Rect> screenFrame) {
+    std::shared_ptr<AccessibilityService> service = AccessibilityService::shared();
+    return platform::background([request, pointer, screenFrame, service] {
+        return attempt(request, pointer, screenFrame, service);
+    });
+}
+
+platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
+    HidingService& hiding = *manager.hidingService;
+    if (reorder.needsAuthentication) {
+        if (reorder.request.physicalMoveOrigin == MenuBarPhysicalMoveOrigin::systemWakeRecovery) {
+            // Nobody is there to answer an automatic reorder's prompt: nothing is revealed.
+            kLog.info(
+                "Reorder of %{private}s not made: revealing the hidden icons needs authentication "
+                "and an automatic reorder (origin=systemWakeRecovery) has nobody to answer",
+                reorder.request.sourceBundleID);
+            co_return false;
+        }
+        bool shown = co_await manager.visibilityWorkflow().showHiddenItemsNow(
+            MenuBarRevealTrigger::findIcon);
+        if (!shown)
+            co_return false;
+    }
+    if (reorder.wasHidden) {
+        co_await hiding.showAll();
+        co_await wait(0.3);
+    } else {
+        co_await wait(0.05);
+    }
+    std::optional<platform::Rect> screenFrame;
+    if (auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
+                                                                       manager.separatorItem()))
+        screenFrame = screen->frame();
+
+    platform::Task<bool> first = startAttempt(reorder.request, reorder.pointer, screenFrame);
+    bool moved = co_await first;
+    if (!moved) {
+        kLog.info("reorderIcon retry...");
+        co_await wait(0.2);
+        platform::Task<bool> second = startAttempt(reorder.request, reorder.pointer, screenFrame);
+        bool retried = co_await second;
+        moved = retried;
+    }
+
+    MenuBarGeometryResolver& geometry = manager.geometryResolver();
+    co_await geometry.warmSeparatorCache(16);
+    co_await geometry.warmAlwaysHiddenSeparatorCache(16);
+    (void)geometry.getSeparatorOriginX(true);
+    (void)geometry.getSeparatorRightEdgeX(true);
+    (void)geometry.getAlwaysHiddenSeparatorOriginX();
+    (void)geometry.getAlwaysHiddenSeparatorBoundaryX();
+
+    const bool skipHide = manager.shouldSkipHideForExternalMonitor();
+    if (reorder.wasHidden) {
+        co_await hiding.restoreFromShowAll();
+        if (!skipHide)
+            co_await hiding.hide();
+    }
+    co_await wait(0.3);
+    co_await manager.moveTaskCoordinator().refreshMenuBarCachesAfterMove();
+    co_return moved;
+}
+
+}  // namespace
+
+double MenuBarIconReorderWorkflow::dropX(const platform::Rect& target, bool placeAfterTarget) {
+    const double offset = std::max(target.width() * 0.25, 8.0);
+    return placeAfterTarget ? target.maxX() + offset : target.minX() - offset;
+}
+
+bool MenuBarIconReorderWorkflow::reorderIcon(const Request& request) {
+    const bool imprecise = MenuBarMoveQueueWorkflow::isImpreciseIdentity(
+                               request.sourceMenuExtraID, request.sourceStatusItemIndex) ||
+                           MenuBarMoveQueueWorkflow::isImpreciseIdentity(
+                               request.targetMenuExtraID, request.targetStatusItemIndex);
+    if (!manager.moveQueueWorkflow().canStartMove("reorderIcon", false, imprecise))
+        return false;
+    Reorder reorder;
+    reorder.wasHidden = manager.hidingService->state.get() == HidingState::hidden;
+    reorder.needsAuthentication =
+        reorder.wasHidden && manager.settings.peek().requireAuthToShowHiddenIcons;
+    reorder.pointer = AccessibilityMenuBarDragService::currentPointerEventLocation();
+    reorder.request = request;
+    return manager.moveTaskCoordinator().startMoveTask(
+        "reorderIcon", std::nullopt,
+        [reorder](MenuBarManager& owner) { return performReorder(owner, reorder); });
+}
+
+}  // namespace tovelin

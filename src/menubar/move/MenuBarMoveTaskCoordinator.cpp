@@ -1,0 +1,108 @@
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
+
+#include "app/MenuBarManager.h"
+#include "browse/SearchWindowController.h"
+#include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/HidingService.h"
+#include "platform/foundation/Logger.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/NotificationCenter.h"
+
+namespace tovelin {
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "MenuBarMoveTaskCoordinator"};
+
+}  // namespace
+
+bool MenuBarMoveTaskCoordinator::startMoveTask(std::string operation,
+                                               std::optional<QueuedAlwaysHiddenMutation> mutation,
+                                               MoveBody body) {
+    const std::uint64_t moveID = nextMoveID_++;
+    activeMoveID_ = moveID;
+    manager.activeMoveTask =
+        platform::spawn(runMoveTask, manager.weak_from_this(), std::move(operation),
+                        std::move(mutation), std::move(body), moveID);
+    return true;
+}
+
+platform::Async<bool> MenuBarMoveTaskCoordinator::runMoveTask(
+    std::weak_ptr<MenuBarManager> weak, std::string operation,
+    std::optional<QueuedAlwaysHiddenMutation> mutation, MoveBody body, std::uint64_t moveID) {
+    // Held for the length of the move: its finish must run, whatever the body does meanwhile.
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    if (!manager)
+        co_return false;
+    MenuBarMoveTaskCoordinator& coordinator = manager->moveTaskCoordinator();
+    coordinator.prepareForMove();
+    kLog.info("%{public}s task started", operation);
+    bool moved = co_await body(*manager);
+    const bool success = moved && !platform::isCancelled();
+    manager->moveTaskCoordinator().finishMove(success, mutation, moveID);
+    co_return success;
+}
+
+void MenuBarMoveTaskCoordinator::prepareForMove() {
+    manager.alwaysHiddenPinEnforcementTask.cancel();
+    manager.alwaysHiddenPinEnforcementTask = {};
+    ++manager.alwaysHiddenSeparatorRepairGeneration;
+    manager.alwaysHiddenSeparatorRepairFollowUpTask.cancel();
+    manager.alwaysHiddenSeparatorRepairFollowUpTask = {};
+    SearchWindowController::shared()->isMoveInProgress = true;
+    manager.hidingService->cancelRehide();
+    AccessibilityService::shared()->beginCacheWarmupSuppression();
+}
+
+void MenuBarMoveTaskCoordinator::finishMove(
+    bool success, const std::optional<QueuedAlwaysHiddenMutation>& mutation, std::uint64_t moveID) {
+    if (mutation) {
+        const bool pin = (mutation->kind == QueuedAlwaysHiddenMutation::Kind::pin) == success;
+        if (pin)
+            (void)manager.alwaysHiddenPinWorkflow().pin(mutation->bundleID, mutation->menuExtraId,
+                                                        mutation->statusItemIndex);
+        else
+            (void)unpinAfterMove(mutation->bundleID, mutation->menuExtraId,
+                                 mutation->statusItemIndex);
+    }
+    if (success) {
+        manager.alwaysHiddenPinEnforcementTask.cancel();
+        manager.alwaysHiddenPinEnforcementTask = {};
+    }
+    manager.lastManualZoneMoveSettledAt = platform::wallNow();
+    const bool own = activeMoveID_ == moveID;
+    if (own) {
+        activeMoveID_.reset();
+        manager.activeMoveTask = {};
+    }
+    AccessibilityService::shared()->endCacheWarmupSuppression(false);
+    if (!own)
+        return;
+    auto browse = SearchWindowController::shared();
+    const bool wasBusy = browse->isMoveInProgress;
+    browse->isMoveInProgress = false;
+    if (wasBusy)
+        platform::NotificationCenter::defaultCenter().post(kIconMoveDidFinishNotification);
+}
+
+bool MenuBarMoveTaskCoordinator::unpinAfterMove(const std::string& bundleID,
+                                                const std::optional<std::string>& menuExtraId,
+                                                std::optional<std::int64_t> statusItemIndex) {
+    MenuBarAlwaysHiddenPinWorkflow& pins = manager.alwaysHiddenPinWorkflow();
+    if (pins.unpin(bundleID, menuExtraId, statusItemIndex))
+        return true;
+    if (bundleID.starts_with("com.apple.controlcenter"))
+        return false;
+    return pins.unpin(bundleID, std::nullopt, std::nullopt);
+}
+
+platform::Async<void> MenuBarMoveTaskCoordinator::refreshMenuBarCachesAfterMove() {
+    std::shared_ptr<AccessibilityService> service = AccessibilityService::shared();
+    service->invalidateMenuBarItemPositionCache();
+    auto positions = co_await service->refreshKnownOwnerPositions();
+    (void)positions;
+    platform::NotificationCenter::defaultCenter().post(kIconsDidChangeNotification);
+}
+
+}  // namespace tovelin

@@ -1,0 +1,181 @@
+#pragma once
+// `tovelin` and `tovelinctl` as a user runs them: real processes on the default desktop, each test
+// with its own home and runtime folder. These are the only tests on the real clock: the programs
+// are other processes. Waits poll with a deadline and end as soon as the state is reached.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "platform/desktop/Scenario.h"
+#include "platform/foundation/Process.h"
+
+namespace tovelin::test {
+
+namespace fs = std::filesystem;
+using platform::Process;
+
+inline const std::string kBin = TOVELIN_BINARY_DIR;
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;  // standard output and error
+};
+
+class TovelinProcessTest : public ::testing::Test {
+  protected:
+    TovelinProcessTest() {
+        // Short: the socket's path must fit a socket address.
+        static int next = 0;
+        root = fs::temp_directory_path() /
+               ("tovelin-p" + std::to_string(::getpid()) + "-" + std::to_string(next++));
+        fs::remove_all(root);
+        fs::create_directories(root / "home");
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        environment = {{"HOME", (root / "home").string()},
+                       {"XDG_RUNTIME_DIR", (root / "run").string()},
+                       {"TMPDIR", (root / "home").string()},
+                       {"PATH", "/usr/bin:/bin"},
+                       // The application's user interface, as continuous integration needs it.
+                       {"TOVELIN_UI_TESTING", "1"}};
+        if (const char* ci = std::getenv("CI"))
+            environment["CI"] = ci;
+    }
+    ~TovelinProcessTest() override {
+        for (auto& process : processes)
+            if (process->isRunning()) {
+                ::kill(process->processIdentifier(), SIGKILL);
+                process->waitUntilExit();
+            }
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    std::shared_ptr<Process> startTovelin(std::vector<std::string> arguments = {}) {
+        platform::ProcessLaunch launch;
+        launch.executablePath = kBin + "/tovelin";
+        launch.arguments = std::move(arguments);
+        launch.environment = environment;
+        launch.currentDirectory = root.string();
+        // Its output and log go to a file of its own; a failing test prints it.
+        auto log = root / ("tovelin-" + std::to_string(processes.size()) + ".log");
+        std::fflush(stdout);
+        int savedOut = ::dup(1);
+        int saved = ::dup(2);
+        FILE* file = ::fopen(log.c_str(), "w");
+        ::dup2(::fileno(file), 1);
+        ::dup2(::fileno(file), 2);
+        auto process = Process::launch(launch);
+        ::dup2(saved, 2);
+        ::dup2(savedOut, 1);
+        ::close(saved);
+        ::close(savedOut);
+        ::fclose(file);
+        EXPECT_TRUE(process.has_value());
+        if (!process)
+            return nullptr;
+        processes.push_back(*process);
+        return *process;
+    }
+
+    enum class Stream { both, out, err };
+    CommandResult run(const std::string& program, const std::vector<std::string>& arguments,
+                      Stream stream = Stream::both) {
+        std::string command = "env -i";
+        for (const auto& [key, value] : environment)
+            command += " " + key + "='" + value + "'";
+        command += " '" + kBin + "/" + program + "'";
+        for (const auto& argument : arguments)
+            command += " '" + argument + "'";
+        command += stream == Stream::both  ? " 2>&1"
+                   : stream == Stream::out ? " 2>/dev/null"
+                                           : " 2>&1 >/dev/null";
+        CommandResult result;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return result;
+        char buffer[4096];
+        std::size_t read = 0;
+        while ((read = ::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.output.append(buffer, read);
+        int status = ::pclose(pipe);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    /// The running instance's status reply members, read through `tovelinctl status`'s socket
+    /// request; none while none answers.
+    std::optional<nlohmann::json> status() {
+        auto result = run("tovelinctl", {"status"});
+        if (result.exitCode != 0)
+            return std::nullopt;
+        nlohmann::json members;
+        // "Tovelin is running: pid N, build B, icons hidden."
+        auto& text = result.output;
+        auto pid = text.find("pid ");
+        auto build = text.find(", build ");
+        if (pid == std::string::npos || build == std::string::npos)
+            return std::nullopt;
+        members["pid"] = std::stoi(text.substr(pid + 4));
+        members["build"] = text.substr(build + 8, text.find(',', build + 8) - build - 8);
+        members["hidden"] = text.find("icons hidden") != std::string::npos;
+        auto onScreen = text.find(", ", text.find("icons ", build) + 6);
+        members["iconsInMenuBar"] = std::stoi(text.substr(onScreen + 2));
+        return members;
+    }
+
+    bool waitFor(const std::function<bool()>& done, double seconds = 20) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return done();
+    }
+
+    std::string logOf(std::size_t index) {
+        std::ifstream in(root / ("tovelin-" + std::to_string(index) + ".log"));
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    /// The default desktop with our own bundle at `bundlePath` with `build`, and the bundle of
+    /// the first instance (the default place, build 1) on disk beside it.
+    std::string scenarioWithBuild(const std::string& bundlePath, int build) {
+        auto scenario = platform::desktop::Scenario::defaultDesktop();
+        scenario.selfBundlePath = bundlePath;
+        scenario.selfInfoDictionary = {{"CFBundleVersion", std::to_string(build)}};
+        platform::desktop::BundleSpec first;
+        first.path = "/Applications/Tovelin.app";
+        first.bundleIdentifier = "com.tovelin.app";
+        first.infoDictionary = {{"CFBundleIdentifier", "com.tovelin.app"},
+                                {"CFBundleVersion", "1"}};
+        scenario.bundles.push_back(first);
+        auto path = root / "newer.json";
+        std::ofstream(path) << scenario.toJson().dump();
+        return path.string();
+    }
+
+    fs::path root;
+    std::map<std::string, std::string> environment;
+    std::vector<std::shared_ptr<Process>> processes;
+};
+
+}  // namespace tovelin::test

@@ -1,0 +1,161 @@
+// One Command-drag at a time, on the desktop: the gate refuses a second move while one runs (a
+// cancelled one included, until it has stopped and taken its shield down), a queued move waits for
+// the running one, a drag whose events stall past the watchdog is released and the next drag waits
+// for its body, and the always-hidden separator is awaited in both forms.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MoveScenarioSupport.h"
+#include "menubar/statusitems/HidingService.h"
+#include "settings/PersistenceService.h"
+
+namespace tovelin::test {
+namespace {
+
+using platform::events::EventType;
+using ::testing::Each;
+
+constexpr const char* kDropSync = "com.example.dropsync.status";
+constexpr const char* kQuickNote = "com.example.quicknote.menu";
+
+platform::Async<bool> queued(std::shared_ptr<MenuBarManager> manager,
+                             MenuBarStandardIconMoveWorkflow::Request request) {
+    bool moved = co_await manager->moveQueueWorkflow().moveAfterActiveMove(std::move(request));
+    co_return moved;
+}
+
+class MoveQueueScenarioTest : public MoveScenarioTest {
+  protected:
+    /// The Command presses and every release, in posting order: a second press before the first
+    /// release would be two drags interleaved.
+    void expectDragsOneAtATime() {
+        int open = 0;
+        for (const auto& p : input->postedEvents()) {
+            if (p.event.type == EventType::leftMouseDown &&
+                (p.event.flags & platform::events::flag::command)) {
+                EXPECT_EQ(open, 0) << "a press at " << p.at.time_since_epoch().count()
+                                   << " s while a drag was open";
+                ++open;
+            }
+            if (p.event.type == EventType::leftMouseUp)
+                open = 0;
+        }
+    }
+};
+
+TEST_F(MoveQueueScenarioTest, ASecondMoveIsRefusedAndAQueuedOneWaits) {
+    start();
+    auto second = standardRequest(kQuickNote, false);
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, false)));
+    platform::Task<bool> first = manager->activeMoveTask;
+    EXPECT_FALSE(manager->standardIconMoveWorkflow().moveIcon(second));
+    EXPECT_TRUE(logged("MenuBarMoveQueueWorkflow",
+                       "⚠️ moveIcon rejected: another move is in progress"));
+    auto waiting = platform::spawn(queued, manager, second);
+    ASSERT_TRUE(desktop.runUntil([&] { return waiting.isDone(); }, 30));
+    EXPECT_EQ(first.result(), true);
+    EXPECT_EQ(waiting.result(), true);
+    desktop.runFor(0.5);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    expectDragsOneAtATime();
+    EXPECT_FALSE(manager->activeMoveTask.valid());
+}
+
+// A move cancelled in the middle of its drag still holds the door: a second move asked at once is
+// refused, a queued one waits; the cancelled move drags no more, takes its shield down and ends
+// false; the two never drag at the same time.
+TEST_F(MoveQueueScenarioTest, ACancelledMoveHoldsTheDoorUntilItHasStopped) {
+    start();
+    auto second = standardRequest(kQuickNote, false);
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, false)));
+    platform::Task<bool> cancelled = manager->activeMoveTask;
+    auto pressed = [&] {
+        for (const auto& p : input->postedEvents())
+            if (p.event.type == EventType::leftMouseDown)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(desktop.runUntil(pressed));
+    cancelled.cancel();
+    EXPECT_FALSE(manager->standardIconMoveWorkflow().moveIcon(second));
+    EXPECT_TRUE(logged("MenuBarMoveQueueWorkflow",
+                       "⚠️ moveIcon rejected: another move is in progress"));
+    auto waiting = platform::spawn(queued, manager, second);
+    ASSERT_TRUE(desktop.runUntil([&] { return waiting.isDone(); }, 30));
+    EXPECT_EQ(cancelled.result(), false);
+    EXPECT_EQ(waiting.result(), true);
+    desktop.runFor(0.5);
+    expectDragsOneAtATime();
+    // One drag each: the cancelled move did not go on to its retries.
+    EXPECT_EQ(drops().size(), 2u);
+    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+}
+
+// The mouse-down of the first drag stalls for 3 s: the watchdog releases the button after 2 s and
+// the move goes on to its retry, which waits for the stalled body to end. The cursor is shown as
+// often as it was hidden and the pointer is back where it was.
+TEST_F(MoveQueueScenarioTest, TheWatchdogReleasesAStalledDragAndTheRetryWaitsForIt) {
+    start();
+    const platform::Point pointer = desktop.desktop().pointerLocation();
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, false)));
+    input->stallPost(2, platform::seconds(3));  // the first drag's mouse-down
+    EXPECT_EQ(runMove(true), true);
+    EXPECT_FALSE(loggedStarting("AccessibilityMenuBarDragService",
+                                "🔧 performCmdDrag(hid): semaphore timed out — forcing mouseUp")
+                     .empty());
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    EXPECT_EQ(zoneName(scannedZone(kDropSync)), "visible");
+    expectDragsOneAtATime();
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+    EXPECT_EQ(desktop.desktop().pointerLocation(), pointer);
+    EXPECT_FALSE(desktop.desktop().draggedStatusItem());
+}
+
+TEST_F(MoveQueueScenarioTest, TheAlwaysHiddenSeparatorIsAwaitedInBothForms) {
+    start();
+    MenuBarMoveQueueWorkflow& queue = manager->moveQueueWorkflow();
+    ASSERT_FALSE(manager->settings.peek().alwaysHiddenSectionEnabled);
+    EXPECT_FALSE(queue.waitForAlwaysHiddenSeparator("moveIconAlwaysHidden", false, 12));
+    EXPECT_FALSE(loggedStarting("MenuBarMoveQueueWorkflow",
+                                "🔧 moveIconAlwaysHidden: always-hidden section is off")
+                     .empty());
+    EXPECT_EQ(manager->alwaysHiddenSeparatorItem(), nullptr);
+
+    auto awaited = platform::spawn(
+        [](std::shared_ptr<MenuBarManager> m) -> platform::Async<bool> {
+            bool ready = co_await m->moveQueueWorkflow().waitForAlwaysHiddenSeparatorAsync(
+                "moveIconAlwaysHidden", true, 12);
+            co_return ready;
+        },
+        manager);
+    ASSERT_TRUE(desktop.runUntil([&] { return awaited.isDone(); }));
+    EXPECT_EQ(awaited.result(), true);
+    EXPECT_TRUE(manager->settings.peek().alwaysHiddenSectionEnabled);
+    EXPECT_TRUE(PersistenceService::shared()->loadSettings()->alwaysHiddenSectionEnabled);
+    ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
+    EXPECT_TRUE(desktop.info(manager->alwaysHiddenSeparatorItem()->desktopItem()).inMenuBar);
+    // The blocking form finds it at once and keeps the main loop serving meanwhile.
+    EXPECT_TRUE(queue.waitForAlwaysHiddenSeparator("moveIconAlwaysHidden", true, 12));
+}
+
+// A move to Visible of an icon under the camera housing has no drag start clear of it: refused
+// before any drag, with the reason kept for the script commands.
+TEST_F(MoveQueueScenarioTest, ANotchUnsafeDragStartIsRefusedAndItsReasonKept) {
+    start();
+    EXPECT_EQ(moveStandard("com.example.focustimer.timer", false), false);
+    auto reason = AccessibilityMenuBarMoveFailureStore::shared()->consume();
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(reason->starts_with("notch-unsafe drag source beforeMidX=")) << *reason;
+    EXPECT_FALSE(AccessibilityMenuBarMoveFailureStore::shared()->consume());
+    EXPECT_TRUE(drops().empty());
+    EXPECT_EQ(zoneName(desktopZone("com.example.focustimer.timer")), "hidden");
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+}
+
+}  // namespace
+}  // namespace tovelin::test

@@ -1,0 +1,312 @@
+#include "menubar/move/MoveScenarioSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/StatusItemHealth.h"
+#include "platform/desktop/StatusItemPreferences.h"
+#include "platform/runtime/Registry.h"
+#include "settings/PersistenceService.h"
+
+namespace tovelin::test {
+
+using platform::desktop::DragDrop;
+using platform::desktop::InputWorld;
+using platform::desktop::ItemId;
+using platform::desktop::StatusItemInfo;
+
+std::string zoneName(std::optional<Zone> zone) {
+    if (!zone)
+        return "none";
+    switch (*zone) {
+        case Zone::visible:
+            return "visible";
+        case Zone::hidden:
+            return "hidden";
+        case Zone::alwaysHidden:
+            return "alwaysHidden";
+    }
+    return "none";
+}
+
+platform::desktop::Scenario arrangedDefaultDesktop(const std::string& file) {
+    using platform::desktop::Scenario;
+    auto arrangement =
+        Scenario::load(std::string(TOVELIN_TEST_DATA_DIR) + "/menubar/move/scenarios/" + file);
+    EXPECT_TRUE(arrangement.has_value()) << (arrangement ? "" : arrangement.error().message);
+    Scenario scenario = Scenario::defaultDesktop();
+    if (!arrangement)
+        return scenario;
+    scenario.name = arrangement->name;
+    scenario.screens = arrangement->screens;
+    scenario.menuBarScreen = arrangement->menuBarScreen;
+    scenario.mainScreen = arrangement->mainScreen;
+    scenario.pointer = arrangement->pointer;
+    return scenario;
+}
+
+MoveScenarioTest::MoveScenarioTest(platform::desktop::Scenario scenario, TovelinSettings stored)
+    : desktop(std::move(scenario)), logs(std::make_shared<platform::LogStore>()) {
+    logs->setEchoesToStandardError(false);
+    previousLogs = platform::LogStore::install(logs);
+    input = InputWorld::of(desktop.desktopPointer());
+    // A test host is headless; the user-interface testing switch keeps the interface up.
+    desktop.context().environment.emplace("TOVELIN_UI_TESTING", "1");
+    EXPECT_TRUE(PersistenceService::shared()->saveSettings(stored));
+    for (const char* name : {MenuBarMoveTaskCoordinator::kIconsDidChangeNotification,
+                             MenuBarMoveTaskCoordinator::kIconMoveDidFinishNotification,
+                             MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification,
+                             HidingService::hiddenSectionShowAllNotification}) {
+        observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, platform::NotificationQueue::posting,
+            [this, name](const platform::Notification& n) {
+                notifications_[name].push_back(n.userInfo);
+            }));
+    }
+}
+
+MoveScenarioTest::~MoveScenarioTest() {
+    // TOVELIN_TEST_LOGS=1 prints every line of the move engine's categories, debug included.
+    if (std::getenv("TOVELIN_TEST_LOGS")) {
+        for (const auto& entry : logs->allEntries()) {
+            if (entry.category.find("Move") != std::string::npos ||
+                entry.category.find("Drag") != std::string::npos ||
+                entry.category == "HidingService")
+                fprintf(stderr, "%.3f %s %s: %s\n",
+                        std::fmod(entry.date.sinceReferenceDate, 1000.0), entry.category.c_str(),
+                        platform::logLevelName(entry.level), entry.composedMessage.c_str());
+        }
+    }
+    manager.reset();
+    platform::Registry::install<MenuBarManager>(nullptr);
+    platform::LogStore::install(previousLogs);
+}
+
+TovelinSettings MoveScenarioTest::storedSettings() {
+    TovelinSettings stored;
+    stored.hasCompletedOnboarding = true;
+    stored.hasCompletedHealthWizard = true;
+    return stored;
+}
+
+void MoveScenarioTest::start(double seconds) {
+    manager = MenuBarManager::shared();
+    desktop.runFor(seconds);
+    ASSERT_NE(manager->separatorItem(), nullptr);
+}
+
+// ---- Moves --------------------------------------------------------------------------------------
+
+RunningApp MoveScenarioTest::app(const std::string& identifier) {
+    auto service = AccessibilityService::shared();
+    service->invalidateMenuBarItemCaches(std::nullopt);
+    auto scan = platform::spawn(
+        [](std::shared_ptr<AccessibilityService> s) { return s->listMenuBarItemsWithPositions(); },
+        service);
+    EXPECT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
+    for (const auto& position : scan.result().value_or(std::vector<MenuBarItemPosition>{})) {
+        if (position.app.menuExtraIdentifier == identifier)
+            return position.app;
+    }
+    ADD_FAILURE() << "no scanned icon " << identifier;
+    return {};
+}
+
+MenuBarStandardIconMoveWorkflow::Request MoveScenarioTest::standardRequest(
+    const std::string& identifier, bool toHidden) {
+    RunningApp icon = app(identifier);
+    MenuBarStandardIconMoveWorkflow::Request request;
+    request.bundleID = icon.bundleId;
+    request.menuExtraId = icon.menuExtraIdentifier;
+    request.statusItemIndex = icon.statusItemIndex;
+    request.preferredCenterX = icon.centerX();
+    request.toHidden = toHidden;
+    request.clearAlwaysHiddenPinAfterMove = true;
+    return request;
+}
+
+std::optional<bool> MoveScenarioTest::moveStandard(const std::string& identifier, bool toHidden) {
+    return runMove(
+        manager->standardIconMoveWorkflow().moveIcon(standardRequest(identifier, toHidden)));
+}
+
+std::optional<bool> MoveScenarioTest::runMove(bool started, double timeout) {
+    if (!started)
+        return std::nullopt;
+    platform::Task<bool> task = manager->activeMoveTask;
+    EXPECT_TRUE(task.valid());
+    if (!task.valid())
+        return std::nullopt;
+    EXPECT_TRUE(desktop.runUntil([&] { return task.isDone(); }, timeout)) << "the move never ended";
+    // What the move left behind settles (the icons slide to their slots).
+    desktop.runFor(0.5);
+    return task.result();
+}
+
+// ---- Truth --------------------------------------------------------------------------------------
+
+ItemId MoveScenarioTest::item(const std::string& identifier) {
+    return desktop.item(identifier);
+}
+
+StatusItemInfo MoveScenarioTest::info(const std::string& identifier) {
+    return desktop.info(item(identifier));
+}
+
+std::optional<Zone> MoveScenarioTest::desktopZone(const std::string& identifier) {
+    const ItemId id = item(identifier);
+    const ItemId separator = manager->separatorItem()->desktopItem();
+    std::optional<ItemId> alwaysHidden;
+    if (auto ah = manager->alwaysHiddenSeparatorItem())
+        alwaysHidden = ah->desktopItem();
+    bool pastSeparator = false;
+    bool pastAlwaysHidden = false;
+    for (const StatusItemInfo& each : desktop.desktopPointer()->statusItems()) {
+        if (!each.inMenuBar)
+            continue;
+        if (each.id == id)
+            return pastAlwaysHidden ? Zone::alwaysHidden
+                   : pastSeparator  ? Zone::hidden
+                                    : Zone::visible;
+        if (each.id == separator)
+            pastSeparator = true;
+        if (alwaysHidden && each.id == *alwaysHidden)
+            pastAlwaysHidden = true;
+    }
+    return std::nullopt;
+}
+
+std::optional<Zone> MoveScenarioTest::scannedZone(const std::string& identifier) {
+    auto service = AccessibilityService::shared();
+    service->invalidateMenuBarItemCaches(std::nullopt);
+    auto scan = platform::spawn(
+        [](std::shared_ptr<AccessibilityService> s) { return s->listMenuBarItemsWithPositions(); },
+        service);
+    EXPECT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
+    auto positions = scan.result().value_or(std::vector<MenuBarItemPosition>{});
+    SearchClassifiedApps apps =
+        MenuBarMoveVerifier::classifyApps(*manager, positions, false, false);
+    MenuBarMoveVerifier::Identity identity;
+    for (const auto& position : positions) {
+        if (position.app.menuExtraIdentifier == identifier)
+            identity = {position.app.bundleId, identifier, position.app.statusItemIndex};
+    }
+    for (Zone zone : {Zone::visible, Zone::hidden, Zone::alwaysHidden}) {
+        if (!identity.bundleID.empty() && MenuBarMoveVerifier::isInZoneList(apps, identity, zone))
+            return zone;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> MoveScenarioTest::storedPosition(const std::string& identifier) {
+    StatusItemInfo icon = info(identifier);
+    auto owner = desktop.desktopPointer()->processRecord(icon.owner);
+    if (!owner || !owner->bundleIdentifier || !icon.autosaveName)
+        return std::nullopt;
+    auto value = desktop.desktopPointer()->preferences()->applicationValue(
+        *owner->bundleIdentifier, platform::desktop::kPreferredPositionPrefix + *icon.autosaveName);
+    return value ? value->numberValue() : std::nullopt;
+}
+
+std::optional<double> MoveScenarioTest::positionWrittenAtLastDrop(const std::string& identifier) {
+    StatusItemInfo icon = info(identifier);
+    if (!icon.autosaveName)
+        return std::nullopt;
+    const std::string key = platform::desktop::kPreferredPositionPrefix + *icon.autosaveName;
+    std::vector<DragDrop> all = drops();
+    for (auto drop = all.rbegin(); drop != all.rend(); ++drop) {
+        if (drop->item != icon.id)
+            continue;
+        for (const auto& [written, value] : drop->outcome.writtenPositions) {
+            if (written == key)
+                return value;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+double MoveScenarioTest::appKitPosition(const std::string& identifier) {
+    StatusItemInfo icon = info(identifier);
+    auto screen = desktop.desktopPointer()->statusItemScreen();
+    return screen ? screen->frame.maxX() - icon.frame.maxX() : 0;
+}
+
+std::vector<DragDrop> MoveScenarioTest::drops() {
+    return input->drops();
+}
+
+void MoveScenarioTest::expectHiddenZoneOffScreen(const char* when) {
+    SCOPED_TRACE(when);
+    const ItemId separator = manager->separatorItem()->desktopItem();
+    bool past = false;
+    for (const StatusItemInfo& each : desktop.desktopPointer()->statusItems()) {
+        if (!each.inMenuBar)
+            continue;
+        if (past && each.owner != desktop.desktopPointer()->selfPid()) {
+            EXPECT_FALSE(each.onScreen) << each.identifier.value_or(each.title);
+        }
+        if (each.id == separator)
+            past = true;
+    }
+}
+
+void MoveScenarioTest::expectOwnItemsHealthy(const char* when) {
+    SCOPED_TRACE(when);
+    StatusItemHealthSnapshot snapshot =
+        manager->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
+    EXPECT_EQ(snapshot.structure, StatusItemStructure::ready);
+    const bool healthy = classifyStatusItemGeometry(snapshot) == StatusItemGeometryClass::none ||
+                         isHiddenCachedHealthy(snapshot);
+    EXPECT_TRUE(healthy) << "geometry=" << rawValue(classifyStatusItemGeometry(snapshot))
+                         << " confidence=" << rawValue(snapshot.geometryConfidence);
+}
+
+std::vector<std::string> MoveScenarioTest::commandPressLog() {
+    std::vector<std::string> out;
+    for (const auto& posted : input->postedEvents()) {
+        using platform::events::EventType;
+        if (posted.event.type == EventType::leftMouseDown &&
+            (posted.event.flags & platform::events::flag::command))
+            out.push_back("down");
+        if (posted.event.type == EventType::leftMouseUp)
+            out.push_back("up");
+    }
+    return out;
+}
+
+std::vector<std::string> MoveScenarioTest::steps() {
+    std::vector<std::string> out;
+    const std::string prefix = "Standard move step: ";
+    for (const auto& line : loggedStarting("MenuBarStandardIconMoveWorkflow", prefix))
+        out.push_back(line.substr(prefix.size()));
+    return out;
+}
+
+std::vector<platform::UserInfo> MoveScenarioTest::posted(const std::string& name) const {
+    auto it = notifications_.find(name);
+    return it == notifications_.end() ? std::vector<platform::UserInfo>{} : it->second;
+}
+
+bool MoveScenarioTest::logged(const std::string& category, const std::string& line) {
+    auto lines = logs->messages(category);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> MoveScenarioTest::loggedStarting(const std::string& category,
+                                                          const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& line : logs->messages(category)) {
+        if (line.starts_with(prefix))
+            out.push_back(line);
+    }
+    return out;
+}
+
+}  // namespace tovelin::test

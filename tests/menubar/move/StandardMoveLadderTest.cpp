@@ -1,0 +1,268 @@
+// Each rung of the standard move's ladder, reached through the desktop: the first drag at the HID
+// tap, the fresh-geometry recheck of a Visible move, the retry at the session tap, the last drag
+// with every section shown, the classification fallback, the drift re-resolution and the
+// separator recovery. Each move is judged by the desktop's packing and by a fresh scan, takes its
+// shield down exactly once and tells the browse views once.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
+#include "menubar/move/MoveScenarioSupport.h"
+#include "menubar/statusitems/HidingService.h"
+#include "platform/desktop/InputWorld.h"
+
+namespace tovelin::test {
+namespace {
+
+using platform::events::EventTapLocation;
+using platform::events::EventType;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+constexpr const char* kDropSync = "com.example.dropsync.status";
+
+platform::Async<void> showIcons(std::shared_ptr<HidingService> hiding) {
+    co_await hiding->show();
+}
+
+class StandardMoveLadderTest : public MoveScenarioTest {
+  protected:
+    /// Started, with DropSync moved to Visible and the logs and drops of that move forgotten.
+    void startWithDropSyncVisible() {
+        start();
+        ASSERT_EQ(moveStandard(kDropSync, false), true);
+        ASSERT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+        logs->clear();
+    }
+    void showAllIcons() {
+        auto task = platform::spawn(showIcons, manager->hidingService);
+        ASSERT_TRUE(desktop.runUntil([&] { return task.isDone(); }));
+        desktop.runFor(0.5);
+    }
+    /// The taps of the Command presses posted since the test began.
+    std::vector<EventTapLocation> pressTaps() {
+        std::vector<EventTapLocation> taps;
+        for (const auto& posted : input->postedEvents()) {
+            if (posted.event.type == EventType::leftMouseDown &&
+                (posted.event.flags & platform::events::flag::command))
+                taps.push_back(posted.tap);
+        }
+        return taps;
+    }
+    std::size_t teardowns() {
+        auto all = steps();
+        return static_cast<std::size_t>(std::count(all.begin(), all.end(), "teardown"));
+    }
+    void expectJudged(const std::string& icon, const std::string& zone) {
+        EXPECT_EQ(zoneName(desktopZone(icon)), zone);
+        EXPECT_EQ(zoneName(scannedZone(icon)), zone);
+        EXPECT_EQ(teardowns(), 1u);
+        EXPECT_EQ(input->cursorHideBalance(), 0);
+        EXPECT_FALSE(desktop.desktop().draggedStatusItem());
+    }
+};
+
+TEST_F(StandardMoveLadderTest, FirstDragAtTheHidTapMovesToHidden) {
+    startWithDropSyncVisible();
+    const std::size_t before =
+        posted(MenuBarMoveTaskCoordinator::kIconsDidChangeNotification).size();
+    const std::size_t presses = pressTaps().size();
+    EXPECT_EQ(moveStandard(kDropSync, true), true);
+    expectJudged(kDropSync, "hidden");
+    EXPECT_THAT(steps(), ElementsAre("shield", "identity", "targets", "lane-checks",
+                                     "first-attempt(hid)", "completion", "teardown"));
+    std::vector<EventTapLocation> taps = pressTaps();
+    EXPECT_THAT(std::vector(taps.begin() + static_cast<long>(presses), taps.end()),
+                ElementsAre(EventTapLocation::hid));
+    EXPECT_EQ(posted(MenuBarMoveTaskCoordinator::kIconsDidChangeNotification).size(), before + 1);
+    EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
+                       "Capturing regular Hidden move snapshot before re-hide"));
+    EXPECT_TRUE(posted(MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification).size() ==
+                1);  // only the move to Visible of the set-up
+}
+
+// The drop lands right of the separator and pushes it left: judged against the separator read
+// before the drag the icon seems to have missed its lane; fresh geometry accepts it.
+TEST_F(StandardMoveLadderTest, TheFreshGeometryRecheckAcceptsAVisibleMove) {
+    start();
+    EXPECT_EQ(moveStandard(kDropSync, false), true);
+    expectJudged(kDropSync, "visible");
+    EXPECT_THAT(steps(),
+                ElementsAre("shield", "identity", "targets", "lane-checks", "first-attempt(hid)",
+                            "fresh-geometry-recheck", "completion", "teardown"));
+    auto crowding = posted(MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification);
+    ASSERT_EQ(crowding.size(), 1u);
+    EXPECT_EQ(crowding[0]["bundleID"], "com.example.dropsync");
+    EXPECT_EQ(crowding[0]["menuExtraID"], kDropSync);
+    EXPECT_TRUE(crowding[0]["separatorRightEdgeX"].is_number());
+    EXPECT_TRUE(crowding[0]["visibleBoundaryX"].is_number());
+    EXPECT_FALSE(crowding[0].contains("statusItemIndex"));
+    EXPECT_EQ(posted(MenuBarMoveTaskCoordinator::kIconMoveDidFinishNotification).size(), 1u);
+}
+
+TEST_F(StandardMoveLadderTest, TheRetryAtTheSessionTapFollowsAnIgnoredHidDrag) {
+    startWithDropSyncVisible();
+    const std::size_t presses = pressTaps().size();
+    const std::size_t dropsBefore = drops().size();
+    input->ignoreCommandDragsOf(item(kDropSync), {EventTapLocation::hid});
+    EXPECT_EQ(moveStandard(kDropSync, true), true);
+    expectJudged(kDropSync, "hidden");
+    EXPECT_THAT(steps(),
+                ElementsAre("shield", "identity", "targets", "lane-checks", "first-attempt(hid)",
+                            "standard-retry(session)", "completion", "teardown"));
+    std::vector<EventTapLocation> taps = pressTaps();
+    EXPECT_THAT(std::vector(taps.begin() + static_cast<long>(presses), taps.end()),
+                ElementsAre(EventTapLocation::hid, EventTapLocation::session));
+    EXPECT_EQ(drops().size(), dropsBefore + 1);
+    // The retry waits 0.2 s after the failed attempt's verification.
+    auto events = input->postedEvents();
+    auto ignoredUp = std::find_if(events.rbegin(), events.rend(), [](const auto& p) {
+        return p.event.type == EventType::leftMouseUp && p.tap == EventTapLocation::hid;
+    });
+    auto retryDown = std::find_if(events.rbegin(), events.rend(), [](const auto& p) {
+        return p.event.type == EventType::leftMouseDown && p.tap == EventTapLocation::session;
+    });
+    ASSERT_NE(ignoredUp, events.rend());
+    ASSERT_NE(retryDown, events.rend());
+    EXPECT_GE((retryDown->at - ignoredUp->at).count(), 0.2);
+}
+
+// The standard retry fails too; the last drag is made with every section shown. A Hidden move
+// from shown icons raises the shield only now; a Visible move from hidden icons had it up already.
+struct ShieldFallback {
+    const char* name;
+    bool toHidden;
+    const char* announced;
+};
+
+class ShieldFallbackTest : public StandardMoveLadderTest,
+                           public ::testing::WithParamInterface<ShieldFallback> {};
+
+TEST_P(ShieldFallbackTest, TakesTheLastDrag) {
+    const ShieldFallback& row = GetParam();
+    if (row.toHidden) {
+        startWithDropSyncVisible();
+        showAllIcons();
+    } else {
+        // A Visible lane wider than the gap between our two items: a drop lands inside it.
+        start();
+        ASSERT_EQ(moveStandard("com.example.quicknote.menu", false), true);
+        ASSERT_EQ(moveStandard("com.example.safetunnel.vpn", false), true);
+        logs->clear();
+    }
+    const std::size_t showAlls = posted(HidingService::hiddenSectionShowAllNotification).size();
+    input->ignoreCommandDragsOf(item(kDropSync),
+                                {EventTapLocation::hid, EventTapLocation::session});
+    ASSERT_TRUE(
+        manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, row.toHidden)));
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return logged("MenuBarStandardIconMoveWorkflow", row.announced); }));
+    input->ignoreCommandDragsOf(item(kDropSync), {});  // the last drag gets through
+    EXPECT_EQ(runMove(true), true);
+    expectJudged(kDropSync, row.toHidden ? "hidden" : "visible");
+    EXPECT_THAT(steps(), Contains("shield-fallback(session)"));
+    EXPECT_THAT(steps(), Not(Contains("classification-fallback")));
+    EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow", "Shield fallback returned: true"));
+    EXPECT_EQ(posted(HidingService::hiddenSectionShowAllNotification).size(), showAlls + 1);
+    EXPECT_EQ(manager->hidingService->state.get(),
+              row.toHidden ? HidingState::expanded : HidingState::hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, ShieldFallbackTest,
+    ::testing::Values(
+        ShieldFallback{"ToHiddenFromShownIcons", true,
+                       "Hidden move still failed after standard retry - forcing showAll shield "
+                       "fallback"},
+        ShieldFallback{"ToVisibleUnderTheShield", false,
+                       "Visible move still failed after standard retry while already using "
+                       "showAll shield - refreshing move targets once more"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every drop lands one slot right of where it was aimed: right of our main icon, still in Visible
+// but outside the lane each drag aims at. Only the fresh classification sees the move done.
+TEST_F(StandardMoveLadderTest, TheClassificationFallbackAcceptsAnIconInItsZone) {
+    start();
+    desktop.desktop().setDropSlotOffset(-1);
+    EXPECT_EQ(moveStandard(kDropSync, false), true);
+    expectJudged(kDropSync, "visible");
+    EXPECT_THAT(steps(), ElementsAre("shield", "identity", "targets", "lane-checks",
+                                     "first-attempt(hid)", "fresh-geometry-recheck",
+                                     "standard-retry(session)", "shield-fallback(session)",
+                                     "classification-fallback", "completion", "teardown"));
+    EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
+                       "Move accepted after classification verification (visible)"));
+    const double mainLeft = desktop.info(manager->mainStatusItem()->desktopItem()).frame.minX();
+    EXPECT_GT(info(kDropSync).frame.minX(), mainLeft);  // right of our main icon
+}
+
+// StatMon shows two icons; a request that names only the owner cannot be tied to one of them: the
+// move is refused before any drag and its shield comes down.
+TEST_F(StandardMoveLadderTest, AnAmbiguousIdentityIsRefusedBeforeAnyDrag) {
+    start();
+    MenuBarStandardIconMoveWorkflow::Request request;
+    request.bundleID = "com.example.statmon";
+    request.toHidden = false;
+    EXPECT_EQ(runMove(manager->standardIconMoveWorkflow().moveIcon(request)), false);
+    EXPECT_THAT(steps(), ElementsAre("shield", "identity", "teardown"));
+    EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
+                       "Refusing ambiguous move target for <private>; exact identity could not be "
+                       "proven"));
+    EXPECT_TRUE(drops().empty());
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    expectHiddenZoneOffScreen("after the refusal");
+    // A refused move before any drag neither tells the browse views of moved icons nor posts the
+    // crowding notification.
+    EXPECT_TRUE(posted(MenuBarMoveTaskCoordinator::kIconsDidChangeNotification).empty());
+    EXPECT_TRUE(posted(MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification).empty());
+}
+
+// A wide icon appears next to the system items after the move was asked for: our separator now
+// stands more than 140 points left of where the move saw it, and the targets are resolved again
+// with every section shown.
+TEST_F(StandardMoveLadderTest, TheDriftReResolutionFollowsASeparatorThatMovedAway) {
+    startWithDropSyncVisible();
+    showAllIcons();
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, true)));
+    platform::desktop::ApplicationSpec wide;
+    wide.id = "com.example.widebar";
+    wide.bundleIdentifier = "com.example.widebar";
+    wide.name = "WideBar";
+    platform::desktop::StatusItemSpec bar;
+    bar.owner = wide.id;
+    bar.identifier = "com.example.widebar.meter";
+    bar.title = "WideBar";
+    bar.width = 200;
+    desktop.desktop().launch(wide, {bar});
+    EXPECT_EQ(runMove(true), true);
+    expectJudged(kDropSync, "hidden");
+    EXPECT_THAT(steps(), Contains("drift-re-resolution"));
+    EXPECT_EQ(
+        loggedStarting("MenuBarStandardIconMoveWorkflow", "Hidden move target drifted too far left")
+            .size(),
+        1u);
+}
+
+// The separator's window is stretched behind the program's back after the move was asked for: no
+// live separator frame, no target; the status items are recreated and the move goes on.
+TEST_F(StandardMoveLadderTest, TheSeparatorRecoveryRecreatesTheItemsAndGoesOn) {
+    startWithDropSyncVisible();
+    showAllIcons();
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, true)));
+    const auto oldSeparator = manager->separatorItem();
+    desktop.desktop().setLength(oldSeparator->desktopItem(), 10000);
+    EXPECT_EQ(runMove(true), true);
+    EXPECT_THAT(steps(), Contains("separator-recovery"));
+    EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
+                       "Recovered live separator after status-item recreation; continuing move"));
+    EXPECT_NE(manager->separatorItem(), oldSeparator);
+    desktop.runFor(3);  // the recovery's follow-up validation
+    expectJudged(kDropSync, "hidden");
+    expectOwnItemsHealthy("after the recovery");
+}
+
+}  // namespace
+}  // namespace tovelin::test
