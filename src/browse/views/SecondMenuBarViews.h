@@ -1,39 +1,68 @@
 #pragma once
-// The second menu bar's content. `BrowseSecondMenuBarPanelView` narrows the Visible and Always
-// Hidden rows to the search text (the Hidden row comes narrowed by the root view) and builds the
-// row view, `SecondMenuBarView`: a header with the search field, settings, help and close, and
-// the Visible (when the settings show it), Hidden and Always Hidden rows of small tiles. A click
-// on a tile activates the icon from the browse window; dragging a tile onto another row asks the
-// move queue for the zone move the browse panel's table gives, with the setting
-// `alwaysHiddenSectionEnabled` as the Always Hidden flag; every interaction re-arms the browse
-// window's idle close. Main thread.
+// The second menu bar's content: a compact strip under the menu bar. `BrowseSecondMenuBarPanelView`
+// narrows the Visible and Always Hidden lists to the search text (the Hidden list comes narrowed
+// by the root view) and builds `SecondMenuBarView`: a header (search field, Settings, Help and
+// Close), two chips that switch the Visible and Always Hidden rows, and up to three rows of
+// tiles, one per zone; with no icon to show an empty state, and without the Accessibility
+// permission only a prompt. What the rows do with clicks, menus and drops is SecondMenuBarRows.h;
+// the tile is PanelIconTile.h.
+//
+// The view neither scans nor classifies: its host re-creates it whenever an input changes. Its
+// own state is the help popover, the row a drag is over and the search field's focus, all cleared
+// each time it is created. Every interaction restarts the browse window's idle close. Main thread.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "browse/views/SecondMenuBarRows.h"
 #include "menubar/scan/RunningApp.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Node.h"
+#include "platform/ui/State.h"
 
 namespace tovelin {
 
 class MenuBarManager;
 
-struct SecondMenuBarView {
-    std::vector<RunningApp> visibleApps;
-    std::vector<RunningApp> apps;
-    std::vector<RunningApp> alwaysHiddenApps;
+/// The colours the host gives the strip.
+struct SecondMenuBarPalette {
+    platform::ui::Color textPrimary, textSecondary, textMuted, accentStart, accentHighlight;
+};
+
+struct SecondMenuBarView : SecondMenuBarRows, SecondMenuBarPalette {
     bool hasAccessibility = false;
     bool isRefreshing = false;
     std::function<void()> onDismiss;
-    std::function<void(const RunningApp&, bool)> onActivate;
     std::function<void()> onRetry;
-    std::function<void()> onIconMoved;
     platform::ui::Binding<std::string> searchText;
-    std::shared_ptr<MenuBarManager> menuBarManager;
-    platform::ui::Color textPrimary, textSecondary, textMuted, accentStart, accentHighlight;
 
+    platform::ui::Node body(platform::ui::Scope& scope) const;
+
+  private:
+    /// The shown rows, their dividers and what a drag over them lights up.
+    platform::ui::Node rowsView(platform::ui::State<std::optional<IconZone>> targetedEmptyZone,
+                                bool dark) const;
+};
+
+/// Scanning, or nothing found: what the strip shows while no row has an icon.
+struct SecondMenuBarEmptyState {
+    bool isRefreshing = false;
+    SecondMenuBarPalette palette;
+    platform::ui::Node body(platform::ui::Scope& scope) const;
+};
+
+/// The Accessibility permission is missing: Grant opens its settings pane, the refresh button
+/// asks the host to check again.
+struct SecondMenuBarAccessibilityPrompt {
+    std::function<void()> onRetry;
+    SecondMenuBarPalette palette;
+    platform::ui::Node body(platform::ui::Scope& scope) const;
+};
+
+/// The Help button's popover.
+struct SecondMenuBarUsageHelp {
     platform::ui::Node body(platform::ui::Scope& scope) const;
 };
 
