@@ -93,7 +93,7 @@ class SecondMenuBarTest : public BrowseDesktopTest {
     std::vector<std::pair<std::string, bool>> activations;
 };
 
-// ---- The rows' rules, without a view --------------------------------------------------------------
+// ---- The rows' rules, without a view ------------------------------------------------------------
 
 TEST_F(SecondMenuBarTest, RowsLeaveOutTheClockAndControlCenterAndFollowTheSettings) {
     launch();
@@ -338,14 +338,19 @@ TEST(SecondMenuBarRulesTest, TheDropTargetFollowsTheLastRowEnteredWhateverTheEve
     const Row table[] = {
         {"enter", {{true, Z::hidden}}, Z::hidden},
         {"enter, leave", {{true, Z::hidden}, {false, Z::hidden}}, std::nullopt},
-        {"leave, then enter the next", {{true, Z::hidden}, {false, Z::hidden}, {true, Z::alwaysHidden}},
+        {"leave, then enter the next",
+         {{true, Z::hidden}, {false, Z::hidden}, {true, Z::alwaysHidden}},
          Z::alwaysHidden},
         {"enter the next, then leave",
          {{true, Z::hidden}, {true, Z::alwaysHidden}, {false, Z::hidden}},
          Z::alwaysHidden},
         {"a stray leave", {{false, Z::visible}}, std::nullopt},
-        {"back again", {{true, Z::hidden}, {true, Z::visible}, {false, Z::hidden}, {true, Z::hidden},
-                        {false, Z::visible}},
+        {"back again",
+         {{true, Z::hidden},
+          {true, Z::visible},
+          {false, Z::hidden},
+          {true, Z::hidden},
+          {false, Z::visible}},
          Z::hidden},
     };
     for (const Row& row : table) {
@@ -405,20 +410,17 @@ class StripViewTest : public SecondMenuBarTest {
         v.accentHighlight = VellColors::lightBlue();
         auto m = manager;
         hosting = std::make_shared<ui::HostingView>(
-            ui::Component("StripHost",
-                          [this, v, m](ui::Scope& s) {
-                              s.observe(*m);
-                              SecondMenuBarView shown = v;
-                              auto invalidate = s.invalidator();
-                              shown.searchText = ui::Binding<std::string>(
-                                  [this] { return text; },
-                                  [this, invalidate](std::string t) {
-                                      text = std::move(t);
-                                      invalidate();
-                                  });
-                              return ui::view(shown);
-                          })
-                .colorScheme(scheme));
+            ui::Component("StripHost", [this, v, m](ui::Scope& s) {
+                s.observe(*m);
+                SecondMenuBarView shown = v;
+                auto invalidate = s.invalidator();
+                shown.searchText = ui::Binding<std::string>([this] { return text; },
+                                                            [this, invalidate](std::string t) {
+                                                                text = std::move(t);
+                                                                invalidate();
+                                                            });
+                return ui::view(shown);
+            }).colorScheme(scheme));
         hosting->setFrameSize({700, 300});
         return hosting->inspector();
     }
@@ -471,8 +473,8 @@ TEST_F(StripViewTest, AnEmptyRowLightsUpUnderADragWhicheverEventComesFirst) {
     auto ui = strip(r);
     auto& host = hosting->host();
     auto lit = [&](const std::string& title) {
-        auto target = ui.find(by::id("secondMenuBar.emptyRow")
-                                  .within(by::id("secondMenuBar.row." + title)));
+        auto target =
+            ui.find(by::id("secondMenuBar.emptyRow").within(by::id("secondMenuBar.row." + title)));
         EXPECT_TRUE(target.exists());
         return target.symbol() == "arrow.down.circle.fill" ||
                target.find(by::symbol("arrow.down.circle.fill")).exists();
@@ -487,8 +489,8 @@ TEST_F(StripViewTest, AnEmptyRowLightsUpUnderADragWhicheverEventComesFirst) {
                                    enterFirst));
         EXPECT_FALSE(lit("Hidden"));
         EXPECT_TRUE(lit("Always Hidden"));
-        ASSERT_TRUE(host->dragOver(ui.find(by::id("secondMenuBar.row.Hidden")).identity(),
-                                   enterFirst));
+        ASSERT_TRUE(
+            host->dragOver(ui.find(by::id("secondMenuBar.row.Hidden")).identity(), enterFirst));
         host->cancelDrag();
         EXPECT_FALSE(lit("Hidden"));
         EXPECT_FALSE(lit("Always Hidden"));
@@ -511,8 +513,8 @@ TEST_F(StripViewTest, ATilesMenuOffersTheMovesItsRowGivesIt) {
         bool section;
         std::vector<std::string> items;
     };
-    const std::vector<std::string> head = {"Left-Click (Open)", "Right-Click", "—",
-                                           "Copy Icon ID", "—"};
+    const std::vector<std::string> head = {"Left-Click (Open)", "Right-Click", "—", "Copy Icon ID",
+                                           "—"};
     auto with = [&](std::vector<std::string> tail) {
         std::vector<std::string> all = head;
         all.insert(all.end(), tail.begin(), tail.end());
@@ -561,8 +563,7 @@ TEST_F(StripViewTest, ATileClicksCopiesItsIdentityAndLightsUpOncePerEntry) {
         order.push_back("interaction");
     };
     t.onActivate = [&](bool right) { order.push_back(right ? "right" : "left"); };
-    auto host = std::make_shared<ui::HostingView>(
-        ui::view(t).colorScheme(ui::ColorScheme::dark));
+    auto host = std::make_shared<ui::HostingView>(ui::view(t).colorScheme(ui::ColorScheme::dark));
     host->setFrameSize({100, 100});
     auto ui = host->inspector();
     auto button = ui.find(by::kind(ui::NodeKind::button));
@@ -607,8 +608,8 @@ TEST_F(StripViewTest, ATileClicksCopiesItsIdentityAndLightsUpOncePerEntry) {
 TEST_F(StripViewTest, TemplateImagesSitInsideTheTileAndColouredOnesFillIt) {
     launch();
     auto image = [](bool isTemplate) {
-        auto i = std::make_shared<platform::Image>(
-            platform::Bitmap::filled(16, 16, {255, 0, 0, 255}));
+        auto i =
+            std::make_shared<platform::Image>(platform::Bitmap::filled(16, 16, {255, 0, 0, 255}));
         i->setTemplate(isTemplate);
         return std::shared_ptr<const platform::Image>(i);
     };
@@ -650,8 +651,12 @@ TEST_F(StripViewTest, WithoutAccessOnlyThePromptAndWithNothingToShowTheEmptyStat
         std::vector<std::string> shown, absent;
     };
     const Row table[] = {
-        {"no access, icons passed", false, false, false,
-         {"Grant Access", "Required to detect icons", "Grant"}, {"Visible row", "Hidden"}},
+        {"no access, icons passed",
+         false,
+         false,
+         false,
+         {"Grant Access", "Required to detect icons", "Grant"},
+         {"Visible row", "Hidden"}},
         {"scanning", true, true, true, {"Scanning..."}, {"No icons found", "Grant Access"}},
         {"nothing found", true, false, true, {"No icons found"}, {"Scanning...", "Grant Access"}},
         {"icons", true, true, false, {"Hidden"}, {"Scanning...", "No icons found"}},
@@ -671,7 +676,8 @@ TEST_F(StripViewTest, WithoutAccessOnlyThePromptAndWithNothingToShowTheEmptyStat
         for (const auto& t : row.absent)
             EXPECT_FALSE(ui.find(by::text(t)) || ui.find(by::label(t))) << t;
         EXPECT_EQ(ui.find(by::label("Visible row")).exists(), row.access);
-        EXPECT_EQ(ui.find(by::kind(ui::NodeKind::progress)).exists(), row.access && row.refreshing && row.empty);
+        EXPECT_EQ(ui.find(by::kind(ui::NodeKind::progress)).exists(),
+                  row.access && row.refreshing && row.empty);
     }
     auto ui = strip(rows(), false);
     ASSERT_TRUE(ui.find(by::text("Grant")).press());
@@ -777,9 +783,9 @@ TEST_F(StripOnDesktopTest, ATileDraggedFromTheHiddenRowOntoTheVisibleRowMovesThe
     EXPECT_NEAR(frame.maxY(), visible.maxY() - 4, 0.5);
 
     drag(tile("Deep", "Hidden"), strip().find(by::id("secondMenuBar.row.Visible")));
-    ASSERT_TRUE(desktop.runUntil([&] { return !manager->activeMoveTask.valid() ||
-                                              manager->activeMoveTask.isDone(); },
-                                 20));
+    ASSERT_TRUE(logged("MenuBarMoveTaskCoordinator", "moveIcon task started"));
+    ASSERT_TRUE(desktop.runUntil(
+        [&] { return !manager->activeMoveTask.valid() || manager->activeMoveTask.isDone(); }, 20));
     desktop.runFor(2);
     // The desktop's truth: hidden again, the icon stands in the menu bar.
     hideIcons();
@@ -794,7 +800,38 @@ TEST_F(StripOnDesktopTest, ATileDraggedFromTheHiddenRowOntoTheVisibleRowMovesThe
     }
 }
 
-// ---- The root view's bindings ----------------------------------------------------------------------
+TEST_F(StripOnDesktopTest, ATileDroppedOnItsLeftNeighbourTakesItsPlaceInTheMenuBar) {
+    launch();
+    openStrip();
+    showIcons();
+    ASSERT_GT(item("menu.status").frame.minX(), item("window.status").frame.minX());
+    hideIcons();
+    drag(tile("MenuOwner", "Hidden"), tile("WindowOwner", "Hidden"));
+    ASSERT_TRUE(logged("MenuBarMoveTaskCoordinator", "reorderIcon task started"));
+    ASSERT_TRUE(desktop.runUntil(
+        [&] { return !manager->activeMoveTask.valid() || manager->activeMoveTask.isDone(); }, 20));
+    desktop.runFor(2);
+    // Still hidden, now left of the icon it was dropped on.
+    EXPECT_FALSE(onScreen("menu.status"));
+    EXPECT_FALSE(onScreen("window.status"));
+    showIcons();
+    EXPECT_LT(item("menu.status").frame.minX(), item("window.status").frame.minX());
+}
+
+TEST_F(StripOnDesktopTest, TypingInTheSearchFieldRestartsTheIdleClose) {
+    launch();
+    platform::events::warpMouseCursorPosition({200, 500});
+    openStrip();
+    desktop.runFor(15);
+    ASSERT_TRUE(window()->isVisible());
+    ASSERT_TRUE(strip().find(by::kind(ui::NodeKind::textField)).type("d"));
+    desktop.runFor(15);  // 31 s open, 15 s after the key
+    EXPECT_TRUE(window()->isVisible());
+    desktop.runFor(6);
+    EXPECT_FALSE(window()->isVisible());
+}
+
+// ---- The root view's bindings -------------------------------------------------------------------
 
 /// The search service, recording each activation instead of clicking.
 class RecordingActivations : public SearchService {
@@ -840,7 +877,8 @@ TEST_F(BrowseBindingsTest, TheListsStartEmptyAndTheHiddenListRunsLeftToRight) {
     EXPECT_TRUE(model->alwaysHiddenApps.empty());
     // Unplaced counts as 0; equal positions keep their order.
     model->menuBarApps = {icon("com.example.c", "C", 300, "c"), icon("com.example.n", "N", {}, "n"),
-                          icon("com.example.d", "D", 120, "d"), icon("com.example.e", "E", 120, "e")};
+                          icon("com.example.d", "D", 120, "d"),
+                          icon("com.example.e", "E", 120, "e")};
     model->invalidate();
     EXPECT_EQ(names(model->filteredApps()), (std::vector<std::string>{"N", "D", "E", "C"}));
 }

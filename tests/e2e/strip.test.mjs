@@ -6,7 +6,7 @@
 // Command-drag can pick them up.)
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { centre, menuBarSettled, openBrowser, outDir, startTovelin, stopTovelin, waitForLog }
+import { centre, menuBarSettled, openHiddenProgramPage, outDir, stopTovelin, waitForLog }
   from "./helpers.mjs";
 
 let tovelin;
@@ -14,18 +14,12 @@ let browser;
 let page;
 
 before(async () => {
-  tovelin = await startTovelin([], {
+  ({ tovelin, browser, page } = await openHiddenProgramPage({
     settings: {
       hasCompletedOnboarding: true, hasCompletedHealthWizard: true,
       useSecondMenuBar: true, leftClickOpensBrowseIcons: true,
     },
-  });
-  browser = await openBrowser();
-  page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
-  page.on("pageerror", e => console.error("page error:", e.message));
-  await page.goto(tovelin.address);
-  await waitForLog(page, "Initial hide complete");
-  await waitForLog(page, "Reapplied hidden state after healthy validation");
+  }));
   await menuBarSettled(page);
 });
 

@@ -142,9 +142,9 @@ ui::Node PanelIconTile::body(ui::Scope& s) const {
                                        })));
             items.push_back(ui::Divider());
             static constexpr const char* kSymbols[] = {"eye", "eye.slash", "lock"};
-            items.push_back(ui::Button(currentZoneTitle(current),
-                                       kSymbols[static_cast<int>(current)], [] {})
-                                .disabled());
+            items.push_back(
+                ui::Button(currentZoneTitle(current), kSymbols[static_cast<int>(current)], [] {
+                }).disabled());
             items.push_back(ui::Divider());
             if (toVisible)
                 items.push_back(ui::Button("Move to Visible", "eye", then(toVisible)));

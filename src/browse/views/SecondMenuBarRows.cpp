@@ -27,7 +27,7 @@ platform::Async<void> followMove(platform::Task<bool> move, std::function<void()
 
 }  // namespace
 
-// ---- Lists ----------------------------------------------------------------------------------------
+// ---- Lists --------------------------------------------------------------------------------------
 
 bool SecondMenuBarRows::isFixedSystemItem(const RunningApp& app) {
     return app.isUnmovableSystemItem();
@@ -74,7 +74,7 @@ BrowseDuplicateMarkers SecondMenuBarRows::duplicateMarkers() const {
     return groupDuplicateIdentities(all);
 }
 
-// ---- Actions --------------------------------------------------------------------------------------
+// ---- Actions ------------------------------------------------------------------------------------
 
 void SecondMenuBarRows::noteInteraction() const {
     auto browse = SearchWindowController::shared();
@@ -197,8 +197,9 @@ platform::Async<void> SecondMenuBarRows::runZoneMove(SecondMenuBarRows rows, Run
             app, request, MenuBarPhysicalMoveOrigin::explicitUserAction);
     if (!move)
         co_return;
-    platform::spawn(followMove, *move,
-                    std::function<void()>([rows, targetZone] { rows.revealRowAfterMove(targetZone); }));
+    platform::spawn(followMove, *move, std::function<void()>([rows, targetZone] {
+                        rows.revealRowAfterMove(targetZone);
+                    }));
 }
 
 platform::Async<void> SecondMenuBarRows::runReorder(SecondMenuBarRows rows, RunningApp source,

@@ -39,7 +39,7 @@ struct SecondMenuBarRows {
     std::function<void()> onIconMoved;
     std::shared_ptr<MenuBarManager> menuBarManager;
 
-    // ---- Lists ---------------------------------------------------------------------------------
+    // ---- Lists ----------------------------------------------------------------------------------
     /// The clock and Control Center, which no row shows.
     static bool isFixedSystemItem(const RunningApp& app);
     std::vector<RunningApp> filteredVisibleApps() const;
@@ -54,7 +54,7 @@ struct SecondMenuBarRows {
     /// Over the host's three full lists, so twins in different rows are numbered together.
     BrowseDuplicateMarkers duplicateMarkers() const;
 
-    // ---- Actions -------------------------------------------------------------------------------
+    // ---- Actions --------------------------------------------------------------------------------
     /// Restarts the browse window's idle close while it shows the second menu bar.
     void noteInteraction() const;
     void activate(const RunningApp& app, bool isRightClick) const;

@@ -15,11 +15,12 @@ ui::Node SecondMenuBarEmptyState::body(ui::Scope&) const {
                               .foreground(palette.textSecondary))
             .spacing(6);
     }
-    return ui::VStack(
-               ui::Symbol("menubar.rectangle").font(ui::Font::system(18)).foreground(palette.textMuted),
-               ui::Text("No icons found")
-                   .font(ui::Font::system(11, ui::Font::Weight::medium))
-                   .foreground(palette.textSecondary))
+    return ui::VStack(ui::Symbol("menubar.rectangle")
+                          .font(ui::Font::system(18))
+                          .foreground(palette.textMuted),
+                      ui::Text("No icons found")
+                          .font(ui::Font::system(11, ui::Font::Weight::medium))
+                          .foreground(palette.textSecondary))
         .spacing(6);
 }
 

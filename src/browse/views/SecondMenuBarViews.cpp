@@ -82,7 +82,8 @@ ui::Node SecondMenuBarView::body(ui::Scope& s) const {
     auto targetedEmptyZone = s.state("targetedEmptyZone", std::optional<IconZone>{});
     auto isSearchFocused = s.state("isSearchFocused", false);
     const bool dark = s.environment().colorScheme == ui::ColorScheme::dark;
-    const SecondMenuBarRows rows = *this;
+    // One copy of the lists for every closure of this render.
+    const auto rows = std::make_shared<const SecondMenuBarRows>(*this);
     const SecondMenuBarPalette palette = *this;
 
     // ---- Header: search field, Settings, Help, Close.
@@ -137,8 +138,8 @@ ui::Node SecondMenuBarView::body(ui::Scope& s) const {
                               .padding(ui::EdgeInsets::symmetric(8, 4))
                               .background(ui::view(VellGlassCapsuleBackground{chipGlass(on)})),
                           [rows, action] {
-                              rows.noteInteraction();
-                              (rows.*action)();
+                              rows->noteInteraction();
+                              ((*rows).*action)();
                           })
             .buttonStyle(VellPressablePlainStyle())
             .help(tooltip)
@@ -183,13 +184,14 @@ ui::Node SecondMenuBarView::body(ui::Scope& s) const {
         .clipShape(ui::Shape::roundedRectangle(10, true))
         .overlay(ui::RoundedRectangle(10, true).stroke(border, 1).testId("secondMenuBar.border"))
         .onExitCommand(close)
-        .onChange(text.get(), [rows](const std::string&) { rows.noteInteraction(); });
+        .onChange(text.get(), [rows](const std::string&) { rows->noteInteraction(); });
 }
 
 ui::Node SecondMenuBarView::rowsView(ui::State<std::optional<IconZone>> targetedEmptyZone,
                                      bool dark) const {
     const std::optional<IconZone> targeted = targetedEmptyZone.get();
-    const SecondMenuBarRows rows = *this;
+    // One copy of the lists for every closure of this render.
+    const auto rows = std::make_shared<const SecondMenuBarRows>(*this);
     const BrowseDuplicateMarkers markers = duplicateMarkers();
     const ui::ColorScheme scheme = dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
     const bool alwaysHiddenEnabled = menuBarManager->settings.peek().alwaysHiddenSectionEnabled;
@@ -201,10 +203,10 @@ ui::Node SecondMenuBarView::rowsView(ui::State<std::optional<IconZone>> targeted
         t.colorScheme = scheme;
         if (auto m = markers.find(app.uniqueId()); m != markers.end())
             t.duplicateMarker = m->second;
-        t.onInteraction = [rows] { rows.noteInteraction(); };
-        t.onActivate = [rows, app](bool right) { rows.activate(app, right); };
+        t.onInteraction = [rows] { rows->noteInteraction(); };
+        t.onActivate = [rows, app](bool right) { rows->activate(app, right); };
         auto move = [rows, app, zone](IconZone to) {
-            return [rows, app, zone, to] { (void)rows.requestZoneMove(app, zone, to); };
+            return [rows, app, zone, to] { (void)rows->requestZoneMove(app, zone, to); };
         };
         if (zone != IconZone::visible)
             t.onMoveToVisible = move(IconZone::visible);
@@ -217,7 +219,7 @@ ui::Node SecondMenuBarView::rowsView(ui::State<std::optional<IconZone>> targeted
         return ui::view(std::move(t))
             .draggable(identity)
             .dropDestination([rows, app, zone](const std::vector<std::string>& items, ui::Point) {
-                return rows.handleTileDrop(items, app, zone);
+                return rows->handleTileDrop(items, app, zone);
             })
             .id(identity);
     };
@@ -264,14 +266,14 @@ ui::Node SecondMenuBarView::rowsView(ui::State<std::optional<IconZone>> targeted
                        .fixedSize(false, true)
                        .onHover([rows](bool inside) {
                            if (inside)
-                               rows.noteInteraction();
+                               rows->noteInteraction();
                        }))
             .alignment(ui::Alignment::leading())
             .spacing(2)
             .padding(ui::Edges::vertical, 2)
             .maxWidthInfinity(ui::Alignment::leading())
             .dropDestination([rows, zone](const std::vector<std::string>& items,
-                                          ui::Point) { return rows.handleRowDrop(items, zone); },
+                                          ui::Point) { return rows->handleRowDrop(items, zone); },
                              [targetedEmptyZone, zone](bool isTargeted) {
                                  targetedEmptyZone.set(SecondMenuBarRows::updateDropTarget(
                                      targetedEmptyZone.get(), isTargeted, zone));
