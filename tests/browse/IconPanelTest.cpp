@@ -935,9 +935,8 @@ TEST_F(IconPanelGroupsTest, TheSecondMenuBarsRowsAreNarrowedByTheSearch) {
             out.insert(b.label());
         return out;
     };
-    // The Visible row shows every visible icon, the clock and Control Center among them.
-    const std::multiset<std::string> visible = {"Clock", "Control Center", "Battery",
-                                                "Wi-Fi", "Sync 1 of 2",    "Sync 2 of 2"};
+    // The Visible row shows every visible icon but the clock and Control Center.
+    const std::multiset<std::string> visible = {"Battery", "Wi-Fi", "Sync 1 of 2", "Sync 2 of 2"};
     EXPECT_EQ(row("Visible"), visible);
     EXPECT_EQ(row("Hidden").size(), 9u);
     struct Row {

@@ -35,7 +35,7 @@ class RecordingReorder : public MenuBarIconReorderWorkflow {
     RecordingReorder(MenuBarManager& manager, std::shared_ptr<RecordedMoves> moves)
         : MenuBarIconReorderWorkflow(manager), moves_(std::move(moves)) {}
 
-    bool reorderIcon(Request request) override {
+    bool reorderIcon(const Request& request) override {
         moves_->reorders.push_back(request);
         if (moves_->refuses)
             return false;

@@ -198,3 +198,16 @@ export async function openProgramPage({ settings = iconsStayShown } = {}) {
   await waitForLog(page, "Skipping initial hide: auto-rehide disabled");
   return { tovelin, browser, page };
 }
+
+/// tovelin started with `settings` (and `defaults`) and its page open in a browser, once its
+/// launch has hidden the icons and its checks have applied the hidden state again.
+export async function openHiddenProgramPage({ settings, defaults } = {}) {
+  const tovelin = await startTovelin([], { settings, defaults });
+  const browser = await openBrowser();
+  const page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
+  page.on("pageerror", e => console.error("page error:", e.message));
+  await page.goto(tovelin.address);
+  await waitForLog(page, "Initial hide complete");
+  await waitForLog(page, "Reapplied hidden state after healthy validation");
+  return { tovelin, browser, page };
+}

@@ -1,77 +1,68 @@
 #pragma once
-// The second menu bar's row view: a header (search field, settings, help, close) over the
-// Visible, Hidden and Always Hidden rows of icon tiles. The host (BrowseSecondMenuBarPanelView.h)
-// builds it on every render with the three zone lists already narrowed to the search text, the
-// browse root's callbacks, the shared manager and the strip's colours; the view shows the lists as
-// they come and never filters them itself.
+// The second menu bar's row view, a compact strip under the menu bar, which its host
+// (BrowseSecondMenuBarPanelView.h) builds with the zone lists already narrowed: a header (search
+// field, Settings, Help and Close), two chips that switch the Visible and Always Hidden rows, and
+// up to three rows of tiles, one per zone; with no icon to show an empty state, and without the
+// Accessibility permission only a prompt. What the rows do with clicks, menus and drops is
+// SecondMenuBarRows.h; the tile is PanelIconTile.h.
 //
-// What every form of this view keeps:
-// - A click on a tile goes out through `onActivate` (true for a right click); the view clicks
-//   nothing itself.
-// - Every interaction (a click, a drag, the pointer over it) re-arms the browse window's idle close
-//   while the second menu bar shows: `noteInteraction()`.
-// - An icon dragged from one row onto another asks the move queue for the request the browse
-//   panel's table gives (the settings' `alwaysHiddenSectionEnabled` as the Always Hidden flag):
-//   `moveIcon(...)`, which also calls `onIconMoved` when the move ends moved.
-// - The Visible row shows while the settings' `secondMenuBarShowVisible` is on, the Always Hidden
-//   row while the section is enabled; without the Accessibility permission a prompt with
-//   `onRetry` stands in place of the rows.
-// - Its own view state, fresh with every new window content: the search field's focus
-//   ("searchFieldFocused", false), the help popover ("showingUsageHelp", false) and the row a drag
-//   hovers over while it is empty ("targetedEmptyZone", none).
-//
-// Main thread. The tiles, chips and drop highlights of the full strip build on this contract.
+// The view neither scans nor classifies: its host re-creates it whenever an input changes. Its
+// own state is the help popover, the row a drag is over and the search field's focus, all cleared
+// each time it is created. Every interaction restarts the browse window's idle close. Main thread.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "browse/BrowsePanelModel.h"
+#include "browse/views/SecondMenuBarRows.h"
 #include "menubar/scan/RunningApp.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Node.h"
+#include "platform/ui/State.h"
 
 namespace tovelin {
 
 class MenuBarManager;
 
-struct SecondMenuBarView {
-    // ---- What the host hands in ----------------------------------------------------------------
-    /// The Visible row.
-    std::vector<RunningApp> visibleApps;
-    /// The Hidden row.
-    std::vector<RunningApp> apps;
-    /// The Always Hidden row.
-    std::vector<RunningApp> alwaysHiddenApps;
+/// The colours the host gives the strip.
+struct SecondMenuBarPalette {
+    platform::ui::Color textPrimary, textSecondary, textMuted, accentStart, accentHighlight;
+};
+
+struct SecondMenuBarView : SecondMenuBarRows, SecondMenuBarPalette {
     bool hasAccessibility = false;
     bool isRefreshing = false;
     std::function<void()> onDismiss;
-    /// Clicks the icon; true for a right click.
-    std::function<void(const RunningApp&, bool)> onActivate;
-    /// Checks the permission and scans again.
     std::function<void()> onRetry;
-    /// After an icon dragged between rows has moved; none from the browse window.
-    std::function<void()> onIconMoved;
-    /// The root's editable search text.
     platform::ui::Binding<std::string> searchText;
-    /// Observed: a change of its settings renders the view again.
-    std::shared_ptr<MenuBarManager> menuBarManager;
-    platform::ui::Color textPrimary, textSecondary, textMuted, accentStart, accentHighlight;
 
     platform::ui::Node body(platform::ui::Scope& scope) const;
 
-    // ---- What its parts share ------------------------------------------------------------------
-    /// Keeps the strip open for another idle period while it shows (a click, drag or hover).
-    static void noteInteraction();
-    /// The icon with this identity string and the row it stands in, looked up Visible, Hidden,
-    /// Always Hidden in that order.
-    std::optional<std::pair<RunningApp, BrowseAppZone>> locate(const std::string& identity) const;
-    /// Asks the move queue to move the icon from one row's zone to another's (the browse panel's
-    /// request table, Always Hidden only while the section is enabled); false when no move applies.
-    /// The move runs on; `onIconMoved` follows when it ends moved.
-    bool moveIcon(const RunningApp& app, BrowseAppZone from, BrowseAppZone to) const;
+  private:
+    /// The shown rows, their dividers and what a drag over them lights up.
+    platform::ui::Node rowsView(platform::ui::State<std::optional<IconZone>> targetedEmptyZone,
+                                bool dark) const;
+};
+
+/// Scanning, or nothing found: what the strip shows while no row has an icon.
+struct SecondMenuBarEmptyState {
+    bool isRefreshing = false;
+    SecondMenuBarPalette palette;
+    platform::ui::Node body(platform::ui::Scope& scope) const;
+};
+
+/// The Accessibility permission is missing: Grant opens its settings pane, the refresh button
+/// asks the host to check again.
+struct SecondMenuBarAccessibilityPrompt {
+    std::function<void()> onRetry;
+    SecondMenuBarPalette palette;
+    platform::ui::Node body(platform::ui::Scope& scope) const;
+};
+
+/// The Help button's popover.
+struct SecondMenuBarUsageHelp {
+    platform::ui::Node body(platform::ui::Scope& scope) const;
 };
 
 }  // namespace tovelin

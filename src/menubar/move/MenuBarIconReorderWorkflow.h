@@ -39,8 +39,9 @@ class MenuBarIconReorderWorkflow {
     virtual ~MenuBarIconReorderWorkflow() = default;
 
     /// True when the move task started (its value: the drag was posted); false when the move
-    /// gate refused. Virtual so that the browse views' tests can record what they ask for.
-    virtual bool reorderIcon(Request request);
+    /// gate refused.
+    /// The browse views' tests stand in for it.
+    virtual bool reorderIcon(const Request& request);
 
     /// Where the drag lets go: a quarter of the target's width (at least 8 points) beyond its
     /// right edge, or before its left edge.
