@@ -1,6 +1,6 @@
 // The Icon Panel's pure rules, as tables: the All tab's zone of an icon, the zone-move requests,
 // the reorder request, the grid sizing, the crowded-lane test and its once-per-version key, the
-// duplicate markers, the two key tables and the group members.
+// duplicate markers, the two key tables, the group members and the second menu bar's search.
 #include <gtest/gtest.h>
 
 #include "browse/BrowseCrowdedHint.h"
@@ -10,6 +10,7 @@
 #include "browse/BrowsePanelModeStripDragMonitor.h"
 #include "browse/BrowsePanelModel.h"
 #include "browse/SearchGridSizing.h"
+#include "browse/views/BrowseSecondMenuBarPanelView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestDesktop.h"
 
@@ -588,6 +589,32 @@ TEST(PanelRulesTest, GroupMembersAreTheSameKeyADropAddsAndTheFilterMatches) {
         icon("com.apple.controlcenter", "Battery", 10, 22, "com.apple.menuextra.battery");
     EXPECT_FALSE(BrowsePanelGroupEditor::isMember(battery, {"com.apple.menuextra.clock"}));
     EXPECT_TRUE(BrowsePanelGroupEditor::isMember(battery, {"com.apple.controlcenter"}));
+}
+
+// ---- The second menu bar's search -----------------------------------------------------------
+
+TEST(PanelRulesTest, TheSecondMenuBarsRowsKeepTheIconsWhoseNameHoldsTheText) {
+    const std::vector<RunningApp> row = {icon("com.apple.controlcenter", "Wi-Fi"),
+                                         icon("com.example.battery", "Battery"),
+                                         icon("com.example.wiki", "wiki notes")};
+    struct Row {
+        std::string text;
+        std::vector<std::string> names;
+    };
+    const std::vector<Row> rows = {
+        {"", {"Wi-Fi", "Battery", "wiki notes"}},  // the whole list
+        {"wi", {"Wi-Fi", "wiki notes"}},           // in their order
+        {"WI", {"Wi-Fi", "wiki notes"}},           // whatever the case
+        {"com.example", {}},                       // the name only, never the bundle
+        {"zz", {}},                                // a row left empty is handed on empty
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        std::vector<std::string> names;
+        for (const RunningApp& app : BrowseSecondMenuBarPanelView::filtered(row, r.text))
+            names.push_back(app.name);
+        EXPECT_EQ(names, r.names);
+    }
 }
 
 }  // namespace
