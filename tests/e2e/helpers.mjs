@@ -155,7 +155,9 @@ export async function openPage(tovelin, viewport = { width: 1900, height: 1000 }
   const page = await browser.newPage({ viewport });
   page.on("pageerror", e => console.error("page error:", e.message));
   await page.goto(tovelin.address);
-  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
+  // The start-up position check has ended: a first run stamps the width, a later one backs up.
+  await waitForLog(page,
+    "Display validation: (captured launch-safe current-width backup|first run, stamping screen width)");
   await menuBarSettled(page);
   return { browser, page };
 }
