@@ -13,6 +13,11 @@
 //   handler. KeyPress/unhandled: a key nothing in the panel takes (shortcuts, default actions and
 //   the main menu all asked).
 //
+// And the program's own Icon Panel, opened on a desktop of 150 applications with one icon each,
+// every service real, on the virtual clock:
+// - IconPanel/selection: one change — an arrow key moves the keyboard selection to the next tile —
+//   sent to the panel's window, and the render that follows.
+//
 // Each reports wall time per iteration and the heap allocations per iteration ("allocs"). Run
 // with --benchmark_repetitions to get medians.
 #include <benchmark/benchmark.h>
@@ -24,18 +29,32 @@
 #include <string>
 #include <vector>
 
+#include "app/MenuBarManager.h"
+#include "browse/SearchWindowController.h"
+#include "platform/appkit/Application.h"
 #include "platform/appkit/Event.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/Scenario.h"
+#include "platform/desktop/StatusItemPreferences.h"
+#include "platform/foundation/LogStore.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
+#include "platform/runtime/Registry.h"
+#include "platform/start/DesktopStart.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/HostingView.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/State.h"
+#include "settings/PersistenceService.h"
 
 // Counting replacements of the global allocation functions (malloc and free behind them, which
 // g++ flags at the inlined call sites of this file).
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<std::size_t> gAllocations{0};
+
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -245,5 +264,114 @@ void KeyPress(benchmark::State& state, bool handled) {
 }
 BENCHMARK_CAPTURE(KeyPress, handled, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(KeyPress, unhandled, false)->Unit(benchmark::kMicrosecond);
+
+// ---- The Icon Panel -----------------------------------------------------------------------------
+
+/// The minimal laptop desktop and 150 applications with one icon each.
+desktop::Scenario crowdOfOwners(int count) {
+    desktop::Scenario s = desktop::Scenario::minimal();
+    s.settleTime = 0;
+    for (int i = 0; i < count; ++i) {
+        desktop::ApplicationSpec app;
+        app.id = "com.example.owner" + std::to_string(i);
+        app.bundleIdentifier = app.id;
+        app.name = "Owner " + std::to_string(i);
+        app.pid = 1000 + i;
+        app.bundlePath = "/Applications/" + *app.name + ".app";
+        app.executablePath = *app.bundlePath + "/Contents/MacOS/Owner";
+        s.applications.push_back(app);
+        desktop::StatusItemSpec item;
+        item.owner = app.id;
+        item.identifier = "owner" + std::to_string(i) + ".status";
+        item.width = 24;
+        item.menu = {"Open"};
+        s.menuBar.push_back(item);
+    }
+    return s;
+}
+
+/// The launched program with its Icon Panel open on the All tab, every icon listed.
+struct PanelFixture {
+    TemporaryProcessContext context;
+    std::shared_ptr<LogStore> logs = quietLogs();
+    std::shared_ptr<LogStore> previousLogs = LogStore::install(logs);
+    std::shared_ptr<Preferences> preferences = std::make_shared<Preferences>();
+    std::shared_ptr<Preferences> previousPreferences = Preferences::install(preferences);
+    std::unique_ptr<MainLoop> loop = MainLoop::makeVirtual();
+    desktop::Scenario scenario = crowdOfOwners(150);
+    std::shared_ptr<desktop::Desktop> world = desktop::Desktop::make(
+        scenario, {std::make_shared<desktop::InMemoryStatusItemPreferences>()});
+    std::shared_ptr<tovelin::MenuBarManager> manager;
+    std::shared_ptr<appkit::Window> window;
+    std::shared_ptr<Host> host;
+    std::size_t tiles = 0;
+
+    PanelFixture() {
+        (void)start::makeCurrent(world, scenario);
+        Registry::reset();
+        appkit::Application::resetShared();
+        context.context().environment.emplace("TOVELIN_UI_TESTING", "1");
+        tovelin::TovelinSettings stored;
+        stored.hasCompletedOnboarding = true;
+        stored.hasCompletedHealthWizard = true;
+        (void)tovelin::PersistenceService::shared()->saveSettings(stored);
+        manager = tovelin::MenuBarManager::shared();
+        loop->runFor(seconds(5));
+        auto browse = tovelin::SearchWindowController::shared();
+        browse->show(tovelin::SearchWindowMode::findIcon, std::nullopt);
+        loop->runFor(seconds(2));
+        window = browse->window;
+        Inspector panel = *inspect(*window);
+        host = panel.host().shared_from_this();
+        tiles = panel.findAll(by::type("MenuBarAppTile")).size();
+        // The grid has the keyboard focus, its first tile the selection.
+        window->keyDown(appkit::Event::key(appkit::EventType::keyDown, appkit::keycode::downArrow,
+                                           "\xef\x9c\x81"));
+        host->renderIfNeeded();
+    }
+    ~PanelFixture() {
+        tovelin::SearchWindowController::shared()->close(false);
+        loop->runFor(seconds(1));
+        host.reset();
+        window.reset();
+        manager.reset();
+        Registry::install<tovelin::MenuBarManager>(nullptr);
+        appkit::Application::resetShared();
+        start::stopDesktop();
+        world.reset();
+        loop->runUntilIdle();
+        Registry::reset();
+        loop.reset();
+        Preferences::install(previousPreferences);
+        LogStore::install(previousLogs);
+    }
+
+    static std::shared_ptr<LogStore> quietLogs() {
+        auto store = std::make_shared<LogStore>();
+        store->setEchoesToStandardError(false);
+        return store;
+    }
+};
+
+void IconPanelSelection(benchmark::State& state) {
+    PanelFixture f;
+    if (f.tiles < 150)
+        state.SkipWithError("the panel does not list the 150 icons");
+    // Right, then left: the selection moves by one each time and never stays put.
+    const appkit::Event keys[] = {
+        appkit::Event::key(appkit::EventType::keyDown, appkit::keycode::rightArrow, "\xef\x9c\x83"),
+        appkit::Event::key(appkit::EventType::keyDown, appkit::keycode::leftArrow, "\xef\x9c\x82")};
+    std::size_t allocations = 0, turn = 0;
+    for (auto _ : state) {
+        std::size_t before = gAllocations.load(std::memory_order_relaxed);
+        const bool taken = f.window->keyDown(keys[turn++ % 2]);
+        f.host->renderIfNeeded();
+        if (!taken)
+            state.SkipWithError("the panel did not take the arrow key");
+        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    }
+    report(state, allocations);
+}
+BENCHMARK(IconPanelSelection)->Name("IconPanel/selection")->Unit(benchmark::kMillisecond);
 
 }  // namespace

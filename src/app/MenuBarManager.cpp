@@ -168,7 +168,7 @@ MenuBarMoveTaskCoordinator& MenuBarManager::moveTaskCoordinator() {
 }
 
 MenuBarMoveQueueWorkflow& MenuBarManager::moveQueueWorkflow() {
-    return lazyWorkflow(moveQueueWorkflow_, *this);
+    return lazyWorkflow(moveQueueWorkflow_, services_.moveQueueWorkflow, *this);
 }
 
 MenuBarStatusItemSetupWorkflow& MenuBarManager::statusItemSetupWorkflow() {
@@ -204,7 +204,7 @@ MenuBarProfileWorkflow& MenuBarManager::profileWorkflow() {
 }
 
 MenuBarIconReorderWorkflow& MenuBarManager::iconReorderWorkflow() {
-    return lazyWorkflow(iconReorderWorkflow_, *this);
+    return lazyWorkflow(iconReorderWorkflow_, services_.iconReorderWorkflow, *this);
 }
 
 MenuBarStandardIconMoveWorkflow& MenuBarManager::standardIconMoveWorkflow() {
@@ -376,7 +376,7 @@ void MenuBarManager::refreshAlwaysHiddenSeparator() {
     if (!statusBarControllerStorage)
         return;
     statusBarControllerStorage->ensureAlwaysHiddenSeparator(isAlwaysHiddenSectionAvailable());
-    alwaysHiddenSeparatorItem_ = statusBarControllerStorage->alwaysHiddenSeparatorItem;
+    setAlwaysHiddenSeparatorItem(statusBarControllerStorage->alwaysHiddenSeparatorItem);
     attachAlwaysHiddenSeparator();
     statusItemSetupWorkflow().observeStatusItemVisibility();
 }
@@ -395,7 +395,7 @@ void MenuBarManager::updateAlwaysHiddenSeparator(bool forceRecreateWhenMissing) 
     auto seedScreen = StatusBarController::resolvePositionScreen(std::nullopt);
     StatusBarController::seedAlwaysHiddenSeparatorPosition(seedScreen);
     controller.ensureAlwaysHiddenSeparator(true, seedScreen);
-    alwaysHiddenSeparatorItem_ = controller.alwaysHiddenSeparatorItem;
+    setAlwaysHiddenSeparatorItem(controller.alwaysHiddenSeparatorItem);
     attachAlwaysHiddenSeparator();
     AccessibilityService::shared()->invalidateMenuBarItemCaches(
         AccessibilityService::CacheWarmupReason::structuralChange);

@@ -189,7 +189,11 @@ class MenuBarManager : public platform::ObservableObject,
     void setSeparatorItem(std::shared_ptr<platform::appkit::StatusItem> item) {
         separatorItem_ = std::move(item);
     }
+    /// Observers of the manager hear when the separator comes or goes.
     void setAlwaysHiddenSeparatorItem(std::shared_ptr<platform::appkit::StatusItem> item) {
+        if (item == alwaysHiddenSeparatorItem_)
+            return;
+        objectWillChange().emit();
         alwaysHiddenSeparatorItem_ = std::move(item);
     }
     /// Which screen shows the own status items.

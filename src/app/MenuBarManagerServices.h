@@ -24,6 +24,8 @@ class MenuBarVisibilityWorkflow;
 class MenuBarActionWorkflow;
 class MenuBarHideAllOtherWorkflow;
 class MenuBarAlwaysHiddenPinWorkflow;
+class MenuBarMoveQueueWorkflow;
+class MenuBarIconReorderWorkflow;
 
 struct MenuBarManagerServices {
     template <class T>
@@ -46,6 +48,8 @@ struct MenuBarManagerServices {
     MakeWorkflow<MenuBarActionWorkflow> actionWorkflow;
     MakeWorkflow<MenuBarHideAllOtherWorkflow> hideAllOtherWorkflow;
     MakeWorkflow<MenuBarAlwaysHiddenPinWorkflow> alwaysHiddenPinWorkflow;
+    MakeWorkflow<MenuBarMoveQueueWorkflow> moveQueueWorkflow;
+    MakeWorkflow<MenuBarIconReorderWorkflow> iconReorderWorkflow;
 };
 
 }  // namespace tovelin

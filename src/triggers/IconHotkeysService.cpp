@@ -1,5 +1,7 @@
 #include "triggers/IconHotkeysService.h"
 
+#include <utility>
+
 #include "app/MenuBarManager.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "platform/appkit/RunningApplication.h"
@@ -47,11 +49,12 @@ void IconHotkeysService::registerHotkeys(const TovelinSettings& settings) {
 
 void IconHotkeysService::unregisterAll() {
     auto registry = platform::system::ShortcutRegistry::current();
-    for (const auto& bundleID : registeredShortcuts) {
+    // Taken out first: a reset tells the registry's listeners, who may register again meanwhile.
+    const std::set<std::string> registered = std::exchange(registeredShortcuts, {});
+    for (const auto& bundleID : registered) {
         registry->reset({shortcutName(bundleID)});
         registry->removeHandlers(shortcutName(bundleID));
     }
-    registeredShortcuts.clear();
 }
 
 void IconHotkeysService::registerHotkey(const std::string& bundleID,

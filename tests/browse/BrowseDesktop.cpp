@@ -79,7 +79,8 @@ BrowseDesktopTest::~BrowseDesktopTest() {
 
 void BrowseDesktopTest::launch() {
     ASSERT_TRUE(PersistenceService::shared()->saveSettings(stored));
-    manager = MenuBarManager::shared();
+    manager = MenuBarManager::make(PersistenceService::shared(), nullptr, services);
+    platform::Registry::install<MenuBarManager>(manager);
     // Past the start-up checks, whose follow-up re-arms a short rehide of its own.
     desktop.runFor(5);
     ASSERT_NE(manager->mainStatusItem(), nullptr);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/MenuBarManager.h"
+#include "app/MenuBarManagerServices.h"
 #include "browse/SearchServiceSupport.h"
 #include "menubar/scan/RunningApp.h"
 #include "platform/desktop/Scenario.h"
@@ -52,6 +53,8 @@ class BrowseDesktopTest : public ::testing::Test {
     std::shared_ptr<platform::LogStore> logs;
     std::shared_ptr<platform::LogStore> previousLogs;
     TovelinSettings stored;
+    /// What the manager is made with (left empty, the standard objects).
+    MenuBarManagerServices services;
     std::shared_ptr<MenuBarManager> manager;
 };
 

@@ -11,6 +11,7 @@
 #include "browse/SearchWindowController.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/appkit/Screen.h"
+#include "platform/desktop/AccessibilityWorld.h"
 #include "platform/events/Event.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -110,21 +111,26 @@ TEST_F(WindowControllerTest, TheSecondMenuBarIsAStripUnderTheMainIconsMenuBar) {
     EXPECT_DOUBLE_EQ(window->frame().maxX(), mainIcon.maxX());
     EXPECT_DOUBLE_EQ(window->frame().maxY(), visibleFrame().maxY() - 4);
 
-    // The relayout passes refit it to its content, 180 ms and 700 ms after the show.
+    // The relayout passes refit it to its content, 180 ms and 700 ms after the show (the view's
+    // classified refreshes add passes of their own).
     const auto passes = browse()->lastSecondMenuBarDiagnostics.relayoutPassCount;
     desktop.runFor(0.1);
     EXPECT_EQ(browse()->lastSecondMenuBarDiagnostics.relayoutPassCount, passes);
     desktop.runFor(0.9);
-    EXPECT_EQ(browse()->lastSecondMenuBarDiagnostics.relayoutPassCount, passes + 2);
+    EXPECT_GE(browse()->lastSecondMenuBarDiagnostics.relayoutPassCount, passes + 2);
     EXPECT_EQ(browse()->lastSecondMenuBarDiagnostics.lastRelayoutReason, "refit");
     EXPECT_DOUBLE_EQ(window->frame().maxX(), mainIcon.maxX());
 
-    // A second show 100 ms after the first replaces the passes: only its own two run.
+    // Without the permission the view does not refresh, and the passes are the shows' alone: a
+    // second show 100 ms after the first replaces them, so only its own two run.
+    platform::desktop::AccessibilityWorld::of(desktop.desktopPointer())->setTrusted(false);
+    desktop.runFor(1);
+    const auto before = browse()->lastSecondMenuBarDiagnostics.relayoutPassCount;
     browse()->show(std::nullopt, std::nullopt);
     desktop.runFor(0.1);
     browse()->show(std::nullopt, std::nullopt);
     desktop.runFor(1);
-    EXPECT_EQ(browse()->lastSecondMenuBarDiagnostics.relayoutPassCount, passes + 4);
+    EXPECT_EQ(browse()->lastSecondMenuBarDiagnostics.relayoutPassCount, before + 2);
 }
 
 /// A content view that wants a given size.

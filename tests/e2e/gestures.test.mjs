@@ -3,7 +3,7 @@
 // shortcut typed on the page shows and hides them, whichever application is in front.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { menuBarSettled, openBrowser, outDir, startTovelin, stopTovelin, waitForLog }
+import { menuBarSettled, openHiddenProgramPage, outDir, stopTovelin, waitForLog }
   from "./helpers.mjs";
 
 let tovelin;
@@ -11,7 +11,7 @@ let browser;
 let page;
 
 before(async () => {
-  tovelin = await startTovelin([], {
+  ({ tovelin, browser, page } = await openHiddenProgramPage({
     settings: {
       hasCompletedOnboarding: true, hasCompletedHealthWizard: true,
       showOnHover: true, hoverDelay: 1, autoRehide: true, rehideDelay: 2,
@@ -19,12 +19,7 @@ before(async () => {
     // A later launch: the first one since the passive reveals went off by default switches
     // hover off once.
     defaults: { Tovelin_PassiveRevealDefaultsMigration_v1: true },
-  });
-  browser = await openBrowser();
-  page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
-  await page.goto(tovelin.address);
-  await waitForLog(page, "Initial hide complete");
-  await waitForLog(page, "Reapplied hidden state after healthy validation");
+  }));
 });
 
 after(async () => {

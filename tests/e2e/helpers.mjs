@@ -155,7 +155,9 @@ export async function openPage(tovelin, viewport = { width: 1900, height: 1000 }
   const page = await browser.newPage({ viewport });
   page.on("pageerror", e => console.error("page error:", e.message));
   await page.goto(tovelin.address);
-  await waitForLog(page, "Display validation: captured launch-safe current-width backup");
+  // The start-up position check has ended: a first run stamps the width, a later one backs up.
+  await waitForLog(page,
+    "Display validation: (captured launch-safe current-width backup|first run, stamping screen width)");
   await menuBarSettled(page);
   return { browser, page };
 }
@@ -196,5 +198,18 @@ export async function openProgramPage({ settings = iconsStayShown } = {}) {
   const tovelin = await startTovelin([], { settings });
   const { browser, page } = await openPage(tovelin);
   await waitForLog(page, "Skipping initial hide: auto-rehide disabled");
+  return { tovelin, browser, page };
+}
+
+/// tovelin started with `settings` (and `defaults`) and its page open in a browser, once its
+/// launch has hidden the icons and its checks have applied the hidden state again.
+export async function openHiddenProgramPage({ settings, defaults } = {}) {
+  const tovelin = await startTovelin([], { settings, defaults });
+  const browser = await openBrowser();
+  const page = await browser.newPage({ viewport: { width: 1900, height: 1000 } });
+  page.on("pageerror", e => console.error("page error:", e.message));
+  await page.goto(tovelin.address);
+  await waitForLog(page, "Initial hide complete");
+  await waitForLog(page, "Reapplied hidden state after healthy validation");
   return { tovelin, browser, page };
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The browse window's root view, in either layout: the Icon Panel or the second menu bar. It is
-// given the search service, the initial search text and the window's dismiss action by the
-// browse window controller, which hosts it.
-//
-// For now it shows the icons the caches hold, by name, each a button that activates it from the
-// browse panel; the panel's tabs, grid, search and drags come with the browse views.
+// The browse window's root view, in either layout: the Icon Panel (`BrowseFindIconPanelView`) or
+// the second menu bar (`BrowseSecondMenuBarPanelView`). The browse window controller hosts it,
+// giving it the search service, the initial search text (trimmed) and the window's dismiss
+// action. It owns the browse state through its model (MenuBarSearchModel.h), made with the view
+// and dropped with it, and attaches the lifecycle hooks to whichever layout it shows: appear and
+// disappear, the search notifications, the move notifications, the crowding announcement, the
+// stored mode's changes, the window shown again, the application becoming active, the hotkey
+// sheet, the key presses, the search text's debounce, the moving marker's timeout and the exit
+// command. Main thread.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -146,7 +146,7 @@ double MenuBarIconReorderWorkflow::dropX(const platform::Rect& target, bool plac
     return placeAfterTarget ? target.maxX() + offset : target.minX() - offset;
 }
 
-bool MenuBarIconReorderWorkflow::reorderIcon(Request request) {
+bool MenuBarIconReorderWorkflow::reorderIcon(const Request& request) {
     const bool imprecise = MenuBarMoveQueueWorkflow::isImpreciseIdentity(
                                request.sourceMenuExtraID, request.sourceStatusItemIndex) ||
                            MenuBarMoveQueueWorkflow::isImpreciseIdentity(
@@ -158,7 +158,7 @@ bool MenuBarIconReorderWorkflow::reorderIcon(Request request) {
     reorder.needsAuthentication =
         MenuBarMoveShieldGate::needsAuthentication(manager, reorder.wasHidden);
     reorder.pointer = AccessibilityMenuBarDragService::currentPointerEventLocation();
-    reorder.request = std::move(request);
+    reorder.request = request;
     return manager.moveTaskCoordinator().startMoveTask(
         "reorderIcon", std::nullopt,
         [reorder](MenuBarManager& owner) { return performReorder(owner, reorder); });

@@ -40,7 +40,8 @@ class MenuBarIconReorderWorkflow {
 
     /// True when the move task started (its value: the drag was posted); false when the move
     /// gate refused.
-    bool reorderIcon(Request request);
+    /// The browse views' tests stand in for it.
+    virtual bool reorderIcon(const Request& request);
 
     /// Where the drag lets go: a quarter of the target's width (at least 8 points) beyond its
     /// right edge, or before its left edge.

@@ -48,7 +48,8 @@ class MenuBarMoveQueueWorkflow {
 
     /// The running move's task (true when the icon moved), or none when no move started. Moves
     /// that touch Always Hidden wait for its separator first (creating it for a move into it).
-    platform::Async<std::optional<platform::Task<bool>>> enqueueZoneMove(
+    /// Virtual so that the browse views' tests can record what they ask for.
+    virtual platform::Async<std::optional<platform::Task<bool>>> enqueueZoneMove(
         RunningApp app, MenuBarZoneMoveRequest request, MenuBarPhysicalMoveOrigin origin);
     /// Hands the request to its move workflow without waiting; as enqueueZoneMove.
     std::optional<platform::Task<bool>> dispatchZoneMove(const RunningApp& app,

@@ -8,14 +8,6 @@
 
 namespace tovelin::platform::desktop {
 
-std::shared_ptr<const Image> makeIcon(const std::string& seed) {
-    std::uint8_t h = static_cast<std::uint8_t>(std::hash<std::string>{}(seed)&0xff);
-    Image image(Bitmap::filled(16, 16, {h, static_cast<std::uint8_t>(255 - h), 128, 255}),
-                ImageSize{32, 32});
-    image.setAccessibilityDescription(seed);
-    return std::make_shared<const Image>(std::move(image));
-}
-
 // ---- applications ---------------------------------------------------------------------------
 
 std::string Desktop::World::ownerName(Pid pid) const {

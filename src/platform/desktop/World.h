@@ -98,7 +98,7 @@ ScreenState deriveScreen(const ScreenSpec& spec, std::uint64_t uid, bool hasMenu
 /// "spans-displays" of "com.apple.spaces": the scenario's, else the stored one (current host, then
 /// any host), else false.
 bool readSpansDisplays(std::optional<bool> fromScenario);
-/// One icon object per process, made from a seed.
+/// One icon object per process, drawn from a seed (DesktopIcons.cpp).
 std::shared_ptr<const Image> makeIcon(const std::string& seed);
 /// Work a real system would do on the application's main thread: on the loop when there is one.
 void onLoop(std::function<void()> fn);

@@ -23,6 +23,16 @@ Node ShortcutRecorder::body(Scope& scope) const {
     });
     auto recording = scope.state("recording", false);
     std::string shortcutName = name;
+    auto changed = onChange;
+    // What the person did here: stored, then told (a combination it already had is no change).
+    auto change = [weak, shortcutName, changed](std::optional<KeyCombination> combination) {
+        auto r = weak.lock();
+        if (!r || r->shortcut(shortcutName) == combination)
+            return;
+        r->setShortcut(combination, shortcutName);
+        if (changed)
+            changed(combination);
+    };
     auto stop = [weak, recording] {
         if (auto r = weak.lock())
             r->setRecording(false);
@@ -30,15 +40,14 @@ Node ShortcutRecorder::body(Scope& scope) const {
     };
 
     if (*recording) {
-        auto onKey = [weak, shortcutName, stop](const KeyPress& press) {
-            auto r = weak.lock();
-            if (!r)
+        auto onKey = [weak, change, stop](const KeyPress& press) {
+            if (weak.expired())
                 return KeyPressResult::ignored;
             if (press.key == KeyEquivalent::escape()) {
                 stop();
             } else if (press.key == KeyEquivalent::deleteKey()) {
                 stop();
-                r->setShortcut(std::nullopt, shortcutName);
+                change(std::nullopt);
             } else if (has(press.modifiers, KeyModifiers::command) ||
                        has(press.modifiers, KeyModifiers::control) ||
                        has(press.modifiers, KeyModifiers::option)) {
@@ -47,8 +56,7 @@ Node ShortcutRecorder::body(Scope& scope) const {
                     return KeyPressResult::handled;
                 auto modifiers = static_cast<std::uint32_t>(press.modifiers & kRecorded);
                 stop();
-                r->setShortcut(KeyCombination{static_cast<std::uint32_t>(code), modifiers},
-                               shortcutName);
+                change(KeyCombination{static_cast<std::uint32_t>(code), modifiers});
             }
             return KeyPressResult::handled;  // a bare key is not a shortcut: nothing happens
         };
@@ -75,11 +83,7 @@ Node ShortcutRecorder::body(Scope& scope) const {
             recording.set(true);
         }).testId("shortcutRecorder." + name);
     Node clear = when(combination.has_value(), [&] {
-        return Button(Symbol("xmark.circle.fill"),
-                      [weak, shortcutName] {
-                          if (auto r = weak.lock())
-                              r->setShortcut(std::nullopt, shortcutName);
-                      })
+        return Button(Symbol("xmark.circle.fill"), [change] { change(std::nullopt); })
             .buttonStyle(ButtonStyle::plain())
             .help("Clear shortcut");
     });

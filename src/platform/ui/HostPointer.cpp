@@ -13,13 +13,25 @@ using namespace detail;
 namespace {
 /// How far the pointer moves with the button down before a drag begins.
 constexpr double kDragThreshold = 3;
+
+/// A shape that is only stroked is hit on its outline, not inside it (a frame drawn over
+/// content lets the content be clicked).
+bool isStrokeInterior(const Node& n, Point p) {
+    if (n.kind != NodeKind::shape || n.modifier<mod::FillMod>())
+        return false;
+    const auto* stroke = n.modifier<mod::Stroke>();
+    if (!stroke)
+        return false;
+    const double edge = std::max(stroke->lineWidth, 1.0);
+    return n.rect.insetBy(edge, edge).contains(p);
+}
 }  // namespace
 
 const Node* Host::hitTest(Point p) const {
     std::function<const Node*(const Node&)> visit = [&](const Node& n) -> const Node* {
         if (n.resolved.isHidden || n.excluded)
             return nullptr;
-        bool inside = n.rect.contains(p);
+        bool inside = n.rect.contains(p) && !isStrokeInterior(n, p);
         if (!inside && n.kind != NodeKind::component && n.kind != NodeKind::group)
             return nullptr;
         // A scroll view shows (and lets be hit) only what stands in its visible area.

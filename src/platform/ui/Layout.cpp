@@ -167,9 +167,17 @@ class Engine {
                 r = {x, y, s.width, s.height};
                 break;
             }
-            default:
-                r = {owner.rect.minX(), owner.rect.maxY(), s.width, s.height};
+            default: {
+                // A menu opens under its owner and stays within the window that draws it and
+                // takes its clicks: shifted left at the right edge, above its owner at the bottom.
+                double x = owner.rect.minX(), y = owner.rect.maxY();
+                if (x + s.width > root.maxX())
+                    x = std::max(root.minX(), root.maxX() - s.width);
+                if (y + s.height > root.maxY())
+                    y = std::max(root.minY(), owner.rect.minY() - s.height);
+                r = {x, y, s.width, s.height};
                 break;
+            }
         }
         place(p, r, Ctx::none);
     }

@@ -135,7 +135,10 @@ TEST_F(ShortcutRegistryTest, BoundMenuItemsFollowTheirName) {
 TEST_F(ShortcutRegistryTest, TheRecorderRecordsClearsAndCancels) {
     registry->onKeyUp("toggle", [this] { ++fired; });
     registry->setShortcut(kCommandBackslash, "toggle");
-    auto host = ui::Host::make(ui::view(ShortcutRecorder{"toggle"}));
+    // What the person did here, as the recorder tells it.
+    std::vector<std::optional<KeyCombination>> told;
+    auto host = ui::Host::make(ui::view(
+        ShortcutRecorder{"toggle", [&](std::optional<KeyCombination> c) { told.push_back(c); }}));
     host->setProposedSize(Size{300, 60});
     ui::Inspector inspector(host);
     auto recorder = [&] { return inspector.find(ui::by::id("shortcutRecorder.toggle")); };
@@ -171,13 +174,18 @@ TEST_F(ShortcutRegistryTest, TheRecorderRecordsClearsAndCancels) {
     EXPECT_FALSE(registry->shortcut("toggle"));
     EXPECT_EQ(recorder().text(), "Record Shortcut");
 
-    // Changed elsewhere: the recorder shows it; its clear button removes it.
+    EXPECT_EQ(told, (std::vector<std::optional<KeyCombination>>{KeyCombination{40, kCommand},
+                                                                std::nullopt}));
+
+    // Changed elsewhere: the recorder shows it (and tells nobody); its clear button removes it.
     registry->setShortcut(kCommandBackslash, "toggle");
     settle();
     EXPECT_EQ(recorder().text(), "⌘\\");
+    EXPECT_EQ(told.size(), 2u);
     ASSERT_TRUE(inspector.find(ui::by::tooltip("Clear shortcut")).press());
     settle();
     EXPECT_FALSE(registry->shortcut("toggle"));
+    EXPECT_EQ(told.size(), 3u);
     host->teardown();
 }
 

@@ -146,6 +146,28 @@ TEST_F(PointerTest, EventsAtPointsReachTheViewUnderThem) {
     EXPECT_EQ(level, 8);
 }
 
+TEST_F(PointerTest, AContextMenuOpensWithinTheWindowThatDrawsIt) {
+    // Its owner sits in the bottom-right corner: the menu cannot open under it to the right.
+    show(ZStack(Text("corner").frame(60, 30).contextMenu({Button("A longer first entry", [] {}),
+                                                          Button("Second", [] {}),
+                                                          Button("Third", [] {})}))
+             .alignment(Alignment::bottomTrailing())
+             .frame(mod::Frame{
+                 .maxWidth = 1e9, .maxHeight = 1e9, .alignment = Alignment::bottomTrailing()}),
+         Size{200, 150});
+    const Rect owner = ui().find(by::text("corner")).frame();
+    ASSERT_TRUE(send(EventType::rightMouseDown, owner.center()));
+    const Rect menu = ui().find(by::kind(NodeKind::contextMenu)).frame();
+    EXPECT_GE(menu.minX(), 0);
+    EXPECT_LE(menu.maxX(), 200);
+    EXPECT_LE(menu.maxY(), owner.minY());  // above its owner
+    EXPECT_GE(menu.minY(), 0);
+    // Drawn where it is, it takes its clicks.
+    EXPECT_TRUE(ui().find("Second"));
+    const Rect second = ui().find("Second").frame();
+    EXPECT_TRUE(menu.contains(second.center()));
+}
+
 /// Tiles that drag between rows, as the second menu bar does.
 struct Rows {
     Log* log;
@@ -262,6 +284,42 @@ TEST_F(PointerTest, APopoverClosesAtAClickOutsideItAndTheClickGoesOn) {
     ASSERT_OK(ui().find("?").press());
     ui().flush();
     EXPECT_FALSE(ui().find("How Browse Icons works"));
+}
+
+TEST_F(PointerTest, AFrameDrawnOverContentLetsTheContentBeClickedButAFillDoesNot) {
+    // A card with a stroked outline over it (as the toasts and glowing tabs draw theirs), and one
+    // covered by a translucent fill.
+    Log log;
+    struct Card {
+        Log* log;
+        Node body(Scope&) const {
+            Log* out = log;
+            return VStack(
+                VStack(Button("Framed", [out] { out->push_back("framed"); }))
+                    .frame(120, 60)
+                    .overlay(RoundedRectangle(8, true).stroke(Color::white(), 2)),
+                VStack(Button("Covered", [out] { out->push_back("covered"); }))
+                    .frame(120, 60)
+                    .overlay(RoundedRectangle(8, true).fill(Color::black().opacity(0.2))));
+        }
+    };
+    show(view(Card{&log}), Size{200, 200});
+    struct Row {
+        const char* name;
+        Point at;
+        Log expected;
+    };
+    const std::vector<Row> rows = {
+        {"inside the outline", centre(by::text("Framed")), {"framed"}},
+        {"under a fill", centre(by::text("Covered")), {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        log.clear();
+        send(EventType::leftMouseDown, r.at);
+        send(EventType::leftMouseUp, r.at);
+        EXPECT_EQ(log, r.expected);
+    }
 }
 
 }  // namespace

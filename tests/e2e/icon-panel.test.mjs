@@ -1,0 +1,132 @@
+// The Icon Panel on the display page, as a person uses it: Option-click on the main icon opens it
+// with the hidden icons drawn as tiles with their applications' images and names; typing filters
+// them; a tile dragged onto the Visible tab brings its icon into the visible menu bar; a click on a
+// hidden icon's tile opens that application's menu in the menu bar. A screenshot of the panel is
+// kept in the test output folder.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import {
+  centre, menuBarSettled, openProgramPage, outDir, stopTovelin, waitForLog,
+} from "./helpers.mjs";
+
+let tovelin;
+let browser;
+let page;
+
+const mainIcon = () => page.locator('.item[data-ours="true"][data-autosave^="Tovelin_Main"]');
+const item = title => page.locator(`.item[data-title="${title}"]`);
+const iconPanel = () => page.locator('.window[data-title="Icon Panel"]');
+/// A text the panel draws, matched whole.
+const drawn = text => iconPanel().locator(".op.text").filter({ hasText: new RegExp(`^${text}$`) });
+const footer = () => iconPanel().locator(".op.text").filter({ hasText: /^\d+ (hidden|visible|always hidden|icons)$/ });
+
+/// The names the grid shows, each with whether an image is drawn in the square above it.
+async function tiles() {
+  return iconPanel().evaluate(panel => {
+    const box = e => e.getBoundingClientRect();
+    const images = [...panel.querySelectorAll(".op.image img")].map(box);
+    const texts = [...panel.querySelectorAll(".op.text")];
+    // The grid's names stand below the group tabs and the filter field under them.
+    const top = Math.max(...texts.filter(t => t.textContent === "+ Custom")
+      .map(t => box(t).bottom + 35));
+    const bottom = Math.min(...texts.filter(t => /^\d+ \w+/.test(t.textContent)).map(t => box(t).top));
+    return texts.filter(t => box(t).top > top && box(t).bottom < bottom).map(t => {
+      const r = box(t);
+      const centre = (r.left + r.right) / 2;
+      const image = images.some(i => Math.abs((i.left + i.right) / 2 - centre) < 4 &&
+        i.bottom <= r.top + 1 && r.top - i.bottom < 24);
+      return { name: t.textContent, image };
+    });
+  });
+}
+
+/// A click where the element is drawn: the page's stage takes the pointer, as the screen does.
+async function clickAt(locator) {
+  const at = await centre(locator);
+  await page.mouse.click(at.x, at.y);
+}
+
+async function optionClick(locator) {
+  const at = await centre(locator);
+  await page.keyboard.down("Alt");
+  await page.mouse.click(at.x, at.y);
+  await page.keyboard.up("Alt");
+}
+
+before(async () => {
+  ({ tovelin, browser, page } = await openProgramPage());
+  // The person hides the icons left of the separator first.
+  await clickAt(mainIcon());
+  await item("DropSync").waitFor({ state: "detached", timeout: 10000 });
+  await menuBarSettled(page);
+});
+
+after(async () => {
+  await browser?.close();
+  await stopTovelin(tovelin);
+});
+
+test("Option-click opens the Icon Panel with the hidden icons drawn with their images", async () => {
+  await optionClick(mainIcon());
+  await iconPanel().waitFor({ timeout: 10000 });
+  await clickAt(drawn("Hidden"));
+  await drawn("\\d+ hidden").waitFor({ timeout: 10000 });
+  const count = Number((await footer().innerText()).split(" ")[0]);
+  const shown = await tiles();
+  // The grid scrolls when its rows do not fit: the tiles drawn are the first of them.
+  assert.ok(shown.length >= 15 && shown.length <= count, `${count}: ${JSON.stringify(shown)}`);
+  for (const name of ["DropSync", "QuickNote", "SafeTunnel", "SnapIt", "KeyVault"]) {
+    const tile = shown.find(t => t.name === name);
+    assert.ok(tile, `${name} among ${JSON.stringify(shown)}`);
+    assert.ok(tile.image, `${name} is drawn with its image`);
+  }
+  // Two icons of one application with one name are told apart by their badges.
+  assert.equal(shown.filter(t => t.name === "StatMon").length, 2);
+  await iconPanel().screenshot({ path: path.join(outDir, "icon-panel.png") });
+});
+
+test("typing filters the tiles by name", async () => {
+  // The filter field has the keyboard focus once the panel is open.
+  await page.keyboard.type("snap", { delay: 30 });
+  await drawn("1 hidden").waitFor({ timeout: 10000 });
+  assert.deepEqual((await tiles()).map(t => t.name), ["SnapIt"]);
+  await page.keyboard.type("zz");
+  await drawn("No matches for snapzz").waitFor({ timeout: 10000 });
+  for (let i = 0; i < 6; i++) await page.keyboard.press("Backspace");
+  await page.waitForFunction(() => !/No matches/.test(
+    document.querySelector('.window[data-title="Icon Panel"]')?.textContent ?? ""), null,
+  { timeout: 10000 });
+  assert.ok((await tiles()).length > 5);
+});
+
+test("a tile dragged onto the Visible tab brings its icon into the visible menu bar", async () => {
+  const from = await centre(drawn("QuickNote"));
+  const to = await centre(drawn("Visible"));
+  await page.mouse.move(from.x, from.y - 20);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 16 });
+  await page.mouse.up();
+  await waitForLog(page, "moveIcon task started");
+  // The move ends with the icons hidden again, and QuickNote drawn in the menu bar among them.
+  await item("QuickNote").waitFor({ timeout: 20000 });
+  await waitForLog(page, "Restoring hidden state after move attempt");
+  await menuBarSettled(page);
+  await page.waitForTimeout(500);
+  assert.equal(await item("QuickNote").count(), 1);
+  assert.equal(await item("DropSync").count(), 0);
+  // The panel read the menu bar again: QuickNote left the Hidden tab.
+  await page.waitForFunction(() => ![...document.querySelectorAll(
+    '.window[data-title="Icon Panel"] .op.text')].some(t => t.textContent === "QuickNote"), null,
+  { timeout: 20000 });
+});
+
+test("a click on a hidden icon's tile opens that application's menu in the menu bar", async () => {
+  await clickAt(drawn("DropSync"));
+  const menu = page.locator(".item-menu");
+  await menu.waitFor({ timeout: 20000 });
+  assert.deepEqual(await menu.locator(".entry").allInnerTexts(), ["Open", "Settings…", "Quit"]);
+  // It is DropSync's menu, under DropSync's icon, which the click brought on screen.
+  const icon = item("DropSync");
+  assert.equal(await menu.getAttribute("data-item"), await icon.getAttribute("data-item-id"));
+});
