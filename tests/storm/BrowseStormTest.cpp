@@ -20,11 +20,12 @@ std::vector<std::uint64_t> seedsFromTheEnvironment() {
     std::size_t at = 0;
     while (at < spec.size()) {
         std::size_t comma = spec.find(',', at);
-        std::string part = spec.substr(at, comma == std::string::npos ? std::string::npos
-                                                                      : comma - at);
+        std::string part =
+            spec.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         const std::size_t dash = part.find('-');
         const std::uint64_t low = std::stoull(part.substr(0, dash));
-        const std::uint64_t high = dash == std::string::npos ? low : std::stoull(part.substr(dash + 1));
+        const std::uint64_t high =
+            dash == std::string::npos ? low : std::stoull(part.substr(dash + 1));
         for (std::uint64_t seed = low; seed <= high; ++seed)
             seeds.push_back(seed);
         if (comma == std::string::npos)
@@ -48,10 +49,12 @@ std::vector<Step> shrinkTo(std::vector<Step> current, const char* invariant) {
     for (std::size_t chunk = std::max<std::size_t>(1, current.size() / 2); chunk >= 1;) {
         bool removed = false;
         for (std::size_t start = 0; start < current.size();) {
-            std::vector<Step> candidate(current.begin(), current.begin() + static_cast<long>(start));
-            candidate.insert(candidate.end(),
-                             current.begin() + static_cast<long>(std::min(current.size(), start + chunk)),
-                             current.end());
+            std::vector<Step> candidate(current.begin(),
+                                        current.begin() + static_cast<long>(start));
+            candidate.insert(
+                candidate.end(),
+                current.begin() + static_cast<long>(std::min(current.size(), start + chunk)),
+                current.end());
             if (!candidate.empty() && stillBreaks(candidate, invariant)) {
                 current = std::move(candidate);
                 removed = true;

@@ -1405,9 +1405,14 @@ std::string pressAnIconsHotkey(Rig& rig, const std::vector<double>& a) {
     const bool wasHidden = m->hidingService->state.get() == HidingState::hidden;
     rig.disturbed();
     pressKey(shortcut.keyCode, shortcut.modifiers);
+    const auto owner = rig.desktop.info(icon->id).owner;
     const bool shown = shownWithin(rig, 1.5);
     const std::string what = fmt::format("{}'s hotkey pressed", app->bundleId);
     mustShow(rig, "a hotkey shows the hidden icons", wasHidden, shown, what);
+    // Once its reveal showed the icons, the application comes to the front.
+    if (wasHidden && shown && rig.running() && rig.world().frontmostPid() != owner)
+        rig.fail("a hotkey brings its application to the front",
+                 what + ", but another application is in front");
     return what;
 }
 
