@@ -13,6 +13,8 @@
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TovelinAppDelegate.h"
+#include "browse/SearchService.h"
+#include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
 #include "menubar/move/MenuBarIconReorderWorkflow.h"
@@ -24,17 +26,23 @@
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Application.h"
+#include "platform/appkit/Event.h"
+#include "platform/appkit/Window.h"
 #include "platform/desktop/AccessibilityWorld.h"
 #include "platform/desktop/InputWorld.h"
+#include "platform/desktop/PowerWorld.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/LogStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/HostingView.h"
+#include "platform/ui/Inspector.h"
 #include "settings/PersistenceService.h"
 #include "support/DesktopTruth.h"
 #include "support/Person.h"
 #include "support/TestDesktop.h"
 #include "support/TovelinProcess.h"
+#include "triggers/ScheduleTriggerService.h"
 
 namespace tovelin::storm {
 
@@ -220,6 +228,9 @@ class Rig {
     bool shieldMayBeUp = false;
     std::size_t postsRead = 0;
     int commandPressesHeld = 0;
+    /// A browse session the person opened runs (until its end has hidden the icons again): an
+    /// allowed sight of hidden and always-hidden icons.
+    bool browsing = false;
     /// Applications the storm quit, to launch again.
     std::vector<std::string> quitApplications;
     int launchedApplications = 0;
@@ -692,11 +703,18 @@ std::vector<MenuBarItemPosition> scan(Rig& rig) {
 /// The scanned icon the desktop shows as `icon`: its identifier, else the one centred on it.
 std::optional<RunningApp> scannedAs(const std::vector<MenuBarItemPosition>& positions,
                                     const test::IconTruth& icon) {
+    // An icon with an identifier of its own is known by it alone; one without (named by its
+    // owner and title) is the scanned icon of that owner centred on it: icons pushed off the
+    // screen may stand on top of each other.
+    const auto bar = icon.name.find('|');
+    const std::string owner = bar == std::string::npos ? "" : icon.name.substr(0, bar);
     const MenuBarItemPosition* nearest = nullptr;
     double distance = 3;
     for (const auto& position : positions) {
         if (position.app.menuExtraIdentifier == icon.name)
             return position.app;
+        if (owner.empty() || position.app.bundleId != owner)
+            continue;
         const double d = std::abs(position.x + position.width / 2 - icon.frame.midX());
         if (d < distance) {
             distance = d;
@@ -955,6 +973,624 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
     return fmt::format("hide-all-other on ({} allow-listed)", allowList.size());
 }
 
+// ---- The browse windows, hotkeys, gestures and triggers ---------------------------------------
+
+/// The browse window on screen (the Icon Panel or the second menu bar), or none.
+std::shared_ptr<platform::appkit::Window> browseWindow() {
+    auto window = SearchWindowController::shared()->window;
+    return window && window->isVisible() ? window : nullptr;
+}
+
+platform::Point nodeCentre(const platform::ui::NodeRef& node) {
+    return {node.frame().midX(), node.frame().midY()};
+}
+
+/// A person's drag inside the browse window: pressed on one node, moved past the drag threshold
+/// and across, let go on the other.
+void dragInWindow(platform::appkit::Window& window, const platform::ui::NodeRef& from,
+                  const platform::ui::NodeRef& to) {
+    const platform::Point a = nodeCentre(from), b = nodeCentre(to);
+    window.mouseDown(a);
+    window.mouseDragged({a.x + 6, a.y + 6});
+    window.mouseDragged({b.x - 3, b.y - 3});
+    window.mouseDragged(b);
+    window.mouseUp(b);
+}
+
+/// The Always Hidden section was switched on (the Icon Panel does so when it opens): icons it
+/// takes from Hidden are the person's new arrangement, as when the person switches it on.
+void alwaysHiddenSwitchedOn(Rig& rig) {
+    rig.advance(2);
+    for (const auto& [icon, section] : rig.truth().sections()) {
+        auto it = rig.expected.find(icon);
+        if (it != rig.expected.end() && it->second != Section::visible &&
+            section != Section::visible)
+            it->second = section;
+    }
+}
+
+/// The person Option-clicks the main icon: the browse window opens, the Icon Panel or (with
+/// `secondMenuBar`) the second menu bar, with the pointer over it. None when it did not open.
+std::shared_ptr<platform::appkit::Window> openBrowseWindow(Rig& rig, bool secondMenuBar) {
+    auto m = rig.manager();
+    if (browseWindow())
+        return nullptr;
+    if (m->settings.peek().useSecondMenuBar != secondMenuBar)
+        m->settings.modify([=](TovelinSettings& s) {
+            s.useSecondMenuBar = secondMenuBar;
+            s.secondMenuBarShowVisible = true;
+            s.secondMenuBarShowAlwaysHidden = true;
+        });
+    MenuBarTruth t = rig.truth();
+    if (!t.main || !t.main->onScreen)
+        return nullptr;
+    const bool sectionWasOn = m->settings.peek().alwaysHiddenSectionEnabled;
+    rig.browsing = true;
+    test::person::click(t.main->frame.center(), platform::events::flag::alternate);
+    rig.advance(1);
+    if (!rig.running())
+        return nullptr;
+    if (!sectionWasOn && m->settings.peek().alwaysHiddenSectionEnabled)
+        alwaysHiddenSwitchedOn(rig);
+    auto window = browseWindow();
+    if (window) {
+        const Rect frame = window->frame();
+        test::person::moveTo({frame.midX(), frame.midY()});
+        rig.advance(0.5);
+    }
+    return browseWindow();
+}
+
+/// The person presses Escape in the browse window (when it is still up) and looks away; the
+/// session's end hides the icons again, and the browse session's sight of them ends there.
+void closeBrowseWindow(Rig& rig) {
+    if (auto window = browseWindow()) {
+        (void)window->keyDown(
+            platform::appkit::Event::key(platform::appkit::EventType::keyDown, 53, "\x1b"));
+    }
+    test::person::moveTo({700, 400});
+    rig.advance(0.5);
+    for (double waited = 0; waited < 40 && rig.running(); waited += 0.5) {
+        auto m = rig.manager();
+        if (!browseWindow() && !SearchWindowController::shared()->isBrowseSessionActive &&
+            m->hidingService->state.get() == HidingState::hidden &&
+            !m->moveTaskCoordinator().isMoveRunning() && rig.truth().settled())
+            break;
+        rig.advance(0.5);
+    }
+    rig.browsing = false;
+    if (rig.running() && rig.manager()->settings.peek().useSecondMenuBar)
+        rig.manager()->settings.modify([](TovelinSettings& s) { s.useSecondMenuBar = false; });
+}
+
+std::vector<Section> sectionsOn(Rig& rig) {
+    std::vector<Section> sections{Section::visible, Section::hidden};
+    if (alwaysHiddenOn(rig))
+        sections.push_back(Section::alwaysHidden);
+    return sections;
+}
+
+/// An icon of `from` (none settling) chosen by `argument`, as the desktop shows it.
+std::optional<test::IconTruth> iconOf(Rig& rig, Section from, double argument) {
+    std::vector<test::IconTruth> candidates;
+    for (const auto& icon : rig.truth().icons)
+        if (icon.section == from && !icon.settling)
+            candidates.push_back(icon);
+    if (candidates.empty())
+        return std::nullopt;
+    return candidates[pick(argument, candidates.size())];
+}
+
+/// The move the browse window asked the engine for, once it starts (within two seconds of the
+/// drop), watched to its end; none when no move started.
+std::optional<bool> watchBrowseMove(Rig& rig) {
+    auto m = rig.manager();
+    platform::Task<bool> task;
+    for (double waited = 0; waited < 2 && rig.running(); waited += 0.05) {
+        if (m->activeMoveTask.valid()) {
+            task = m->activeMoveTask;
+            break;
+        }
+        rig.advance(0.05);
+    }
+    if (!task.valid())
+        return std::nullopt;
+    for (double waited = 0; !task.isDone() && waited < 60; waited += 0.5)
+        rig.advance(0.5);
+    if (!task.isDone()) {
+        rig.fail("a request ends", "a move from the browse window still runs after a minute");
+        return std::nullopt;
+    }
+    rig.advance(0.5);
+    return task.result().value_or(false);
+}
+
+/// Judges a zone move the person asked for in a browse window, as the queue's are judged: a
+/// move reported successful puts the icon in the section asked (the person's new arrangement);
+/// one reported failed, or none started, changes no section.
+std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTruth& icon,
+                          Section from, Section to, const std::map<std::string, Section>& before,
+                          std::optional<bool> moved) {
+    const auto after = rig.truth().sections();
+    const std::string what = fmt::format("{}: a move of {} from {} to {}: {}", where, icon.name,
+                                         test::sectionName(from), test::sectionName(to),
+                                         !moved   ? "not started"
+                                         : *moved ? "moved"
+                                                  : "failed");
+    if (moved && *moved) {
+        auto landed = after.find(icon.name);
+        if (landed == after.end() || landed->second != to)
+            rig.fail("a move reported successful puts the icon in the section asked",
+                     fmt::format(
+                         "{}, but the desktop shows it in {}", what,
+                         landed == after.end() ? "no section" : test::sectionName(landed->second)));
+        else
+            ++rig.figures.movesVerified;
+        rig.expected[icon.name] = to;
+    } else if (auto changed = changedSections(before, after,
+                                              [&](auto& name, Section section) {
+                                                  return name != icon.name &&
+                                                         hideAllOtherPuts(rig, name, section);
+                                              });
+               !changed.empty()) {
+        rig.fail("a move reported failed changes no section",
+                 fmt::format("{}, but {}", what, joined(changed)));
+    }
+    rig.pinsChanged();
+    return what;
+}
+
+/// A reorder the person asked for in a browse window: no icon changes section.
+std::string judgeReorder(Rig& rig, const std::string& where, const test::IconTruth& source,
+                         const test::IconTruth& target,
+                         const std::map<std::string, Section>& before, std::optional<bool> moved) {
+    const std::string what =
+        fmt::format("{}: a reorder of {} onto {} in {}: {}", where, source.name, target.name,
+                    test::sectionName(source.section),
+                    !moved   ? "not started"
+                    : *moved ? "moved"
+                             : "failed");
+    if (auto changed = changedSections(before, rig.truth().sections()); !changed.empty())
+        rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
+    else if (moved && *moved)
+        ++rig.figures.movesVerified;
+    return what;
+}
+
+/// The browse window's tile of an icon: the scan's identity of it names the tile.
+std::optional<std::string> tileIdentity(Rig& rig, const test::IconTruth& icon) {
+    auto app = scannedAs(scan(rig), icon);
+    if (!app || !rig.running())
+        return std::nullopt;
+    return app->uniqueId();
+}
+
+const char* panelTab(Section section) {
+    switch (section) {
+        case Section::visible:
+            return "browse.mode.visible";
+        case Section::hidden:
+            return "browse.mode.hidden";
+        case Section::alwaysHidden:
+            return "browse.mode.alwaysHidden";
+    }
+    return "browse.mode.all";
+}
+
+const char* stripRow(Section section) {
+    switch (section) {
+        case Section::visible:
+            return "secondMenuBar.row.Visible";
+        case Section::hidden:
+            return "secondMenuBar.row.Hidden";
+        case Section::alwaysHidden:
+            return "secondMenuBar.row.Always Hidden";
+    }
+    return "";
+}
+
+/// The person drags a tile in a browse window: in the Icon Panel from its section's tab onto
+/// another section's tab, in the second menu bar from its row onto another row; or onto a
+/// neighbour's tile of the same section (a reorder).
+std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool secondMenuBar) {
+    if (!rig.running())
+        return "";
+    const char* where = secondMenuBar ? "the second menu bar" : "the Icon Panel";
+    auto window = openBrowseWindow(rig, secondMenuBar);
+    if (!window) {
+        closeBrowseWindow(rig);
+        return fmt::format("an Option-click on the main icon ({} did not open)", where);
+    }
+    namespace by = platform::ui::by;
+    const auto sections = sectionsOn(rig);
+    const Section from = sections[pick(a[0], sections.size())];
+    std::vector<Section> targets;
+    for (Section s : sections)
+        if (s != from)
+            targets.push_back(s);
+    const bool reordering = a[1] >= 0.8;
+    const Section to = targets[pick(a[1] / 0.8, targets.size())];
+    auto icon = iconOf(rig, from, a[2]);
+    std::optional<test::IconTruth> neighbour;
+    if (icon && reordering)
+        for (const auto& other : rig.truth().icons)
+            if (other.section == from && other.name != icon->name && !other.settling &&
+                (!neighbour || std::abs(other.frame.midX() - icon->frame.midX()) <
+                                   std::abs(neighbour->frame.midX() - icon->frame.midX())))
+                neighbour = other;
+    auto identity = icon ? tileIdentity(rig, *icon) : std::nullopt;
+    auto neighbourIdentity = neighbour ? tileIdentity(rig, *neighbour) : std::nullopt;
+    window = browseWindow();
+    if (!identity || (reordering && !neighbourIdentity) || !window) {
+        closeBrowseWindow(rig);
+        return fmt::format("{} opened and closed (nothing to drag)", where);
+    }
+    auto inspect = [&] { return *platform::ui::inspect(*window); };
+    if (!secondMenuBar) {
+        auto tab = inspect().find(by::id(panelTab(from)));
+        if (tab.exists()) {
+            const platform::Point p = nodeCentre(tab);
+            window->mouseDown(p);
+            window->mouseUp(p);
+        }
+        rig.advance(0.5);
+    }
+    const platform::ui::Query within =
+        secondMenuBar ? by::id(stripRow(from)) : by::type("BrowseAppGridView");
+    auto tile = inspect().find(by::explicitId(*identity).within(within));
+    auto drop = reordering      ? inspect().find(by::explicitId(*neighbourIdentity).within(within))
+                : secondMenuBar ? inspect().find(by::id(stripRow(to)))
+                                : inspect().find(by::id(panelTab(to)));
+    if (!tile.exists() || !drop.exists()) {
+        const bool elsewhere = inspect().find(by::explicitId(*identity)).exists();
+        closeBrowseWindow(rig);
+        return fmt::format("{}: no tile of {} to drag{}", where, icon->name,
+                           elsewhere ? " (it lists it in another section)" : "");
+    }
+    const auto before = rig.truth().sections();
+    rig.disturbed();
+    rig.housingCheckDue = false;
+    ++rig.figures.movesAsked;
+    rig.shieldMayBeUp = true;
+    dragInWindow(*window, tile, drop);
+    const auto moved = watchBrowseMove(rig);
+    rig.shieldMayBeUp = false;
+    const std::string what = reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved)
+                                        : judgeZoneMove(rig, where, *icon, from, to, before, moved);
+    closeBrowseWindow(rig);
+    rig.disturbed();
+    return what;
+}
+
+std::string dragInIconPanel(Rig& rig, const std::vector<double>& a) {
+    return dragInBrowseWindow(rig, a, false);
+}
+
+std::string dragInSecondMenuBar(Rig& rig, const std::vector<double>& a) {
+    return dragInBrowseWindow(rig, a, true);
+}
+
+/// The person clicks a hidden or always-hidden icon's tile in the Icon Panel: the icon is shown
+/// and clicked, and goes back to its section once the activation and the browse session end.
+std::string activateFromThePanel(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    auto window = openBrowseWindow(rig, false);
+    if (!window) {
+        closeBrowseWindow(rig);
+        return "an Option-click on the main icon (no Icon Panel opened)";
+    }
+    namespace by = platform::ui::by;
+    const Section from =
+        a[0] < 0.5 || !alwaysHiddenOn(rig) ? Section::hidden : Section::alwaysHidden;
+    auto icon = iconOf(rig, from, a[1]);
+    auto identity = icon ? tileIdentity(rig, *icon) : std::nullopt;
+    window = browseWindow();
+    if (!identity || !window) {
+        closeBrowseWindow(rig);
+        return "the Icon Panel opened and closed (nothing to click)";
+    }
+    auto inspect = [&] { return *platform::ui::inspect(*window); };
+    if (auto tab = inspect().find(by::id(panelTab(from))); tab.exists()) {
+        const platform::Point p = nodeCentre(tab);
+        window->mouseDown(p);
+        window->mouseUp(p);
+    }
+    rig.advance(0.5);
+    auto tile = inspect()
+                    .find(by::explicitId(*identity).within(by::type("BrowseAppGridView")))
+                    .find(by::kind(platform::ui::NodeKind::button));
+    if (!tile.exists()) {
+        closeBrowseWindow(rig);
+        return fmt::format("the Icon Panel: no tile of {} to click", icon->name);
+    }
+    const auto before = rig.truth().sections();
+    rig.disturbed();
+    rig.housingCheckDue = false;
+    // The search service logs the end of every activation.
+    const std::uint64_t logsBefore = rig.logs->appendedCount();
+    auto finished = [&] {
+        const auto fresh = static_cast<std::size_t>(
+            std::min<std::uint64_t>(rig.logs->appendedCount() - logsBefore, rig.logs->capacity()));
+        for (const auto& entry : rig.logs->latest(fresh))
+            if (entry.category == "SearchService" &&
+                entry.composedMessage.starts_with("Activation finished"))
+                return true;
+        return false;
+    };
+    const platform::Point p = nodeCentre(tile);
+    window->mouseDown(p);
+    window->mouseUp(p);
+    rig.advance(0.5);
+    for (double waited = 0; rig.running() && !finished() && waited < 30; waited += 0.25)
+        rig.advance(0.25);
+    const std::string outcome =
+        !rig.running() ? "the program ended"
+        : !finished()  ? "no activation"
+                       : SearchService::shared()->lastActivationDiagnostics.finalOutcome;
+    // The person reads the menu or window the click opened, and closes it.
+    rig.advance(between(a[2], 0.3, 3));
+    rig.world().closeMenus();
+    closeBrowseWindow(rig);
+    rig.disturbed();
+    const std::string what = fmt::format("the Icon Panel: a click on {} in {}: {}", icon->name,
+                                         test::sectionName(from), outcome);
+    if (auto changed = changedSections(
+            before, rig.truth().sections(),
+            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+        !changed.empty())
+        rig.fail("an activated icon goes back to its section",
+                 fmt::format("{}, but {}", what, joined(changed)));
+    return what;
+}
+
+/// The key combinations the storm gives per-icon hotkeys: Control-Option-Command and a digit.
+constexpr std::uint16_t kDigitKeys[] = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29};
+constexpr platform::events::EventFlags kHotkeyFlags = platform::events::flag::control |
+                                                      platform::events::flag::alternate |
+                                                      platform::events::flag::command;
+
+void pressKey(std::uint16_t keyCode, platform::events::EventFlags flags) {
+    auto input = platform::desktop::InputWorld::current();
+    for (auto type : {platform::events::EventType::keyDown, platform::events::EventType::keyUp}) {
+        platform::events::Event e;
+        e.type = type;
+        e.keyCode = keyCode;
+        e.flags = flags;
+        input->userInput(e);
+    }
+}
+
+/// Whether the hidden icons were shown at some moment while `seconds` passed (sampled as ever).
+bool shownWithin(Rig& rig, double seconds) {
+    bool shown = false;
+    for (double waited = 0; waited < seconds && rig.running(); waited += 0.05) {
+        rig.advance(0.05);
+        shown = shown || rig.manager()->hidingService->state.get() != HidingState::hidden;
+    }
+    return shown;
+}
+
+/// A reveal the person or a trigger asked for while the icons were hidden must show them.
+void mustShow(Rig& rig, const std::string& invariant, bool wasHidden, bool shown,
+              const std::string& what) {
+    auto m = rig.manager();
+    if (wasHidden && !shown && m && !m->settings.peek().requireAuthToShowHiddenIcons &&
+        !m->isMenuOpen.get() && !rig.world().isAsleep())
+        rig.fail(invariant, what + ", but the hidden icons stayed hidden");
+}
+
+/// The person gives an icon's application a hotkey (the hotkey sheet saves it in the settings)
+/// and presses it: the hidden icons are shown and the application comes to the front.
+std::string pressAnIconsHotkey(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    auto icon = iconOf(rig, a[0] < 0.7 ? Section::hidden : Section::visible, a[1]);
+    if (!icon)
+        return "";
+    auto app = scannedAs(scan(rig), *icon);
+    if (!app || !rig.running() || app->bundleId.empty())
+        return "";
+    auto m = rig.manager();
+    auto hotkeys = m->settings.peek().iconHotkeys;
+    KeyboardShortcutData shortcut;
+    if (auto known = hotkeys.find(app->bundleId); known != hotkeys.end()) {
+        shortcut = known->second;
+    } else {
+        shortcut.keyCode = kDigitKeys[hotkeys.size() % std::size(kDigitKeys)];
+        shortcut.modifiers = kHotkeyFlags;
+        m->settings.modify([&](TovelinSettings& s) { s.iconHotkeys[app->bundleId] = shortcut; });
+        rig.advance(0.2);
+    }
+    const bool wasHidden = m->hidingService->state.get() == HidingState::hidden;
+    rig.disturbed();
+    pressKey(shortcut.keyCode, shortcut.modifiers);
+    const auto owner = rig.desktop.info(icon->id).owner;
+    const bool shown = shownWithin(rig, 1.5);
+    const std::string what = fmt::format("{}'s hotkey pressed", app->bundleId);
+    mustShow(rig, "a hotkey shows the hidden icons", wasHidden, shown, what);
+    // Once its reveal showed the icons, the application comes to the front.
+    if (wasHidden && shown && rig.running() && rig.world().frontmostPid() != owner)
+        rig.fail("a hotkey brings its application to the front",
+                 what + ", but another application is in front");
+    return what;
+}
+
+/// The person scrolls, dwells or clicks at the top of the screen with that gesture switched on
+/// in the settings, then moves the pointer away.
+std::string gestureInTheBar(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    auto m = rig.manager();
+    const int kind = static_cast<int>(pick(a[0], 3));
+    const double delay = between(a[1], 0.3, 1.5);
+    m->settings.modify([&](TovelinSettings& s) {
+        s.hoverDelay = delay;
+        if (kind == 0)
+            s.showOnScroll = true;
+        else if (kind == 1)
+            s.showOnHover = true;
+        else
+            s.showOnClick = true;
+    });
+    rig.advance(0.1);
+    auto screen = rig.truth().screen;
+    if (!screen)
+        return "";
+    // Left of the camera housing, in the application menus' part of the bar.
+    const platform::Point top{screen->minX() + between(a[2], 250, 500), screen->maxY() - 6};
+    const bool wasHidden = m->hidingService->state.get() == HidingState::hidden;
+    const bool toggles = m->settings.peek().gestureToggles;
+    rig.disturbed();
+    // From the middle of the screen up: a pointer resting in the bar starts no dwell.
+    test::person::moveTo({screen->midX(), screen->midY()});
+    rig.advance(0.1);
+    test::person::moveTo(top);
+    std::string what;
+    if (kind == 0) {
+        rig.advance(0.1);
+        platform::events::Event e;
+        e.type = platform::events::EventType::scrollWheel;
+        e.location = rig.world().toEventPoint(top);
+        e.scrollDeltaY = a[1] < 0.5 ? 8 : -8;
+        platform::desktop::InputWorld::current()->userInput(e);
+        what = "a scroll at the top of the screen";
+    } else if (kind == 1) {
+        what = "the pointer dwells at the top of the screen";
+    } else {
+        rig.advance(0.1);
+        test::person::click(top);
+        what = "a click in the menu bar";
+    }
+    const bool shown = shownWithin(rig, delay + 1);
+    if (!toggles && !m->settings.peek().useDirectionalScroll)
+        mustShow(rig, "a gesture shows the hidden icons", wasHidden, shown, what);
+    test::person::moveTo({screen->midX(), screen->midY()});
+    rig.advance(0.5);
+    return what;
+}
+
+/// A trigger set up in the settings fires: an application it lists launches, the battery runs
+/// low, the clock enters its schedule's window, or its script answers. A show-icons trigger
+/// that fires while the icons are hidden shows them.
+std::string triggerFires(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    auto m = rig.manager();
+    const int kind = static_cast<int>(pick(a[0], 4));
+    const bool wasHidden = m->hidingService->state.get() == HidingState::hidden;
+    std::string what;
+    bool shown = false;
+    rig.disturbed();
+    if (kind == 0) {
+        // A launch of an application the trigger lists (one of the storm's own, or a new one).
+        std::string bundle;
+        if (!rig.quitApplications.empty() && a[1] < 0.6) {
+            bundle = rig.quitApplications.back();
+            rig.quitApplications.pop_back();
+        } else {
+            bundle = fmt::format("com.example.storm{}", rig.launchedApplications++);
+        }
+        m->settings.modify([&](TovelinSettings& s) {
+            s.showOnAppLaunch = true;
+            if (std::find(s.triggerApps.begin(), s.triggerApps.end(), bundle) ==
+                s.triggerApps.end())
+                s.triggerApps.push_back(bundle);
+        });
+        rig.advance(0.2);
+        platform::desktop::ApplicationSpec app;
+        app.id = bundle;
+        app.bundleIdentifier = bundle;
+        app.name = bundle.substr(bundle.rfind('.') + 1);
+        platform::desktop::StatusItemSpec item;
+        item.identifier = bundle + ".icon";
+        item.title = *app.name;
+        item.width = between(a[2], 20, 44);
+        rig.housingCheckDue = false;
+        rig.world().launch(app, {item});
+        shown = shownWithin(rig, 1);
+        for (const auto& [icon, section] : rig.truth().sections())
+            if (!rig.expected.contains(icon) || icon.starts_with(bundle))
+                rig.expected[icon] = section;
+        what = "application " + bundle + " launched (a launch trigger lists it)";
+    } else if (kind == 1) {
+        // The battery runs low: the next minute's check sees it at the threshold or below.
+        auto power = platform::desktop::PowerWorld::current();
+        power->setLevel(60);
+        m->settings.modify([](TovelinSettings& s) {
+            s.showOnLowBattery = true;
+            s.batteryThreshold = 20;
+        });
+        rig.advance(61);  // a check above the threshold re-arms the edge
+        power->setLevel(static_cast<int>(between(a[1], 5, 19)));
+        shown = shownWithin(rig, 62);
+        power->setLevel(90);
+        what = "the battery runs low (a battery trigger is on)";
+    } else if (kind == 2) {
+        // The schedule's window opens a minute from now.
+        auto now = ScheduleTriggerService::currentCalendar()(rig.desktop.loop().wallNow());
+        if (!now)
+            return "";
+        const int start = (now->hour * 60 + now->minute + 1) % (24 * 60);
+        const int end = (start + 3) % (24 * 60);
+        const int weekday = now->weekday;
+        // Switched off and on around the new window (a window that was open at the last check
+        // would open no edge).
+        m->settings.modify([](TovelinSettings& s) { s.showOnSchedule = false; });
+        rig.advance(0.1);
+        m->settings.modify([&](TovelinSettings& s) {
+            s.showOnSchedule = true;
+            s.scheduleWeekdays = {weekday, weekday % 7 + 1};
+            s.scheduleStartHour = start / 60;
+            s.scheduleStartMinute = start % 60;
+            s.scheduleEndHour = end / 60;
+            s.scheduleEndMinute = end % 60;
+        });
+        // Entering is judged from the first check inside the window.
+        double waited = 0;
+        for (; waited < 130 && rig.running(); waited += 0.5) {
+            rig.advance(0.5);
+            auto at = ScheduleTriggerService::currentCalendar()(rig.desktop.loop().wallNow());
+            if (at && (at->hour * 60 + at->minute) % (24 * 60) == start)
+                break;
+        }
+        const bool hiddenAtStart =
+            rig.running() && rig.manager()->hidingService->state.get() == HidingState::hidden;
+        shown = shownWithin(rig, 62);
+        what = fmt::format("the schedule's window opens at {:02}:{:02}", start / 60, start % 60);
+        mustShow(rig, "a trigger that fires shows the hidden icons", hiddenAtStart, shown, what);
+        return what;
+    } else {
+        // A script that answers 0 (show) or 1 (hide), checked every second until it answered.
+        const bool showIt = a[1] < 0.5;
+        const std::string path =
+            rig.desktop.context().tmp + (showIt ? "/storm-show.sh" : "/storm-hide.sh");
+        auto files = platform::FileSystem::current();
+        if (!files->writeFile(path, showIt ? "#!/bin/sh\nexit 0\n" : "#!/bin/sh\nexit 1\n") ||
+            !files->setPermissions(path, 0755))
+            return "";
+        const std::size_t answersBefore = rig.logs->messages("ScriptTriggerService").size();
+        m->settings.modify([&](TovelinSettings& s) {
+            s.scriptTriggerEnabled = true;
+            s.scriptTriggerPath = path;
+            s.scriptTriggerInterval = 1;
+        });
+        const bool hiddenThen = m->hidingService->state.get() == HidingState::hidden;
+        shown = shownWithin(rig, 3);
+        if (rig.running())
+            rig.manager()->settings.modify(
+                [](TovelinSettings& s) { s.scriptTriggerEnabled = false; });
+        rig.advance(0.5);
+        what = fmt::format("a script answers {} ({} lines of its trigger)", showIt ? 0 : 1,
+                           rig.logs->messages("ScriptTriggerService").size() - answersBefore);
+        if (showIt)
+            mustShow(rig, "a trigger that fires shows the hidden icons", hiddenThen, shown, what);
+        return what;
+    }
+    mustShow(rig, "a trigger that fires shows the hidden icons", wasHidden, shown, what);
+    return what;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -986,6 +1622,12 @@ const std::vector<Operation>& operations() {
         {"switch the Always Hidden section", 1, 0, false, switchAlwaysHidden},
         {"pin or unpin", 2, 1, false, pinOrUnpin},
         {"hide-all-other on or off", 1, 0, false, hideAllOther},
+        {"drag a tile in the Icon Panel", 3, 3, false, dragInIconPanel},
+        {"drag a tile in the second menu bar", 3, 3, false, dragInSecondMenuBar},
+        {"click a tile in the Icon Panel", 3, 3, false, activateFromThePanel},
+        {"press an icon's hotkey", 2, 2, false, pressAnIconsHotkey},
+        {"a gesture in the menu bar", 2, 3, false, gestureInTheBar},
+        {"a trigger fires", 2, 3, false, triggerFires},
     };
     return table;
 }
@@ -996,7 +1638,8 @@ namespace {
 
 std::optional<std::string> hiddenStayOutOfSight(Rig& rig) {
     auto m = rig.manager();
-    if (!m || !m->separatorItem() || m->hidingService->state.get() != HidingState::hidden)
+    if (!m || !m->separatorItem() || m->hidingService->state.get() != HidingState::hidden ||
+        rig.browsing)
         return std::nullopt;
     MenuBarTruth t = rig.truth();
     auto shown = t.inSightToStay(Section::hidden);
@@ -1009,7 +1652,8 @@ std::optional<std::string> hiddenStayOutOfSight(Rig& rig) {
 
 std::optional<std::string> alwaysHiddenStaysOutOfSight(Rig& rig) {
     // A move's showAll shield shows the Always Hidden zone while the move runs.
-    if (!rig.running() || rig.shieldMayBeUp || rig.manager()->moveTaskCoordinator().isMoveRunning())
+    if (!rig.running() || rig.shieldMayBeUp || rig.browsing ||
+        rig.manager()->moveTaskCoordinator().isMoveRunning())
         return std::nullopt;
     auto shown = rig.truth().inSightToStay(Section::alwaysHidden);
     if (shown.empty())
@@ -1190,9 +1834,17 @@ Figures& Figures::operator+=(const Figures& other) {
 }
 
 bool isMoveEngineOperation(std::string_view name) {
-    static const std::set<std::string_view> names = {"move through the queue", "reorder",
+    static const std::set<std::string_view> names = {"move through the queue",
+                                                     "reorder",
                                                      "switch the Always Hidden section",
-                                                     "pin or unpin", "hide-all-other on or off"};
+                                                     "pin or unpin",
+                                                     "hide-all-other on or off",
+                                                     "drag a tile in the Icon Panel",
+                                                     "drag a tile in the second menu bar",
+                                                     "click a tile in the Icon Panel",
+                                                     "press an icon's hotkey",
+                                                     "a gesture in the menu bar",
+                                                     "a trigger fires"};
     return names.contains(name);
 }
 
