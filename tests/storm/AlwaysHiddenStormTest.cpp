@@ -61,7 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
                {{"hide-all-other on or off", {}},
                 {"duplicate launch", {}},
                 {"switch the Always Hidden section", {}},
-                {"sleep and wake", {0.572}}}}),
+                {"sleep and wake", {0.572}}}},
+        // A move into Always Hidden moves that icon alone (seeds 35 and 17).
+        Replay{"a move into Always Hidden, seed 35",
+               {{"switch the Always Hidden section", {}},
+                {"relaunch", {0.714, 0.210}},
+                {"drag the main icon", {0.473, 0.325}},
+                {"move through the queue", {0.613, 0.845, 0.474}}}},
+        Replay{"a move into Always Hidden, seed 17",
+               {{"change a setting", {0.396, 0.728}},
+                {"hide-all-other on or off", {}},
+                {"switch the Always Hidden section", {}},
+                {"drag an icon across", {0.190, 0.632}},
+                {"move through the queue", {0.357, 0.975, 0.314}},
+                {"relaunch", {0.153, 0.624}}}}),
     [](const auto& info) { return "Fault" + std::to_string(info.index); });
 
 }  // namespace

@@ -144,7 +144,7 @@ void StatusBarController::ensureAlwaysHiddenSeparator(bool enabled,
     if (enabled && !alwaysHiddenSeparatorItem) {
         // Where it stood is the person's arrangement (its position follows its slot): a seed
         // would move the boundary between Always Hidden and Hidden over their icons.
-        if (hasUsableAlwaysHiddenSeparatorPosition())
+        if (usableAlwaysHiddenSeparatorPosition())
             kControllerLog.info("Always-hidden separator keeps its stored position");
         else
             seedAlwaysHiddenSeparatorPosition(seedScreen ? seedScreen : ownItemsScreen(*this));

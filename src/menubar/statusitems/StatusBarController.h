@@ -315,9 +315,9 @@ class StatusBarController {
     /// would not order left of the separator's stored position goes just left of it instead.
     static void seedAlwaysHiddenSeparatorPosition(
         const std::optional<Screen>& screen = std::nullopt);
-    /// Whether the application domain holds a position for the always-hidden separator that it
-    /// can take again: finite, not below the lowest seed (200), and left of the separator's.
-    static bool hasUsableAlwaysHiddenSeparatorPosition();
+    /// The position the application domain holds for the always-hidden separator when it can
+    /// take it again: finite, not below the lowest seed (200), and left of the separator's.
+    static std::optional<double> usableAlwaysHiddenSeparatorPosition();
 
   private:
     /// A new item under an autosave name, with interactive removal disabled, made visible.

@@ -288,13 +288,15 @@ void StatusBarController::seedAlwaysHiddenSeparatorPosition(const std::optional<
     setPreferredPosition(seed, alwaysHiddenSeparatorAutosaveName());
 }
 
-bool StatusBarController::hasUsableAlwaysHiddenSeparatorPosition() {
+std::optional<double> StatusBarController::usableAlwaysHiddenSeparatorPosition() {
     auto stored = positionValue(
         UserDefaults::standard().object(preferredPositionKey(alwaysHiddenSeparatorAutosaveName())));
     if (!stored || !std::isfinite(*stored) || *stored < 200)
-        return false;
+        return std::nullopt;
     auto separator = storedPosition(separatorAutosaveName());
-    return !separator || !isPixelPosition(*separator) || *stored > *separator;
+    if (separator && isPixelPosition(*separator) && *stored <= *separator)
+        return std::nullopt;
+    return stored;
 }
 
 }  // namespace tovelin

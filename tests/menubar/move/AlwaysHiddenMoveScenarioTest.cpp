@@ -12,6 +12,7 @@
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/StatusBarController.h"
 #include "platform/system/LocalAuthentication.h"
 
 namespace tovelin::test {
@@ -185,8 +186,9 @@ TEST_F(AlwaysHiddenMoveScenarioTest, TheGeometryRepairGivesUpAfterThreeSeparator
     expectOwnItemsHealthy("after the repairs");
 }
 
-// The status items on the display above the laptop: each re-creation seeds the always-hidden
-// separator for that display (no housing: far left), not for the laptop's housing.
+// The status items on the display above the laptop: the always-hidden separator was seeded for
+// that display (no housing: far left), not for the laptop's housing, and each re-creation of the
+// geometry repair puts it back there, on its own position.
 class AlwaysHiddenMoveAboveTheLaptopTest : public MoveScenarioTest {
   protected:
     AlwaysHiddenMoveAboveTheLaptopTest()
@@ -202,13 +204,18 @@ TEST_F(AlwaysHiddenMoveAboveTheLaptopTest, TheGeometryRepairSeedsForTheStatusIte
     EXPECT_EQ(runMove(manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false,
                                                                                    false)),
               false);
-    std::vector<std::string> seeds;
-    for (const std::string& line : logs->messages("StatusBarPositionRecoveryStore"))
-        if (line.starts_with("Seeding AH separator position"))
-            seeds.push_back(line);
-    EXPECT_GE(seeds.size(), 3u);
-    for (const std::string& seed : seeds)
-        EXPECT_EQ(seed, "Seeding AH separator position (10000.000000)");
+    for (const std::string& line : logs->messages("StatusBarPositionRecoveryStore")) {
+        if (line.starts_with("Seeding AH separator position")) {
+            EXPECT_EQ(line, "Seeding AH separator position (10000.000000)");
+        }
+    }
+    const auto moves = logs->messages("MenuBarAlwaysHiddenIconMoveWorkflow");
+    EXPECT_GE(std::count(moves.begin(), moves.end(),
+                         "Recreating the AH separator at its own position (10000.000000)"),
+              3);
+    EXPECT_EQ(StatusBarController::storedPosition(
+                  StatusBarController::alwaysHiddenSeparatorAutosaveName()),
+              10000);
     EXPECT_TRUE(drops().empty());
 }
 
