@@ -22,9 +22,9 @@ INSTANTIATE_TEST_SUITE_P(FixedSeeds, HidingStorm,
 
 // The same afternoons with the move engine's requests among them: zone moves through the queue
 // between every pair of sections, reorders, the Always Hidden section on and off, pins, and
-// hide-all-other on and off. Most seeds still find faults (the Always Hidden zone in sight after a
-// move, icons moved by a relaunch after the section is switched on, a failed move that did move);
-// these seeds do not. A mended fault's seed joins them.
+// hide-all-other on and off. Some seeds still find faults (a manager alive after its process
+// ended, pins at a wake, a reorder that changes sections); these seeds do not. A mended fault's
+// seed joins them.
 constexpr int kMoveStormSteps = 80;
 
 class MoveStorm : public ::testing::TestWithParam<std::uint64_t> {};
@@ -37,7 +37,8 @@ TEST_P(MoveStorm, EveryInvariantHoldsThroughTheStorm) {
     EXPECT_GT(report.outcome.figures.movesAsked, 0) << report.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(FixedSeeds, MoveStorm, ::testing::Values(3, 4, 6, 9, 12, 16));
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, MoveStorm,
+                         ::testing::Values(3, 4, 5, 6, 7, 9, 10, 12, 16, 35, 1234, 4711, 90210));
 
 // The generator is the seed's alone, and every operation it names exists.
 TEST(HidingStormSteps, ASeedGivesTheSameStepsAndEveryStepNamesAnOperation) {

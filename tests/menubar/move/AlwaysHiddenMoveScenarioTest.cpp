@@ -151,13 +151,18 @@ TEST_F(AlwaysHiddenMoveScenarioTest, AFailedMoveLeavesThePinWhereTheIconStayed) 
 
 // ClipKeep's owner gives it no identifier and LegacyTray exists only as a window: the second
 // never has an Accessibility frame, so it never counts as on screen; the always-hidden separator is
-// recreated three times and the move gives up before any drag.
+// recreated three times, each time on the position it held (no icon changes section), and the move
+// gives up before any drag.
 TEST_F(AlwaysHiddenMoveScenarioTest, TheGeometryRepairGivesUpAfterThreeSeparatorRecreations) {
     start();
     MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
         "com.example.legacytray", std::nullopt, std::nullopt, std::nullopt,
         MenuBarPhysicalMoveOrigin::explicitUserAction};
     const auto before = manager->alwaysHiddenSeparatorItem();
+    const std::string name = StatusBarController::alwaysHiddenSeparatorAutosaveName();
+    const auto held = StatusBarController::storedPosition(name);
+    const std::string dropSync = zoneName(desktopZone(kDropSync));
+    const std::string statMon = zoneName(desktopZone(kStatMon));
     EXPECT_EQ(runMove(manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false,
                                                                                    false)),
               false);
@@ -181,6 +186,9 @@ TEST_F(AlwaysHiddenMoveScenarioTest, TheGeometryRepairGivesUpAfterThreeSeparator
             lines.push_back(line);
     EXPECT_EQ(lines, expected);
     EXPECT_NE(manager->alwaysHiddenSeparatorItem(), before);
+    EXPECT_EQ(StatusBarController::storedPosition(name), held);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), dropSync);
+    EXPECT_EQ(zoneName(desktopZone(kStatMon)), statMon);
     EXPECT_TRUE(drops().empty());
     expectHiddenAgain();
     expectOwnItemsHealthy("after the repairs");
