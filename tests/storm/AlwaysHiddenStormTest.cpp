@@ -74,8 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"switch the Always Hidden section", {}},
                 {"drag an icon across", {0.190, 0.632}},
                 {"move through the queue", {0.357, 0.975, 0.314}},
-                {"relaunch", {0.153, 0.624}}}}),
-    [](const auto& info) { return "Fault" + std::to_string(info.index); });
+                {"relaunch", {0.153, 0.624}}}},
+        // A move out of Always Hidden is not undone by a validation that judged the order while
+        // the move ran (seed 24 at 300 steps, step 285).
+        Replay{"a validation during a move out of Always Hidden, seed 24",
+               {{"switch the Always Hidden section", {}},
+                {"attach a display", {0.925, 0.107}},
+                {"click main icon", {}},
+                {"pin or unpin", {0.424}},
+                {"move through the queue", {0.891, 0.820, 0.211}}}}),
+    [](const auto& info) { return "Sequence" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace tovelin::storm
