@@ -35,6 +35,7 @@
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/LogStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/HostingView.h"
 #include "platform/ui/Inspector.h"
 #include "settings/PersistenceService.h"
@@ -100,8 +101,22 @@ class Rig {
         StatusBarController::setPreferredPosition(400,
                                                   StatusBarController::separatorAutosaveName());
         lastDisturbance = now();
+        // The program raises showAll shields of its own too (a hide-all-other enforcement after a
+        // settings change or a wake, a pin's move): the Always Hidden zone may show inside one.
+        auto& center = platform::NotificationCenter::defaultCenter();
+        observers.push_back(
+            center.addObserver(HidingService::hiddenSectionShowAllNotification, nullptr,
+                               platform::NotificationQueue::posting,
+                               [this](const platform::Notification&) { showAllSince = now(); }));
+        for (const char* ended : {HidingService::hiddenSectionRestoredFromShowAllNotification,
+                                  HidingService::hiddenSectionHiddenNotification,
+                                  HidingService::hiddenSectionShownNotification})
+            observers.push_back(center.addObserver(
+                ended, nullptr, platform::NotificationQueue::posting,
+                [this](const platform::Notification&) { showAllSince.reset(); }));
     }
     ~Rig() {
+        observers.clear();
         program.kill();
         platform::FileSystem::current()->clearFaults();
         platform::LogStore::install(previousLogs);
@@ -226,6 +241,10 @@ class Rig {
     /// them not yet let go.
     /// A request that may raise a showAll shield (a move, switching hide-all-other on) is served.
     bool shieldMayBeUp = false;
+    /// When the program last raised a showAll shield, while it is up (none once it was taken
+    /// down by a restore, a hide or a show, or the program ended).
+    std::optional<double> showAllSince;
+    std::vector<platform::ObserverToken> observers;
     std::size_t postsRead = 0;
     int commandPressesHeld = 0;
     /// A browse session the person opened runs (until its end has hidden the icons again): an
@@ -259,6 +278,7 @@ void Rig::sample() {
 
 void Rig::launched() {
     disturbed();
+    showAllSince.reset();
     housingCheckDue = true;
     auto screen = truth().screen;
     if (screen && settledWidth && std::abs(screen->width() - *settledWidth) > 0.1 * *settledWidth)
@@ -900,7 +920,9 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
 }
 
 /// The person switches the Always Hidden section on or off. Switched on, its separator starts
-/// left of every icon; switched off, its icons join Hidden: the person's new arrangement.
+/// left of every icon, or on a notched screen right of the camera housing (yet left of the
+/// separator), taking the Hidden icons left of it; switched off, its icons join Hidden: the
+/// person's new arrangement.
 std::string switchAlwaysHidden(Rig& rig, const std::vector<double>&) {
     if (!rig.running())
         return "";
@@ -1650,15 +1672,22 @@ std::optional<std::string> hiddenStayOutOfSight(Rig& rig) {
                        rig.now());
 }
 
+/// How long a showAll shield the program raised for itself may stand before the Always Hidden zone
+/// in sight counts as a failure again (a hide-all-other enforcement moves one icon after another).
+constexpr double kShowAllLimit = 60;
+
 std::optional<std::string> alwaysHiddenStaysOutOfSight(Rig& rig) {
-    // A move's showAll shield shows the Always Hidden zone while the move runs.
+    // A move's showAll shield shows the Always Hidden zone while the move runs, and so does any
+    // showAll the program raised, until it takes it down.
     if (!rig.running() || rig.shieldMayBeUp || rig.browsing ||
         rig.manager()->moveTaskCoordinator().isMoveRunning())
+        return std::nullopt;
+    if (rig.showAllSince && rig.now() - *rig.showAllSince < kShowAllLimit)
         return std::nullopt;
     auto shown = rig.truth().inSightToStay(Section::alwaysHidden);
     if (shown.empty())
         return std::nullopt;
-    return "always-hidden icons in sight: " + joined(shown);
+    return fmt::format("always-hidden icons in sight at t={:.2f}: {}", rig.now(), joined(shown));
 }
 
 std::optional<std::string> sectionsSurvive(Rig& rig) {

@@ -174,11 +174,21 @@ void MenuBarAlwaysHiddenIconMoveWorkflow::recreateAlwaysHiddenSeparator() {
     if (!manager.statusBarControllerStorage)
         return;
     StatusBarController& controller = *manager.statusBarControllerStorage;
+    // The new item goes back to the slot the old one held: a fresh seed would move the boundary
+    // over the icons beside it and carry them between Always Hidden and Hidden, which the move
+    // did not ask for. Only a separator without a usable position of its own is seeded.
+    const auto held = StatusBarController::usableAlwaysHiddenSeparatorPosition();
     controller.ensureAlwaysHiddenSeparator(false);
     // Seeded and created for the screen that shows our items, so that the seed is the one used.
     auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
                                                                    manager.separatorItem());
-    StatusBarController::seedAlwaysHiddenSeparatorPosition(screen);
+    if (held) {
+        kLog.info("Recreating the AH separator at its own position (%{public}f)", *held);
+        StatusBarController::setPreferredPosition(
+            *held, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    } else {
+        StatusBarController::seedAlwaysHiddenSeparatorPosition(screen);
+    }
     controller.ensureAlwaysHiddenSeparator(true, screen);
     manager.setAlwaysHiddenSeparatorItem(controller.alwaysHiddenSeparatorItem);
     manager.hidingService->setAlwaysHiddenDelimiterItem(

@@ -283,6 +283,13 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
                 static_cast<long>(kFlapDormancy));
             co_return;
         }
+        // A running move shows every section and drags icons across both separators: the frames
+        // are not settled, and a repair now would re-seed the boundary under the move's feet and
+        // carry other icons between Always Hidden and Hidden. The order is judged once it ends.
+        if (lastMisordered && last.moveInProgress) {
+            kLog.debug("Status item validation: always-hidden order not judged while a move runs");
+            continue;
+        }
         if (lastMisordered) {
             logAlwaysHiddenMisorder(last, "Status item validation");
             co_await manager->alwaysHiddenPinWorkflow().repairAlwaysHiddenSeparatorOrder(
@@ -337,6 +344,13 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
         co_return;
     }
     MenuBarStatusItemRecoveryWorkflow& recovery = manager->statusItemRecoveryWorkflow();
+    if (lastMisordered && last.moveInProgress) {
+        kLog.info(
+            "Status item validation ended while a move runs; the always-hidden order is left to "
+            "the next validation (%{public}s)",
+            contextText);
+        co_return;
+    }
     if (lastMisordered) {
         kLog.error(
             "Always-hidden separator remained misordered after %{public}ld checks — triggering "

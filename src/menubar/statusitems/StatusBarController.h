@@ -123,10 +123,11 @@ class StatusBarController {
     std::optional<platform::Image> customIconImage;
 
     /// Creates the always-hidden separator when enabled and absent, removes it (and its
-    /// application-domain position) when disabled and present. A new separator is seeded for
-    /// `seedScreen` when given, so that a caller who seeded it for the status items' screen keeps
-    /// that seed; else for the screen that shows the own items, else the main screen, else the
-    /// first one.
+    /// application-domain position) when disabled and present. A new separator takes the
+    /// position the application domain still holds for it when that is usable (a launch with the
+    /// section on, a caller that seeded it first); otherwise it is seeded for `seedScreen` when
+    /// given, else for the screen that shows the own items, else the main screen, else the first
+    /// one. Switching the section off clears that position, so switching it on again seeds.
     void ensureAlwaysHiddenSeparator(bool enabled,
                                      const std::optional<Screen>& seedScreen = std::nullopt);
     /// The separator's look while icons are shown; with `sectionHidden` it turns transparent and
@@ -310,9 +311,13 @@ class StatusBarController {
     /// bar: right of the camera housing on a notched screen (at least 200), else 10000.
     static double alwaysHiddenSeparatorSeedPosition(
         const std::optional<Screen>& screen = std::nullopt);
-    /// Computes the seed and writes it under the always-hidden separator's name.
+    /// Computes the seed and writes it under the always-hidden separator's name; a seed that
+    /// would not order left of the separator's stored position goes just left of it instead.
     static void seedAlwaysHiddenSeparatorPosition(
         const std::optional<Screen>& screen = std::nullopt);
+    /// The position the application domain holds for the always-hidden separator when it can
+    /// take it again: finite, not below the lowest seed (200), and left of the separator's.
+    static std::optional<double> usableAlwaysHiddenSeparatorPosition();
 
   private:
     /// A new item under an autosave name, with interactive removal disabled, made visible.

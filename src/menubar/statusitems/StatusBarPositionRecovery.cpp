@@ -272,9 +272,31 @@ double StatusBarController::alwaysHiddenSeparatorSeedPosition(const std::optiona
 }
 
 void StatusBarController::seedAlwaysHiddenSeparatorPosition(const std::optional<Screen>& screen) {
-    const double seed = alwaysHiddenSeparatorSeedPosition(screen);
+    double seed = alwaysHiddenSeparatorSeedPosition(screen);
+    // The status bar orders items by these positions: a seed at or below the separator's would
+    // put the always-hidden separator right of it, where its hiding length pushes the separator
+    // and the Visible icons beside it off the screen. It then goes just left of the separator.
+    auto separator = storedPosition(separatorAutosaveName());
+    if (separator && isPixelPosition(*separator) && seed <= *separator) {
+        kRecoveryLog.info(
+            "AH separator seed %{public}f is not left of the separator at %{public}f - seeding "
+            "it next to the separator",
+            seed, *separator);
+        seed = *separator + 1;
+    }
     kRecoveryLog.info("Seeding AH separator position (%{public}f)", seed);
     setPreferredPosition(seed, alwaysHiddenSeparatorAutosaveName());
+}
+
+std::optional<double> StatusBarController::usableAlwaysHiddenSeparatorPosition() {
+    auto stored = positionValue(
+        UserDefaults::standard().object(preferredPositionKey(alwaysHiddenSeparatorAutosaveName())));
+    if (!stored || !std::isfinite(*stored) || *stored < 200)
+        return std::nullopt;
+    auto separator = storedPosition(separatorAutosaveName());
+    if (separator && isPixelPosition(*separator) && *stored <= *separator)
+        return std::nullopt;
+    return stored;
 }
 
 }  // namespace tovelin

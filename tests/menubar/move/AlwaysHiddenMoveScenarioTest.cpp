@@ -12,6 +12,7 @@
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/StatusBarController.h"
 #include "platform/system/LocalAuthentication.h"
 
 namespace tovelin::test {
@@ -150,13 +151,18 @@ TEST_F(AlwaysHiddenMoveScenarioTest, AFailedMoveLeavesThePinWhereTheIconStayed) 
 
 // ClipKeep's owner gives it no identifier and LegacyTray exists only as a window: the second
 // never has an Accessibility frame, so it never counts as on screen; the always-hidden separator is
-// recreated three times and the move gives up before any drag.
+// recreated three times, each time on the position it held (no icon changes section), and the move
+// gives up before any drag.
 TEST_F(AlwaysHiddenMoveScenarioTest, TheGeometryRepairGivesUpAfterThreeSeparatorRecreations) {
     start();
     MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
         "com.example.legacytray", std::nullopt, std::nullopt, std::nullopt,
         MenuBarPhysicalMoveOrigin::explicitUserAction};
     const auto before = manager->alwaysHiddenSeparatorItem();
+    const std::string name = StatusBarController::alwaysHiddenSeparatorAutosaveName();
+    const auto held = StatusBarController::storedPosition(name);
+    const std::string dropSync = zoneName(desktopZone(kDropSync));
+    const std::string statMon = zoneName(desktopZone(kStatMon));
     EXPECT_EQ(runMove(manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false,
                                                                                    false)),
               false);
@@ -180,13 +186,17 @@ TEST_F(AlwaysHiddenMoveScenarioTest, TheGeometryRepairGivesUpAfterThreeSeparator
             lines.push_back(line);
     EXPECT_EQ(lines, expected);
     EXPECT_NE(manager->alwaysHiddenSeparatorItem(), before);
+    EXPECT_EQ(StatusBarController::storedPosition(name), held);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), dropSync);
+    EXPECT_EQ(zoneName(desktopZone(kStatMon)), statMon);
     EXPECT_TRUE(drops().empty());
     expectHiddenAgain();
     expectOwnItemsHealthy("after the repairs");
 }
 
-// The status items on the display above the laptop: each re-creation seeds the always-hidden
-// separator for that display (no housing: far left), not for the laptop's housing.
+// The status items on the display above the laptop: the always-hidden separator was seeded for
+// that display (no housing: far left), not for the laptop's housing, and each re-creation of the
+// geometry repair puts it back there, on its own position.
 class AlwaysHiddenMoveAboveTheLaptopTest : public MoveScenarioTest {
   protected:
     AlwaysHiddenMoveAboveTheLaptopTest()
@@ -202,13 +212,18 @@ TEST_F(AlwaysHiddenMoveAboveTheLaptopTest, TheGeometryRepairSeedsForTheStatusIte
     EXPECT_EQ(runMove(manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false,
                                                                                    false)),
               false);
-    std::vector<std::string> seeds;
-    for (const std::string& line : logs->messages("StatusBarPositionRecoveryStore"))
-        if (line.starts_with("Seeding AH separator position"))
-            seeds.push_back(line);
-    EXPECT_GE(seeds.size(), 3u);
-    for (const std::string& seed : seeds)
-        EXPECT_EQ(seed, "Seeding AH separator position (10000.000000)");
+    for (const std::string& line : logs->messages("StatusBarPositionRecoveryStore")) {
+        if (line.starts_with("Seeding AH separator position")) {
+            EXPECT_EQ(line, "Seeding AH separator position (10000.000000)");
+        }
+    }
+    const auto moves = logs->messages("MenuBarAlwaysHiddenIconMoveWorkflow");
+    EXPECT_GE(std::count(moves.begin(), moves.end(),
+                         "Recreating the AH separator at its own position (10000.000000)"),
+              3);
+    EXPECT_EQ(StatusBarController::storedPosition(
+                  StatusBarController::alwaysHiddenSeparatorAutosaveName()),
+              10000);
     EXPECT_TRUE(drops().empty());
 }
 

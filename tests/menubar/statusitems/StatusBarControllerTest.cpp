@@ -214,6 +214,51 @@ TEST_F(StatusBarControllerTest, TheAlwaysHiddenSeparatorComesAndGoes) {
         logged("StatusBarController", "Always-hidden separator removed + position cleared"));
 }
 
+// The always-hidden separator must stand left of the separator: a seed at or right of the
+// separator's stored position goes just left of it (the status bar orders by position), and a
+// position it already has (where a launch finds it) stays, unless the section was switched off.
+TEST_F(StatusBarControllerTest, TheAlwaysHiddenSeparatorLandsLeftOfTheSeparatorAndKeepsItsPlace) {
+    const std::string name = Controller::alwaysHiddenSeparatorAutosaveName();
+    const double seed = Controller::alwaysHiddenSeparatorSeedPosition(screen());
+    ASSERT_LT(seed, 9000);  // the notched laptop: right of the camera housing
+    struct Case {
+        const char* name;
+        double separator;
+        double expected;
+    };
+    for (const Case& row : {Case{"separator right of the seed", seed - 60, seed},
+                            Case{"separator at the seed", seed, seed + 1},
+                            Case{"separator left of the seed", seed + 13, seed + 14}}) {
+        SCOPED_TRACE(row.name);
+        Controller::setPreferredPosition(row.separator, Controller::separatorAutosaveName());
+        Controller::seedAlwaysHiddenSeparatorPosition(screen());
+        EXPECT_EQ(Controller::storedPosition(name), row.expected);
+    }
+
+    // A launch with the section on: the separator and the always-hidden separator where their
+    // slots left them.
+    storeApplicationPair(seed - 140, seed - 60);
+    Controller::setPreferredPosition(seed + 120, name);
+    Controller controller;
+    controller.ensureAlwaysHiddenSeparator(true);
+    desktop.runFor(1);
+    EXPECT_EQ(Controller::storedPosition(name), seed + 120);
+    EXPECT_TRUE(logged("StatusBarController", "Always-hidden separator keeps its stored position"));
+    EXPECT_LT(infoOf(controller.alwaysHiddenSeparatorItem).frame.maxX(),
+              infoOf(controller.separatorItem).frame.minX());
+
+    // Off clears it; on again seeds afresh, even though the per-host copy stayed.
+    controller.ensureAlwaysHiddenSeparator(false);
+    controller.ensureAlwaysHiddenSeparator(true);
+    EXPECT_EQ(Controller::storedPosition(name), seed);
+
+    // A stored position right of the separator (left by an earlier version) is seeded again.
+    controller.ensureAlwaysHiddenSeparator(false);
+    Controller::setPreferredPosition(seed - 80, name);
+    controller.ensureAlwaysHiddenSeparator(true);
+    EXPECT_EQ(Controller::storedPosition(name), seed);
+}
+
 TEST(AlwaysHiddenSeedScreenTest, CreationKeepsTheSeedTheCallerMadeForTheItemsScreen) {
     // Two notched screens of different widths: the seed of the second differs from the first's.
     test::TestDesktop desktop(test::ScenarioBuilder()
