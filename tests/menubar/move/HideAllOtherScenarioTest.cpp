@@ -14,6 +14,7 @@
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
+#include "platform/runtime/Registry.h"
 #include "platform/system/LocalAuthentication.h"
 #include "settings/PersistenceService.h"
 
@@ -217,6 +218,31 @@ TEST_F(HideAllOtherScenarioTest, AWakeRepairsTheMenuBarWithinTheArmedBudget) {
     expectHiddenZoneOffScreen("after the wake repair");
     expectOwnItemsHealthy("after the wake repair");
     expectNoPublicIdentity();
+}
+
+// The process ends (quit or kill -9) while the wake repair drags, with QuickNote's drags ignored
+// so that the repair has long to go: it ends with the move that runs then, so nothing of the
+// manager outlives it and nothing is dragged afterwards.
+TEST_F(HideAllOtherScenarioTest, AWakeRepairEndsWithTheProcess) {
+    start();
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(2);
+    ruleOn({app(kDropSync).uniqueId()});
+    desktop.runFor(1);
+    input->ignoreCommandDragsOf(item(kQuickNote), {platform::events::EventTapLocation::hid,
+                                                   platform::events::EventTapLocation::session});
+    const std::size_t dropsBefore = drops().size();
+    sleepAndWake();
+    ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
+
+    std::weak_ptr<MenuBarManager> ended = manager;
+    manager.reset();
+    platform::Registry::install<MenuBarManager>(nullptr);
+    EXPECT_TRUE(desktop.runUntil([&] { return ended.expired(); }, 4));
+    const std::size_t dropsAtEnd = drops().size();
+    desktop.runFor(20);
+    EXPECT_EQ(drops().size(), dropsAtEnd);
+    EXPECT_EQ(platform::Registry::find<MenuBarManager>(), nullptr);
 }
 
 // The entry checks in their order, each judged by its result and its line: physical moves

@@ -1,0 +1,70 @@
+// The move storm's shrunk sequences around the visibility rules (hide-all-other and the Always
+// Hidden pins), replayed as they were found: each once broke an invariant, and each must now play
+// through without a failure.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "storm/Storm.h"
+
+namespace tovelin::storm {
+namespace {
+
+struct Sequence {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const Sequence& sequence, std::ostream* out) {
+    *out << sequence.name;
+}
+
+std::string transcript(const Outcome& outcome) {
+    std::string out;
+    for (const auto& line : outcome.transcript)
+        out += line + "\n";
+    for (const auto& failure : outcome.failures)
+        out += "step " + std::to_string(failure.step) + ": " + failure.invariant + ": " +
+               failure.what + "\n";
+    return out;
+}
+
+class RulesStorm : public ::testing::TestWithParam<Sequence> {};
+
+TEST_P(RulesStorm, TheShrunkSequencePlaysWithoutAFailure) {
+    Outcome outcome = play(GetParam().steps);
+    EXPECT_TRUE(outcome.failures.empty()) << transcript(outcome);
+    EXPECT_EQ(outcome.figures.iconsLost, 0) << transcript(outcome);
+}
+
+const Sequence kSequences[] = {
+    // With hide-all-other on, a relaunch found the ended manager still alive (seed 4711).
+    {"QuitWithHideAllOtherOnLeavesNothingBehind",
+     {{"hide-all-other on or off", {}},
+      {"drag an icon across", {0.631, 0.376}},
+      {"sleep and wake", {0.817}},
+      {"click main icon", {}},
+      {"drag the separator", {0.947}},
+      {"drag an icon across", {0.257, 0.016}},
+      {"move through the queue", {0.118, 0.003, 0.227}},
+      {"relaunch", {0.021, 0.413}}}},
+    // With hide-all-other on, a duplicate launch that yields found the preferences changed
+    // (seed 1).
+    {"AYieldingLaunchWithHideAllOtherOnWritesNothing",
+     {{"change a setting", {0.209, 0.631}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.182, 0.021}},
+      {"relaunch", {0.328, 0.665}},
+      {"launch an application", {0.936, 0.661}},
+      {"click main icon", {}},
+      {"click main icon", {}},
+      {"change a setting", {0.812, 0.762}},
+      {"pin or unpin", {0.226}},
+      {"duplicate launch", {}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Found, RulesStorm, ::testing::ValuesIn(kSequences),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tovelin::storm
