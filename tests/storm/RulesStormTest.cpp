@@ -61,6 +61,19 @@ const Sequence kSequences[] = {
       {"change a setting", {0.812, 0.762}},
       {"pin or unpin", {0.226}},
       {"duplicate launch", {}}}},
+    // An icon dragged into Hidden and pinned, then a sleep and a wake: the pin was gone
+    // (seed 20240101). The program pins nothing outside Always Hidden (a move or a drag into the
+    // section pins, a script pins an icon already there), and with hide-all-other on the wake's
+    // repair moves an allow-listed icon back to Visible and drops a pin it finds on it; the
+    // storm's pin now follows the program's own pin paths, so here it finds nothing to pin.
+    {"APinHoldsAcrossAWake",
+     {{"duplicate launch", {}},
+      {"drag the separator", {0.982}},
+      {"change a setting", {0.814, 0.467}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.219, 0.387}},
+      {"pin or unpin", {0.200}},
+      {"sleep and wake", {0.775}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, RulesStorm, ::testing::ValuesIn(kSequences),

@@ -900,25 +900,35 @@ std::string switchAlwaysHidden(Rig& rig, const std::vector<double>&) {
     return on ? "the Always Hidden section on" : "the Always Hidden section off";
 }
 
-/// The person pins an icon to Always Hidden, or unpins a pinned one.
+/// The person pins an icon that stands in Always Hidden (as a script's pin command does: the
+/// program pins nothing outside it — a move into the section or a drag there pins the icon), or
+/// unpins a pinned one wherever it stands.
 std::string pinOrUnpin(Rig& rig, const std::vector<double>& a) {
     if (!rig.running())
         return "";
     MenuBarTruth t = rig.truth();
-    if (t.icons.empty())
-        return "";
-    const test::IconTruth icon = t.icons[pick(a[0], t.icons.size())];
-    auto app = scannedAs(scan(rig), icon);
-    if (!app || !rig.running())
+    const auto positions = scan(rig);
+    if (!rig.running())
         return "";
     auto m = rig.manager();
     const auto pins = m->settings.peek().alwaysHiddenPinnedItemIds;
-    const bool pinned = std::find(pins.begin(), pins.end(), app->uniqueId()) != pins.end();
+    const auto isPinned = [&](const RunningApp& app) {
+        return std::find(pins.begin(), pins.end(), app.uniqueId()) != pins.end();
+    };
+    std::vector<std::pair<test::IconTruth, RunningApp>> candidates;
+    for (const auto& icon : t.icons)
+        if (auto app = scannedAs(positions, icon))
+            if (icon.section == Section::alwaysHidden || isPinned(*app))
+                candidates.emplace_back(icon, *app);
+    if (candidates.empty())
+        return "";
+    const auto& [icon, app] = candidates[pick(a[0], candidates.size())];
+    const bool pinned = isPinned(app);
     if (pinned)
-        m->alwaysHiddenPinWorkflow().unpin(app->bundleId, app->menuExtraIdentifier,
-                                           app->statusItemIndex);
+        m->alwaysHiddenPinWorkflow().unpin(app.bundleId, app.menuExtraIdentifier,
+                                           app.statusItemIndex);
     else
-        m->alwaysHiddenPinWorkflow().pin(*app);
+        m->alwaysHiddenPinWorkflow().pin(app);
     rig.advance(0.5);
     rig.pinsChanged();
     return fmt::format("{} {}", pinned ? "unpin" : "pin", icon.name);
