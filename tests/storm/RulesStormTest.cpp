@@ -74,6 +74,14 @@ const Sequence kSequences[] = {
       {"drag an icon across", {0.219, 0.387}},
       {"pin or unpin", {0.200}},
       {"sleep and wake", {0.775}}}},
+    // With hide-all-other on and an allow-listed icon dragged into Hidden, the rule switched off
+    // right after a wake: the wake's repair still dragged the icon back to Visible (seed 2).
+    {"SwitchingHideAllOtherOffStopsTheWakeRepair",
+     {{"hide-all-other on or off", {}},
+      {"drag an icon across", {0.426, 0.358}},
+      {"sleep and wake", {0.588}},
+      {"change a setting", {0.531, 0.785}},
+      {"hide-all-other on or off", {}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, RulesStorm, ::testing::ValuesIn(kSequences),

@@ -90,6 +90,13 @@ platform::Async<bool> perform(std::weak_ptr<MenuBarManager> weak, RunningApp app
     co_return moved;
 }
 
+/// The person switched the rule off while it was being enforced: nothing is left to do, and no
+/// further icon is dragged by a rule that no longer holds.
+bool switchedOff(const std::weak_ptr<MenuBarManager>& weak) {
+    auto manager = weak.lock();
+    return manager && !manager->settings.peek().hideAllOtherMenuBarItems;
+}
+
 platform::Async<void> putBack(std::weak_ptr<MenuBarManager> weak, bool wasHidden) {
     std::shared_ptr<MenuBarManager> manager = weak.lock();
     if (!manager)
@@ -131,6 +138,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
     co_await wait(0.3);
 
     std::set<std::string> firstFailures;
+    bool ruleOff = false;
     for (int pass = 1; pass <= 2; ++pass) {
         if (weak.expired())
             co_return false;
@@ -160,6 +168,10 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
             const Move move = moveFor(isAllowListed(item.app, allowList), where);
             if (move == Move::none)
                 continue;
+            if (switchedOff(weak)) {
+                ruleOff = true;
+                break;
+            }
             attempted = true;
             bool moved = co_await perform(weak, item.app, move, origin);
             if (moved)
@@ -168,12 +180,17 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 firstFailures.insert(identity);
             co_await wait(0.2);
         }
-        if (!attempted || pass == 2)
+        if (ruleOff || !attempted || pass == 2)
             break;
         co_await wait(0.25);
     }
 
     co_await putBack(weak, wasHidden);
+    if (ruleOff) {
+        kLog.info("Hide-all-other enforcement stopped: the rule was switched off (%{public}s)",
+                  reason);
+        co_return true;
+    }
     co_await wait(0.25);
 
     std::set<std::string> verifyFailures;
@@ -203,6 +220,12 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
             if (move == Move::none) {
                 verifyFailures.erase(identity);
                 continue;
+            }
+            if (switchedOff(weak)) {
+                kLog.info(
+                    "Hide-all-other enforcement stopped: the rule was switched off (%{public}s)",
+                    reason);
+                co_return true;
             }
             attempted = true;
             bool moved = co_await perform(weak, item.app, move, origin);

@@ -245,6 +245,35 @@ TEST_F(HideAllOtherScenarioTest, AWakeRepairEndsWithTheProcess) {
     EXPECT_EQ(platform::Registry::find<MenuBarManager>(), nullptr);
 }
 
+// The person switches the rule off while the wake repair drags (QuickNote's drags ignored, so the
+// repair has long to go): the move under way ends, and no further icon is dragged by the rule.
+TEST_F(HideAllOtherScenarioTest, SwitchingTheRuleOffStopsAWakeRepair) {
+    start();
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(2);
+    ruleOn({app(kDropSync).uniqueId()});
+    desktop.runFor(1);
+    input->ignoreCommandDragsOf(item(kQuickNote), {platform::events::EventTapLocation::hid,
+                                                   platform::events::EventTapLocation::session});
+    const std::size_t dropsBefore = drops().size();
+    logs->clear();
+    sleepAndWake();
+    ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
+
+    manager->settings.modify([](TovelinSettings& s) { s.hideAllOtherMenuBarItems = false; });
+    manager->saveSettings();
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return !manager->moveTaskCoordinator().isMoveRunning(); }, 10));
+    const std::size_t dropsAtOff = drops().size();
+    desktop.runFor(20);
+    EXPECT_EQ(drops().size(), dropsAtOff);
+    EXPECT_FALSE(
+        loggedStarting(kCategory, "Hide-all-other enforcement stopped: the rule was switched off")
+            .empty());
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    expectHiddenZoneOffScreen("after the stopped repair");
+}
+
 // The entry checks in their order, each judged by its result and its line: physical moves
 // without an origin are refused before anything else (the rule off too), a rule that is off holds,
 // a running move defers the enforcement.
