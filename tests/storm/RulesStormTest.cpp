@@ -82,6 +82,15 @@ const Sequence kSequences[] = {
       {"sleep and wake", {0.588}},
       {"change a setting", {0.531, 0.785}},
       {"hide-all-other on or off", {}}}},
+    // With hide-all-other on, an allow-listed icon moved into Hidden, then a wake: the repair
+    // brought it back while a reorder waited for the running move (seed 36).
+    {"AReorderMeanwhileTheWakeRepairMovesAnIcon",
+     {{"hide-all-other on or off", {}},
+      {"move through the queue", {0.052, 0.730, 0.458}},
+      {"click main icon", {}},
+      {"sleep and wake", {0.312}},
+      {"time passes", {0.117, 0.105}},
+      {"reorder", {0.595, 0.632, 0.718}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, RulesStorm, ::testing::ValuesIn(kSequences),

@@ -873,8 +873,12 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
         fmt::format("a reorder of {} {} {} in {}{}", source.name,
                     request.placeAfterTarget ? "right of" : "left of", target.name,
                     test::sectionName(source.section), started ? "" : ": not started");
-    // A reorder stays within its section: no icon changes section.
-    if (auto changed = changedSections(before, rig.truth().sections()); !changed.empty())
+    // A reorder stays within its section: no icon changes section (but where the hide-all-other
+    // replay puts one meanwhile, as after a zone move).
+    if (auto changed = changedSections(
+            before, rig.truth().sections(),
+            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+        !changed.empty())
         rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
     else if (started)
         ++rig.figures.movesVerified;
