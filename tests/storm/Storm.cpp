@@ -946,8 +946,20 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
     rig.disturbed();
     if (m->settings.peek().hideAllOtherMenuBarItems) {
         m->settings.modify([](TovelinSettings& s) { s.hideAllOtherMenuBarItems = false; });
-        rig.allowListed.clear();
+        // Where the rule put an icon while it was on (its move under way ends first; it drags
+        // nothing more once off) is the arrangement from now on.
         rig.advance(0.5);
+        for (double waited = 0;
+             rig.running() && m->moveTaskCoordinator().isMoveRunning() && waited < 60;
+             waited += 0.5)
+            rig.advance(0.5);
+        for (const auto& [icon, section] : rig.truth().sections()) {
+            auto it = rig.expected.find(icon);
+            if (it != rig.expected.end() && it->second != section &&
+                rig.allowListed.contains(icon) == (section == Section::visible))
+                it->second = section;
+        }
+        rig.allowListed.clear();
         return "hide-all-other off";
     }
     auto done = std::make_shared<bool>(false);
