@@ -37,7 +37,8 @@ TEST_P(MoveStorm, EveryInvariantHoldsThroughTheStorm) {
     EXPECT_GT(report.outcome.figures.movesAsked, 0) << report.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(FixedSeeds, MoveStorm, ::testing::Values(3, 4, 6, 9, 12, 16));
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, MoveStorm,
+                         ::testing::Values(3, 4, 6, 9, 12, 16, 24, 27, 31, 36, 40));
 
 // The generator is the seed's alone, and every operation it names exists.
 TEST(HidingStormSteps, ASeedGivesTheSameStepsAndEveryStepNamesAnOperation) {
