@@ -1147,13 +1147,47 @@ std::optional<std::string> oneCommandDragAtATime(Rig& rig) {
     return violation;
 }
 
-/// The pins a relaunch or a wake found are the pins once the bar is quiet again.
+/// The icon (by the desktop's name) a pin names: a menu extra by its own identifier, an icon by
+/// the Accessibility identifier after "::axid:", else the one icon whose name begins with the
+/// owner's bundle identifier.
+std::optional<std::string> pinnedIcon(const std::string& pin, const MenuBarTruth& t) {
+    if (pin.starts_with("com.apple.menuextra."))
+        return pin;
+    if (auto axid = pin.find("::axid:"); axid != std::string::npos)
+        return pin.substr(axid + 7);
+    const std::string bundle = pin.substr(0, pin.find("::"));
+    std::optional<std::string> found;
+    for (const auto& icon : t.icons) {
+        if (!icon.name.starts_with(bundle))
+            continue;
+        if (found)
+            return std::nullopt;
+        found = icon.name;
+    }
+    return found;
+}
+
+/// The pins a relaunch or a wake found are the pins once the bar is quiet again — but for those the
+/// hide-all-other repair dropped when it dragged their icons to the rule's side (an allow-listed
+/// one back to Visible, any other out of it: a pinned icon outside Always Hidden is a stale pin).
 std::optional<std::string> pinsHeld(Rig& rig) {
     if (!rig.pinsToHold)
         return std::nullopt;
     auto expected = *std::exchange(rig.pinsToHold, std::nullopt);
     auto now = rig.pins();
     if (!now || *now == expected)
+        return std::nullopt;
+    const MenuBarTruth t = rig.truth();
+    const auto sections = t.sections();
+    std::erase_if(expected, [&](const std::string& pin) {
+        if (std::find(now->begin(), now->end(), pin) != now->end())
+            return false;
+        auto icon = pinnedIcon(pin, t);
+        auto section = icon ? sections.find(*icon) : sections.end();
+        return section != sections.end() && section->second != Section::alwaysHidden &&
+               hideAllOtherPuts(rig, *icon, section->second);
+    });
+    if (*now == expected)
         return std::nullopt;
     return fmt::format("the pins were [{}] and are [{}]", joined(expected), joined(*now));
 }
