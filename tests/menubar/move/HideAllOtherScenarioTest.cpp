@@ -64,6 +64,22 @@ class HideAllOtherScenarioTest : public MoveScenarioTest {
         desktop.runFor(5);
         desktop.desktop().wake();
     }
+    /// QuickNote in Visible, DropSync allow-listed in Hidden, QuickNote's drags ignored (so the
+    /// repair has long to go), then a wake: returns once the repair's first drag was made.
+    void startALongWakeRepair() {
+        start();
+        ASSERT_EQ(moveStandard(kQuickNote, false), true);
+        desktop.runFor(2);
+        ruleOn({app(kDropSync).uniqueId()});
+        desktop.runFor(1);
+        input->ignoreCommandDragsOf(
+            item(kQuickNote),
+            {platform::events::EventTapLocation::hid, platform::events::EventTapLocation::session});
+        const std::size_t dropsBefore = drops().size();
+        logs->clear();
+        sleepAndWake();
+        ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
+    }
     /// No line of these categories names an application in public.
     void expectNoPublicIdentity() {
         for (const auto& entry : logs->allEntries()) {
@@ -220,20 +236,12 @@ TEST_F(HideAllOtherScenarioTest, AWakeRepairsTheMenuBarWithinTheArmedBudget) {
     expectNoPublicIdentity();
 }
 
-// The process ends (quit or kill -9) while the wake repair drags, with QuickNote's drags ignored
-// so that the repair has long to go: it ends with the move that runs then, so nothing of the
-// manager outlives it and nothing is dragged afterwards.
+// The process ends (quit or kill -9) while a long wake repair drags: the repair ends with the
+// move that runs then, so nothing of the manager outlives it and nothing is dragged afterwards.
 TEST_F(HideAllOtherScenarioTest, AWakeRepairEndsWithTheProcess) {
-    start();
-    ASSERT_EQ(moveStandard(kQuickNote, false), true);
-    desktop.runFor(2);
-    ruleOn({app(kDropSync).uniqueId()});
-    desktop.runFor(1);
-    input->ignoreCommandDragsOf(item(kQuickNote), {platform::events::EventTapLocation::hid,
-                                                   platform::events::EventTapLocation::session});
-    const std::size_t dropsBefore = drops().size();
-    sleepAndWake();
-    ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
+    startALongWakeRepair();
+    if (HasFatalFailure())
+        return;
 
     std::weak_ptr<MenuBarManager> ended = manager;
     manager.reset();
@@ -245,20 +253,12 @@ TEST_F(HideAllOtherScenarioTest, AWakeRepairEndsWithTheProcess) {
     EXPECT_EQ(platform::Registry::find<MenuBarManager>(), nullptr);
 }
 
-// The person switches the rule off while the wake repair drags (QuickNote's drags ignored, so the
-// repair has long to go): the move under way ends, and no further icon is dragged by the rule.
+// The person switches the rule off while a long wake repair drags: the move under way ends, and
+// no further icon is dragged by the rule.
 TEST_F(HideAllOtherScenarioTest, SwitchingTheRuleOffStopsAWakeRepair) {
-    start();
-    ASSERT_EQ(moveStandard(kQuickNote, false), true);
-    desktop.runFor(2);
-    ruleOn({app(kDropSync).uniqueId()});
-    desktop.runFor(1);
-    input->ignoreCommandDragsOf(item(kQuickNote), {platform::events::EventTapLocation::hid,
-                                                   platform::events::EventTapLocation::session});
-    const std::size_t dropsBefore = drops().size();
-    logs->clear();
-    sleepAndWake();
-    ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
+    startALongWakeRepair();
+    if (HasFatalFailure())
+        return;
 
     manager->settings.modify([](TovelinSettings& s) { s.hideAllOtherMenuBarItems = false; });
     manager->saveSettings();
