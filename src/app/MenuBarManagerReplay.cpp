@@ -116,8 +116,16 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
             if (hideAllOther && !retry && !done) {
                 auto [physical, origin] =
                     manager->shouldDowngradeVisibilityReplayToAudit(attemptReason);
-                bool held = co_await manager->hideAllOtherWorkflow().enforceHideAllOtherRule(
-                    attemptReason, physical, origin);
+                // The enforcement may take many moves: it holds the manager only for each of
+                // them, so that an ended process ends it, and the replay with it.
+                MenuBarHideAllOtherWorkflow& rule = manager->hideAllOtherWorkflow();
+                manager.reset();
+                if (weak.expired())
+                    co_return;
+                bool held = co_await rule.enforceHideAllOtherRule(attemptReason, physical, origin);
+                manager = weak.lock();
+                if (!manager)
+                    co_return;
                 if (!held) {
                     kLog.error(
                         "Visibility intent replay waiting for hide-all-other completion "

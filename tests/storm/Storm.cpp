@@ -911,8 +911,12 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
         fmt::format("a reorder of {} {} {} in {}{}", source.name,
                     request.placeAfterTarget ? "right of" : "left of", target.name,
                     test::sectionName(source.section), started ? "" : ": not started");
-    // A reorder stays within its section: no icon changes section.
-    if (auto changed = changedSections(before, rig.truth().sections()); !changed.empty())
+    // A reorder stays within its section: no icon changes section (but where the hide-all-other
+    // replay puts one meanwhile, as after a zone move).
+    if (auto changed = changedSections(
+            before, rig.truth().sections(),
+            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+        !changed.empty())
         rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
     else if (started)
         ++rig.figures.movesVerified;
@@ -940,25 +944,35 @@ std::string switchAlwaysHidden(Rig& rig, const std::vector<double>&) {
     return on ? "the Always Hidden section on" : "the Always Hidden section off";
 }
 
-/// The person pins an icon to Always Hidden, or unpins a pinned one.
+/// The person pins an icon that stands in Always Hidden (as a script's pin command does: the
+/// program pins nothing outside it — a move into the section or a drag there pins the icon), or
+/// unpins a pinned one wherever it stands.
 std::string pinOrUnpin(Rig& rig, const std::vector<double>& a) {
     if (!rig.running())
         return "";
     MenuBarTruth t = rig.truth();
-    if (t.icons.empty())
-        return "";
-    const test::IconTruth icon = t.icons[pick(a[0], t.icons.size())];
-    auto app = scannedAs(scan(rig), icon);
-    if (!app || !rig.running())
+    const auto positions = scan(rig);
+    if (!rig.running())
         return "";
     auto m = rig.manager();
     const auto pins = m->settings.peek().alwaysHiddenPinnedItemIds;
-    const bool pinned = std::find(pins.begin(), pins.end(), app->uniqueId()) != pins.end();
+    const auto isPinned = [&](const RunningApp& app) {
+        return std::find(pins.begin(), pins.end(), app.uniqueId()) != pins.end();
+    };
+    std::vector<std::pair<test::IconTruth, RunningApp>> candidates;
+    for (const auto& icon : t.icons)
+        if (auto app = scannedAs(positions, icon))
+            if (icon.section == Section::alwaysHidden || isPinned(*app))
+                candidates.emplace_back(icon, *app);
+    if (candidates.empty())
+        return "";
+    const auto& [icon, app] = candidates[pick(a[0], candidates.size())];
+    const bool pinned = isPinned(app);
     if (pinned)
-        m->alwaysHiddenPinWorkflow().unpin(app->bundleId, app->menuExtraIdentifier,
-                                           app->statusItemIndex);
+        m->alwaysHiddenPinWorkflow().unpin(app.bundleId, app.menuExtraIdentifier,
+                                           app.statusItemIndex);
     else
-        m->alwaysHiddenPinWorkflow().pin(*app);
+        m->alwaysHiddenPinWorkflow().pin(app);
     rig.advance(0.5);
     rig.pinsChanged();
     return fmt::format("{} {}", pinned ? "unpin" : "pin", icon.name);
@@ -972,8 +986,20 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
     rig.disturbed();
     if (m->settings.peek().hideAllOtherMenuBarItems) {
         m->settings.modify([](TovelinSettings& s) { s.hideAllOtherMenuBarItems = false; });
-        rig.allowListed.clear();
+        // Where the rule put an icon while it was on (its move under way ends first; it drags
+        // nothing more once off) is the arrangement from now on.
         rig.advance(0.5);
+        for (double waited = 0;
+             rig.running() && m->moveTaskCoordinator().isMoveRunning() && waited < 60;
+             waited += 0.5)
+            rig.advance(0.5);
+        for (const auto& [icon, section] : rig.truth().sections()) {
+            auto it = rig.expected.find(icon);
+            if (it != rig.expected.end() && it->second != section &&
+                rig.allowListed.contains(icon) == (section == Section::visible))
+                it->second = section;
+        }
+        rig.allowListed.clear();
         return "hide-all-other off";
     }
     auto done = std::make_shared<bool>(false);
@@ -1794,13 +1820,47 @@ std::optional<std::string> oneCommandDragAtATime(Rig& rig) {
     return violation;
 }
 
-/// The pins a relaunch or a wake found are the pins once the bar is quiet again.
+/// The icon (by the desktop's name) a pin names: a menu extra by its own identifier, an icon by
+/// the Accessibility identifier after "::axid:", else the one icon whose name begins with the
+/// owner's bundle identifier.
+std::optional<std::string> pinnedIcon(const std::string& pin, const MenuBarTruth& t) {
+    if (pin.starts_with("com.apple.menuextra."))
+        return pin;
+    if (auto axid = pin.find("::axid:"); axid != std::string::npos)
+        return pin.substr(axid + 7);
+    const std::string bundle = pin.substr(0, pin.find("::"));
+    std::optional<std::string> found;
+    for (const auto& icon : t.icons) {
+        if (!icon.name.starts_with(bundle))
+            continue;
+        if (found)
+            return std::nullopt;
+        found = icon.name;
+    }
+    return found;
+}
+
+/// The pins a relaunch or a wake found are the pins once the bar is quiet again — but for those the
+/// hide-all-other repair dropped when it dragged their icons to the rule's side (an allow-listed
+/// one back to Visible, any other out of it: a pinned icon outside Always Hidden is a stale pin).
 std::optional<std::string> pinsHeld(Rig& rig) {
     if (!rig.pinsToHold)
         return std::nullopt;
     auto expected = *std::exchange(rig.pinsToHold, std::nullopt);
     auto now = rig.pins();
     if (!now || *now == expected)
+        return std::nullopt;
+    const MenuBarTruth t = rig.truth();
+    const auto sections = t.sections();
+    std::erase_if(expected, [&](const std::string& pin) {
+        if (std::find(now->begin(), now->end(), pin) != now->end())
+            return false;
+        auto icon = pinnedIcon(pin, t);
+        auto section = icon ? sections.find(*icon) : sections.end();
+        return section != sections.end() && section->second != Section::alwaysHidden &&
+               hideAllOtherPuts(rig, *icon, section->second);
+    });
+    if (*now == expected)
         return std::nullopt;
     return fmt::format("the pins were [{}] and are [{}]", joined(expected), joined(*now));
 }

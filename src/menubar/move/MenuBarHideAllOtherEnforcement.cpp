@@ -64,9 +64,13 @@ bool concerns(const MenuBarItemPosition& item, const std::optional<std::string>&
                                                item.app.name);
 }
 
-/// One move after the running one; its verified outcome.
-platform::Async<bool> perform(std::shared_ptr<MenuBarManager> manager, RunningApp app, Move move,
+/// One move after the running one; its verified outcome (a failure once the manager is gone). The
+/// move holds the manager while it runs.
+platform::Async<bool> perform(std::weak_ptr<MenuBarManager> weak, RunningApp app, Move move,
                               MenuBarPhysicalMoveOrigin origin) {
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    if (!manager)
+        co_return false;
     MenuBarMoveQueueWorkflow& queue = manager->moveQueueWorkflow();
     if (move == Move::outOfAlwaysHidden) {
         MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
@@ -86,10 +90,20 @@ platform::Async<bool> perform(std::shared_ptr<MenuBarManager> manager, RunningAp
     co_return moved;
 }
 
-platform::Async<void> putBack(MenuBarManager& manager, bool wasHidden) {
-    co_await manager.hidingService->restoreFromShowAll();
+/// The person switched the rule off while it was being enforced: nothing is left to do, and no
+/// further icon is dragged by a rule that no longer holds.
+bool switchedOff(const std::weak_ptr<MenuBarManager>& weak) {
+    auto manager = weak.lock();
+    return manager && !manager->settings.peek().hideAllOtherMenuBarItems;
+}
+
+platform::Async<void> putBack(std::weak_ptr<MenuBarManager> weak, bool wasHidden) {
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    if (!manager)
+        co_return;
+    co_await manager->hidingService->restoreFromShowAll();
     if (wasHidden)
-        co_await manager.hidingService->hide();
+        co_await manager->hidingService->hide();
 }
 
 }  // namespace
@@ -97,12 +111,17 @@ platform::Async<void> putBack(MenuBarManager& manager, bool wasHidden) {
 platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
     Measurements measurements, std::string reason, std::optional<std::string> launchedBundleID,
     MenuBarPhysicalMoveOrigin origin) {
-    std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
+    // The enforcement may take a while (up to four moves for every icon): it holds the manager
+    // only for each step, so that an ended process ends it (a step of it once the manager is
+    // gone is a failure, and nothing of this workflow is touched after that).
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
     std::shared_ptr<AccessibilityService> service = AccessibilityService::shared();
     const std::set<std::string>& allowList = measurements.allowList;
-    const bool wasHidden = owner->hidingService->state.get() == HidingState::hidden;
+    const bool wasHidden = manager.hidingService->state.get() == HidingState::hidden;
 
     std::vector<MenuBarItemPosition> first = co_await service->refreshMenuBarItems();
+    if (weak.expired())
+        co_return false;
     if (origin == MenuBarPhysicalMoveOrigin::systemWakeRecovery) {
         std::size_t candidates = 0;
         for (const MenuBarItemPosition& item : first)
@@ -114,19 +133,25 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
     for (const MenuBarItemPosition& item : first)
         recorded[item.app.uniqueId()] =
             zone(item, measurements.separatorX, measurements.alwaysHiddenBoundaryX);
-    co_await owner->hidingService->showAll();
+    if (auto owner = weak.lock())
+        co_await owner->hidingService->showAll();
     co_await wait(0.3);
 
     std::set<std::string> firstFailures;
+    bool ruleOff = false;
     for (int pass = 1; pass <= 2; ++pass) {
+        if (weak.expired())
+            co_return false;
         if (platform::isCancelled()) {
-            co_await putBack(*owner, wasHidden);
+            co_await putBack(weak, wasHidden);
             co_return false;
         }
         std::vector<MenuBarItemPosition> items = co_await service->refreshMenuBarItems();
         std::set<std::string> handled;
         bool attempted = false;
         for (const MenuBarItemPosition& item : ordered(items, allowList)) {
+            if (weak.expired())
+                co_return false;
             if (platform::isCancelled())
                 break;
             if (launchedBundleID && item.app.bundleId != *launchedBundleID)
@@ -143,33 +168,50 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
             const Move move = moveFor(isAllowListed(item.app, allowList), where);
             if (move == Move::none)
                 continue;
+            if (switchedOff(weak)) {
+                ruleOff = true;
+                break;
+            }
             attempted = true;
-            bool moved = co_await perform(owner, item.app, move, origin);
+            bool moved = co_await perform(weak, item.app, move, origin);
             if (moved)
                 firstFailures.erase(identity);
             else
                 firstFailures.insert(identity);
             co_await wait(0.2);
         }
-        if (!attempted || pass == 2)
+        if (ruleOff || !attempted || pass == 2)
             break;
         co_await wait(0.25);
     }
 
-    co_await putBack(*owner, wasHidden);
+    co_await putBack(weak, wasHidden);
+    if (ruleOff) {
+        kLog.info("Hide-all-other enforcement stopped: the rule was switched off (%{public}s)",
+                  reason);
+        co_return true;
+    }
     co_await wait(0.25);
 
     std::set<std::string> verifyFailures;
     for (int pass = 1; pass <= 2; ++pass) {
-        MenuBarGeometryResolver& geometry = owner->geometryResolver();
-        std::optional<double> separator = geometry.getSeparatorRightEdgeX(true);
-        if (!separator)
-            separator = geometry.getSeparatorOriginX(true);
+        std::optional<double> separator;
+        std::optional<double> boundary;
+        if (auto owner = weak.lock()) {
+            MenuBarGeometryResolver& geometry = owner->geometryResolver();
+            separator = geometry.getSeparatorRightEdgeX(true);
+            if (!separator)
+                separator = geometry.getSeparatorOriginX(true);
+            boundary = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
+        } else {
+            co_return false;
+        }
         const double separatorX = separator.value_or(measurements.separatorX);
-        const std::optional<double> boundary = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
         std::vector<MenuBarItemPosition> items = co_await service->refreshMenuBarItems();
         bool attempted = false;
         for (const MenuBarItemPosition& item : ordered(items, allowList)) {
+            if (weak.expired())
+                co_return false;
             if (!concerns(item, launchedBundleID))
                 continue;
             const std::string identity = item.app.uniqueId();
@@ -179,8 +221,14 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 verifyFailures.erase(identity);
                 continue;
             }
+            if (switchedOff(weak)) {
+                kLog.info(
+                    "Hide-all-other enforcement stopped: the rule was switched off (%{public}s)",
+                    reason);
+                co_return true;
+            }
             attempted = true;
-            bool moved = co_await perform(owner, item.app, move, origin);
+            bool moved = co_await perform(weak, item.app, move, origin);
             if (moved)
                 verifyFailures.erase(identity);
             else

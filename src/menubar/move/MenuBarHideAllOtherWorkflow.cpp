@@ -229,6 +229,12 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforceHideAllOtherRuleFor(
             }
         }
     }
+    // The audit and the physical enforcement hold the manager only for each of their steps:
+    // an ended process ends them.
+    std::weak_ptr<MenuBarManager> weak = owner;
+    owner.reset();
+    if (weak.expired())
+        co_return false;
     if (!physicalMovesPermitted) {
         bool held =
             co_await auditHideAllOtherRule(std::move(measurements), launchedBundleID, reason);
@@ -243,11 +249,16 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforceHideAllOtherRuleFor(
 
 platform::Async<bool> MenuBarHideAllOtherWorkflow::auditHideAllOtherRule(
     Measurements measurements, std::optional<std::string> launchedBundleID, std::string reason) {
-    std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
+    // Nothing of the manager is used past the first scan; an ended process ends the audit.
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
     std::vector<MenuBarItemPosition> items =
         co_await AccessibilityService::shared()->refreshMenuBarItems();
+    if (weak.expired())
+        co_return false;
     std::shared_ptr<SearchService> search = SearchService::shared();
     SearchClassifiedApps classified = co_await search->refreshClassifiedAppsFromKnownOwners();
+    if (weak.expired())
+        co_return false;
     const std::set<std::string>& allowList = measurements.allowList;
     if (!allowList.empty()) {
         std::set<std::string> visibleKeys;

@@ -94,7 +94,12 @@ bool MenuBarMoveTaskCoordinator::unpinAfterMove(const std::string& bundleID,
         return true;
     if (bundleID.starts_with("com.apple.controlcenter"))
         return false;
-    return pins.unpin(bundleID, std::nullopt, std::nullopt);
+    // The owner's pins of the icon under an older identity go too (a status-item index it was
+    // pinned by before it had an Accessibility identifier). A pin of another Accessibility
+    // identifier names another icon of the owner (identifiers are unique among its items): it
+    // stays, or moving one icon would drop its sibling's pin.
+    const bool identified = menuExtraId && !menuExtraId->empty();
+    return pins.unpin(bundleID, identified ? menuExtraId : std::nullopt, std::nullopt);
 }
 
 platform::Async<void> MenuBarMoveTaskCoordinator::refreshMenuBarCachesAfterMove() {

@@ -14,6 +14,7 @@
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
+#include "platform/runtime/Registry.h"
 #include "platform/system/LocalAuthentication.h"
 #include "settings/PersistenceService.h"
 
@@ -62,6 +63,22 @@ class HideAllOtherScenarioTest : public MoveScenarioTest {
         desktop.desktop().sleep();
         desktop.runFor(5);
         desktop.desktop().wake();
+    }
+    /// QuickNote in Visible, DropSync allow-listed in Hidden, QuickNote's drags ignored (so the
+    /// repair has long to go), then a wake: returns once the repair's first drag was made.
+    void startALongWakeRepair() {
+        start();
+        ASSERT_EQ(moveStandard(kQuickNote, false), true);
+        desktop.runFor(2);
+        ruleOn({app(kDropSync).uniqueId()});
+        desktop.runFor(1);
+        input->ignoreCommandDragsOf(
+            item(kQuickNote),
+            {platform::events::EventTapLocation::hid, platform::events::EventTapLocation::session});
+        const std::size_t dropsBefore = drops().size();
+        logs->clear();
+        sleepAndWake();
+        ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
     }
     /// No line of these categories names an application in public.
     void expectNoPublicIdentity() {
@@ -217,6 +234,44 @@ TEST_F(HideAllOtherScenarioTest, AWakeRepairsTheMenuBarWithinTheArmedBudget) {
     expectHiddenZoneOffScreen("after the wake repair");
     expectOwnItemsHealthy("after the wake repair");
     expectNoPublicIdentity();
+}
+
+// The process ends (quit or kill -9) while a long wake repair drags: the repair ends with the
+// move that runs then, so nothing of the manager outlives it and nothing is dragged afterwards.
+TEST_F(HideAllOtherScenarioTest, AWakeRepairEndsWithTheProcess) {
+    startALongWakeRepair();
+    if (HasFatalFailure())
+        return;
+
+    std::weak_ptr<MenuBarManager> ended = manager;
+    manager.reset();
+    platform::Registry::install<MenuBarManager>(nullptr);
+    EXPECT_TRUE(desktop.runUntil([&] { return ended.expired(); }, 4));
+    const std::size_t dropsAtEnd = drops().size();
+    desktop.runFor(20);
+    EXPECT_EQ(drops().size(), dropsAtEnd);
+    EXPECT_EQ(platform::Registry::find<MenuBarManager>(), nullptr);
+}
+
+// The person switches the rule off while a long wake repair drags: the move under way ends, and
+// no further icon is dragged by the rule.
+TEST_F(HideAllOtherScenarioTest, SwitchingTheRuleOffStopsAWakeRepair) {
+    startALongWakeRepair();
+    if (HasFatalFailure())
+        return;
+
+    manager->settings.modify([](TovelinSettings& s) { s.hideAllOtherMenuBarItems = false; });
+    manager->saveSettings();
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return !manager->moveTaskCoordinator().isMoveRunning(); }, 10));
+    const std::size_t dropsAtOff = drops().size();
+    desktop.runFor(20);
+    EXPECT_EQ(drops().size(), dropsAtOff);
+    EXPECT_FALSE(
+        loggedStarting(kCategory, "Hide-all-other enforcement stopped: the rule was switched off")
+            .empty());
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    expectHiddenZoneOffScreen("after the stopped repair");
 }
 
 // The entry checks in their order, each judged by its result and its line: physical moves

@@ -89,7 +89,7 @@ TEST_F(MoveCoordinatorTest, TheQueuedPinChangeFollowsTheOutcome) {
     }
 }
 
-TEST_F(MoveCoordinatorTest, UnpinFallsBackToTheOwnerExceptForControlCenter) {
+TEST_F(MoveCoordinatorTest, UnpinFallsBackToTheOwnerButKeepsItsOtherIconsPinsAndControlCenter) {
     struct Row {
         const char* name;
         std::vector<std::string> before;
@@ -100,7 +100,19 @@ TEST_F(MoveCoordinatorTest, UnpinFallsBackToTheOwnerExceptForControlCenter) {
     };
     const Row rows[] = {
         {"the exact pin", {"com.x::axid:A", "com.y"}, "com.x", "A", true, {"com.y"}},
-        {"no exact pin: the owner's pins go", {"com.x::axid:B"}, "com.x", "A", true, {}},
+        {"no exact pin: the owner's pins of the icon under another identity go",
+         {"com.x::statusItem:2", "com.x::axid:B"},
+         "com.x",
+         "A",
+         true,
+         {"com.x::axid:B"}},
+        {"a sibling's pin stays", {"com.x::axid:B"}, "com.x", "A", false, {"com.x::axid:B"}},
+        {"no identifier: every pin of the owner goes",
+         {"com.x::axid:B", "com.x::statusItem:1"},
+         "com.x",
+         std::nullopt,
+         true,
+         {}},
         {"Control Center is never unpinned by its bundle",
          {"com.apple.controlcenter::axid:B"},
          "com.apple.controlcenter",
