@@ -9,15 +9,19 @@
 // growth exponent of the scan's CPU in the number of items ("exponent": 1 is linear) and the CPU
 // per message relative to the smallest crowd ("per_message_vs_50"). The free runs also give their
 // CPU against the pinned run of the same crowd ("cpu_vs_pinned": above 1 is time lost to threads
-// waiting for one another). Run without taskset, with --benchmark_repetitions to get medians.
+// waiting for one another), and the heap allocations per message ("allocs/message", every thread
+// of the process counted). Run without taskset, with --benchmark_repetitions to get medians.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <time.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <tuple>
 
@@ -30,6 +34,35 @@
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Registry.h"
+
+// Counting replacements of the global allocation functions (malloc and free behind them, which
+// g++ flags at the inlined call sites of this file).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<std::uint64_t> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -163,6 +196,7 @@ void measure(benchmark::State& state, const std::string& kind, Prepare prepare, 
         (void)scan(fixture, prepared);  // metadata and category caches warm
         fixture.world->resetMessageCounts();
         std::size_t found = 0;
+        const std::uint64_t allocationsStart = gAllocations.load();
         const double cpuStart = processCpuSeconds();
         for (auto _ : state) {
             auto result = scan(fixture, prepared);
@@ -171,7 +205,10 @@ void measure(benchmark::State& state, const std::string& kind, Prepare prepare, 
         }
         const double cpuPerScan =
             (processCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
+        const double allocations = static_cast<double>(gAllocations.load() - allocationsStart) /
+                                   static_cast<double>(state.iterations());
         const double messages = fixture.countMessages(state);
+        state.counters["allocs/message"] = messages > 0 ? allocations / messages : 0;
         const double perMessage = messages > 0 ? cpuPerScan / messages : 0;
         state.counters["found"] = static_cast<double>(found);
         state.counters["cpu_ms"] = cpuPerScan * 1e3;

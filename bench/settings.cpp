@@ -100,6 +100,25 @@ void BM_DurableWriteFloor(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
+/// The bytes of a save without the disk: the record as the settings file's text, written straight
+/// (as a save writes it) and through a `Json` document (the same bytes).
+void BM_SettingsEncode(benchmark::State& state) {
+    Fixture fixture;
+    for (auto _ : state) {
+        std::string bytes = prettyJsonText(fixture.settings, DateStyle::secondsSinceReferenceDate);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void BM_SettingsEncodeThroughJson(benchmark::State& state) {
+    Fixture fixture;
+    for (auto _ : state) {
+        std::string bytes =
+            writePrettyJson(fixture.settings.toJson(DateStyle::secondsSinceReferenceDate));
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
 void BM_SettingsLoad(benchmark::State& state) {
     Fixture fixture;
     for (auto _ : state) {
@@ -152,6 +171,8 @@ void BM_ProfilesLoad50(benchmark::State& state) {
 
 BENCHMARK(BM_SettingsSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DurableWriteFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SettingsEncode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SettingsEncodeThroughJson)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SettingsLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SettingsLoadAfterSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProfilesSave50)->Unit(benchmark::kMillisecond);

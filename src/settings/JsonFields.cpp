@@ -1,6 +1,10 @@
 #include "settings/JsonFields.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <numeric>
 
 namespace tovelin {
 
@@ -49,6 +53,159 @@ Result<Json> parseJson(std::string_view bytes) {
 
 std::string writePrettyJson(const Json& value) {
     return value.dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+}
+
+namespace json_text {
+
+void appendIndent(std::string& out, int depth) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+void appendString(std::string& out, std::string_view text) {
+    // Printable ASCII without a quote or a backslash stands as it is; anything else is escaped
+    // (and replaced) by the library's own serializer, so the bytes cannot differ.
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || byte == '"' || byte == '\\') {
+            out += Json(std::string(text))
+                       .dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+            return;
+        }
+    }
+    const std::size_t at = out.size();
+    out.resize(at + text.size() + 2);
+    char* p = out.data() + at;
+    *p++ = '"';
+    std::copy(text.begin(), text.end(), p);
+    p[text.size()] = '"';
+}
+
+void appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    // The library's serializer writes floating-point numbers with this very function.
+    std::array<char, 64> buffer{};
+    char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    out.append(buffer.data(), end);
+}
+
+void appendInteger(std::string& out, std::int64_t value) {
+    std::array<char, 24> buffer{};
+    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    out.append(buffer.data(), result.ptr);
+}
+
+void appendUnsigned(std::string& out, std::uint64_t value) {
+    std::array<char, 24> buffer{};
+    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    out.append(buffer.data(), result.ptr);
+}
+
+void appendJson(std::string& out, const Json& value, int depth) {
+    switch (value.type()) {
+        case Json::value_t::object: {
+            if (value.empty()) {
+                out += "{}";
+                return;
+            }
+            out += "{\n";
+            bool first = true;
+            for (const auto& [key, element] : value.items()) {
+                if (!first) {
+                    out += ",\n";
+                }
+                first = false;
+                appendIndent(out, depth + 1);
+                appendString(out, key);
+                out += ": ";
+                appendJson(out, element, depth + 1);
+            }
+            out += '\n';
+            appendIndent(out, depth);
+            out += '}';
+            return;
+        }
+        case Json::value_t::array: {
+            if (value.empty()) {
+                out += "[]";
+                return;
+            }
+            out += "[\n";
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) {
+                    out += ",\n";
+                }
+                first = false;
+                appendIndent(out, depth + 1);
+                appendJson(out, element, depth + 1);
+            }
+            out += '\n';
+            appendIndent(out, depth);
+            out += ']';
+            return;
+        }
+        case Json::value_t::string:
+            appendString(out, value.get_ref<const std::string&>());
+            return;
+        case Json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            return;
+        case Json::value_t::null:
+            out += "null";
+            return;
+        case Json::value_t::number_integer:
+            appendInteger(out, value.get<std::int64_t>());
+            return;
+        case Json::value_t::number_unsigned:
+            appendUnsigned(out, value.get<std::uint64_t>());
+            return;
+        case Json::value_t::number_float:
+            appendNumber(out, value.get<double>());
+            return;
+        default:
+            out += writePrettyJson(value);
+            return;
+    }
+}
+
+}  // namespace json_text
+
+void JsonTextWriter::finish() {
+    if (members_.empty()) {
+        out_ += "{}";
+        return;
+    }
+    // The members stand in the order written; the object lists them by key, the last of equal
+    // keys winning, as assignments into a `Json` object would leave them.
+    std::vector<std::size_t> order(members_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        const int c = members_[a].key.compare(members_[b].key);
+        return c < 0 || (c == 0 && a < b);
+    });
+    // Finished objects never nest, so one scratch copy per thread serves every writer.
+    thread_local std::string written;
+    written.assign(out_, start_, std::string::npos);
+    out_.resize(start_);
+    out_ += "{\n";
+    bool first = true;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && members_[order[i + 1]].key == members_[order[i]].key) {
+            continue;
+        }
+        const Member& member = members_[order[i]];
+        if (!first) {
+            out_ += ",\n";
+        }
+        first = false;
+        out_.append(written, member.begin - start_, member.end - member.begin);
+    }
+    out_ += '\n';
+    json_text::appendIndent(out_, depth_);
+    out_ += '}';
 }
 
 namespace json_detail {
@@ -187,6 +344,11 @@ Json JsonCoding<platform::Uuid>::encode(const platform::Uuid& value, DateStyle) 
     return Json(value.uuidString());
 }
 
+void JsonCoding<platform::Uuid>::text(std::string& out, const platform::Uuid& value, DateStyle,
+                                      int) {
+    json_text::appendString(out, value.uuidString());
+}
+
 Result<Data> JsonCoding<Data>::decode(const Json& value, const JsonContext& context) {
     if (!value.is_string()) {
         return platform::fail(context.mismatch("String", value));
@@ -199,6 +361,10 @@ Result<Data> JsonCoding<Data>::decode(const Json& value, const JsonContext& cont
 
 Json JsonCoding<Data>::encode(const Data& value, DateStyle) {
     return Json(platform::base64Encode(std::span<const std::uint8_t>(value)));
+}
+
+void JsonCoding<Data>::text(std::string& out, const Data& value, DateStyle, int) {
+    json_text::appendString(out, platform::base64Encode(std::span<const std::uint8_t>(value)));
 }
 
 Result<platform::Date> JsonCoding<platform::Date>::decode(const Json& value,
@@ -217,6 +383,11 @@ Result<platform::Date> JsonCoding<platform::Date>::decode(const Json& value,
 
 Json JsonCoding<platform::Date>::encode(platform::Date value, DateStyle dates) {
     return platform::dateToJson(value, dates);
+}
+
+void JsonCoding<platform::Date>::text(std::string& out, platform::Date value, DateStyle dates,
+                                      int depth) {
+    json_text::appendJson(out, platform::dateToJson(value, dates), depth);
 }
 
 Result<JsonFieldReader> JsonFieldReader::open(const Json& value, DateStyle dates,

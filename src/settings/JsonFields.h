@@ -57,6 +57,60 @@ Result<Json> parseJson(std::string_view bytes);
 /// `Json` keeps them sorted. Invalid UTF-8 in texts is replaced, never thrown.
 std::string writePrettyJson(const Json& value);
 
+/// The pieces of that same text, appended to `out` for a value standing at nesting `depth` (0 for
+/// the document itself): what the records write their files with, without building a `Json`
+/// first. Every piece is byte for byte what writePrettyJson writes for the same value.
+namespace json_text {
+void appendIndent(std::string& out, int depth);
+/// A quoted, escaped text; invalid UTF-8 replaced as writePrettyJson replaces it.
+void appendString(std::string& out, std::string_view text);
+/// A finite number in the shortest form that reads back the same; anything else as null.
+void appendNumber(std::string& out, double value);
+void appendInteger(std::string& out, std::int64_t value);
+void appendUnsigned(std::string& out, std::uint64_t value);
+void appendJson(std::string& out, const Json& value, int depth);
+}  // namespace json_text
+
+/// Writes one JSON object as text, with the member calls of JsonFieldWriter (a record lists its
+/// fields once, for both). Members come out in key order, as `Json` keeps them, whatever order
+/// they were written in; a key written twice keeps its last value. Keys must outlive the writer
+/// (they are the records' literal names).
+class JsonTextWriter {
+  public:
+    JsonTextWriter(std::string& out, DateStyle dates, int depth)
+        : out_(out), dates_(dates), depth_(depth), start_(out.size()) {
+        members_.reserve(16);
+    }
+    JsonTextWriter(const JsonTextWriter&) = delete;
+    JsonTextWriter& operator=(const JsonTextWriter&) = delete;
+
+    template <class T>
+    void write(std::string_view key, const T& field);
+    /// None is omitted, never written as null.
+    template <class T>
+    void write(std::string_view key, const std::optional<T>& field) {
+        if (field) {
+            write(key, *field);
+        }
+    }
+
+    DateStyle dates() const { return dates_; }
+    /// Orders the members written so far and closes the object.
+    void finish();
+
+  private:
+    struct Member {
+        std::string_view key;
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::string& out_;
+    DateStyle dates_;
+    int depth_;
+    std::size_t start_;
+    std::vector<Member> members_;
+};
+
 namespace json_detail {
 std::string joinPath(std::string_view parent, std::string_view key);
 std::string typeName(const Json& value);
@@ -103,6 +157,9 @@ struct JsonCoding<bool> {
         return value.get<bool>();
     }
     static Json encode(bool value, DateStyle) { return Json(value); }
+    static void text(std::string& out, bool value, DateStyle, int) {
+        out += value ? "true" : "false";
+    }
 };
 
 template <class T>
@@ -125,6 +182,13 @@ struct JsonCoding<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
         }
     }
     static Json encode(T value, DateStyle) { return Json(value); }
+    static void text(std::string& out, T value, DateStyle, int) {
+        if constexpr (std::is_signed_v<T>) {
+            json_text::appendInteger(out, static_cast<std::int64_t>(value));
+        } else {
+            json_text::appendUnsigned(out, static_cast<std::uint64_t>(value));
+        }
+    }
 };
 
 template <>
@@ -140,6 +204,9 @@ struct JsonCoding<double> {
     static Json encode(double value, DateStyle) {
         return std::isfinite(value) ? Json(value) : Json(nullptr);
     }
+    static void text(std::string& out, double value, DateStyle, int) {
+        json_text::appendNumber(out, value);
+    }
 };
 
 template <>
@@ -151,6 +218,9 @@ struct JsonCoding<std::string> {
         return value.get<std::string>();
     }
     static Json encode(const std::string& value, DateStyle) { return Json(value); }
+    static void text(std::string& out, const std::string& value, DateStyle, int) {
+        json_text::appendString(out, value);
+    }
 };
 
 template <>
@@ -158,18 +228,21 @@ struct JsonCoding<platform::Uuid> {
     static Result<platform::Uuid> decode(const Json& value, const JsonContext& context);
     /// Always the 36-character upper-case form.
     static Json encode(const platform::Uuid& value, DateStyle);
+    static void text(std::string& out, const platform::Uuid& value, DateStyle, int);
 };
 
 template <>
 struct JsonCoding<Data> {
     static Result<Data> decode(const Json& value, const JsonContext& context);
     static Json encode(const Data& value, DateStyle);
+    static void text(std::string& out, const Data& value, DateStyle, int);
 };
 
 template <>
 struct JsonCoding<platform::Date> {
     static Result<platform::Date> decode(const Json& value, const JsonContext& context);
     static Json encode(platform::Date value, DateStyle dates);
+    static void text(std::string& out, platform::Date value, DateStyle dates, int depth);
 };
 
 template <RawTextEnum E>
@@ -187,6 +260,9 @@ struct JsonCoding<E> {
                                                 " from invalid String value \"" + text + "\""));
     }
     static Json encode(E value, DateStyle) { return Json(std::string(rawValue(value))); }
+    static void text(std::string& out, E value, DateStyle, int) {
+        json_text::appendString(out, rawValue(value));
+    }
 };
 
 /// A record that reads and writes itself.
@@ -212,6 +288,17 @@ struct JsonCoding<T> {
         return decoded;
     }
     static Json encode(const T& value, DateStyle dates) { return value.toJson(dates); }
+    /// A record that lists its fields for a JsonTextWriter writes them straight; any other is
+    /// written from its `Json`.
+    static void text(std::string& out, const T& value, DateStyle dates, int depth) {
+        if constexpr (requires(JsonTextWriter & writer) { value.writeJson(writer); }) {
+            JsonTextWriter writer(out, dates, depth);
+            value.writeJson(writer);
+            writer.finish();
+        } else {
+            json_text::appendJson(out, value.toJson(dates), depth);
+        }
+    }
 };
 
 template <class T>
@@ -238,6 +325,23 @@ struct JsonCoding<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8
         }
         return out;
     }
+    static void text(std::string& out, const std::vector<T>& value, DateStyle dates, int depth) {
+        if (value.empty()) {
+            out += "[]";
+            return;
+        }
+        out += "[\n";
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i > 0) {
+                out += ",\n";
+            }
+            json_text::appendIndent(out, depth + 1);
+            JsonCoding<T>::text(out, value[i], dates, depth + 1);
+        }
+        out += '\n';
+        json_text::appendIndent(out, depth);
+        out += ']';
+    }
 };
 
 /// Maps keyed by text are JSON objects.
@@ -263,6 +367,15 @@ struct JsonCoding<std::map<std::string, T>> {
             out[key] = JsonCoding<T>::encode(element, dates);
         }
         return out;
+    }
+    /// The map's order is the order `Json` keeps its keys in.
+    static void text(std::string& out, const std::map<std::string, T>& value, DateStyle dates,
+                     int depth) {
+        JsonTextWriter writer(out, dates, depth);
+        for (const auto& [key, element] : value) {
+            writer.write(key, element);
+        }
+        writer.finish();
     }
 };
 
@@ -294,6 +407,21 @@ struct JsonCoding<std::map<std::int64_t, T>> {
             out[std::to_string(key)] = JsonCoding<T>::encode(element, dates);
         }
         return out;
+    }
+    /// The decimal names sort as texts ("10" before "2"), as `Json` sorts them.
+    static void text(std::string& out, const std::map<std::int64_t, T>& value, DateStyle dates,
+                     int depth) {
+        std::vector<std::string> names;
+        names.reserve(value.size());
+        for (const auto& entry : value) {
+            names.push_back(std::to_string(entry.first));
+        }
+        JsonTextWriter writer(out, dates, depth);
+        std::size_t i = 0;
+        for (const auto& entry : value) {
+            writer.write(names[i++], entry.second);
+        }
+        writer.finish();
     }
 };
 
@@ -405,5 +533,25 @@ class JsonFieldWriter {
     DateStyle dates_;
     Json object_;
 };
+
+template <class T>
+void JsonTextWriter::write(std::string_view key, const T& field) {
+    const std::size_t begin = out_.size();
+    json_text::appendIndent(out_, depth_ + 1);
+    json_text::appendString(out_, key);
+    out_ += ": ";
+    JsonCoding<T>::text(out_, field, dates_, depth_ + 1);
+    members_.push_back({key, begin, out_.size()});
+}
+
+/// Exactly `writePrettyJson(JsonCoding<T>::encode(value, dates))`, written straight from the
+/// value.
+template <class T>
+std::string prettyJsonText(const T& value, DateStyle dates) {
+    std::string out;
+    out.reserve(8192);
+    JsonCoding<T>::text(out, value, dates, 0);
+    return out;
+}
 
 }  // namespace tovelin

@@ -38,8 +38,11 @@ std::string ensureDirectory(std::string path) {
     return path;
 }
 
-std::string encode(const Json& json) {
-    return writePrettyJson(json);
+// The files' bytes, written straight from the records: what writePrettyJson writes for their
+// `Json`, without building it.
+template <class Record>
+std::string encode(const Record& record) {
+    return prettyJsonText(record, kFileDates);
 }
 
 bool hasJsonExtension(const std::string& name) {
@@ -278,7 +281,7 @@ platform::Result<void> PersistenceService::writeSettings(const TovelinSettings& 
     if (auto kept = keepUnkeptSettingsFile(); !kept) {
         return kept;
     }
-    return files()->writeFile(settingsFilePath(), encode(settings.toJson(kFileDates)));
+    return files()->writeFile(settingsFilePath(), encode(settings));
 }
 
 platform::Result<void> PersistenceService::saveSettings(const TovelinSettings& settings) {
@@ -346,7 +349,7 @@ platform::Result<std::vector<TovelinProfile>> PersistenceService::loadProfiles()
 }
 
 platform::Result<void> PersistenceService::writeProfile(const TovelinProfile& profile) {
-    return files()->writeFile(profilePath(profile.id), encode(profile.toJson(kFileDates)));
+    return files()->writeFile(profilePath(profile.id), encode(profile));
 }
 
 platform::Result<void> PersistenceService::saveProfile(const TovelinProfile& profile) {

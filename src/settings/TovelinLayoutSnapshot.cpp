@@ -18,12 +18,21 @@ Result<TovelinLayoutSnapshot::DisplayBackup> TovelinLayoutSnapshot::DisplayBacku
     return backup;
 }
 
-Json TovelinLayoutSnapshot::DisplayBackup::toJson(DateStyle dates) const {
-    JsonFieldWriter w(dates);
+template <class Writer>
+void TovelinLayoutSnapshot::DisplayBackup::writeFields(Writer& w) const {
     w.write("widthBucket", widthBucket);
     w.write("mainPosition", mainPosition);
     w.write("separatorPosition", separatorPosition);
+}
+
+Json TovelinLayoutSnapshot::DisplayBackup::toJson(DateStyle dates) const {
+    JsonFieldWriter w(dates);
+    writeFields(w);
     return w.take();
+}
+
+void TovelinLayoutSnapshot::DisplayBackup::writeJson(JsonTextWriter& w) const {
+    writeFields(w);
 }
 
 Result<TovelinLayoutSnapshot> TovelinLayoutSnapshot::fromJson(const Json& json, DateStyle dates) {
@@ -44,15 +53,24 @@ Result<TovelinLayoutSnapshot> TovelinLayoutSnapshot::fromJson(const Json& json, 
     return snapshot;
 }
 
-Json TovelinLayoutSnapshot::toJson(DateStyle dates) const {
-    JsonFieldWriter w(dates);
+template <class Writer>
+void TovelinLayoutSnapshot::writeFields(Writer& w) const {
     w.write("mainPosition", mainPosition);
     w.write("separatorPosition", separatorPosition);
     w.write("alwaysHiddenSeparatorPosition", alwaysHiddenSeparatorPosition);
     w.write("spacerPositions", spacerPositions);
     w.write("calibratedScreenWidth", calibratedScreenWidth);
     w.write("displayBackups", displayBackups);
+}
+
+Json TovelinLayoutSnapshot::toJson(DateStyle dates) const {
+    JsonFieldWriter w(dates);
+    writeFields(w);
     return w.take();
+}
+
+void TovelinLayoutSnapshot::writeJson(JsonTextWriter& w) const {
+    writeFields(w);
 }
 
 Result<TovelinCustomIconSnapshot> TovelinCustomIconSnapshot::fromJson(const Json& json,
@@ -69,10 +87,19 @@ Result<TovelinCustomIconSnapshot> TovelinCustomIconSnapshot::fromJson(const Json
     return snapshot;
 }
 
+template <class Writer>
+void TovelinCustomIconSnapshot::writeFields(Writer& w) const {
+    w.write("pngData", pngData);
+}
+
 Json TovelinCustomIconSnapshot::toJson(DateStyle dates) const {
     JsonFieldWriter w(dates);
-    w.write("pngData", pngData);
+    writeFields(w);
     return w.take();
+}
+
+void TovelinCustomIconSnapshot::writeJson(JsonTextWriter& w) const {
+    writeFields(w);
 }
 
 }  // namespace tovelin

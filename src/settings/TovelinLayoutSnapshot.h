@@ -22,6 +22,11 @@ struct TovelinLayoutSnapshot {
         /// `widthBucket` required; the positions omitted when none.
         static Result<DisplayBackup> fromJson(const Json& json, DateStyle dates);
         Json toJson(DateStyle dates) const;
+        /// The same members written straight as text (see JsonTextWriter).
+        void writeJson(JsonTextWriter& writer) const;
+        /// Lists the members for either writer.
+        template <class Writer>
+        void writeFields(Writer& writer) const;
         bool operator==(const DisplayBackup&) const = default;
     };
 
@@ -38,6 +43,11 @@ struct TovelinLayoutSnapshot {
     /// when none.
     static Result<TovelinLayoutSnapshot> fromJson(const Json& json, DateStyle dates);
     Json toJson(DateStyle dates) const;
+    /// The same members written straight as text (see JsonTextWriter).
+    void writeJson(JsonTextWriter& writer) const;
+    /// Lists the members for either writer.
+    template <class Writer>
+    void writeFields(Writer& writer) const;
     bool operator==(const TovelinLayoutSnapshot&) const = default;
 };
 
@@ -50,6 +60,11 @@ struct TovelinCustomIconSnapshot {
     /// `pngData` is strict Base64, omitted when none.
     static Result<TovelinCustomIconSnapshot> fromJson(const Json& json, DateStyle dates);
     Json toJson(DateStyle dates) const;
+    /// The same members written straight as text (see JsonTextWriter).
+    void writeJson(JsonTextWriter& writer) const;
+    /// Lists the members for either writer.
+    template <class Writer>
+    void writeFields(Writer& writer) const;
     bool operator==(const TovelinCustomIconSnapshot&) const = default;
 };
 

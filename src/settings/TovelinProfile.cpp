@@ -24,8 +24,8 @@ Result<TovelinProfile> TovelinProfile::fromJson(const Json& json, DateStyle date
     return profile;
 }
 
-Json TovelinProfile::toJson(DateStyle dates) const {
-    JsonFieldWriter w(dates);
+template <class Writer>
+void TovelinProfile::writeFields(Writer& w) const {
     w.write("id", id);
     w.write("name", name);
     w.write("settings", settings);
@@ -33,7 +33,16 @@ Json TovelinProfile::toJson(DateStyle dates) const {
     w.write("customIconSnapshot", customIconSnapshot);
     w.write("createdAt", createdAt);
     w.write("modifiedAt", modifiedAt);
+}
+
+Json TovelinProfile::toJson(DateStyle dates) const {
+    JsonFieldWriter w(dates);
+    writeFields(w);
     return w.take();
+}
+
+void TovelinProfile::writeJson(JsonTextWriter& w) const {
+    writeFields(w);
 }
 
 std::string TovelinProfile::nextDefaultName(const std::vector<std::string>& existingNames) {

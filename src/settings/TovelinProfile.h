@@ -28,6 +28,11 @@ struct TovelinProfile {
     /// none. The settings are read with the record's tolerant rules.
     static Result<TovelinProfile> fromJson(const Json& json, DateStyle dates);
     Json toJson(DateStyle dates) const;
+    /// The same members written straight as text (see JsonTextWriter).
+    void writeJson(JsonTextWriter& writer) const;
+    /// Lists the members for either writer.
+    template <class Writer>
+    void writeFields(Writer& writer) const;
 
     /// "Profile " followed by the lowest number from 1 whose name is not taken exactly (letter
     /// case counts).

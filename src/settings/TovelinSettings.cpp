@@ -18,11 +18,20 @@ Result<KeyboardShortcutData> KeyboardShortcutData::fromJson(const Json& json, Da
     return shortcut;
 }
 
-Json KeyboardShortcutData::toJson(DateStyle dates) const {
-    JsonFieldWriter w(dates);
+template <class Writer>
+void KeyboardShortcutData::writeFields(Writer& w) const {
     w.write("keyCode", keyCode);
     w.write("modifiers", modifiers);
+}
+
+Json KeyboardShortcutData::toJson(DateStyle dates) const {
+    JsonFieldWriter w(dates);
+    writeFields(w);
     return w.take();
+}
+
+void KeyboardShortcutData::writeJson(JsonTextWriter& w) const {
+    writeFields(w);
 }
 
 Result<TovelinSettings::IconGroup> TovelinSettings::IconGroup::fromJson(const Json& json,
@@ -42,12 +51,21 @@ Result<TovelinSettings::IconGroup> TovelinSettings::IconGroup::fromJson(const Js
     return group;
 }
 
-Json TovelinSettings::IconGroup::toJson(DateStyle dates) const {
-    JsonFieldWriter w(dates);
+template <class Writer>
+void TovelinSettings::IconGroup::writeFields(Writer& w) const {
     w.write("id", id);
     w.write("name", name);
     w.write("appBundleIds", appBundleIds);
+}
+
+Json TovelinSettings::IconGroup::toJson(DateStyle dates) const {
+    JsonFieldWriter w(dates);
+    writeFields(w);
     return w.take();
+}
+
+void TovelinSettings::IconGroup::writeJson(JsonTextWriter& w) const {
+    writeFields(w);
 }
 
 Result<TovelinSettings> TovelinSettings::fromJson(const Json& json, DateStyle dates) {
@@ -144,8 +162,8 @@ Result<TovelinSettings> TovelinSettings::fromJson(const Json& json, DateStyle da
     return s;
 }
 
-Json TovelinSettings::toJson(DateStyle dates) const {
-    JsonFieldWriter w(dates);
+template <class Writer>
+void TovelinSettings::writeFields(Writer& w) const {
     w.write("autoRehide", autoRehide);
     w.write("rehideDelay", rehideDelay);
     w.write("findIconRehideDelay", findIconRehideDelay);
@@ -214,7 +232,16 @@ Json TovelinSettings::toJson(DateStyle dates) const {
     w.write("scriptTriggerEnabled", scriptTriggerEnabled);
     w.write("scriptTriggerPath", scriptTriggerPath);
     w.write("scriptTriggerInterval", scriptTriggerInterval);
+}
+
+Json TovelinSettings::toJson(DateStyle dates) const {
+    JsonFieldWriter w(dates);
+    writeFields(w);
     return w.take();
+}
+
+void TovelinSettings::writeJson(JsonTextWriter& w) const {
+    writeFields(w);
 }
 
 TovelinSettings TovelinSettings::copyTriggerSettings(const TovelinSettings& other) const {

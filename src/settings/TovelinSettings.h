@@ -35,6 +35,11 @@ struct KeyboardShortcutData {
     /// Both keys required.
     static Result<KeyboardShortcutData> fromJson(const Json& json, DateStyle dates);
     Json toJson(DateStyle dates) const;
+    /// The same members written straight as text (see JsonTextWriter).
+    void writeJson(JsonTextWriter& writer) const;
+    /// Lists the members for either writer.
+    template <class Writer>
+    void writeFields(Writer& writer) const;
     auto operator<=>(const KeyboardShortcutData&) const = default;
 };
 
@@ -63,6 +68,11 @@ struct TovelinSettings {
         /// All three keys required.
         static Result<IconGroup> fromJson(const Json& json, DateStyle dates);
         Json toJson(DateStyle dates) const;
+        /// The same members written straight as text (see JsonTextWriter).
+        void writeJson(JsonTextWriter& writer) const;
+        /// Lists the members for either writer.
+        template <class Writer>
+        void writeFields(Writer& writer) const;
         bool operator==(const IconGroup&) const = default;
     };
 
@@ -143,6 +153,11 @@ struct TovelinSettings {
     /// Fails with the error of the first offending key; never a partial record.
     static Result<TovelinSettings> fromJson(const Json& json, DateStyle dates);
     Json toJson(DateStyle dates) const;
+    /// The same members written straight as text (see JsonTextWriter).
+    void writeJson(JsonTextWriter& writer) const;
+    /// Lists the members for either writer.
+    template <class Writer>
+    void writeFields(Writer& writer) const;
 
     /// This record with the 27 automatic-trigger fields (application launch, battery, Wi-Fi,
     /// Focus, schedule, script) taken from `other`.

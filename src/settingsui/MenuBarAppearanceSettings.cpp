@@ -100,8 +100,8 @@ Result<MenuBarAppearanceSettings> MenuBarAppearanceSettings::fromJson(const Json
     return s;
 }
 
-Json MenuBarAppearanceSettings::toJson(DateStyle dates) const {
-    JsonFieldWriter w(dates);
+template <class Writer>
+void MenuBarAppearanceSettings::writeFields(Writer& w) const {
     w.write("isEnabled", isEnabled);
     w.write("useLiquidGlass", useLiquidGlass);
     w.write("tintColor", tintColor);
@@ -115,7 +115,16 @@ Json MenuBarAppearanceSettings::toJson(DateStyle dates) const {
     w.write("borderWidth", borderWidth);
     w.write("hasRoundedCorners", hasRoundedCorners);
     w.write("cornerRadius", cornerRadius);
+}
+
+Json MenuBarAppearanceSettings::toJson(DateStyle dates) const {
+    JsonFieldWriter w(dates);
+    writeFields(w);
     return w.take();
+}
+
+void MenuBarAppearanceSettings::writeJson(JsonTextWriter& w) const {
+    writeFields(w);
 }
 
 }  // namespace tovelin

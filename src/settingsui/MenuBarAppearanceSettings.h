@@ -48,6 +48,11 @@ struct MenuBarAppearanceSettings {
     static Result<MenuBarAppearanceSettings> fromJson(const Json& json, DateStyle dates);
     /// All thirteen keys, values as stored.
     Json toJson(DateStyle dates) const;
+    /// The same members written straight as text (see JsonTextWriter).
+    void writeJson(JsonTextWriter& writer) const;
+    /// Lists the members for either writer.
+    template <class Writer>
+    void writeFields(Writer& writer) const;
 
     bool operator==(const MenuBarAppearanceSettings&) const = default;
 };

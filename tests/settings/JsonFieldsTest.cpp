@@ -2,6 +2,9 @@
 // their key.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
+
 #include "settings/JsonFields.h"
 #include "settings/TovelinSettings.h"
 
@@ -161,6 +164,33 @@ TEST(JsonFieldsTest, ReaderKeepsDefaultsAndReportsTheFirstBadKey) {
     EXPECT_EQ(nulls->finish().error().code, static_cast<int>(DecodingErrorCode::valueNotFound));
 
     EXPECT_FALSE(JsonFieldReader::open(Json::array(), DateStyle::iso8601));
+}
+
+TEST(JsonFieldsTest, TextWrittenStraightIsThePrettyTextOfTheDocument) {
+    for (const char* text :
+         {R"({})", R"([])", R"({"b": [], "a": {}, "c": [{}, [[]], null]})",
+          R"({"z": -0.0, "y": 1e-7, "x": 0.1, "w": 5.0, "v": 1e21, "u": -9223372036854775808,
+              "t": 18446744073709551615, "s": 2.2250738585072014e-308, "r": 1.7976931348623157e308})",
+          R"(["", "é", "\u0001\u001f\u007f", "a\"b\\c\/d", "\ud83d\ude00", true, false])"}) {
+        SCOPED_TRACE(text);
+        const Json value = Json::parse(text);
+        std::string out;
+        json_text::appendJson(out, value, 0);
+        EXPECT_EQ(out, writePrettyJson(value));
+    }
+    for (std::string_view bad : {"\xff", "a\xc3", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {
+        std::string out;
+        json_text::appendString(out, bad);
+        EXPECT_EQ(out, writePrettyJson(Json(std::string(bad))));
+    }
+    std::string out;
+    json_text::appendNumber(out, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(out, "null");
+    // Integer keys sort as their decimal texts, as the document's keys do.
+    const std::map<std::int64_t, double> slots = {{-5, 1}, {2, 2}, {10, 3}};
+    EXPECT_EQ(prettyJsonText(slots, DateStyle::iso8601),
+              writePrettyJson(
+                  JsonCoding<std::map<std::int64_t, double>>::encode(slots, DateStyle::iso8601)));
 }
 
 TEST(JsonFieldsTest, ParsingAndWritingNeverThrow) {

@@ -89,6 +89,13 @@ TEST_F(PersistenceServiceTest, SaveWritesSortedPrettyJsonWithNumberDates) {
         << bytes.substr(0, 200);
     EXPECT_NE(bytes.find("\"lastUpdateCheck\": 700000000.5"), std::string::npos);
     EXPECT_EQ(*service->loadSettings(), settings);
+    // Written straight from the record, the file holds the very bytes of its JSON document.
+    EXPECT_EQ(bytes, writePrettyJson(settings.toJson(DateStyle::secondsSinceReferenceDate)));
+    TovelinProfile stored = profile("Desk");
+    stored.settings = settings;
+    ASSERT_TRUE(service->saveProfile(stored));
+    EXPECT_EQ(env.files->readFile(service->profilePath(stored.id)).value_or(""),
+              writePrettyJson(stored.toJson(DateStyle::secondsSinceReferenceDate)));
 }
 
 TEST_F(PersistenceServiceTest, LoadTimeMigrations) {

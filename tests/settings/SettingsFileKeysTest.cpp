@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/FileSystem.h"
+#include "settings/TovelinProfile.h"
 #include "settings/TovelinSettings.h"
 
 namespace tovelin {
@@ -293,6 +295,51 @@ TEST(SettingsFileKeysTest, EncodingWritesExactlyTheHandWrittenKeys) {
               (std::set<std::string>{"displayBackups", "spacerPositions"}));
     EXPECT_EQ(topLevelKeys(Snapshot::DisplayBackup{}.toJson(kFileDates)),
               std::set<std::string>{"widthBucket"});
+}
+
+/// Texts and numbers that need escaping, replacing or a careful shortest form.
+S awkwardRecord() {
+    S s = everyKeyRecord();
+    s.triggerApps = {"",
+                     "quote \" and back\\slash",
+                     "tab\tnew\nline\x01\x1f",
+                     "caf\xc3\xa9 \xe2\x9c\x93",
+                     "bad \xff\xfe utf-8 \xc3",
+                     "del \x7f",
+                     std::string(300, 'x')};
+    s.iconHotkeys = {{"z", {1, 2}}, {"A", {0, 0}}, {"\xc3\xa9", {65535, 18446744073709551615ull}}};
+    s.iconGroups.push_back({uuid(7), "", {}});
+    s.scriptTriggerPath = "/Users/me/My \"Scripts\"/run.sh";
+    s.rehideDelay = 0.1;
+    s.findIconRehideDelay = 1e-7;
+    s.hoverDelay = -0.0;
+    s.scriptTriggerInterval = std::numeric_limits<double>::quiet_NaN();
+    s.menuBarAppearance.tintOpacity = std::numeric_limits<double>::infinity();
+    s.menuBarAppearance.cornerRadius = 1e21;
+    s.menuBarAppearance.borderWidth = 123456789012345680.0;
+    s.menuBarSpacing = -9223372036854775807 - 1;
+    s.lastUpdateCheck = platform::Date{-1.25};
+    s.layoutRescueRestorePoint->spacerPositions = {{-1, 0.5}, {2, 20}, {10, 100}, {11, 1e300}};
+    s.layoutRescueRestorePoint->displayBackups.push_back({});
+    return s;
+}
+
+TEST(SettingsFileKeysTest, TheFileTextIsWrittenStraightWithTheDocumentsVeryBytes) {
+    TovelinProfile profile;
+    profile.id = uuid(8);
+    profile.name = "Desk \xe2\x80\x94 \"home\"";
+    profile.settings = awkwardRecord();
+    profile.layoutSnapshot = profile.settings.layoutRescueRestorePoint;
+    profile.customIconSnapshot = TovelinCustomIconSnapshot{Data{0, 1, 2, 250, 251}};
+    const TovelinProfile bare;
+    for (DateStyle dates : {DateStyle::secondsSinceReferenceDate, DateStyle::iso8601}) {
+        SCOPED_TRACE(static_cast<int>(dates));
+        for (const S& record : {S{}, everyKeyRecord(), awkwardRecord()})
+            EXPECT_EQ(prettyJsonText(record, dates), writePrettyJson(record.toJson(dates)));
+        EXPECT_EQ(prettyJsonText(profile, dates), writePrettyJson(profile.toJson(dates)));
+        EXPECT_EQ(prettyJsonText(bare, dates), writePrettyJson(bare.toJson(dates)));
+        EXPECT_EQ(prettyJsonText(Snapshot{}, dates), writePrettyJson(Snapshot{}.toJson(dates)));
+    }
 }
 
 TEST(SettingsFileKeysTest, CopyTriggerSettingsTakesExactlyTheTwentySevenTriggerFields) {

@@ -107,11 +107,20 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(
     if (!desktop || el.isNull())
         return std::nullopt;
     const Instant at = now();
+    return desktop->readWorld(
+        [&](const Desktop::World& w) { return deriveIn(w, el, snap, only, at); });
+}
+
+// Everything one answer shows is read at one instant, under the desktop's lock once; only what
+// the element needs is looked at: one owner's items for its bars, one item for an item's
+// attributes, one owner's windows for its window attributes.
+std::optional<AccessibilityWorld::Derived> AccessibilityWorld::deriveIn(
+    const Desktop::World& w, const Element& el, const Snapshot& snap,
+    std::optional<std::string_view> only, Instant at) const {
+    if (el.isNull())
+        return std::nullopt;
     const Pid pid = el.ownerPid();
-    // Everything one answer shows is read at one instant, under the desktop's lock once; only
-    // what the element needs is looked at: one owner's items for its bars, one item for an
-    // item's attributes, one owner's windows for its window attributes.
-    return desktop->readWorld([&](const Desktop::World& w) -> std::optional<Derived> {
+    {
         Derived out;
         out.only = only;
 
@@ -454,20 +463,23 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::derive(
                 return std::nullopt;
         }
         return out;
-    });
+    }
+}
+
+void AccessibilityWorld::apply(Derived& derived, Snapshot& snap) {
+    for (auto& [n, a] : snap.overrides)
+        derived.set(n, std::move(a));
+    if (snap.actions)
+        derived.actions = std::move(*snap.actions);
+    derived.childrenFault = snap.childrenFault;
 }
 
 std::optional<AccessibilityWorld::Derived> AccessibilityWorld::resolve(
     const Element& el, std::optional<std::string_view> only) const {
     Snapshot snap = snapshot(el, only);
     auto derived = derive(el, snap, only);
-    if (!derived)
-        return derived;
-    for (auto& [n, a] : snap.overrides)
-        derived->set(n, std::move(a));
-    if (snap.actions)
-        derived->actions = std::move(*snap.actions);
-    derived->childrenFault = snap.childrenFault;
+    if (derived)
+        apply(*derived, snap);
     return derived;
 }
 

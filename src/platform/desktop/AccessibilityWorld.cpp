@@ -42,6 +42,15 @@ std::string_view name(AxMessage kind) {
 
 namespace {
 PerDesktop<AccessibilityWorld> gWorlds;
+std::atomic<std::uint64_t> gWorldSerials{0};
+
+/// The counters this thread used last, by world and process.
+struct SeenCounts {
+    std::uint64_t world = 0;
+    Pid pid = 0;
+    void* counts = nullptr;
+};
+thread_local SeenCounts tl_seenCounts;
 }  // namespace
 
 // ---- construction and state -----------------------------------------------------------------
@@ -52,11 +61,27 @@ std::shared_ptr<AccessibilityWorld> AccessibilityWorld::of(
 }
 
 std::shared_ptr<AccessibilityWorld> AccessibilityWorld::current() {
-    return of(Desktop::current());
+    // Every message asks, from many threads at once: while no desktop was installed since, the
+    // world this thread found last is still the current one, and no reference to the desktop is
+    // taken to find it again.
+    struct Seen {
+        std::uint64_t installs = ~std::uint64_t{0};
+        std::weak_ptr<AccessibilityWorld> world;
+    };
+    thread_local Seen seen;
+    const std::uint64_t installs = Desktop::installCount();
+    if (installs == seen.installs)
+        if (auto world = seen.world.lock())
+            return world;
+    auto world = of(Desktop::current());
+    seen = {installs, world};
+    return world;
 }
 
 AccessibilityWorld::AccessibilityWorld(const std::shared_ptr<Desktop>& desktop)
-    : desktop_(desktop), defaultTimeout_(ax::kDefaultMessagingTimeout) {
+    : serial_(gWorldSerials.fetch_add(1) + 1),
+      desktop_(desktop),
+      defaultTimeout_(ax::kDefaultMessagingTimeout) {
     const nlohmann::json& system = desktop->systemState();
     if (system.is_object())
         if (auto it = system.find("accessibility"); it != system.end())
@@ -92,23 +117,25 @@ std::size_t AccessibilityWorld::promptCount() const {
 
 Duration AccessibilityWorld::defaultMessagingTimeout() const {
     std::lock_guard lock(mutex_);
-    return defaultTimeout_;
+    return Duration(defaultTimeout_.load());
 }
 
 void AccessibilityWorld::setDefaultMessagingTimeout(Duration timeout) {
     std::lock_guard lock(mutex_);
-    defaultTimeout_ = timeout.count() > 0 ? timeout : Duration(ax::kDefaultMessagingTimeout);
+    defaultTimeout_ = timeout.count() > 0 ? timeout.count() : ax::kDefaultMessagingTimeout;
 }
 
 void AccessibilityWorld::setLatency(Pid pid, Duration latency) {
     std::lock_guard lock(mutex_);
     apps_[pid].latency = latency;
+    appFaults_ = true;
 }
 
 void AccessibilityWorld::setResponding(Pid pid, bool responds) {
     {
         std::lock_guard lock(mutex_);
         apps_[pid].responds = responds;
+        appFaults_ = true;
     }
     // A hung application is hung for clicks too.
     if (auto desktop = desktop_.lock())
@@ -116,13 +143,17 @@ void AccessibilityWorld::setResponding(Pid pid, bool responds) {
 }
 
 std::uint64_t AccessibilityWorld::messageCount(AxMessage kind) const {
-    return counts_[static_cast<std::size_t>(kind)].load();
+    std::shared_lock lock(mutex_);
+    std::uint64_t n = 0;
+    for (const auto& [pid, c] : countsByPid_)
+        n += c.byKind[static_cast<std::size_t>(kind)].load();
+    return n;
 }
 
 std::uint64_t AccessibilityWorld::messageCount(Pid pid, AxMessage kind) const {
     std::shared_lock lock(mutex_);
     auto it = countsByPid_.find(pid);
-    return it == countsByPid_.end() ? 0 : it->second[static_cast<std::size_t>(kind)].load();
+    return it == countsByPid_.end() ? 0 : it->second.byKind[static_cast<std::size_t>(kind)].load();
 }
 
 std::uint64_t AccessibilityWorld::messageCount(Pid pid) const {
@@ -131,23 +162,25 @@ std::uint64_t AccessibilityWorld::messageCount(Pid pid) const {
     if (it == countsByPid_.end())
         return 0;
     std::uint64_t n = 0;
-    for (const auto& c : it->second)
+    for (const auto& c : it->second.byKind)
         n += c.load();
     return n;
 }
 
 std::uint64_t AccessibilityWorld::totalMessageCount() const {
+    std::shared_lock lock(mutex_);
     std::uint64_t n = 0;
-    for (const auto& c : counts_)
-        n += c.load();
+    for (const auto& [pid, counts] : countsByPid_)
+        for (const auto& c : counts.byKind)
+            n += c.load();
     return n;
 }
 
 void AccessibilityWorld::resetMessageCounts() {
     std::lock_guard lock(mutex_);
-    for (auto& c : counts_)
-        c.store(0);
-    countsByPid_.clear();
+    for (auto& [pid, counts] : countsByPid_)
+        for (auto& c : counts.byKind)
+            c.store(0);
 }
 
 void AccessibilityWorld::setAttribute(const Element& element, const std::string& attribute,
@@ -191,6 +224,7 @@ void AccessibilityWorld::setActionResult(const Element& element, const std::stri
 void AccessibilityWorld::quitDuringRead(Pid pid, std::size_t afterMessages) {
     std::lock_guard lock(mutex_);
     apps_[pid].quitAfter = afterMessages;
+    appFaults_ = true;
 }
 
 void AccessibilityWorld::setWindowFullScreen(WindowNumber window, bool fullScreen) {
@@ -202,6 +236,7 @@ void AccessibilityWorld::setWindowFullScreen(WindowNumber window, bool fullScree
 void AccessibilityWorld::clearFaults() {
     std::lock_guard lock(mutex_);
     apps_.clear();
+    appFaults_ = false;
     overrides_.clear();
     childrenFaults_.clear();
     actionOverrides_.clear();
@@ -229,80 +264,117 @@ std::vector<AxMenuChoice> AccessibilityWorld::menuChoices() const {
 
 // ---- messages -------------------------------------------------------------------------------
 
-// One message on its way to the process that answers it: counted, then refused without trust,
-// then the latency or the time-out, waited out without any lock.
-AXError AccessibilityWorld::pass(Pid pid, AxMessage kind, std::optional<double> timeout) {
-    auto desktop = desktop_.lock();
-    bool running = false;
-    bool quitNow = false;
-    bool responds = true;
-    Duration latency{0};
-    Duration limit{0};
-    if (desktop && pid != 0)
-        desktop->readWorld([&](const Desktop::World& w) {
-            const ProcessInfo* proc = w.runningProcess(pid);
-            if (!proc)
-                return;
-            running = true;
-            if (proc->accessibility.is_object()) {
-                auto it = proc->accessibility.find("latency");
-                if (it != proc->accessibility.end() && it->is_number())
-                    latency = Duration(it->get<double>());
-                responds = jsonBool(proc->accessibility, "responds", true);
-            }
-        });
+void AccessibilityWorld::count(Pid pid, AxMessage kind) {
     const auto k = static_cast<std::size_t>(kind);
-    counts_[k].fetch_add(1, std::memory_order_relaxed);
-    // Shared with the other messages; alone only to make this process's counter or to meet a
-    // quit that counts messages down.
-    bool alone = false;
-    for (;;) {
-        std::shared_lock shared(mutex_, std::defer_lock);
-        std::unique_lock exclusive(mutex_, std::defer_lock);
-        if (alone)
-            exclusive.lock();
-        else
-            shared.lock();
-        auto counted = countsByPid_.find(pid);
-        auto faults = apps_.find(pid);
-        if (!alone && (counted == countsByPid_.end() ||
-                       (faults != apps_.end() && faults->second.quitAfter))) {
-            alone = true;
-            continue;
+    SeenCounts& seen = tl_seenCounts;
+    if (seen.world != serial_ || seen.pid != pid || !seen.counts) {
+        Counts* counts = nullptr;
+        {
+            std::shared_lock lock(mutex_);
+            if (auto it = countsByPid_.find(pid); it != countsByPid_.end())
+                counts = &it->second;
         }
-        if (counted == countsByPid_.end())
-            counted = countsByPid_.try_emplace(pid).first;
-        counted->second[k].fetch_add(1, std::memory_order_relaxed);
-        if (!trusted_)
-            return AXError::apiDisabled;
-        limit = timeout ? Duration(*timeout) : defaultTimeout_;
-        if (faults != apps_.end()) {
-            AppFaults& f = faults->second;
-            if (f.latency)
-                latency = *f.latency;
-            if (f.responds)
-                responds = *f.responds;
-            if (f.quitAfter) {
-                if (*f.quitAfter == 0) {
-                    quitNow = true;
-                    f.quitAfter.reset();
-                } else {
-                    --*f.quitAfter;
-                }
-            }
+        if (!counts) {
+            std::lock_guard lock(mutex_);
+            counts = &countsByPid_.try_emplace(pid).first->second;
         }
-        break;
+        seen = {serial_, pid, counts};
     }
+    static_cast<Counts*>(seen.counts)->byKind[k].fetch_add(1, std::memory_order_relaxed);
+}
+
+// One message on its way to the process that answers it: counted, then refused without trust;
+// then what a test set on its process (shared with the other messages; alone only to meet a quit
+// that counts messages down).
+AccessibilityWorld::Admission AccessibilityWorld::admit(Pid pid, AxMessage kind,
+                                                        std::optional<double> timeout) {
+    count(pid, kind);
+    Admission a;
+    if (!trusted_.load()) {
+        a.refusal = AXError::apiDisabled;
+        return a;
+    }
+    a.limit = timeout ? Duration(*timeout) : Duration(defaultTimeout_.load());
+    if (!appFaults_.load())
+        return a;
+    const auto take = [&](AppFaults& f) {
+        a.latency = f.latency;
+        a.responds = f.responds;
+    };
+    {
+        std::shared_lock shared(mutex_);
+        auto faults = apps_.find(pid);
+        if (faults == apps_.end())
+            return a;
+        if (!faults->second.quitAfter) {
+            take(faults->second);
+            return a;
+        }
+    }
+    std::lock_guard exclusive(mutex_);
+    auto faults = apps_.find(pid);
+    if (faults == apps_.end())
+        return a;
+    AppFaults& f = faults->second;
+    take(f);
+    if (f.quitAfter) {
+        if (*f.quitAfter == 0) {
+            a.quitNow = true;
+            f.quitAfter.reset();
+        } else {
+            --*f.quitAfter;
+        }
+    }
+    return a;
+}
+
+namespace {
+
+/// The latency and answering of a process as its scenario sets them, under what a test set.
+std::pair<Duration, bool> answering(const ProcessInfo& proc, std::optional<Duration> latency,
+                                    std::optional<bool> responds) {
+    Duration scenarioLatency{0};
+    bool scenarioResponds = true;
+    if (proc.accessibility.is_object()) {
+        auto it = proc.accessibility.find("latency");
+        if (it != proc.accessibility.end() && it->is_number())
+            scenarioLatency = Duration(it->get<double>());
+        scenarioResponds = jsonBool(proc.accessibility, "responds", true);
+    }
+    return {latency.value_or(scenarioLatency), responds.value_or(scenarioResponds)};
+}
+
+}  // namespace
+
+// The latency or the time-out, waited out without any lock.
+AXError AccessibilityWorld::arrive(const std::shared_ptr<Desktop>& desktop, Pid pid,
+                                   const Admission& a) {
+    if (a.refusal != AXError::success)
+        return a.refusal;
     if (!desktop)
         return AXError::cannotComplete;
+    bool running = false;
+    Duration latency{0};
+    bool responds = true;
+    if (pid != 0)
+        desktop->readWorld([&](const Desktop::World& w) {
+            if (const ProcessInfo* proc = w.runningProcess(pid)) {
+                running = true;
+                std::tie(latency, responds) = answering(*proc, a.latency, a.responds);
+            }
+        });
+    else {
+        latency = a.latency.value_or(Duration(0));
+        responds = a.responds.value_or(true);
+    }
     if (pid != 0 && !running)
         return AXError::invalidUIElement;
-    if (quitNow) {
+    if (a.quitNow) {
         desktop->quit(pid);
         return AXError::invalidUIElement;
     }
-    if (!responds || latency > limit) {
-        blockingSleep(limit);
+    if (!responds || latency > a.limit) {
+        blockingSleep(a.limit);
         return AXError::cannotComplete;
     }
     if (latency.count() > 0) {
@@ -314,12 +386,57 @@ AXError AccessibilityWorld::pass(Pid pid, AxMessage kind, std::optional<double> 
     return AXError::success;
 }
 
+AXError AccessibilityWorld::pass(Pid pid, AxMessage kind, std::optional<double> timeout) {
+    auto desktop = desktop_.lock();
+    const Admission admitted = admit(pid, kind, timeout);
+    return arrive(desktop, pid, admitted);
+}
+
 ax::AXResult<AccessibilityWorld::Derived> AccessibilityWorld::serve(
     const Element& element, AxMessage message, std::optional<std::string_view> only) {
     if (element.isNull())
         return fail(AXError::illegalArgument);
-    if (auto e = pass(element.ownerPid(), message, element.messagingTimeout());
-        e != AXError::success)
+    const Pid pid = element.ownerPid();
+    auto desktop = desktop_.lock();
+    const Admission admitted = admit(pid, message, element.messagingTimeout());
+    if (admitted.refusal != AXError::success)
+        return fail(admitted.refusal);
+    if (!desktop)
+        return fail(AXError::cannotComplete);
+    if (!admitted.quitNow) {
+        // An owner that answers at once is asked and answers at one instant: the desktop is
+        // read once for both.
+        Snapshot snap = snapshot(element, only);
+        const Instant at = now();
+        enum class Outcome { answered, gone, waits } outcome = Outcome::waits;
+        std::optional<Derived> derived;
+        desktop->readWorld([&](const Desktop::World& w) {
+            if (pid != 0) {
+                const ProcessInfo* proc = w.runningProcess(pid);
+                if (!proc) {
+                    outcome = Outcome::gone;
+                    return;
+                }
+                auto [latency, responds] = answering(*proc, admitted.latency, admitted.responds);
+                if (!responds || latency.count() > 0)
+                    return;
+            } else if (admitted.latency.value_or(Duration(0)).count() > 0 ||
+                       !admitted.responds.value_or(true)) {
+                return;
+            }
+            outcome = Outcome::answered;
+            derived = deriveIn(w, element, snap, only, at);
+        });
+        if (outcome == Outcome::gone)
+            return fail(AXError::invalidUIElement);
+        if (outcome == Outcome::answered) {
+            if (!derived)
+                return fail(AXError::invalidUIElement);
+            apply(*derived, snap);
+            return std::move(*derived);
+        }
+    }
+    if (auto e = arrive(desktop, pid, admitted); e != AXError::success)
         return fail(e);
     auto r = resolve(element, only);
     if (!r)

@@ -40,7 +40,9 @@
 // guards this state and is never held while the desktop is called or a notification is posted.
 // Messages share it (they count with atomics, and take it alone only for a fault that changes as
 // it is met), so the threads of a scan do not wait for one another; a test's changes take it
-// alone. Any thread.
+// alone. A message takes it not at all while no application fault is set, counts on its own
+// process's counters (each on a cache line of its own), and reads the desktop once when the
+// owner answers at once. Any thread.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -193,7 +195,21 @@ class AccessibilityWorld {
     };
     struct Derived;
     struct Snapshot;
+    /// What this side makes of a message before the desktop is looked at.
+    struct Admission {
+        ax::AXError refusal = ax::AXError::success;
+        Duration limit{0};
+        std::optional<Duration> latency;  // a test's, over the scenario's
+        std::optional<bool> responds;
+        bool quitNow = false;
+    };
 
+    /// Counts the message, then its trust, time-out and application faults.
+    Admission admit(Pid pid, AxMessage kind, std::optional<double> timeout);
+    void count(Pid pid, AxMessage kind);
+    /// The rest of a message's way, once admitted: whether the process runs, its latency or
+    /// time-out waited out.
+    ax::AXError arrive(const std::shared_ptr<Desktop>& desktop, Pid pid, const Admission& admitted);
     ax::AXError pass(Pid pid, AxMessage kind, std::optional<double> timeout);
     /// What a test set on `element` (its node, focus, full-screen flag, overrides, actions and
     /// children fault), for a message about `only` (every attribute when none).
@@ -202,6 +218,12 @@ class AccessibilityWorld {
     /// exist.
     std::optional<Derived> derive(const ax::Element& element, const Snapshot& snap,
                                   std::optional<std::string_view> only) const;
+    /// derive, in a world already read.
+    std::optional<Derived> deriveIn(const Desktop::World& w, const ax::Element& element,
+                                    const Snapshot& snap, std::optional<std::string_view> only,
+                                    Instant at) const;
+    /// What a test set, applied over derived answers.
+    static void apply(Derived& derived, Snapshot& snap);
     /// derive, with what a test set applied.
     std::optional<Derived> resolve(const ax::Element& element,
                                    std::optional<std::string_view> only) const;
@@ -212,14 +234,21 @@ class AccessibilityWorld {
     std::optional<ax::Element> hitTest(Point eventPoint) const;
     ax::AXError react(const ax::Element& element, std::string_view action);
 
-    using Counts = std::array<std::atomic<std::uint64_t>, kAxMessageKinds>;
+    /// One process's counters, alone on their cache line: the thread scanning it counts there.
+    struct alignas(64) Counts {
+        std::array<std::atomic<std::uint64_t>, kAxMessageKinds> byKind{};
+    };
 
+    /// Tells worlds apart in the threads' memo of the counters they used last.
+    const std::uint64_t serial_;
     std::weak_ptr<Desktop> desktop_;
     mutable std::shared_mutex mutex_;
-    bool trusted_ = true;
+    std::atomic<bool> trusted_{true};  // written under the lock
     std::size_t prompts_ = 0;
-    Duration defaultTimeout_;
+    std::atomic<double> defaultTimeout_;  // seconds; written under the lock
     std::map<Pid, AppFaults> apps_;
+    /// Whether apps_ holds anything: until then a message takes no lock at all.
+    std::atomic<bool> appFaults_{false};
     std::map<ax::Element, std::map<std::string, AxAnswer, std::less<>>> overrides_;
     std::map<ax::Element, ChildrenFault> childrenFaults_;
     std::map<ax::Element, std::vector<std::string>> actionOverrides_;
@@ -228,8 +257,9 @@ class AccessibilityWorld {
     std::uint64_t nextNode_ = 1;
     std::map<Pid, WindowNumber> focused_;
     std::map<WindowNumber, bool> fullScreen_;
-    Counts counts_{};
-    std::map<Pid, Counts> countsByPid_;  // entries made under the lock alone, counted shared
+    /// Entries made under the lock alone and never removed (a reset zeroes them), counted without
+    /// the lock through the threads' memo.
+    std::map<Pid, Counts> countsByPid_;
     /// Whether any element state a message reads (nodes, focus, full-screen flags, overrides,
     /// actions, children faults) was ever set: until then a message reads none of it.
     std::atomic<bool> elementState_{false};

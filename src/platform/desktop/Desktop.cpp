@@ -50,6 +50,10 @@ std::shared_ptr<Desktop> Desktop::install(std::shared_ptr<Desktop> desktop) {
     return desktop;
 }
 
+std::uint64_t Desktop::installCount() {
+    return gInstalls.load(std::memory_order_acquire);
+}
+
 Desktop::Desktop()
     : world_(std::make_unique<World>()), workspaceCenter_(std::make_shared<NotificationCenter>()) {}
 Desktop::~Desktop() = default;

@@ -281,6 +281,8 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     static std::shared_ptr<Desktop> current();
     /// Makes `desktop` current; returns the one it replaces.
     static std::shared_ptr<Desktop> install(std::shared_ptr<Desktop> desktop);
+    /// How many installs there were: while it stays the same, so does the current desktop.
+    static std::uint64_t installCount();
 
     const std::string& scenarioName() const;
     const nlohmann::json& systemState() const;

@@ -7,8 +7,14 @@
 namespace tovelin::platform {
 
 Instant now() {
-    if (auto core = detail::currentCore())
+    // A thread of a loop reads its own loop's clock without taking a reference to it: every
+    // Accessibility message reads the clock, from many threads at once.
+    if (const auto& own = detail::threadCore()) {
+        if (!own->dead.load())
+            return Instant(Duration(own->nowSeconds()));
+    } else if (auto core = detail::currentCore()) {
         return Instant(Duration(core->nowSeconds()));
+    }
     return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
 }
 

@@ -66,6 +66,10 @@ bool post(const std::shared_ptr<LoopCore>& core, std::function<void()> fn) {
     return core->post(LoopItem{std::move(fn), nullptr, {}});
 }
 
+bool wake(const std::shared_ptr<LoopCore>& core) {
+    return core && core->wake();
+}
+
 bool postResume(const std::shared_ptr<LoopCore>& core, std::shared_ptr<TaskContext> ctx,
                 std::coroutine_handle<> handle) {
     if (!core)
@@ -149,6 +153,17 @@ bool LoopCore::post(LoopItem item) {
         return false;  // the item (and what it holds) goes here, outside the lock
     }
     ready_.push_back(std::move(item));
+    wakeIdleLocked();
+    return true;
+}
+
+bool LoopCore::wake() {
+    std::unique_lock lock(mutex_);
+    if (tearingDown_)
+        return false;
+    if (!ready_.empty())
+        return true;
+    ready_.push_back(LoopItem{[] {}, nullptr, {}});
     wakeIdleLocked();
     return true;
 }

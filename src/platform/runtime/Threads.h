@@ -24,7 +24,8 @@
 // threads run free — timed waits return at once — until they end; only then do the tasks' frames
 // go. Work that ignores cancellation and never ends is reported by where it was started (the
 // `where` argument, the caller's line by default) and ends the process. A background task's end
-// posts an empty loop item, so a run waiting on isDone() returns at once.
+// is a loop event (an empty item unless one is queued), so a run waiting on isDone() returns at
+// once.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,8 +62,9 @@ Task<std::invoke_result_t<F&>> backgroundWithCancel(std::shared_ptr<CancelState>
                 state->setValue(fn());
             }
             state->complete();
-            // The end is a loop event, so a run waiting on isDone() sees it at once.
-            post(currentCore(), [] {});
+            // The end is a loop event, so a run waiting on isDone() sees it at once (an item
+            // already queued, such as the resumption of a task awaiting this one, serves).
+            wake(currentCore());
         },
         state->cancel, Origin{"background work", where});
     return makeTask<R>(state);

@@ -76,6 +76,10 @@ std::shared_ptr<CancelState> currentCancelState();
 
 /// Posts fn to the core's loop (any thread). False when the loop is gone or tearing down.
 bool post(const std::shared_ptr<LoopCore>& core, std::function<void()> fn);
+/// Makes the core's loop look at its tasks again: posts an empty item unless one is queued already
+/// (the loop looks again after running it). Any thread; false when the loop is gone or tearing
+/// down.
+bool wake(const std::shared_ptr<LoopCore>& core);
 /// Posts the resumption of a suspended coroutine of a task (any thread).
 bool postResume(const std::shared_ptr<LoopCore>& core, std::shared_ptr<TaskContext> ctx,
                 std::coroutine_handle<> handle);

@@ -64,6 +64,8 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     void setWallNow(Date date);
 
     bool post(LoopItem item);
+    /// An empty item, unless one is queued already.
+    bool wake();
     std::shared_ptr<TimerState> addTimer(Duration delay, std::function<void()> fn, double interval,
                                          CallSite site = {});
     /// How often the timers scheduled at each place fired: "file:line" → firings.
