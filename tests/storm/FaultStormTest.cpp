@@ -1,9 +1,9 @@
-// The faults the move storm injects into the move engine's requests, each on its own: a Command-drag
-// the desktop ignores at one tap, a first drop one slot off, a post stalled past the drag's
-// watchdog, an owner that hangs or stops reacting to clicks. Each plays one move under its fault in
-// a fresh world, and every invariant of the storm must hold (Storm.h): a move reported done is
-// where it was asked, one reported failed moved nothing, the cursor is shown again, the pointer is
-// back, the settings file holds what was saved, nothing runs once the program has ended.
+// The faults the move storm injects into the move engine's requests, each on its own: a
+// Command-drag the desktop ignores at one tap, a first drop one slot off, a post stalled past the
+// drag's watchdog, an owner that hangs or stops reacting to clicks. Each plays one move under its
+// fault in a fresh world, and every invariant of the storm must hold (Storm.h): a move reported
+// done is where it was asked, one reported failed moved nothing, the cursor is shown again, the
+// pointer is back, the settings file holds what was saved, nothing runs once the program has ended.
 #include <gtest/gtest.h>
 
 #include "storm/Storm.h"
@@ -38,19 +38,41 @@ TEST_P(FaultStorm, AFaultedMoveKeepsEveryInvariant) {
 INSTANTIATE_TEST_SUITE_P(
     OneFaultEach, FaultStorm,
     ::testing::Values(
-        FaultCase{"HidTapIgnoredToHidden", {"a drag ignored at one tap", {0.1, 0.5, 0.3, 0.1, 0.2}}, true},
-        FaultCase{"HidTapIgnoredToVisible", {"a drag ignored at one tap", {0.9, 0.5, 0.3, 0.1, 0.2}}, true},
-        FaultCase{"SessionTapIgnored", {"a drag ignored at one tap", {0.1, 0.5, 0.3, 0.1, 0.8}}, true},
-        FaultCase{"HidTapIgnoredInAReorder", {"a drag ignored at one tap", {0.3, 0.5, 0.3, 0.9, 0.2}}, false},
-        FaultCase{"FirstDropOneSlotLeftToHidden", {"a drop one slot off", {0.1, 0.5, 0.3, 0.1, 0.2}}, true},
-        FaultCase{"FirstDropOneSlotRightToHidden", {"a drop one slot off", {0.1, 0.5, 0.3, 0.1, 0.8}}, true},
-        FaultCase{"FirstDropOneSlotLeftToVisible", {"a drop one slot off", {0.9, 0.5, 0.3, 0.1, 0.2}}, true},
-        FaultCase{"FirstDropOneSlotRightToVisible", {"a drop one slot off", {0.9, 0.5, 0.3, 0.1, 0.8}}, true},
-        FaultCase{"MouseDownStallsPastTheWatchdog", {"a drag stalls past the watchdog", {0.1, 0.5, 0.3, 0.1, 0.07}}, true},
-        FaultCase{"ADraggedStepStallsPastTheWatchdog", {"a drag stalls past the watchdog", {0.9, 0.5, 0.3, 0.1, 0.4}}, true},
-        FaultCase{"TheMouseUpStallsPastTheWatchdog", {"a drag stalls past the watchdog", {0.1, 0.5, 0.3, 0.1, 0.85}}, true},
+        FaultCase{"HidTapIgnoredToHidden",
+                  {"a drag ignored at one tap", {0.1, 0.5, 0.3, 0.1, 0.2}},
+                  true},
+        FaultCase{"HidTapIgnoredToVisible",
+                  {"a drag ignored at one tap", {0.9, 0.5, 0.3, 0.1, 0.2}},
+                  true},
+        FaultCase{
+            "SessionTapIgnored", {"a drag ignored at one tap", {0.1, 0.5, 0.3, 0.1, 0.8}}, true},
+        FaultCase{"HidTapIgnoredInAReorder",
+                  {"a drag ignored at one tap", {0.3, 0.5, 0.3, 0.9, 0.2}},
+                  false},
+        FaultCase{"FirstDropOneSlotLeftToHidden",
+                  {"a drop one slot off", {0.1, 0.5, 0.3, 0.1, 0.2}},
+                  true},
+        FaultCase{"FirstDropOneSlotRightToHidden",
+                  {"a drop one slot off", {0.1, 0.5, 0.3, 0.1, 0.8}},
+                  true},
+        FaultCase{"FirstDropOneSlotLeftToVisible",
+                  {"a drop one slot off", {0.9, 0.5, 0.3, 0.1, 0.2}},
+                  true},
+        FaultCase{"FirstDropOneSlotRightToVisible",
+                  {"a drop one slot off", {0.9, 0.5, 0.3, 0.1, 0.8}},
+                  true},
+        FaultCase{"MouseDownStallsPastTheWatchdog",
+                  {"a drag stalls past the watchdog", {0.1, 0.5, 0.3, 0.1, 0.07}},
+                  true},
+        FaultCase{"ADraggedStepStallsPastTheWatchdog",
+                  {"a drag stalls past the watchdog", {0.9, 0.5, 0.3, 0.1, 0.4}},
+                  true},
+        FaultCase{"TheMouseUpStallsPastTheWatchdog",
+                  {"a drag stalls past the watchdog", {0.1, 0.5, 0.3, 0.1, 0.85}},
+                  true},
         FaultCase{"TheOwnerHangs", {"an owner stops reacting", {0.1, 0.5, 0.7, 0.1, 0.2}}, false},
-        FaultCase{"TheOwnerIgnoresClicks", {"an owner stops reacting", {0.1, 0.5, 0.7, 0.1, 0.8}}, true}),
+        FaultCase{
+            "TheOwnerIgnoresClicks", {"an owner stops reacting", {0.1, 0.5, 0.7, 0.1, 0.8}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -924,10 +924,12 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
     const auto pointerBefore = rig.personsPointer();
     auto m = rig.manager();
     const bool started = m->iconReorderWorkflow().reorderIcon(request);
+    // The reorder's own task: the program's own moves may follow it at once (an enforcement).
+    const platform::Task<bool> task = started ? m->activeMoveTask : platform::Task<bool>{};
     rig.advance(0.5);
-    for (double waited = 0; m->moveTaskCoordinator().isMoveRunning() && waited < 60; waited += 0.5)
+    for (double waited = 0; started && !task.isDone() && waited < 60; waited += 0.5)
         rig.advance(0.5);
-    if (m->moveTaskCoordinator().isMoveRunning())
+    if (started && !task.isDone())
         rig.fail("a request ends", "a reorder still runs after a minute");
     rig.advance(0.5);
     const std::string what =
