@@ -123,7 +123,7 @@ BENCHMARK(StormLongRun)
     ->ArgNames({"seed", "seeds", "steps", "shrink"})
     ->Args({20240101, 4, 2500, 0})
     ->Args({20240101, 4, 10000, 0})
-    ->Args({1, 40, 80, 1})
+    ->Args({1, 40, 80, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
