@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
@@ -176,6 +177,7 @@ class Rig {
     void beginStep() {
         ++figures.steps;
         failedThisStep.clear();
+        liftLingeringFaults(false);
     }
     /// Counts replacements of our items while the program runs the same process.
     void trackRecreations() {
@@ -237,15 +239,13 @@ class Rig {
     std::optional<std::vector<std::string>> pinsToHold;
     /// The icons (by name) the hide-all-other allow-list named when the rule was switched on.
     std::set<std::string> allowListed;
-    /// The desktop's posted events read so far (by their index), and the Command presses among
-    /// them not yet let go.
     /// A request that may raise a showAll shield (a move, switching hide-all-other on) is served.
     bool shieldMayBeUp = false;
     /// When the program last raised a showAll shield, while it is up (none once it was taken
     /// down by a restore, a hide or a show, or the program ended).
     std::optional<double> showAllSince;
     std::vector<platform::ObserverToken> observers;
-    std::size_t postsRead = 0;
+    /// The Command presses read from the desktop's posted events and not yet let go.
     int commandPressesHeld = 0;
     /// A browse session the person opened runs (until its end has hidden the icons again): an
     /// allowed sight of hidden and always-hidden icons.
@@ -253,9 +253,60 @@ class Rig {
     /// Applications the storm quit, to launch again.
     std::vector<std::string> quitApplications;
     int launchedApplications = 0;
+
+    // ---- Injected faults of the move engine, and what the move invariants keep ------------
+    /// Set by a fault operation: arms its fault on the icon a move is about to move, right before
+    /// the move is asked; answers whether it armed one.
+    std::function<bool(const test::IconTruth&)> armFault;
+    /// The fault operation found nothing to inflict its fault on (the move went on without).
+    bool faultNotInjected = false;
+    /// A post was made to stall this long: the drag's events may go on after its move ended.
+    double stallSeconds = 0;
+    /// The drops made when a drop was made to land one slot off: only the next one does.
+    std::optional<std::size_t> slotOffsetFromDrop;
+    /// Lifts the faults that end with an event, on every sample.
+    void watchFaults() {
+        if (slotOffsetFromDrop && input->drops().size() > *slotOffsetFromDrop) {
+            world().setDropSlotOffset(0);
+            slotOffsetFromDrop.reset();
+        }
+    }
+    /// Faults that last a few steps (an owner that hangs, one that ignores clicks): lifted when
+    /// the step count reaches `untilStep`, or at the storm's end.
+    struct LingeringFault {
+        long untilStep = 0;
+        std::function<void()> lift;
+    };
+    std::vector<LingeringFault> lingering;
+    void liftLingeringFaults(bool all) {
+        auto it = lingering.begin();
+        while (it != lingering.end()) {
+            if (all || it->untilStep <= figures.steps) {
+                it->lift();
+                it = lingering.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    /// The cursor's hide balance already reported (a wrong one is reported once).
+    long long cursorBalance = 0;
+    /// When a synthesized post was last read: a drag may still be under way shortly after.
+    double lastSynthesizedPostAt = 0;
+    /// The settings file as it stood when a save was made to fail: until the file changes (the
+    /// next good save), it may hold less than what the program holds.
+    std::optional<std::string> settingsFileAtFailedSave;
+    /// What must hold once a move the storm asked for has ended: the cursor shown again, the
+    /// pointer back where the person left it (when that point is still on a screen).
+    void moveEnded(const std::string& what, std::optional<Point> pointerBefore);
+    /// Where the person left the pointer, when no drag of the program's own holds it.
+    std::optional<Point> personsPointer();
+    /// The program quits at the storm's end: nothing of it may be left running.
+    void programEnds();
 };
 
 void Rig::sample() {
+    watchFaults();
     trackRecreations();
     // Nobody looks at a sleeping Mac, and the program defers its checks to the wake: the bar is
     // judged once it has been quiet while awake.
@@ -681,6 +732,9 @@ std::string flapIcon(Rig& rig, const std::vector<double>& a) {
 
 std::string failedSave(Rig& rig, const std::vector<double>& a) {
     const std::string folder = PersistenceService::shared()->appSupportDirectory();
+    if (auto text = platform::FileSystem::current()->readFile(
+            PersistenceService::shared()->settingsFilePath()))
+        rig.settingsFileAtFailedSave = *text;
     platform::FileSystem::current()->injectFault(folder, platform::FileOperation::write, ENOSPC);
     if (rig.running()) {
         auto m = rig.manager();
@@ -826,6 +880,9 @@ std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
     rig.disturbed();
     rig.housingCheckDue = false;
     ++rig.figures.movesAsked;
+    if (rig.armFault)
+        rig.armFault(icon);
+    const auto pointerBefore = rig.personsPointer();
     auto moved = std::make_shared<std::optional<bool>>();
     auto done = std::make_shared<bool>(false);
     platform::spawn(zoneMove, std::weak_ptr<MenuBarManager>(rig.manager()), *app,
@@ -859,6 +916,7 @@ std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
         rig.fail("a move reported failed changes no section",
                  fmt::format("{}, but {}", what, joined(changed)));
     }
+    rig.moveEnded(what, pointerBefore);
     rig.pinsChanged();
     return what;
 }
@@ -899,12 +957,17 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
     rig.disturbed();
     rig.housingCheckDue = false;
     ++rig.figures.movesAsked;
+    if (rig.armFault)
+        rig.armFault(source);
+    const auto pointerBefore = rig.personsPointer();
     auto m = rig.manager();
     const bool started = m->iconReorderWorkflow().reorderIcon(request);
+    // The reorder's own task: the program's own moves may follow it at once (an enforcement).
+    const platform::Task<bool> task = started ? m->activeMoveTask : platform::Task<bool>{};
     rig.advance(0.5);
-    for (double waited = 0; m->moveTaskCoordinator().isMoveRunning() && waited < 60; waited += 0.5)
+    for (double waited = 0; started && !task.isDone() && waited < 60; waited += 0.5)
         rig.advance(0.5);
-    if (m->moveTaskCoordinator().isMoveRunning())
+    if (started && !task.isDone())
         rig.fail("a request ends", "a reorder still runs after a minute");
     rig.advance(0.5);
     const std::string what =
@@ -920,6 +983,7 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
         rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
     else if (started)
         ++rig.figures.movesVerified;
+    rig.moveEnded(what, pointerBefore);
     return what;
 }
 
@@ -1637,6 +1701,126 @@ std::string triggerFires(Rig& rig, const std::vector<double>& a) {
     }
     mustShow(rig, "a trigger that fires shows the hidden icons", wasHidden, shown, what);
     return what;
+
+// ---- Injected faults of the move engine -------------------------------------------------------
+
+/// Whether a point (AppKit coordinates) is on one of the screens, within 2 points.
+bool onAScreen(Rig& rig, Point p) {
+    for (const auto& screen : rig.world().screens())
+        if (screen.spec.frame.insetBy(-2, -2).contains(p))
+            return true;
+    return false;
+}
+
+/// A move the person asks for (a zone move through the queue, or a reorder: `a[3]`) with a fault
+/// armed on the icon it moves right before it is asked; `lift` undoes what ends with the move.
+std::string faultedMove(Rig& rig, const std::vector<double>& a, const std::string& fault,
+                        const std::function<bool(const test::IconTruth&)>& arm,
+                        const std::function<void()>& lift) {
+    bool armed = false;
+    rig.armFault = [&](const test::IconTruth& icon) { return armed = arm(icon); };
+    const std::string did = a[3] < 0.75 ? moveThroughTheQueue(rig, a) : reorder(rig, a);
+    rig.armFault = nullptr;
+    if (lift)
+        lift();
+    if (did.empty())
+        return "";
+    if (!armed) {
+        rig.faultNotInjected = true;
+        return did;
+    }
+    return fault + ": " + did;
+}
+
+/// The desktop ignores the Command-drags of the moved icon at one tap (the HID tap or the session
+/// tap): the retry at the other tap must do it.
+std::string dragIgnoredAtOneTap(Rig& rig, const std::vector<double>& a) {
+    using platform::events::EventTapLocation;
+    const EventTapLocation tap = a[4] < 0.5 ? EventTapLocation::hid : EventTapLocation::session;
+    platform::desktop::ItemId item = 0;
+    return faultedMove(
+        rig, a,
+        fmt::format("drags ignored at the {} tap",
+                    tap == EventTapLocation::hid ? "HID" : "session"),
+        [&](const test::IconTruth& icon) {
+            item = icon.id;
+            rig.input->ignoreCommandDragsOf(item, {tap});
+            return true;
+        },
+        [&] {
+            if (item)
+                rig.input->ignoreCommandDragsOf(item, {});
+        });
+}
+
+/// The move's first drop lands one slot off (left or right of where it was aimed), as a drop
+/// released a moment early or late does; the move's check and retries must see it and mend it.
+std::string dropOneSlotOff(Rig& rig, const std::vector<double>& a) {
+    const int slots = a[4] < 0.5 ? 1 : -1;
+    return faultedMove(
+        rig, a, fmt::format("its first drop lands one slot {}", slots > 0 ? "left" : "right"),
+        [&](const test::IconTruth&) {
+            rig.world().setDropSlotOffset(slots);
+            rig.slotOffsetFromDrop = rig.input->drops().size();
+            return true;
+        },
+        [&] {
+            rig.world().setDropSlotOffset(0);
+            rig.slotOffsetFromDrop.reset();
+        });
+}
+
+/// One of the move's posts (the nth from its start) stalls past the drag's 2 s watchdog.
+std::string dragStallsPastTheWatchdog(Rig& rig, const std::vector<double>& a) {
+    const std::size_t nth = 1 + pick(a[4], 16);
+    const double stall = between(std::fmod(a[4] * 16, 1.0), 2.2, 4);
+    return faultedMove(
+        rig, a, fmt::format("post {} of the move stalls {:.1f} s", nth, stall),
+        [&](const test::IconTruth&) {
+            rig.input->stallPost(nth, platform::seconds(stall));
+            rig.stallSeconds = stall;
+            return true;
+        },
+        [&] { rig.input->clearPostStalls(); });
+}
+
+/// The owner of the moved icon hangs (its Accessibility messages time out, its icon takes clicks
+/// and does nothing) or only stops reacting to clicks on its icon, for this move and the next
+/// few steps. System owners (Control Center and the like) are left alone.
+std::string ownerStopsReacting(Rig& rig, const std::vector<double>& a) {
+    const bool hangs = a[4] < 0.5;
+    const long steps = static_cast<long>(pick(std::fmod(a[4] * 2, 1.0), 4));
+    return faultedMove(
+        rig, a,
+        fmt::format("its owner {} for {} more steps", hangs ? "hangs" : "ignores clicks", steps),
+        [&](const test::IconTruth& icon) {
+            auto info = rig.world().statusItem(icon.id);
+            if (!info)
+                return false;
+            const auto owner = rig.world().process(info->owner);
+            if (!owner || !owner->bundleIdentifier ||
+                owner->bundleIdentifier->starts_with("com.apple."))
+                return false;
+            Rig::LingeringFault lingering{rig.figures.steps + steps, {}};
+            if (hangs) {
+                auto ax = platform::desktop::AccessibilityWorld::of(rig.desktop.desktopPointer());
+                ax->setResponding(info->owner, false);
+                lingering.lift = [ax, pid = info->owner] { ax->setResponding(pid, true); };
+            } else {
+                const std::string reaction =
+                    info->accessibility.is_object() && info->accessibility.contains("reaction") &&
+                            info->accessibility["reaction"].is_string()
+                        ? info->accessibility["reaction"].get<std::string>()
+                        : std::string("menu");
+                rig.world().setReaction(icon.id, "nothing");
+                lingering.lift = [&world = rig.world(), id = icon.id, reaction] {
+                    (void)world.setReaction(id, reaction);
+                };
+            }
+            rig.lingering.push_back(std::move(lingering));
+            return true;
+        },
+        {});
 }
 
 }  // namespace
@@ -1676,6 +1860,10 @@ const std::vector<Operation>& operations() {
         {"press an icon's hotkey", 2, 2, false, pressAnIconsHotkey},
         {"a gesture in the menu bar", 2, 3, false, gestureInTheBar},
         {"a trigger fires", 2, 3, false, triggerFires},
+        {"a drag ignored at one tap", 1, 5, true, dragIgnoredAtOneTap},
+        {"a drop one slot off", 1, 5, true, dropOneSlotOff},
+        {"a drag stalls past the watchdog", 1, 5, true, dragStallsPastTheWatchdog},
+        {"an owner stops reacting", 1, 5, true, ownerStopsReacting},
     };
     return table;
 }
@@ -1792,28 +1980,28 @@ std::optional<std::string> nothingVisibleUnderTheHousing(Rig& rig) {
 /// At most one Command-drag at any moment, read from what the desktop was posted: a Command press
 /// while another is held is a second drag in flight.
 std::optional<std::string> oneCommandDragAtATime(Rig& rig) {
-    if (rig.input->postCount() == rig.postsRead)
-        return std::nullopt;
+    // The log is read and cleared in one go on the main thread (no drag thread posts between the
+    // two: they run only while this one blocks), so every event read is new. Its indices count
+    // from 1 again after each clearing.
     const auto posted = rig.input->postedEvents();
+    if (posted.empty())
+        return std::nullopt;
     rig.input->clearPostedEvents();
     std::optional<std::string> violation;
     for (const auto& p : posted) {
-        if (p.index <= rig.postsRead)
-            continue;
-        // Posts read by nobody (cleared between the look and the clearing): what is held is
-        // unknown, so nothing is counted as held.
-        if (p.index != rig.postsRead + 1)
-            rig.commandPressesHeld = 0;
-        rig.postsRead = p.index;
+        if (p.synthesized)
+            rig.lastSynthesizedPostAt = rig.now();
         using platform::events::EventType;
-        if (p.event.type == EventType::leftMouseDown &&
+        // The program's own drags: a person's hand on the mouse meanwhile is not the program's.
+        if (p.synthesized && p.event.type == EventType::leftMouseDown &&
             (p.event.flags & platform::events::flag::command)) {
             if (++rig.commandPressesHeld > 1 && !violation)
                 violation = fmt::format(
                     "a second Command press at ({:.0f}, {:.0f}) while one is "
                     "held, t={:.2f}",
                     p.event.location.x, p.event.location.y, rig.now());
-        } else if (p.event.type == EventType::leftMouseUp && rig.commandPressesHeld > 0) {
+        } else if (p.synthesized && p.event.type == EventType::leftMouseUp &&
+                   rig.commandPressesHeld > 0) {
             --rig.commandPressesHeld;
         }
     }
@@ -1880,7 +2068,114 @@ std::optional<std::string> ownItemsHealthy(Rig& rig) {
     return std::nullopt;
 }
 
+// ---- The move invariants: the cursor, the pointer, the settings file, what an end leaves -------
+
+/// The cursor's hide balance is back at 0 once the moves have ended (no move task runs, no
+/// synthesized post for a second). A wrong balance is reported once.
+std::optional<std::string> cursorShownOnceMovesEnd(Rig& rig) {
+    if (rig.running() && rig.manager()->moveTaskCoordinator().isMoveRunning())
+        return std::nullopt;
+    if (rig.now() - rig.lastSynthesizedPostAt < 1)
+        return std::nullopt;
+    const long long balance = rig.input->cursorHideBalance();
+    if (balance == 0 || balance == rig.cursorBalance) {
+        rig.cursorBalance = balance;
+        return std::nullopt;
+    }
+    rig.cursorBalance = balance;
+    return fmt::format("the cursor was hidden {} times more than it was shown, t={:.2f}", balance,
+                       rig.now());
+}
+
+/// The settings file decodes and holds what the program holds (every change is saved as it is
+/// made); after a save made to fail, only once the file was written again.
+std::optional<std::string> settingsFileHoldsTheLastSave(Rig& rig) {
+    auto m = rig.manager();
+    if (!m || !rig.running())
+        return std::nullopt;
+    auto text =
+        platform::FileSystem::current()->readFile(PersistenceService::shared()->settingsFilePath());
+    if (rig.settingsFileAtFailedSave) {
+        if (text && *text == *rig.settingsFileAtFailedSave)
+            return std::nullopt;
+        rig.settingsFileAtFailedSave.reset();
+    }
+    if (!text)
+        return "the settings file cannot be read: " + text.error().message;
+    const auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (json.is_discarded())
+        return std::string("the settings file is not JSON");
+    auto decoded = TovelinSettings::fromJson(json, platform::DateStyle::secondsSinceReferenceDate);
+    if (!decoded)
+        return "the settings file does not decode: " + decoded.error().message;
+    const TovelinSettings& held = m->settings.peek();
+    if (*decoded == held)
+        return std::nullopt;
+    const auto onDisk = decoded->toJson(platform::DateStyle::secondsSinceReferenceDate);
+    const auto inMemory = held.toJson(platform::DateStyle::secondsSinceReferenceDate);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : inMemory.items())
+        if (!onDisk.contains(key) || onDisk[key] != value)
+            keys.push_back(fmt::format("{} (file {}, program {})", key,
+                                       onDisk.contains(key) ? onDisk[key].dump() : "none",
+                                       value.dump()));
+    return "the settings file differs from what the program holds: " + joined(keys);
+}
+
 }  // namespace
+
+void Rig::moveEnded(const std::string& what, std::optional<Point> pointerBefore) {
+    // A stalled post is waited out by the drag's own thread, which then still posts its end; and
+    // a move of the program's own (an enforcement) may still be under way: the drags must be over.
+    if (std::exchange(stallSeconds, 0) > 0)
+        advance(4.5);
+    auto underWay = [this] {
+        auto m = manager();
+        return now() - lastSynthesizedPostAt < 1 || (m && m->moveTaskCoordinator().isMoveRunning());
+    };
+    for (double waited = 0; underWay() && waited < 60; waited += 0.1)
+        advance(0.1);
+    const long long balance = input->cursorHideBalance();
+    if (balance == 0) {
+        cursorBalance = 0;
+    } else if (balance != cursorBalance) {
+        fail("the cursor is shown after every move",
+             fmt::format("{}: the cursor was hidden {} times more than it was shown", what,
+                         balance));
+        cursorBalance = balance;
+    }
+    const Point at = world().pointerLocation();
+    if (pointerBefore && onAScreen(*this, *pointerBefore) &&
+        std::hypot(at.x - pointerBefore->x, at.y - pointerBefore->y) > 1)
+        fail("the pointer is put back after a move",
+             fmt::format("{}: the pointer was at ({:.0f}, {:.0f}) and is at ({:.0f}, {:.0f})", what,
+                         pointerBefore->x, pointerBefore->y, at.x, at.y));
+}
+
+std::optional<Point> Rig::personsPointer() {
+    // While a move of the program's own is under way the pointer is the drag's, not the person's;
+    // and that move puts it back where it was when it began, whatever the person did meanwhile.
+    auto m = manager();
+    if (now() - lastSynthesizedPostAt < 1 || commandPressesHeld > 0 ||
+        (m && m->moveTaskCoordinator().isMoveRunning()))
+        return std::nullopt;
+    return world().pointerLocation();
+}
+
+void Rig::programEnds() {
+    program.quit();
+    auto& loop = desktop.loop();
+    for (double waited = 0; waited < 60 && (loop.liveTaskCount() > 0 || loop.liveWorkCount() > 0);
+         waited += 0.5)
+        desktop.runFor(0.5);
+    if (!program.isGone())
+        fail("an ended process leaves nothing behind", "the manager is still alive");
+    if (loop.liveTaskCount() > 0 || loop.liveWorkCount() > 0)
+        fail("no task or thread is left behind once the program has ended",
+             fmt::format("a minute after the program quit, {} tasks and {} pieces of background "
+                         "work still run",
+                         loop.liveTaskCount(), loop.liveWorkCount()));
+}
 
 const std::vector<Invariant>& invariants() {
     static const std::vector<Invariant> table = {
@@ -1893,6 +2188,9 @@ const std::vector<Invariant>& invariants() {
         {"our items are healthy", When::whenQuiet, ownItemsHealthy},
         {"one Command-drag at a time", When::everySample, oneCommandDragAtATime},
         {"pins hold across relaunches and wakes", When::whenQuiet, pinsHeld},
+        {"the cursor is shown after every move", When::whenQuiet, cursorShownOnceMovesEnd},
+        {"the settings file holds what was last saved", When::whenQuiet,
+         settingsFileHoldsTheLastSave},
     };
     return table;
 }
@@ -1922,6 +2220,14 @@ Figures& Figures::operator+=(const Figures& other) {
     return *this;
 }
 
+/// The faults injected into the move engine's requests: the move storm's alone.
+bool isMoveFault(std::string_view name) {
+    static const std::set<std::string_view> names = {
+        "a drag ignored at one tap", "a drop one slot off", "a drag stalls past the watchdog",
+        "an owner stops reacting"};
+    return names.contains(name);
+}
+
 bool isMoveEngineOperation(std::string_view name) {
     static const std::set<std::string_view> names = {"move through the queue",
                                                      "reorder",
@@ -1942,7 +2248,8 @@ std::vector<Step> generate(std::uint64_t seed, int count, Storm storm) {
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<Operation> table;
     for (const auto& operation : operations())
-        if (storm == Storm::moves || !isMoveEngineOperation(operation.name))
+        if (storm == Storm::moves ||
+            (!isMoveEngineOperation(operation.name) && !isMoveFault(operation.name)))
             table.push_back(operation);
     std::vector<double> weights;
     for (const auto& operation : table)
@@ -1957,6 +2264,17 @@ std::vector<Step> generate(std::uint64_t seed, int count, Storm storm) {
         steps.push_back(std::move(step));
     }
     return steps;
+}
+
+namespace {
+std::function<void()>& stepObserver() {
+    static std::function<void()> observer;
+    return observer;
+}
+}  // namespace
+
+void setStepObserver(std::function<void()> observer) {
+    stepObserver() = std::move(observer);
 }
 
 Outcome play(const std::vector<Step>& steps) {
@@ -1975,7 +2293,7 @@ Outcome play(const std::vector<Step>& steps) {
         const long recreationsBefore = rig.figures.recreations;
         const auto sectionsBefore = rig.truth().sections();
         std::string did = found->play(rig, arguments);
-        if (found->fault && !did.empty())
+        if (found->fault && !did.empty() && !std::exchange(rig.faultNotInjected, false))
             ++rig.figures.faults;
         // What the step did to the bar, for the reader of a failure: recreations and the icons
         // that changed section.
@@ -1994,16 +2312,30 @@ Outcome play(const std::vector<Step>& steps) {
         // With the logs echoed, the steps go with them (a crash leaves no report).
         if (std::getenv("STORM_ECHO_LOGS"))
             fmt::print(stderr, "storm step {}\n", outcome.transcript.back());
+        if (stepObserver())
+            stepObserver()();
     }
     // A quiet end: the slower invariants are judged once more.
+    rig.liftLingeringFaults(true);
     if (!rig.program.isRunning())
         rig.program.launch();
     rig.disturbed();
     rig.advance(kQuiet + 1);
+    rig.programEnds();
     outcome.figures = rig.figures;
     outcome.failures = rig.failures;
     return outcome;
 }
+
+namespace {
+/// Whether a shrunk candidate still fails: on any invariant, or on the one STORM_SHRINK_FOR names
+/// (to follow one fault when a sequence shows several).
+bool failsAsWanted(const Outcome& outcome) {
+    const char* wanted = std::getenv("STORM_SHRINK_FOR");
+    return std::any_of(outcome.failures.begin(), outcome.failures.end(),
+                       [&](const Failure& f) { return !wanted || f.invariant == wanted; });
+}
+}  // namespace
 
 std::vector<Step> shrink(const std::vector<Step>& steps) {
     std::vector<Step> current = steps;
@@ -2017,7 +2349,7 @@ std::vector<Step> shrink(const std::vector<Step>& steps) {
             const std::size_t end = std::min(current.size(), start + chunk);
             candidate.insert(candidate.end(), current.begin() + static_cast<long>(end),
                              current.end());
-            if (!candidate.empty() && !play(candidate).failures.empty()) {
+            if (!candidate.empty() && failsAsWanted(play(candidate))) {
                 current = std::move(candidate);
                 removed = true;
             } else {

@@ -133,4 +133,7 @@ struct Report {
 /// Generates `count` steps from `seed`, plays them, and shrinks a failing sequence when asked.
 Report run(std::uint64_t seed, int count, bool shrinkFailures = true, Storm storm = Storm::moves);
 
+/// Called after every step `play` plays, while set (the long run measures its memory by it).
+void setStepObserver(std::function<void()> observer);
+
 }  // namespace tovelin::storm

@@ -22,11 +22,11 @@ INSTANTIATE_TEST_SUITE_P(FixedSeeds, HidingStorm,
 
 // The same afternoons with the move engine's requests among them: zone moves through the queue
 // between every pair of sections, reorders, the Always Hidden section on and off, pins, and
-// hide-all-other on and off; and the person's moves and clicks in the Icon Panel and the second
-// menu bar, per-icon hotkeys, gestures in the bar and the triggers firing. Most seeds still find
-// faults (the Always Hidden zone in sight after a move, icons moved by a relaunch after the section
-// is switched on, a failed move that did move); these seeds do not. A mended fault's seed joins
-// them.
+// hide-all-other on and off; the person's moves and clicks in the Icon Panel and the second menu
+// bar, per-icon hotkeys, gestures in the bar and the triggers firing; and the faults injected into
+// the moves (a drag ignored at one tap, a first drop one slot off, a post stalled past the
+// watchdog, an owner that hangs or ignores clicks). Some seeds still find faults; these do not. A
+// mended fault's seed joins them.
 constexpr int kMoveStormSteps = 80;
 
 class MoveStorm : public ::testing::TestWithParam<std::uint64_t> {};

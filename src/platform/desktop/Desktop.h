@@ -469,6 +469,10 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     /// "window" brings up a window of its owner and focuses it, "nothing" does nothing. A hung
     /// application, and an item out of sight, answer nothing. True when something showed.
     bool pressStatusItem(ItemId item, bool keepMenuOpen = false);
+    /// Changes what the item's owner does with a press from now on ("menu", "window" or
+    /// "nothing"), as an application that stops reacting to its icon (a modal sheet, a stuck
+    /// menu) does while it still answers everything else. False for an unknown item or reaction.
+    bool setReaction(ItemId item, const std::string& reaction);
     /// A hung application (its scenario's accessibility "responds": false, or set here) takes
     /// clicks and does nothing with them; its Accessibility messages time out.
     void setResponding(Pid pid, bool responds);

@@ -40,6 +40,19 @@ std::optional<WindowNumber> Desktop::reactionWindow(Pid pid) const {
     return it->second;
 }
 
+bool Desktop::setReaction(ItemId item, const std::string& reaction) {
+    if (reaction != "menu" && reaction != "window" && reaction != "nothing")
+        return false;
+    std::lock_guard lock(mutex_);
+    auto it = world_->items.find(item);
+    if (it == world_->items.end())
+        return false;
+    if (!it->second.accessibility.is_object())
+        it->second.accessibility = nlohmann::json::object();
+    it->second.accessibility["reaction"] = reaction;
+    return true;
+}
+
 bool Desktop::pressStatusItem(ItemId item, bool keepMenuOpen) {
     std::optional<WindowSpec> window;
     Pid owner = 0;

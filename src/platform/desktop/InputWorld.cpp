@@ -337,6 +337,11 @@ void InputWorld::stallPost(std::size_t nth, Duration duration) {
     stalls_[posts_ + nth] = duration;
 }
 
+void InputWorld::clearPostStalls() {
+    std::lock_guard lock(mutex_);
+    stalls_.clear();
+}
+
 void InputWorld::ignoreDragsAt(EventTapLocation tap, bool ignore) {
     std::lock_guard lock(mutex_);
     if (ignore)

@@ -106,6 +106,8 @@ class InputWorld {
     /// Post number `nth` from now (1: the next one) blocks its thread for `duration` before it
     /// takes effect.
     void stallPost(std::size_t nth, Duration duration);
+    /// Lifts the stalls not reached yet.
+    void clearPostStalls();
     /// Synthesized drags at this tap reach the pointer and the monitors but not the recogniser.
     void ignoreDragsAt(events::EventTapLocation tap, bool ignore = true);
     /// Synthesized Command-drags of this one item at these taps reach the pointer and the

@@ -577,6 +577,9 @@ int MainLoop::runDepth() const {
 std::size_t MainLoop::liveTaskCount() const {
     return core_->liveFrames();
 }
+std::size_t MainLoop::liveWorkCount() const {
+    return core_->scheduler.workCount();
+}
 NotificationCenter& MainLoop::notificationCenter() {
     return *core_->center;
 }

@@ -127,6 +127,9 @@ class MainLoop {
     int runDepth() const;
     /// Unfinished spawned tasks (for tests of lifetimes).
     std::size_t liveTaskCount() const;
+    /// Pieces of work on the runtime's threads (background work, global-queue items, desktop
+    /// callback threads) started and not ended (for tests of lifetimes).
+    std::size_t liveWorkCount() const;
 
     NotificationCenter& notificationCenter();
     DistributedNotificationCenter& distributedNotificationCenter();

@@ -674,6 +674,36 @@ TEST(AccessibilityActions, AClickShowsWhatAPressShows) {
     }
 }
 
+// An owner can stop reacting to its icon while it runs (a modal sheet, a stuck menu) and start
+// again: clicks and presses then show nothing, while its Accessibility answers go on.
+TEST(AccessibilityActions, AnOwnerStopsAndStartsReactingWhileItRuns) {
+    TestDesktop d(laptopWithApps().build(), {.inMemoryPreferences = true});
+    const auto info = d.info(d.item("com.example.sync.status"));
+    Element item(Kind::statusItem, info.owner, info.id);
+    auto click = [&] {
+        const Point at = d.desktop().toEventRect(d.info(info.id).frame).center();
+        auto input = InputWorld::of(d.desktopPointer());
+        for (auto type : {events::EventType::leftMouseDown, events::EventType::leftMouseUp})
+            input->userInput(
+                *events::createMouseEvent(std::nullopt, type, at, events::MouseButton::left));
+    };
+    ASSERT_TRUE(d.desktop().setReaction(info.id, "nothing"));
+    click();
+    EXPECT_FALSE(d.info(info.id).menuOpen);
+    EXPECT_EQ(item.performAction("AXPress"), AXError::success);
+    EXPECT_FALSE(d.info(info.id).menuOpen);
+    EXPECT_TRUE(item.copyAttributeValue("AXRole").has_value());
+    const auto windowsBefore = d.desktop().applicationWindows(info.owner).size();
+    ASSERT_TRUE(d.desktop().setReaction(info.id, "window"));
+    click();
+    EXPECT_EQ(d.desktop().applicationWindows(info.owner).size(), windowsBefore + 1);
+    ASSERT_TRUE(d.desktop().setReaction(info.id, "menu"));
+    click();
+    EXPECT_TRUE(d.info(info.id).menuOpen);
+    EXPECT_FALSE(d.desktop().setReaction(info.id, "beep"));
+    EXPECT_FALSE(d.desktop().setReaction(999999, "menu"));
+}
+
 TEST_F(AccessibilityTest, ScriptedActionResultsAndMissingSignals) {
     Element sync = item("com.example.sync.status");
     world->setActionResult(sync, "AXPress", AXError::cannotComplete);

@@ -389,6 +389,15 @@ TEST_F(InputTest, AStalledPostOutlastsTheWatchdog) {
     EXPECT_TRUE(input->drops().empty());
 }
 
+TEST_F(InputTest, LiftedStallsAreNeverWaitedOut) {
+    input->stallPost(1, seconds(3));
+    input->clearPostStalls();
+    Instant begun = now();
+    postMouse(EventTapLocation::hid, EventType::mouseMoved, centre("i0"));
+    EXPECT_NEAR(elapsedSince(begun), 0, 1e-9);
+    EXPECT_EQ(input->postCount(), 1u);
+}
+
 // ---- clicks and monitors -------------------------------------------------------------------
 
 Scenario clickDesktop() {

@@ -61,6 +61,20 @@ TEST_F(ThreadsTest, ThreeBlockedBackgroundChildrenCostOneWaitNotThree) {
     EXPECT_DOUBLE_EQ(endedAt, 2);
 }
 
+// What the lifetime tests count: work on the runtime's threads from its start to its end,
+// blocked or not; the main thread is no work.
+TEST_F(ThreadsTest, LiveWorkIsCountedFromItsStartToItsEnd) {
+    EXPECT_EQ(loop->liveWorkCount(), 0u);
+    auto body = background([] { blockingSleep(seconds(1)); });
+    globalQueue().async([] { blockingSleep(seconds(2)); });
+    EXPECT_EQ(loop->liveWorkCount(), 2u);
+    loop->runFor(seconds(1.5));
+    EXPECT_TRUE(body.isDone());
+    EXPECT_EQ(loop->liveWorkCount(), 1u);
+    loop->runFor(seconds(1));
+    EXPECT_EQ(loop->liveWorkCount(), 0u);
+}
+
 TEST_F(ThreadsTest, SyncOnMainFromAWorkerWhileMainIsInANestedRun) {
     const auto mainId = std::this_thread::get_id();
     bool served = false;

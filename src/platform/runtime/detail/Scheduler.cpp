@@ -111,6 +111,7 @@ Participant* Scheduler::adoptCallingThread() {
     p->state = Participant::State::running;
     p->origin = Origin{"the main thread", {}};
     participants_.insert(p);
+    ++adopted_;
     if (virtual_)
         holder_ = p;
     return p;
@@ -157,10 +158,17 @@ void Scheduler::exit(Participant* p) {
 
 void Scheduler::release(Participant* p) {
     Lock lock(mutex_);
+    if (participants_.contains(p) && adopted_ > 0)
+        --adopted_;
     forgetLocked(p);
     if (holder_ == p)
         holder_ = nullptr;
     delete p;
+}
+
+std::size_t Scheduler::workCount() const {
+    std::lock_guard lock(mutex_);
+    return participants_.size() - std::min(adopted_, participants_.size());
 }
 
 std::vector<std::shared_ptr<CancelState>> Scheduler::workCancellations() {

@@ -106,6 +106,8 @@ class Scheduler {
     /// Runs a real blocking call without the baton.
     void external(const std::function<void()>& call);
 
+    /// Pieces of work registered and not ended (the adopted main thread not counted).
+    std::size_t workCount() const;
     /// The cancellation of every piece of work registered now.
     std::vector<std::shared_ptr<CancelState>> workCancellations();
     /// Free mode for the loop's destruction: the baton goes, timed waits end at once, work not
@@ -150,6 +152,7 @@ class Scheduler {
     bool shutdown_ = false;
     bool warnedStall_ = false;
     std::unordered_set<Participant*> participants_;
+    std::size_t adopted_ = 0;  // participants_ that are adopted threads, not work
     std::set<Participant*, ByWake> runQueue_;
 };
 
