@@ -1701,6 +1701,7 @@ std::string triggerFires(Rig& rig, const std::vector<double>& a) {
     }
     mustShow(rig, "a trigger that fires shows the hidden icons", wasHidden, shown, what);
     return what;
+}
 
 // ---- Injected faults of the move engine -------------------------------------------------------
 
