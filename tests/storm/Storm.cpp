@@ -1528,22 +1528,21 @@ std::string pressAnIconsHotkey(Rig& rig, const std::vector<double>& a) {
     return what;
 }
 
-/// The person scrolls, dwells or clicks at the top of the screen with that gesture switched on
-/// in the settings, then moves the pointer away.
+/// The person scrolls or dwells at the top of the screen with that gesture switched on in the
+/// settings, then moves the pointer away. (A click in the bar reveals nothing a person can switch
+/// on: the settings file drops a stored "showOnClick".)
 std::string gestureInTheBar(Rig& rig, const std::vector<double>& a) {
     if (!rig.running())
         return "";
     auto m = rig.manager();
-    const int kind = static_cast<int>(pick(a[0], 3));
+    const int kind = static_cast<int>(pick(a[0], 2));
     const double delay = between(a[1], 0.3, 1.5);
     m->settings.modify([&](TovelinSettings& s) {
         s.hoverDelay = delay;
         if (kind == 0)
             s.showOnScroll = true;
-        else if (kind == 1)
-            s.showOnHover = true;
         else
-            s.showOnClick = true;
+            s.showOnHover = true;
     });
     rig.advance(0.1);
     auto screen = rig.truth().screen;
@@ -1567,12 +1566,8 @@ std::string gestureInTheBar(Rig& rig, const std::vector<double>& a) {
         e.scrollDeltaY = a[1] < 0.5 ? 8 : -8;
         platform::desktop::InputWorld::current()->userInput(e);
         what = "a scroll at the top of the screen";
-    } else if (kind == 1) {
-        what = "the pointer dwells at the top of the screen";
     } else {
-        rig.advance(0.1);
-        test::person::click(top);
-        what = "a click in the menu bar";
+        what = "the pointer dwells at the top of the screen";
     }
     const bool shown = shownWithin(rig, delay + 1);
     if (!toggles && !m->settings.peek().useDirectionalScroll)

@@ -39,7 +39,8 @@ TEST_P(MoveStorm, EveryInvariantHoldsThroughTheStorm) {
     EXPECT_GT(report.outcome.figures.movesAsked, 0) << report.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(FixedSeeds, MoveStorm, ::testing::Values(2, 4, 9, 19, 33, 40));
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, MoveStorm,
+                         ::testing::Values(1, 2, 3, 5, 7, 9, 12, 16, 22, 24, 31, 35));
 
 // The generator is the seed's alone, and every operation it names exists.
 TEST(HidingStormSteps, ASeedGivesTheSameStepsAndEveryStepNamesAnOperation) {
