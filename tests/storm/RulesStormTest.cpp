@@ -13,9 +13,6 @@ namespace {
 struct Sequence {
     const char* name;
     std::vector<Step> steps;
-    /// An invariant this sequence still breaks for a cause not yet mended (its own test below
-    /// plays it, disabled); the rest must hold.
-    const char* stillOpen = nullptr;
 };
 
 void PrintTo(const Sequence& sequence, std::ostream* out) {
@@ -36,15 +33,9 @@ class RulesStorm : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(RulesStorm, TheShrunkSequencePlaysWithoutAFailure) {
     Outcome outcome = play(GetParam().steps);
-    for (const auto& failure : outcome.failures)
-        if (!GetParam().stillOpen || failure.invariant != GetParam().stillOpen)
-            ADD_FAILURE() << transcript(outcome);
+    EXPECT_TRUE(outcome.failures.empty()) << transcript(outcome);
     EXPECT_EQ(outcome.figures.iconsLost, 0) << transcript(outcome);
 }
-
-// The program killed while hide-all-other's launch repair runs: one task of the ended program
-// still waits a minute after the end.
-constexpr const char* kLeftBehind = "no task or thread is left behind once the program has ended";
 
 const Sequence kSequences[] = {
     // With hide-all-other on, a relaunch found the ended manager still alive (seed 4711).
@@ -58,7 +49,8 @@ const Sequence kSequences[] = {
       {"move through the queue", {0.118, 0.003, 0.227}},
       {"relaunch", {0.021, 0.413}}}},
     // With hide-all-other on, a duplicate launch that yields found the preferences changed
-    // (seed 1).
+    // (seed 1); and a task of the program killed while hide-all-other's launch repair ran still
+    // waited a minute after the end.
     {"AYieldingLaunchWithHideAllOtherOnWritesNothing",
      {{"change a setting", {0.209, 0.631}},
       {"hide-all-other on or off", {}},
@@ -69,8 +61,7 @@ const Sequence kSequences[] = {
       {"click main icon", {}},
       {"change a setting", {0.812, 0.762}},
       {"pin or unpin", {0.226}},
-      {"duplicate launch", {}}},
-     kLeftBehind},
+      {"duplicate launch", {}}}},
     // An icon dragged into Hidden and pinned, then a sleep and a wake: the pin was gone
     // (seed 20240101). The program pins nothing outside Always Hidden (a move or a drag into the
     // section pins, a script pins an icon already there), and with hide-all-other on the wake's
@@ -105,15 +96,6 @@ const Sequence kSequences[] = {
 
 INSTANTIATE_TEST_SUITE_P(Found, RulesStorm, ::testing::ValuesIn(kSequences),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(RulesStormStillOpen, DISABLED_EverySequenceKeepsTheInvariantsItStillBreaks) {
-    for (const auto& sequence : kSequences) {
-        if (!sequence.stillOpen)
-            continue;
-        Outcome outcome = play(sequence.steps);
-        EXPECT_TRUE(outcome.failures.empty()) << sequence.name << "\n" << transcript(outcome);
-    }
-}
 
 }  // namespace
 }  // namespace tovelin::storm

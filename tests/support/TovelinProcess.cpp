@@ -1,5 +1,7 @@
 #include "support/TovelinProcess.h"
 
+#include <utility>
+
 #include "platform/appkit/Application.h"
 #include "platform/runtime/Registry.h"
 
@@ -26,6 +28,7 @@ void TovelinProcess::launch() {
                 quit();
         });
     });
+    process_ = desktop_.loop().beginProcess();
     delegate_ = std::make_shared<TovelinAppDelegate>();
     application->setDelegate(delegate_);
     delegate_->launchApplication();
@@ -50,6 +53,8 @@ void TovelinProcess::end() {
     delegate_.reset();
     platform::Registry::reset();
     platform::appkit::Application::resetShared();
+    // After the instances went, so that a task their destructors spawn ends with the rest.
+    desktop_.loop().endProcess(std::exchange(process_, 0));
     if (!ended_.expired())
         desktop_.runUntil([this] { return ended_.expired(); }, 10);
 }

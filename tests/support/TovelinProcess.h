@@ -5,10 +5,14 @@
 // and preferences — what a person does with the program between arranging icons.
 //
 // The process's single instances live in the registry; ending the process drops them, and with
-// them the status items (the desktop takes a dead process's items out of the bar). A step of work
-// that was under way and holds the manager (an awaited reveal, a validation's check) still ends
-// first: the loop runs until nothing of the ended process is alive (at most 10 s), so that a new
-// launch never meets the old items. `isGone` tells whether that happened. Main thread.
+// them the status items (the desktop takes a dead process's items out of the bar). Its tasks are
+// the loop's hosted process (MainLoop::beginProcess): they end with it at once, suspended where
+// they were, as every thread of an exited or killed process ends — nothing of the old program
+// drags, saves or builds a service after its end. Background work of it that was running when it
+// ended goes on to its end with nothing to hand its results to; the loop runs until nothing of
+// the ended process holds the manager (at most 10 s), so that a new launch never meets the old
+// items. `isGone` tells whether that happened. Main thread.
+#include <cstdint>
 #include <memory>
 
 #include "app/MenuBarManager.h"
@@ -47,6 +51,7 @@ class TovelinProcess {
     TestDesktop& desktop_;
     std::shared_ptr<TovelinAppDelegate> delegate_;
     std::weak_ptr<MenuBarManager> ended_;
+    std::uint64_t process_ = 0;
 };
 
 }  // namespace tovelin::test

@@ -47,7 +47,8 @@ std::shared_ptr<LoopCore> currentCore() {
 }
 
 bool loopTearingDown() {
-    return tl_core && tl_core->isMainThread() && tl_core->isTearingDown();
+    return tl_core && tl_core->isMainThread() &&
+           (tl_core->isTearingDown() || tl_core->endingProcesses > 0);
 }
 
 const std::shared_ptr<TaskContext>& currentTaskContext() {
@@ -98,8 +99,14 @@ void cancelTimer(const std::shared_ptr<TimerState>& timer) {
 }
 
 std::uint64_t registerFrame(const std::shared_ptr<LoopCore>& core, std::coroutine_handle<> frame,
-                            std::weak_ptr<TaskStateBase> state) {
-    return core->registerFrame(frame, std::move(state));
+                            std::weak_ptr<TaskStateBase> state,
+                            const std::shared_ptr<TaskContext>& ctx) {
+    // A task belongs to the process of the task that spawns it; work that is no task (a posted
+    // item, a timer, a thread, the test itself) spawns for the process the loop hosts now.
+    const auto& spawner = tl_core == core ? tl_task : nullptr;
+    ctx->process = spawner ? spawner->process : core->hostedProcess.load();
+    ctx->frameId = core->registerFrame(frame, std::move(state), ctx);
+    return ctx->frameId;
 }
 
 void unregisterFrame(const std::shared_ptr<LoopCore>& core, std::uint64_t id) {
@@ -242,10 +249,11 @@ void LoopCore::collectDueTimersLocked(double now) {
 }
 
 std::uint64_t LoopCore::registerFrame(std::coroutine_handle<> frame,
-                                      std::weak_ptr<TaskStateBase> state) {
+                                      std::weak_ptr<TaskStateBase> state,
+                                      std::shared_ptr<TaskContext> ctx) {
     std::lock_guard lock(mutex_);
     std::uint64_t id = nextFrameId_++;
-    frames_.emplace(id, Frame{frame, std::move(state)});
+    frames_.emplace(id, Frame{frame, std::move(state), std::move(ctx)});
     return id;
 }
 
@@ -257,6 +265,69 @@ void LoopCore::unregisterFrame(std::uint64_t id) {
 std::size_t LoopCore::liveFrames() const {
     std::lock_guard lock(mutex_);
     return frames_.size();
+}
+
+std::uint64_t LoopCore::beginProcess() {
+    std::uint64_t process = 0;
+    {
+        std::lock_guard lock(mutex_);
+        process = nextProcess_++;
+    }
+    hostedProcess = process;
+    return process;
+}
+
+void LoopCore::endProcess(std::uint64_t process) {
+    if (process == 0)
+        return;
+    std::uint64_t expected = process;
+    hostedProcess.compare_exchange_strong(expected, 0);
+    ++endingProcesses;
+    // Rounds, as at the loop's end: a destructor may spawn for the process, and what it spawns
+    // goes in the next round without ever running.
+    for (;;) {
+        std::vector<std::pair<std::uint64_t, Frame>> ended;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& [id, frame] : frames_) {
+                if (frame.ctx && frame.ctx->process == process && !frame.ctx->ended)
+                    ended.emplace_back(id, frame);
+            }
+        }
+        if (ended.empty())
+            break;
+        std::sort(ended.begin(), ended.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Every task is marked first, so that no resumption queued for any of them runs, and
+        // cancelled, so that background work it started sees its end.
+        for (auto& [id, frame] : ended) {
+            frame.ctx->ended = true;
+            if (auto state = frame.state.lock())
+                state->cancel->cancel();
+        }
+        for (auto& [id, frame] : ended) {
+            if (frame.ctx->executing == 0)
+                destroyEndedFrame(frame.ctx);
+        }
+    }
+    --endingProcesses;
+}
+
+void LoopCore::destroyEndedFrame(const std::shared_ptr<TaskContext>& ctx) {
+    Frame frame;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = frames_.find(ctx->frameId);
+        if (it == frames_.end())
+            return;
+        frame = std::move(it->second);
+        frames_.erase(it);
+    }
+    ++endingProcesses;
+    frame.handle.destroy();
+    if (auto state = frame.state.lock())
+        state->abandon();
+    --endingProcesses;
 }
 
 void LoopCore::requestQuit() {
@@ -278,6 +349,8 @@ void LoopCore::clearQuit() {
 void LoopCore::runItem(LoopItem& item) {
     if (item.handle) {
         std::shared_ptr<TaskContext> ctx = item.ctx;
+        if (ctx && ctx->ended)
+            return;  // its process has ended: nothing of it runs any more
         if (ctx && ctx->executing > 0) {
             // The task is on the stack below a nested run: it goes on after that step returns.
             ctx->deferred.push_back(item.handle);
@@ -290,6 +363,12 @@ void LoopCore::runItem(LoopItem& item) {
         if (ctx)
             --ctx->executing;
         tl_task = std::move(previous);
+        if (ctx && ctx->executing == 0 && ctx->ended) {
+            // Its process ended while this step ran (below the end's caller): the frame goes now.
+            ctx->deferred.clear();
+            destroyEndedFrame(ctx);
+            return;
+        }
         if (ctx && ctx->executing == 0 && !ctx->deferred.empty()) {
             auto deferred = std::move(ctx->deferred);
             ctx->deferred.clear();
@@ -569,6 +648,16 @@ std::size_t MainLoop::runUntilIdle() {
 
 void MainLoop::setTeardownLimit(Duration limit) {
     core_->teardownLimit = std::max(0.0, limit.count());
+}
+
+std::uint64_t MainLoop::beginProcess() {
+    return core_->beginProcess();
+}
+
+void MainLoop::endProcess(std::uint64_t process) {
+    if (!core_->isMainThread())
+        detail::fatal("a hosted process ends on the loop's main thread");
+    core_->endProcess(process);
 }
 
 int MainLoop::runDepth() const {

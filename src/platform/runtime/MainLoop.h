@@ -123,6 +123,19 @@ class MainLoop {
     /// set); past it the process ends with a message naming where each was started.
     void setTeardownLimit(Duration limit);
 
+    /// A program's process hosted on this loop (tests run the program inside their own process,
+    /// on their loop): from beginProcess() on, every task spawned outside a task (by posted work,
+    /// a timer, a thread or the test's own call into the program) belongs to the process it
+    /// returns, as does every task one of its tasks spawns. endProcess ends them all at once, as
+    /// the system ends every thread of a process that exited or was killed: each is cancelled
+    /// (background work it started sees it), none is resumed again, and their suspended frames
+    /// are destroyed without being resumed (a task executing below the caller — the end asked from
+    /// a nested run inside it — runs on to its next suspension and goes then). Background work
+    /// still running goes on to its end, but what it hands back to those tasks is dropped. Tasks
+    /// spawned after the end belong to no process. Main thread.
+    std::uint64_t beginProcess();
+    void endProcess(std::uint64_t process);
+
     /// Depth of the run*() calls now on the stack (0 outside any).
     int runDepth() const;
     /// Unfinished spawned tasks (for tests of lifetimes).

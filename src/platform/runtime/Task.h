@@ -235,9 +235,9 @@ Task<R> spawnWithCancel(std::shared_ptr<CancelState> cancel, F&& fn, Args&&... a
                              std::decay_t<Args>(std::forward<Args>(args))...);
     body.handle.promise().state = state;
     body.handle.promise().core = core;
-    body.handle.promise().frameId = registerFrame(core, body.handle, state);
     auto ctx = std::make_shared<TaskContext>();
     ctx->cancel = state->cancel;
+    body.handle.promise().frameId = registerFrame(core, body.handle, state, ctx);
     startTask(core, std::move(ctx), body.handle);
     return makeTask<R>(std::move(state));
 }

@@ -62,12 +62,19 @@ struct TaskContext {
     std::shared_ptr<CancelState> cancel;
     int executing = 0;
     std::vector<std::coroutine_handle<>> deferred;
+    /// The hosted process the task belongs to (0: the loop's own), and whether that process has
+    /// ended: an ended process's task is never resumed again (main thread only).
+    std::uint64_t process = 0;
+    bool ended = false;
+    /// The task's registered frame.
+    std::uint64_t frameId = 0;
 };
 
 /// The loop of the calling thread: the one it belongs to (main or a runtime-managed thread), else
 /// the current one. Null when there is none.
 std::shared_ptr<LoopCore> currentCore();
-/// True on the main thread of a loop that is being destroyed.
+/// True on the main thread of a loop that is being destroyed, or while it destroys the tasks of
+/// an ended process: frames go without being resumed.
 bool loopTearingDown();
 /// Context of the task executing on this thread (main), or null.
 const std::shared_ptr<TaskContext>& currentTaskContext();
@@ -90,8 +97,11 @@ void cancelTimer(const std::shared_ptr<TimerState>& timer);
 
 /// The runtime-owned frame of a spawned task: registered until it ends or the loop is destroyed.
 class TaskStateBase;
+/// Registers the frame of a new task; its context takes the process the task belongs to (the
+/// spawning task's, else the loop's current hosted process) and the frame's id.
 std::uint64_t registerFrame(const std::shared_ptr<LoopCore>& core, std::coroutine_handle<> frame,
-                            std::weak_ptr<TaskStateBase> state);
+                            std::weak_ptr<TaskStateBase> state,
+                            const std::shared_ptr<TaskContext>& ctx);
 void unregisterFrame(const std::shared_ptr<LoopCore>& core, std::uint64_t id);
 /// Enqueues the first step of a spawned task.
 void startTask(const std::shared_ptr<LoopCore>& core, std::shared_ptr<TaskContext> ctx,

@@ -72,9 +72,19 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     std::map<std::string, std::uint64_t> timerFirings() const;
     void cancel(const std::shared_ptr<TimerState>& timer);
 
-    std::uint64_t registerFrame(std::coroutine_handle<> frame, std::weak_ptr<TaskStateBase> state);
+    std::uint64_t registerFrame(std::coroutine_handle<> frame, std::weak_ptr<TaskStateBase> state,
+                                std::shared_ptr<TaskContext> ctx);
     void unregisterFrame(std::uint64_t id);
     std::size_t liveFrames() const;
+
+    /// The hosted process new tasks belong to when spawned outside a task (0: none).
+    std::atomic<std::uint64_t> hostedProcess{0};
+    std::uint64_t beginProcess();
+    /// Ends every task of `process` at once: cancelled, never resumed again, their suspended
+    /// frames destroyed (a task executing below the caller goes at its next suspension).
+    void endProcess(std::uint64_t process);
+    /// Main thread only: how many endProcess calls are destroying frames now.
+    int endingProcesses = 0;
 
     /// One loop step: runs one ready item (true), or waits until `deadline` when `mayWait`.
     bool step(double deadline, bool mayWait, bool honourQuit);
@@ -99,6 +109,8 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     void dropTimers(TimerMap& timers);
     void collectDueTimersLocked(double now);
     void runItem(LoopItem& item);
+    /// Destroys the registered frame of an ended process's task once it no longer executes.
+    void destroyEndedFrame(const std::shared_ptr<TaskContext>& ctx);
     void wakeIdleLocked();
 
     mutable std::mutex mutex_;
@@ -112,9 +124,11 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     struct Frame {
         std::coroutine_handle<> handle;
         std::weak_ptr<TaskStateBase> state;
+        std::shared_ptr<TaskContext> ctx;
     };
     std::unordered_map<std::uint64_t, Frame> frames_;
     std::uint64_t nextFrameId_ = 1;
+    std::uint64_t nextProcess_ = 1;  // under mutex_
     const double startSeconds_;
     double wallBase_;  // wall date (seconds since 2001) at startSeconds_
 };
