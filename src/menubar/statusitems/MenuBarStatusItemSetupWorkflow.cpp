@@ -170,6 +170,16 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
                         "Skipping launch-time always-hidden pin automation to keep startup "
                         "hide deterministic");
                 }
+                // A move asked for right after the launch shows every section under its shield,
+                // and its teardown restores the bar it found (shown): hidden under it, the icons
+                // would come back into sight, and its drags would lose their icons. The start-up
+                // hides once the move has ended.
+                if (owner->activeMoveTask.valid() && !owner->activeMoveTask.isDone()) {
+                    kLog.info("Initial hide waits for the move under way");
+                    platform::Task<bool> running = owner->activeMoveTask;
+                    bool moved = co_await running;
+                    (void)moved;
+                }
                 co_await owner->hidingService->hide();
                 kLog.info("Initial hide complete");
             }
