@@ -1,5 +1,5 @@
-// The move storm's fixed seeds' faults: the shrunk sequence of each, replayed as it was found (Storm.h,
-// `play`); each once broke an invariant and must now play through without a failure.
+// The move storm's fixed seeds' faults: the shrunk sequence of each, replayed as it was found
+// (Storm.h, `play`); each once broke an invariant and must now play through without a failure.
 #include <gtest/gtest.h>
 
 #include <cstdio>
