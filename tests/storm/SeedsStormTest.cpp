@@ -79,6 +79,15 @@ const Sequence kSequences[] = {
       {"drag an icon across", {0.287, 0.983}},
       {"sleep and wake", {0.571}},
       {"drag a tile in the second menu bar", {0.755, 0.635, 0.781}}}},
+    // The same with the Icon Panel: the audit's next move, started after the refused drop, was
+    // taken for the drop's (seed 40 again).
+    {"ARefusedDropStartsNoMove",
+     {{"hide-all-other on or off", {}},
+      {"drag an icon across", {0.287, 0.983}},
+      {"drag an icon across", {0.178, 0.275}},
+      {"drag an icon across", {0.118, 0.266}},
+      {"sleep and wake", {0.571}},
+      {"drag a tile in the Icon Panel", {0.345, 0.030, 0.662}}}},
     // An unpin right before the bar was judged quiet after a relaunch: the pins to hold were taken
     // after the check (seed 30).
     {"AnUnpinIsThePersonsAtOnce",

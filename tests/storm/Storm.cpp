@@ -1204,10 +1204,25 @@ std::optional<test::IconTruth> iconOf(Rig& rig, Section from, double argument) {
 /// drop), watched to its end; none when no move started. A move of the program's own that ran
 /// when the person dropped (`earlier`, a hide-all-other enforcement) is not the drop's: the
 /// engine refuses the drop's move while it runs.
-std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlier) {
+std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlier,
+                                    std::uint64_t logsAtDrop) {
     auto m = rig.manager();
     platform::Task<bool> task;
+    // The move queue logs why it refused to start the drop's move: then the next move of the
+    // program's own is not the drop's either.
+    auto refused = [&] {
+        const auto fresh = static_cast<std::size_t>(
+            std::min<std::uint64_t>(rig.logs->appendedCount() - logsAtDrop, rig.logs->capacity()));
+        for (const auto& entry : rig.logs->latest(fresh))
+            if (entry.category == "MenuBarMoveQueueWorkflow" &&
+                entry.composedMessage.find("rejected: another move is in progress") !=
+                    std::string::npos)
+                return true;
+        return false;
+    };
     for (double waited = 0; waited < 2 && rig.running(); waited += 0.05) {
+        if (refused())
+            return std::nullopt;
         if (m->activeMoveTask.valid() && !(m->activeMoveTask == earlier)) {
             task = m->activeMoveTask;
             break;
@@ -1376,8 +1391,9 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     ++rig.figures.movesAsked;
     rig.shieldMayBeUp = true;
     const platform::Task<bool> earlier = rig.manager()->activeMoveTask;
+    const std::uint64_t logsAtDrop = rig.logs->appendedCount();
     dragInWindow(*window, tile, drop);
-    const auto moved = watchBrowseMove(rig, earlier);
+    const auto moved = watchBrowseMove(rig, earlier, logsAtDrop);
     rig.shieldMayBeUp = false;
     const std::string what = reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved)
                                         : judgeZoneMove(rig, where, *icon, from, to, before, moved);
