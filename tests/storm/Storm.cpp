@@ -241,6 +241,9 @@ class Rig {
     std::set<std::string> allowListed;
     /// A request that may raise a showAll shield (a move, switching hide-all-other on) is served.
     bool shieldMayBeUp = false;
+    /// A request the storm made is still served (a move, a repair): the bar is not quiet until it
+    /// has ended and the storm has taken what it reported (a moved icon's new section).
+    bool requestUnderWay = false;
     /// When the program last raised a showAll shield, while it is up (none once it was taken
     /// down by a restore, a hide or a show, or the program ended).
     std::optional<double> showAllSince;
@@ -316,7 +319,7 @@ void Rig::sample() {
         if (invariant.when == When::everySample)
             if (auto violation = invariant.check(*this))
                 fail(invariant.name, *violation);
-    if (!quietChecked && now() - lastDisturbance >= kQuiet && running()) {
+    if (!quietChecked && !requestUnderWay && now() - lastDisturbance >= kQuiet && running()) {
         quietChecked = true;
         for (const Invariant& invariant : invariants())
             if (invariant.when == When::whenQuiet)
@@ -343,9 +346,11 @@ namespace {
 /// The bar is watched while a request the program serves runs: for at least `seconds`, and on
 /// until the request has ended (at most a minute; a request that never ends is a failure).
 void serve(Rig& rig, const char* what, const std::shared_ptr<bool>& done, double seconds) {
+    const bool underWay = std::exchange(rig.requestUnderWay, true);
     rig.advance(seconds);
     for (double waited = 0; !*done && waited < 60; waited += 0.5)
         rig.advance(0.5);
+    rig.requestUnderWay = underWay;
     if (!*done)
         rig.fail("a request ends", fmt::format("{} still runs after a minute", what));
 }
@@ -1037,6 +1042,8 @@ std::string pinOrUnpin(Rig& rig, const std::vector<double>& a) {
                                            app.statusItemIndex);
     else
         m->alwaysHiddenPinWorkflow().pin(app);
+    // The pins are the person's at once: a quiet check may come while the bar is watched.
+    rig.pinsChanged();
     rig.advance(0.5);
     rig.pinsChanged();
     return fmt::format("{} {}", pinned ? "unpin" : "pin", icon.name);
@@ -1194,12 +1201,29 @@ std::optional<test::IconTruth> iconOf(Rig& rig, Section from, double argument) {
 }
 
 /// The move the browse window asked the engine for, once it starts (within two seconds of the
-/// drop), watched to its end; none when no move started.
-std::optional<bool> watchBrowseMove(Rig& rig) {
+/// drop), watched to its end; none when no move started. A move of the program's own that ran
+/// when the person dropped (`earlier`, a hide-all-other enforcement) is not the drop's: the
+/// engine refuses the drop's move while it runs.
+std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlier,
+                                    std::uint64_t logsAtDrop) {
     auto m = rig.manager();
     platform::Task<bool> task;
+    // The move queue logs why it refused to start the drop's move: then the next move of the
+    // program's own is not the drop's either.
+    auto refused = [&] {
+        const auto fresh = static_cast<std::size_t>(
+            std::min<std::uint64_t>(rig.logs->appendedCount() - logsAtDrop, rig.logs->capacity()));
+        for (const auto& entry : rig.logs->latest(fresh))
+            if (entry.category == "MenuBarMoveQueueWorkflow" &&
+                entry.composedMessage.find("rejected: another move is in progress") !=
+                    std::string::npos)
+                return true;
+        return false;
+    };
     for (double waited = 0; waited < 2 && rig.running(); waited += 0.05) {
-        if (m->activeMoveTask.valid()) {
+        if (refused())
+            return std::nullopt;
+        if (m->activeMoveTask.valid() && !(m->activeMoveTask == earlier)) {
             task = m->activeMoveTask;
             break;
         }
@@ -1207,8 +1231,10 @@ std::optional<bool> watchBrowseMove(Rig& rig) {
     }
     if (!task.valid())
         return std::nullopt;
+    const bool underWay = std::exchange(rig.requestUnderWay, true);
     for (double waited = 0; !task.isDone() && waited < 60; waited += 0.5)
         rig.advance(0.5);
+    rig.requestUnderWay = underWay;
     if (!task.isDone()) {
         rig.fail("a request ends", "a move from the browse window still runs after a minute");
         return std::nullopt;
@@ -1364,8 +1390,10 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     rig.housingCheckDue = false;
     ++rig.figures.movesAsked;
     rig.shieldMayBeUp = true;
+    const platform::Task<bool> earlier = rig.manager()->activeMoveTask;
+    const std::uint64_t logsAtDrop = rig.logs->appendedCount();
     dragInWindow(*window, tile, drop);
-    const auto moved = watchBrowseMove(rig);
+    const auto moved = watchBrowseMove(rig, earlier, logsAtDrop);
     rig.shieldMayBeUp = false;
     const std::string what = reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved)
                                         : judgeZoneMove(rig, where, *icon, from, to, before, moved);

@@ -40,7 +40,8 @@ TEST_P(MoveStorm, EveryInvariantHoldsThroughTheStorm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, MoveStorm,
-                         ::testing::Values(1, 2, 3, 5, 7, 9, 12, 16, 22, 24, 31, 35));
+                         ::testing::Values(1, 2, 3, 5, 6, 7, 9, 12, 16, 17, 22, 24, 30, 31, 35,
+                                           40));
 
 // The generator is the seed's alone, and every operation it names exists.
 TEST(HidingStormSteps, ASeedGivesTheSameStepsAndEveryStepNamesAnOperation) {

@@ -170,6 +170,21 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
                         "Skipping launch-time always-hidden pin automation to keep startup "
                         "hide deterministic");
                 }
+                // A move asked for right after the launch shows every section under its shield,
+                // and its teardown restores the bar it found (shown): hidden under it, the icons
+                // would come back into sight, and its drags would lose their icons. The start-up
+                // hides once the move has ended (the wait keeps nothing alive).
+                if (owner->activeMoveTask.valid() && !owner->activeMoveTask.isDone()) {
+                    kLog.info("Initial hide waits for the move under way");
+                    platform::Task<bool> running = owner->activeMoveTask;
+                    const std::weak_ptr<MenuBarManager> weak = owner;
+                    owner.reset();
+                    bool moved = co_await running;
+                    (void)moved;
+                    owner = weak.lock();
+                    if (!owner)
+                        co_return;
+                }
                 co_await owner->hidingService->hide();
                 kLog.info("Initial hide complete");
             }

@@ -135,6 +135,29 @@ std::optional<double> housingClearSpot(const platform::appkit::Screen& screen,
     return (boundary->maxX() + next) / 2;
 }
 
+/// Waits until our items and the other icons of their screen's bar stop moving (two reads 50 ms
+/// apart agree), at most 1.5 s: a hide, a show or a drop slides every icon to its slot, and hidden
+/// icons on their way out of sight pass under the housing.
+platform::Async<void> awaitBarSettled(std::weak_ptr<MenuBarManager> weak) {
+    std::optional<std::vector<std::optional<Rect>>> last;
+    for (int step = 0; step < 30; ++step) {
+        auto manager = weak.lock();
+        if (!manager)
+            co_return;
+        std::vector<std::optional<Rect>> now{windowFrame(manager->mainStatusItem()),
+                                             windowFrame(manager->separatorItem())};
+        if (auto screen = manager->statusItemScreenResolver().resolveScreen(
+                manager->mainStatusItem(), manager->separatorItem()))
+            for (const Rect& frame : otherIconFrames(*screen))
+                now.emplace_back(frame);
+        if (last && *last == now)
+            co_return;
+        last = std::move(now);
+        manager.reset();
+        (void)co_await platform::sleep(platform::seconds(0.05));
+    }
+}
+
 }  // namespace
 
 bool MenuBarStatusItemRecoveryWorkflow::housingOverflowNow() {
@@ -186,6 +209,14 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(
 
 platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std::string reason) {
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    if (!housingOverflowNow())
+        co_return true;
+    // Judged on the settled bar only: read the moment a hide began, the hidden icons still stand
+    // in sight under the housing, and moving the separator for them would carry Visible icons
+    // into Hidden.
+    co_await awaitBarSettled(weak);
+    if (!weak.lock())
+        co_return false;
     if (!housingOverflowNow())
         co_return true;
     if (manager.isExecutingStatusItemRecovery || !manager.statusBarControllerStorage)
