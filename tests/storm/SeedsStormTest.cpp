@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
 #include <sstream>
 
 #include "storm/Storm.h"
@@ -12,32 +11,13 @@
 namespace tovelin::storm {
 namespace {
 
-struct Sequence {
-    const char* name;
-    std::vector<Step> steps;
-};
-
-void PrintTo(const Sequence& sequence, std::ostream* out) {
-    *out << sequence.name;
-}
-
-std::string transcript(const Outcome& outcome) {
-    std::string out;
-    for (const auto& line : outcome.transcript)
-        out += line + "\n";
-    for (const auto& failure : outcome.failures)
-        out += "step " + std::to_string(failure.step) + ": " + failure.invariant + ": " +
-               failure.what + "\n";
-    return out;
-}
-
 class SeedsStorm : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(SeedsStorm, TheShrunkSequencePlaysWithoutAFailure) {
     const Outcome outcome = play(GetParam().steps);
-    EXPECT_TRUE(outcome.failures.empty()) << transcript(outcome);
-    EXPECT_EQ(outcome.figures.iconsLost, 0) << transcript(outcome);
-    EXPECT_EQ(outcome.figures.hiddenIconFlashes, 0) << transcript(outcome);
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.text();
+    EXPECT_EQ(outcome.figures.iconsLost, 0) << outcome.text();
+    EXPECT_EQ(outcome.figures.hiddenIconFlashes, 0) << outcome.text();
 }
 
 const Sequence kSequences[] = {
@@ -132,7 +112,7 @@ TEST(SeedsStormPlay, DISABLED_TheStepsTheEnvironmentNames) {
     if (!text)
         GTEST_SKIP() << "STORM_PLAY names no steps";
     const Outcome outcome = play(stepsFrom(text));
-    std::fputs(transcript(outcome).c_str(), stdout);
+    std::fputs(outcome.text().c_str(), stdout);
 }
 
 }  // namespace

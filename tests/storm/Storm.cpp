@@ -2401,6 +2401,19 @@ Report run(std::uint64_t seed, int count, bool shrinkFailures, Storm storm) {
     return report;
 }
 
+std::string Outcome::text() const {
+    std::string out;
+    for (const auto& line : transcript)
+        out += line + "\n";
+    for (const Failure& failure : failures)
+        out += fmt::format("step {}: {}: {}\n", failure.step, failure.invariant, failure.what);
+    return out;
+}
+
+void PrintTo(const Sequence& sequence, std::ostream* out) {
+    *out << sequence.name;
+}
+
 std::string Report::text() const {
     std::ostringstream out;
     const Figures& f = outcome.figures;

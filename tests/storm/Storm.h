@@ -34,6 +34,7 @@
 // virtual time only.
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <random>
@@ -102,6 +103,8 @@ struct Outcome {
     std::vector<Failure> failures;
     /// The steps as they played, with what each did.
     std::vector<std::string> transcript;
+    /// The transcript, then each failure with its step: what a failed expectation prints.
+    std::string text() const;
 };
 
 const std::vector<Operation>& operations();
@@ -129,6 +132,13 @@ struct Report {
     std::optional<Outcome> shrunkOutcome;
     std::string text() const;
 };
+
+/// A failure's shrunk sequence kept as a regression test, named for the fault it showed.
+struct Sequence {
+    const char* name;
+    std::vector<Step> steps;
+};
+void PrintTo(const Sequence& sequence, std::ostream* out);
 
 /// Generates `count` steps from `seed`, plays them, and shrinks a failing sequence when asked.
 Report run(std::uint64_t seed, int count, bool shrinkFailures = true, Storm storm = Storm::moves);
