@@ -1389,6 +1389,9 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     rig.disturbed();
     rig.housingCheckDue = false;
     ++rig.figures.movesAsked;
+    if (rig.armFault)
+        rig.armFault(*icon);
+    const auto pointerBefore = rig.personsPointer();
     rig.shieldMayBeUp = true;
     const platform::Task<bool> earlier = rig.manager()->activeMoveTask;
     const std::uint64_t logsAtDrop = rig.logs->appendedCount();
@@ -1397,6 +1400,7 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     rig.shieldMayBeUp = false;
     const std::string what = reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved)
                                         : judgeZoneMove(rig, where, *icon, from, to, before, moved);
+    rig.moveEnded(what, pointerBefore);
     closeBrowseWindow(rig);
     rig.disturbed();
     return what;
@@ -1736,14 +1740,17 @@ bool onAScreen(Rig& rig, Point p) {
     return false;
 }
 
-/// A move the person asks for (a zone move through the queue, or a reorder: `a[3]`) with a fault
-/// armed on the icon it moves right before it is asked; `lift` undoes what ends with the move.
+/// A move the person asks for (by `a[3]`: a zone move through the queue, a drop in the Icon
+/// Panel or in the second menu bar, or a reorder) with a fault armed on the icon it moves right
+/// before it is asked; `lift` undoes what ends with the move.
 std::string faultedMove(Rig& rig, const std::vector<double>& a, const std::string& fault,
                         const std::function<bool(const test::IconTruth&)>& arm,
                         const std::function<void()>& lift) {
     bool armed = false;
     rig.armFault = [&](const test::IconTruth& icon) { return armed = arm(icon); };
-    const std::string did = a[3] < 0.75 ? moveThroughTheQueue(rig, a) : reorder(rig, a);
+    const std::string did = a[3] < 0.5    ? moveThroughTheQueue(rig, a)
+                            : a[3] < 0.75 ? dragInBrowseWindow(rig, a, a[3] >= 0.625)
+                                          : reorder(rig, a);
     rig.armFault = nullptr;
     if (lift)
         lift();
