@@ -753,7 +753,9 @@ std::string failedSave(Rig& rig, const std::vector<double>& a) {
 // ---- The move engine's requests ---------------------------------------------------------------
 
 /// With hide-all-other on, the replay after a wake or recovery may put an icon where the rule
-/// wants it: an allow-listed one in Visible, any other out of it.
+/// wants it: an allow-listed one in Visible, any other out of it. That holds for the icon a person
+/// just moved too: an allow-listed icon found outside Visible belongs back in it, so a move out
+/// of Visible that landed is undone by a replay pending from a wake.
 bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
     auto m = rig.manager();
     if (!m || !m->settings.peek().hideAllOtherMenuBarItems)
@@ -903,15 +905,18 @@ std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
                                                    : "failed");
     if (*moved && **moved) {
         auto landed = after.find(icon.name);
-        if (landed == after.end() || landed->second != to)
+        // The rule's replay may take it back at once (see `hideAllOtherPuts`).
+        const bool ruleTookItBack = landed != after.end() && landed->second != to &&
+                                    hideAllOtherPuts(rig, icon.name, landed->second);
+        if (!ruleTookItBack && (landed == after.end() || landed->second != to))
             rig.fail("a move reported successful puts the icon in the section asked",
                      fmt::format(
                          "{}, but the desktop shows it in {}", what,
                          landed == after.end() ? "no section" : test::sectionName(landed->second)));
-        else
+        else if (!ruleTookItBack)
             ++rig.figures.movesVerified;
         // The person's new arrangement: this icon where it was asked to go.
-        rig.expected[icon.name] = to;
+        rig.expected[icon.name] = ruleTookItBack ? landed->second : to;
     } else if (auto changed = changedSections(before, after,
                                               [&](auto& name, Section section) {
                                                   return name != icon.name &&
@@ -1257,14 +1262,17 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
                                                   : "failed");
     if (moved && *moved) {
         auto landed = after.find(icon.name);
-        if (landed == after.end() || landed->second != to)
+        // The rule's replay may take it back at once (see `hideAllOtherPuts`).
+        const bool ruleTookItBack = landed != after.end() && landed->second != to &&
+                                    hideAllOtherPuts(rig, icon.name, landed->second);
+        if (!ruleTookItBack && (landed == after.end() || landed->second != to))
             rig.fail("a move reported successful puts the icon in the section asked",
                      fmt::format(
                          "{}, but the desktop shows it in {}", what,
                          landed == after.end() ? "no section" : test::sectionName(landed->second)));
-        else
+        else if (!ruleTookItBack)
             ++rig.figures.movesVerified;
-        rig.expected[icon.name] = to;
+        rig.expected[icon.name] = ruleTookItBack ? landed->second : to;
     } else if (auto changed = changedSections(before, after,
                                               [&](auto& name, Section section) {
                                                   return name != icon.name &&
@@ -1288,7 +1296,11 @@ std::string judgeReorder(Rig& rig, const std::string& where, const test::IconTru
                     !moved   ? "not started"
                     : *moved ? "moved"
                              : "failed");
-    if (auto changed = changedSections(before, rig.truth().sections()); !changed.empty())
+    // But where the hide-all-other replay puts an icon meanwhile, as after the queue's reorder.
+    if (auto changed = changedSections(
+            before, rig.truth().sections(),
+            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+        !changed.empty())
         rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
     else if (moved && *moved)
         ++rig.figures.movesVerified;
