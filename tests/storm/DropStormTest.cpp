@@ -93,6 +93,22 @@ const Sequence kSequences[] = {
       {"change a setting", {0.827, 0.078}},
       {"launch an application", {0.844, 0.804}},
       {"reorder", {0.828, 0.325, 0.169}}}},
+    // A Space switch's validation judged the camera housing while a reorder's shield showed every
+    // section: the separator's shown form reached into the housing, and the repair moved it right
+    // over a Visible icon (seed 20240104, step 291).
+    {"TheHousingIsNotJudgedWhileAMoveRuns",
+     {{"drag a tile in the Icon Panel", {0.220, 0.346, 0.584}},
+      {"move through the queue", {0.405, 0.025, 0.848}},
+      {"launch an application", {0.327, 0.644}},
+      {"launch an application", {0.363, 0.638}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.506, 0.677}},
+      {"move through the queue", {0.596, 0.098, 0.300}},
+      {"change a setting", {0.946, 0.696}},
+      {"switch Space", {}},
+      {"a trigger fires", {0.108, 0.137, 0.040}},
+      {"an owner stops reacting", {0.653, 0.289, 0.008, 0.902, 0.006}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, DropStormSequence, ::testing::ValuesIn(kSequences),
