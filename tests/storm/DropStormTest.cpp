@@ -109,6 +109,25 @@ const Sequence kSequences[] = {
       {"switch Space", {}},
       {"a trigger fires", {0.108, 0.137, 0.040}},
       {"an owner stops reacting", {0.653, 0.289, 0.008, 0.902, 0.006}}}},
+    // An allow-listed icon dropped on the Icon Panel's Hidden tab while the wake's hide-all-other
+    // replay was pending: the drop's move landed it in Hidden, and the replay put it back in
+    // Visible at once, as the rule wants (seed 20240104, step 1982).
+    {"TheWakeReplayTakesAnAllowListedIconBack",
+     {{"a drag stalls past the watchdog", {0.026, 0.454, 0.637, 0.106, 0.986}},
+      {"move through the queue", {0.264, 0.164, 0.893}},
+      {"relaunch", {0.057, 0.749}},
+      {"click a tile in the Icon Panel", {0.012, 0.569, 0.071}},
+      {"hide-all-other on or off", {}},
+      {"launch an application", {0.490, 0.825}},
+      {"launch an application", {0.205, 0.264}},
+      {"move through the queue", {0.951, 0.877, 0.566}},
+      {"launch an application", {0.030, 0.910}},
+      {"drag a tile in the second menu bar", {0.048, 0.930, 0.675}},
+      {"move through the queue", {0.550, 0.428, 0.444}},
+      {"sleep and wake", {0.202}},
+      {"reorder", {0.524, 0.274, 0.026}},
+      {"click a tile in the Icon Panel", {0.315, 0.556, 0.288}},
+      {"drag a tile in the Icon Panel", {0.177, 0.256, 0.765}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, DropStormSequence, ::testing::ValuesIn(kSequences),
