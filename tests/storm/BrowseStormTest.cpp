@@ -115,7 +115,9 @@ namespace {
 TEST(BrowseStormOperations, EachActsThroughTheProgramAndKeepsEveryInvariant) {
     const std::vector<Step> steps = {
         {"drag a tile in the second menu bar", {0.3, 0.2, 0.5}},
-        {"drag a tile in the second menu bar", {0.7, 0.9, 0.4}},
+        // A reorder of two Hidden icons clear of the camera housing once every section is shown
+        // (a reorder onto an icon under it is refused: the drop would land elsewhere).
+        {"drag a tile in the second menu bar", {0.7, 0.9, 0.1}},
         {"press an icon's hotkey", {0.2, 0.5}},
         {"time passes", {0.9, 0.9}},
         {"a gesture in the menu bar", {0.1, 0.2, 0.5}},

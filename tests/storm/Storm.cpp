@@ -753,7 +753,9 @@ std::string failedSave(Rig& rig, const std::vector<double>& a) {
 // ---- The move engine's requests ---------------------------------------------------------------
 
 /// With hide-all-other on, the replay after a wake or recovery may put an icon where the rule
-/// wants it: an allow-listed one in Visible, any other out of it.
+/// wants it: an allow-listed one in Visible, any other out of it. That holds for the icon a person
+/// just moved too: an allow-listed icon found outside Visible belongs back in it, so a move out
+/// of Visible that landed is undone by a replay pending from a wake.
 bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
     auto m = rig.manager();
     if (!m || !m->settings.peek().hideAllOtherMenuBarItems)
@@ -903,15 +905,18 @@ std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
                                                    : "failed");
     if (*moved && **moved) {
         auto landed = after.find(icon.name);
-        if (landed == after.end() || landed->second != to)
+        // The rule's replay may take it back at once (see `hideAllOtherPuts`).
+        const bool ruleTookItBack = landed != after.end() && landed->second != to &&
+                                    hideAllOtherPuts(rig, icon.name, landed->second);
+        if (!ruleTookItBack && (landed == after.end() || landed->second != to))
             rig.fail("a move reported successful puts the icon in the section asked",
                      fmt::format(
                          "{}, but the desktop shows it in {}", what,
                          landed == after.end() ? "no section" : test::sectionName(landed->second)));
-        else
+        else if (!ruleTookItBack)
             ++rig.figures.movesVerified;
         // The person's new arrangement: this icon where it was asked to go.
-        rig.expected[icon.name] = to;
+        rig.expected[icon.name] = ruleTookItBack ? landed->second : to;
     } else if (auto changed = changedSections(before, after,
                                               [&](auto& name, Section section) {
                                                   return name != icon.name &&
@@ -1257,14 +1262,17 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
                                                   : "failed");
     if (moved && *moved) {
         auto landed = after.find(icon.name);
-        if (landed == after.end() || landed->second != to)
+        // The rule's replay may take it back at once (see `hideAllOtherPuts`).
+        const bool ruleTookItBack = landed != after.end() && landed->second != to &&
+                                    hideAllOtherPuts(rig, icon.name, landed->second);
+        if (!ruleTookItBack && (landed == after.end() || landed->second != to))
             rig.fail("a move reported successful puts the icon in the section asked",
                      fmt::format(
                          "{}, but the desktop shows it in {}", what,
                          landed == after.end() ? "no section" : test::sectionName(landed->second)));
-        else
+        else if (!ruleTookItBack)
             ++rig.figures.movesVerified;
-        rig.expected[icon.name] = to;
+        rig.expected[icon.name] = ruleTookItBack ? landed->second : to;
     } else if (auto changed = changedSections(before, after,
                                               [&](auto& name, Section section) {
                                                   return name != icon.name &&
@@ -1288,7 +1296,11 @@ std::string judgeReorder(Rig& rig, const std::string& where, const test::IconTru
                     !moved   ? "not started"
                     : *moved ? "moved"
                              : "failed");
-    if (auto changed = changedSections(before, rig.truth().sections()); !changed.empty())
+    // But where the hide-all-other replay puts an icon meanwhile, as after the queue's reorder.
+    if (auto changed = changedSections(
+            before, rig.truth().sections(),
+            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+        !changed.empty())
         rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
     else if (moved && *moved)
         ++rig.figures.movesVerified;
@@ -1389,6 +1401,9 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     rig.disturbed();
     rig.housingCheckDue = false;
     ++rig.figures.movesAsked;
+    if (rig.armFault)
+        rig.armFault(*icon);
+    const auto pointerBefore = rig.personsPointer();
     rig.shieldMayBeUp = true;
     const platform::Task<bool> earlier = rig.manager()->activeMoveTask;
     const std::uint64_t logsAtDrop = rig.logs->appendedCount();
@@ -1397,6 +1412,7 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     rig.shieldMayBeUp = false;
     const std::string what = reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved)
                                         : judgeZoneMove(rig, where, *icon, from, to, before, moved);
+    rig.moveEnded(what, pointerBefore);
     closeBrowseWindow(rig);
     rig.disturbed();
     return what;
@@ -1736,14 +1752,17 @@ bool onAScreen(Rig& rig, Point p) {
     return false;
 }
 
-/// A move the person asks for (a zone move through the queue, or a reorder: `a[3]`) with a fault
-/// armed on the icon it moves right before it is asked; `lift` undoes what ends with the move.
+/// A move the person asks for (by `a[3]`: a zone move through the queue, a drop in the Icon
+/// Panel or in the second menu bar, or a reorder) with a fault armed on the icon it moves right
+/// before it is asked; `lift` undoes what ends with the move.
 std::string faultedMove(Rig& rig, const std::vector<double>& a, const std::string& fault,
                         const std::function<bool(const test::IconTruth&)>& arm,
                         const std::function<void()>& lift) {
     bool armed = false;
     rig.armFault = [&](const test::IconTruth& icon) { return armed = arm(icon); };
-    const std::string did = a[3] < 0.75 ? moveThroughTheQueue(rig, a) : reorder(rig, a);
+    const std::string did = a[3] < 0.5    ? moveThroughTheQueue(rig, a)
+                            : a[3] < 0.75 ? dragInBrowseWindow(rig, a, a[3] >= 0.625)
+                                          : reorder(rig, a);
     rig.armFault = nullptr;
     if (lift)
         lift();

@@ -195,6 +195,21 @@ std::optional<Point> AccessibilityInteractionPolicy::notchSafeDragSource(
     return Point{x, center.y};
 }
 
+bool AccessibilityInteractionPolicy::isUnderCameraHousing(
+    double x, const std::optional<Rect>& reference, const std::vector<ScreenGeometry>& screens) {
+    const ScreenGeometry* screen = nullptr;
+    for (const auto& candidate : screens) {
+        if (reference ? candidate.frame == *reference
+                      : candidate.frame.minX() <= x && x < candidate.frame.maxX()) {
+            screen = &candidate;
+            break;
+        }
+    }
+    if (!screen || !screen->auxiliaryTopLeftArea || !screen->auxiliaryTopRightArea)
+        return false;
+    return x > screen->auxiliaryTopLeftArea->maxX() && x < screen->auxiliaryTopRightArea->minX();
+}
+
 bool AccessibilityInteractionPolicy::isFrameInLane(MoveTargetLane lane,
                                                    std::optional<double> boundaryX,
                                                    const Rect& frame, double separatorX,

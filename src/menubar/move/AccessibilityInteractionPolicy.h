@@ -25,6 +25,8 @@ struct ScreenGeometry {
     double safeAreaTop = 0;
     /// The part of the menu-bar band right of the camera housing (AppKit), when there is one.
     std::optional<platform::Rect> auxiliaryTopRightArea;
+    /// The part left of it.
+    std::optional<platform::Rect> auxiliaryTopLeftArea = std::nullopt;
 };
 
 /// The screens in system order (the first is the primary) and the main screen's frame.
@@ -78,6 +80,13 @@ class AccessibilityInteractionPolicy {
     static std::optional<platform::Point> notchSafeDragSource(
         const std::optional<platform::Rect>& reference, const std::vector<ScreenGeometry>& screens,
         const platform::Rect& iconFrame);
+
+    /// Whether an x (either convention: they share x) lies under the camera housing of the
+    /// screen `reference` names (else the screen whose band holds it): between the band's parts
+    /// left and right of the housing. The menu bar places nothing there, so a drop there does
+    /// not land where it was aimed.
+    static bool isUnderCameraHousing(double x, const std::optional<platform::Rect>& reference,
+                                     const std::vector<ScreenGeometry>& screens);
 
     static bool isFrameInLane(MoveTargetLane lane, std::optional<double> boundaryX,
                               const platform::Rect& frame, double separatorX, double marginCap);

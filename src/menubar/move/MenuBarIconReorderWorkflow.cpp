@@ -64,6 +64,13 @@ bool attempt(const Request& r, platform::Point pointer, std::optional<platform::
         return false;
     }
     const double x = MenuBarIconReorderWorkflow::dropX(*target, r.placeAfterTarget);
+    // The menu bar puts an icon let go under the camera housing in the first place clear of it,
+    // which may lie in another section: such a drop would not place it next to the target.
+    if (AccessibilityInteractionPolicy::isUnderCameraHousing(x, screenFrame,
+                                                             ScreenSnapshot::current().screens)) {
+        kLog.error("🔧 reorderMenuBarIcon: drop point under the camera housing (x=%{public}f)", x);
+        return false;
+    }
     const platform::Point from =
         AccessibilityInteractionPolicy::eventPoint(screenFrame, source->center());
     const platform::Point to =

@@ -304,6 +304,13 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
             logGeometryClass(geometryClass, last, "Status item validation");
             continue;
         }
+        // A running move's shield spreads every section across the bar and its drag carries an
+        // icon across it: what stands under the housing then is not the layout. Judged once the
+        // move ends.
+        if (last.housingOverflow && last.moveInProgress) {
+            kLog.debug("Status item validation: the camera housing not judged while a move runs");
+            continue;
+        }
         // Healthy, but the camera housing covers what should be in sight: mended before the
         // layout is backed up and the hidden state re-applied.
         if (last.housingOverflow) {

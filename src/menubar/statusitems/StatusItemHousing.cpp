@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/MenuBarManager.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
@@ -221,6 +222,12 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
         co_return true;
     if (manager.isExecutingStatusItemRecovery || !manager.statusBarControllerStorage)
         co_return false;
+    // A move that began meanwhile shows every section and drags an icon across the bar: what
+    // stands under the housing now is not the layout, and the next validation judges it.
+    if (manager.moveTaskCoordinator().isMoveRunning()) {
+        kLog.info("Camera housing left unjudged while a move runs (%{public}s)", reason);
+        co_return false;
+    }
     auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
                                                                    manager.separatorItem());
     auto housing = housingOf(screen);

@@ -121,6 +121,23 @@ TEST(DragGeometryTest, NotchSafeDragSource) {
     EXPECT_EQ(upper->x, 848);
 }
 
+TEST(DragGeometryTest, UnderTheCameraHousing) {
+    // The housing of a 1512-point screen spans 662 to 850, between its band's two parts.
+    const Rect notched{0, 0, 1512, 982};
+    const std::vector<ScreenGeometry> list = {
+        {notched, 32, Rect{850, 945, 662, 37}, Rect{0, 945, 662, 37}},
+        {{1512, 0, 1920, 1080}, 0, std::nullopt, std::nullopt}};
+    EXPECT_TRUE(Policy::isUnderCameraHousing(779.7, std::nullopt, list));
+    EXPECT_TRUE(Policy::isUnderCameraHousing(663, notched, list));
+    EXPECT_FALSE(Policy::isUnderCameraHousing(662, std::nullopt, list));
+    EXPECT_FALSE(Policy::isUnderCameraHousing(850, std::nullopt, list));
+    EXPECT_FALSE(Policy::isUnderCameraHousing(1000, std::nullopt, list));
+    // The named screen decides; a screen without a housing has none.
+    EXPECT_FALSE(Policy::isUnderCameraHousing(779.7, Rect{1512, 0, 1920, 1080}, list));
+    EXPECT_FALSE(Policy::isUnderCameraHousing(1700, std::nullopt, list));
+    EXPECT_FALSE(Policy::isUnderCameraHousing(779.7, std::nullopt, {}));
+}
+
 TEST(DragGeometryTest, NotchSafeDragSourceOnScreensBelowAndLeftOfThePrimary) {
     // Icons in Accessibility terms on a notched screen below a plain primary (its menu bar at
     // event y 900 to 937), and on one left of it and 500 points lower (its bar at 418 to 455).
