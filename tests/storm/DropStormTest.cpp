@@ -15,16 +15,6 @@
 namespace tovelin::storm {
 namespace {
 
-std::string transcript(const Outcome& outcome) {
-    std::string out;
-    for (const auto& line : outcome.transcript)
-        out += line + "\n";
-    for (const auto& failure : outcome.failures)
-        out += "step " + std::to_string(failure.step) + ": " + failure.invariant + ": " +
-               failure.what + "\n";
-    return out;
-}
-
 struct FaultedDrop {
     const char* name;
     Step step;
@@ -39,9 +29,9 @@ class DropStorm : public ::testing::TestWithParam<FaultedDrop> {};
 // The fourth argument picks the window: below 0.625 the Icon Panel, above it the second menu bar.
 TEST_P(DropStorm, AFaultedDropKeepsEveryInvariant) {
     const Outcome outcome = play({GetParam().step});
-    EXPECT_TRUE(outcome.failures.empty()) << transcript(outcome);
-    EXPECT_EQ(outcome.figures.faults, 1) << transcript(outcome);
-    EXPECT_EQ(outcome.figures.movesAsked, 1) << transcript(outcome);
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.text();
+    EXPECT_EQ(outcome.figures.faults, 1) << outcome.text();
+    EXPECT_EQ(outcome.figures.movesAsked, 1) << outcome.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,21 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"a drag ignored at one tap", {0.9, 0.9, 0.3, 0.7, 0.2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct Sequence {
-    const char* name;
-    std::vector<Step> steps;
-};
-
-void PrintTo(const Sequence& sequence, std::ostream* out) {
-    *out << sequence.name;
-}
-
 class DropStormSequence : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(DropStormSequence, TheShrunkSequencePlaysWithoutAFailure) {
     const Outcome outcome = play(GetParam().steps);
-    EXPECT_TRUE(outcome.failures.empty()) << transcript(outcome);
-    EXPECT_EQ(outcome.figures.iconsLost, 0) << transcript(outcome);
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.text();
+    EXPECT_EQ(outcome.figures.iconsLost, 0) << outcome.text();
 }
 
 const Sequence kSequences[] = {
