@@ -921,6 +921,9 @@ std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
         rig.fail("a move reported failed changes no section",
                  fmt::format("{}, but {}", what, joined(changed)));
     }
+    // The move's pin (into Always Hidden) or unpin is the person's at once: waiting out a stalled
+    // drag's end below samples the bar, and a quiet check then must already know it.
+    rig.pinsChanged();
     rig.moveEnded(what, pointerBefore);
     rig.pinsChanged();
     return what;
@@ -2056,7 +2059,9 @@ std::optional<std::string> pinnedIcon(const std::string& pin, const MenuBarTruth
 /// hide-all-other repair dropped when it dragged their icons to the rule's side (an allow-listed
 /// one back to Visible, any other out of it: a pinned icon outside Always Hidden is a stale pin).
 std::optional<std::string> pinsHeld(Rig& rig) {
-    if (!rig.pinsToHold)
+    // A move to Visible takes the icon's pin away before its drags and puts it back when it
+    // fails: the pins are judged once the program's own move under way has ended.
+    if (!rig.pinsToHold || (rig.running() && rig.manager()->moveTaskCoordinator().isMoveRunning()))
         return std::nullopt;
     auto expected = *std::exchange(rig.pinsToHold, std::nullopt);
     auto now = rig.pins();

@@ -162,6 +162,30 @@ TEST_F(PinScenarioTest, APinnedIconStaysInAlwaysHiddenAcrossRelaunchesSleepAndAD
     expectHiddenZoneOffScreen("at the end");
 }
 
+// A move to Visible takes the icon's pin away before its drags: when every drag is ignored the
+// icon stays where it stood and its pin comes back; when a drag lands the pin stays gone.
+TEST_F(PinScenarioTest, AFailedMoveToVisibleKeepsTheIconsPin) {
+    using platform::events::EventTapLocation;
+    start();
+    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    manager->alwaysHiddenPinWorkflow().pin(app(kDropSync));
+    ASSERT_THAT(pins(), ElementsAre(pinOf(kDropSync)));
+
+    input->ignoreCommandDragsOf(item(kDropSync),
+                                {EventTapLocation::hid, EventTapLocation::session});
+    EXPECT_EQ(moveStandard(kDropSync, false), false);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    EXPECT_THAT(pins(), ElementsAre(pinOf(kDropSync)));
+    EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
+                       "Restored the always-hidden pin after a failed move-to-visible"));
+
+    input->ignoreCommandDragsOf(item(kDropSync), {});
+    desktop.runFor(2);  // past the settle window
+    EXPECT_EQ(moveStandard(kDropSync, false), true);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    EXPECT_THAT(pins(), IsEmpty());
+}
+
 // The status items on the display above the laptop, clear of any camera housing (the
 // always-hidden separator stands far left, Always Hidden is empty): a person's drag out of Always
 // Hidden moves that separator left without bringing it next to a housing.
