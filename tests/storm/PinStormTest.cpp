@@ -39,10 +39,10 @@ TEST_P(PinStorm, TheShrunkSequencePlaysWithoutAFailure) {
 
 const Sequence kSequences[] = {
     // With hide-all-other on, the person puts an allow-listed icon into Always Hidden from the
-    // Icon Panel; the wake's repair takes it back to Visible with a standard move, which drops
-    // its pin before the drags. The bar was judged while that move still ran (and a move that
-    // then failed left the icon in Always Hidden without its pin) (seed 20240101, step 120).
-    {"APinIsJudgedOnceTheWakeRepairsMoveHasEnded",
+    // Icon Panel; the wake's repair takes it back to Visible with a standard move, which dropped
+    // its pin before the drags: the pin was gone while the move ran, and for good when the move
+    // failed and the icon stayed in Always Hidden (seed 20240101, step 120).
+    {"APinStaysWhileTheWakeRepairsMoveRuns",
      {{"hide-all-other on or off", {}},
       {"drag an icon across", {0.660, 0.410}},
       {"drag a tile in the Icon Panel", {0.144, 0.677, 0.057}},

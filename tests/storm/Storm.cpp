@@ -2059,9 +2059,7 @@ std::optional<std::string> pinnedIcon(const std::string& pin, const MenuBarTruth
 /// hide-all-other repair dropped when it dragged their icons to the rule's side (an allow-listed
 /// one back to Visible, any other out of it: a pinned icon outside Always Hidden is a stale pin).
 std::optional<std::string> pinsHeld(Rig& rig) {
-    // A move to Visible takes the icon's pin away before its drags and puts it back when it
-    // fails: the pins are judged once the program's own move under way has ended.
-    if (!rig.pinsToHold || (rig.running() && rig.manager()->moveTaskCoordinator().isMoveRunning()))
+    if (!rig.pinsToHold)
         return std::nullopt;
     auto expected = *std::exchange(rig.pinsToHold, std::nullopt);
     auto now = rig.pins();

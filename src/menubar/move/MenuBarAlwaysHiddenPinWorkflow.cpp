@@ -147,21 +147,6 @@ bool MenuBarAlwaysHiddenPinWorkflow::pin(const std::string& bundleID,
     return true;
 }
 
-bool MenuBarAlwaysHiddenPinWorkflow::restorePins(const std::vector<std::string>& pinIds) {
-    const std::vector<std::string>& stored = manager.settings.peek().alwaysHiddenPinnedItemIds;
-    std::set<std::string> pins(stored.begin(), stored.end());
-    bool added = false;
-    for (const std::string& id : pinIds)
-        added = pins.insert(id).second || added;
-    if (!added)
-        return false;
-    manager.settings.modify(
-        [&](TovelinSettings& s) { s.alwaysHiddenPinnedItemIds.assign(pins.begin(), pins.end()); });
-    manager.saveSettings();
-    AccessibilityService::shared()->invalidateMenuBarItemCaches(std::nullopt);
-    return true;
-}
-
 bool MenuBarAlwaysHiddenPinWorkflow::unpin(const std::string& bundleID,
                                            const std::optional<std::string>& menuExtraId,
                                            std::optional<std::int64_t> statusItemIndex) {

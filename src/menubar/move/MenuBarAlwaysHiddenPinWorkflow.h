@@ -81,9 +81,6 @@ class MenuBarAlwaysHiddenPinWorkflow {
     /// every one of the owner's) and saves; true when one was removed.
     bool unpin(const std::string& bundleID, const std::optional<std::string>& menuExtraId,
                std::optional<std::int64_t> statusItemIndex);
-    /// Puts back pin ids an unpin removed (a move that took them away failed): those missing are
-    /// added, the list sorted and free of duplicates, and saved; true when one was added.
-    bool restorePins(const std::vector<std::string>& pinIds);
 
     /// One stored pin id parsed; none when it is empty or malformed.
     static std::optional<TovelinAlwaysHiddenPin> parsePinID(std::string_view id);

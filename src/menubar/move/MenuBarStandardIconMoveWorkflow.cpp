@@ -1,12 +1,9 @@
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
-#include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveShieldGate.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
@@ -53,8 +50,6 @@ struct StandardMove {
     bool needsAuthentication = false;
     std::optional<double> baselineRightEdge;
     platform::Point originalMouseLocation;
-    /// The pins a move to Visible cleared before its drags: a move that fails puts them back.
-    std::vector<std::string> clearedPins;
 
     bool shield = false;  // every section shown by this move; the teardown reads it
     bool exact = false;
@@ -285,8 +280,13 @@ platform::Async<void> completeMove(MenuBarManager& manager, StandardMove& mv, bo
                                    const Targets& outcome) {
     step("completion");
     const bool toHidden = mv.request.toHidden;
-    if (moved && !toHidden)
+    if (moved && !toHidden) {
         postVisibleLaneCrowding(mv.request, outcome);
+        // Only once the icon has left: cleared before the drags, a move that then failed (or a
+        // process ended on the way) would leave the icon in Always Hidden without its pin.
+        manager.standardIconMoveWorkflow().clearStaleAlwaysHiddenPin(
+            mv.request, "Cleared stale always-hidden pin after successful move-to-visible");
+    }
     if (moved && toHidden && mv.request.clearAlwaysHiddenPinAfterMove)
         manager.standardIconMoveWorkflow().clearStaleAlwaysHiddenPin(
             mv.request, "Cleared stale always-hidden pin after successful move-to-hidden");
@@ -426,16 +426,6 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
     co_return moved;
 }
 
-/// A move to Visible that did not move the icon leaves it where it stood, pinned as before (an
-/// icon still in Always Hidden must not lose its pin to a drag that never landed).
-platform::Async<bool> moveKeepingPinsOnFailure(MenuBarManager& manager, StandardMove mv) {
-    std::vector<std::string> cleared = mv.clearedPins;
-    const bool moved = co_await performStandardMove(manager, std::move(mv));
-    if (!moved && !cleared.empty() && manager.alwaysHiddenPinWorkflow().restorePins(cleared))
-        kLog.info("Restored the always-hidden pin after a failed move-to-visible");
-    co_return moved;
-}
-
 }  // namespace
 
 bool MenuBarStandardIconMoveWorkflow::hiddenTargetDrifted(std::optional<double> baselineRightEdge,
@@ -464,15 +454,6 @@ bool MenuBarStandardIconMoveWorkflow::moveIcon(Request request) {
     kLog.debug("wasHidden: %{bool}d", mv.wasHidden);
     manager.alwaysHiddenPinEnforcementTask.cancel();
     manager.alwaysHiddenPinEnforcementTask = {};
-    if (!request.toHidden) {
-        const std::vector<std::string> before = manager.settings.peek().alwaysHiddenPinnedItemIds;
-        clearStaleAlwaysHiddenPin(request,
-                                  "Cleared stale always-hidden pin before move-to-visible");
-        const std::vector<std::string>& after = manager.settings.peek().alwaysHiddenPinnedItemIds;
-        for (const std::string& id : before)
-            if (std::find(after.begin(), after.end(), id) == after.end())
-                mv.clearedPins.push_back(id);
-    }
     // Every direction's shield reveals hidden icons, so every direction asks first when the
     // settings guard them.
     mv.needsAuthentication = mv.wasHidden && manager.settings.peek().requireAuthToShowHiddenIcons;
@@ -481,7 +462,7 @@ bool MenuBarStandardIconMoveWorkflow::moveIcon(Request request) {
     mv.name();
     return manager.moveTaskCoordinator().startMoveTask(
         "moveIcon", std::nullopt,
-        [mv](MenuBarManager& owner) { return moveKeepingPinsOnFailure(owner, mv); });
+        [mv](MenuBarManager& owner) { return performStandardMove(owner, mv); });
 }
 
 bool MenuBarStandardIconMoveWorkflow::canAttemptSeparatorRecovery() {
