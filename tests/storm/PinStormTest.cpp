@@ -57,6 +57,18 @@ const Sequence kSequences[] = {
       {"switch the Always Hidden section", {}},
       {"a drag stalls past the watchdog", {0.1, 0.9, 0.5, 0.5, 0.33}},
       {"time passes", {0.9, 0.9}}}},
+    // The Option-click that opens the Icon Panel switches the Always Hidden section on, which
+    // takes the Hidden icons (the person's new arrangement, taken once the section stands); a
+    // quiet check fell due in the very instant the section appeared, after a long move, and
+    // counted those icons lost (seed 20240104, step 359).
+    {"TheSectionTheIconPanelSwitchesOnIsThePersons",
+     {{"hide-all-other on or off", {}},
+      {"drag an icon across", {0.780, 0.583}},
+      {"relaunch", {0.237, 0.568}},
+      {"a trigger fires", {0.063, 0.141, 0.940}},
+      {"move through the queue", {0.909, 0.209, 0.701}},
+      {"move through the queue", {0.327, 0.135, 0.661}},
+      {"drag a tile in the Icon Panel", {0.627, 0.313, 0.522}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, PinStorm, ::testing::ValuesIn(kSequences),

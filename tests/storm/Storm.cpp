@@ -1147,6 +1147,10 @@ std::shared_ptr<platform::appkit::Window> openBrowseWindow(Rig& rig, bool second
     if (!t.main || !t.main->onScreen)
         return nullptr;
     const bool sectionWasOn = m->settings.peek().alwaysHiddenSectionEnabled;
+    // Opening the browse window switches the Always Hidden section on: the bar is judged only
+    // once its new arrangement has been taken below, not in the instant the section appears.
+    if (!sectionWasOn)
+        rig.disturbed();
     rig.browsing = true;
     test::person::click(t.main->frame.center(), platform::events::flag::alternate);
     rig.advance(1);
