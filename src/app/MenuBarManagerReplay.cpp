@@ -3,6 +3,8 @@
 // that waits for healthy status items, enforces, retries a bounded number of times and finally
 // re-arms auto-rehide.
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
@@ -84,6 +86,10 @@ void MenuBarManager::scheduleVisibilityIntentReplay(const std::string& reason) {
 platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> weak,
                                                 std::string baseReason, bool pinsActive,
                                                 bool hideAllOther) {
+    // The moves the last attempt's enforcement left failed: when the next attempt fails on
+    // exactly these again (an owner that hangs, an icon the notch keeps out of reach), a further
+    // attempt would only repeat them, and every move the person asks meanwhile is refused.
+    std::set<std::string> failedBefore;
     for (int attempt = 1;; ++attempt) {
         bool slept = co_await platform::sleep(
             platform::seconds(attempt == 1 ? kFirstReplayWait : kLaterReplayWait));
@@ -119,6 +125,7 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
                 // The enforcement may take many moves: it holds the manager only for each of
                 // them, so that an ended process ends it, and the replay with it.
                 MenuBarHideAllOtherWorkflow& rule = manager->hideAllOtherWorkflow();
+                rule.lastFailedMoves.clear();
                 manager.reset();
                 if (weak.expired())
                     co_return;
@@ -131,6 +138,20 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
                         "Visibility intent replay waiting for hide-all-other completion "
                         "(%{public}s)",
                         attemptReason);
+                    const std::set<std::string> failed = std::exchange(rule.lastFailedMoves, {});
+                    if (physical && !failed.empty() && failed == failedBefore) {
+                        kLog.error(
+                            "Visibility intent replay stopped: the same %{public}ld hide-all-other "
+                            "move(s) failed again (%{public}s)",
+                            static_cast<long>(failed.size()), attemptReason);
+                        auto& recovery = manager->statusItemRecoveryWorkflow();
+                        recovery.pendingWakeVisibleAllowListReplayUntil.reset();
+                        std::string gaveUp = baseReason + "-replay-gave-up";
+                        manager->restoreHiddenStateAfterFailedIntentReplay(gaveUp);
+                        manager->rearmAutoRehideAfterRecoveryReplay(gaveUp);
+                        co_return;
+                    }
+                    failedBefore = failed;
                 } else {
                     if (physical) {
                         manager->pendingRecoveryHideRestore = false;

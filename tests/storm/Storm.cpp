@@ -926,6 +926,9 @@ std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
         rig.fail("a move reported failed changes no section",
                  fmt::format("{}, but {}", what, joined(changed)));
     }
+    // The move's pin (into Always Hidden) or unpin is the person's at once: waiting out a stalled
+    // drag's end below samples the bar, and a quiet check then must already know it.
+    rig.pinsChanged();
     rig.moveEnded(what, pointerBefore);
     rig.pinsChanged();
     return what;
@@ -1149,6 +1152,10 @@ std::shared_ptr<platform::appkit::Window> openBrowseWindow(Rig& rig, bool second
     if (!t.main || !t.main->onScreen)
         return nullptr;
     const bool sectionWasOn = m->settings.peek().alwaysHiddenSectionEnabled;
+    // Opening the browse window switches the Always Hidden section on: the bar is judged only
+    // once its new arrangement has been taken below, not in the instant the section appears.
+    if (!sectionWasOn)
+        rig.disturbed();
     rig.browsing = true;
     test::person::click(t.main->frame.center(), platform::events::flag::alternate);
     rig.advance(1);

@@ -242,6 +242,9 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
 
     std::set<std::string> failures = firstFailures;
     failures.insert(verifyFailures.begin(), verifyFailures.end());
+    if (weak.expired())
+        co_return false;
+    lastFailedMoves = failures;
     if (!failures.empty()) {
         kLog.error("Hide-all-other enforcement incomplete (%{public}s, failedMoves=%{public}ld)",
                    reason, static_cast<long>(failures.size()));

@@ -90,6 +90,9 @@ class MenuBarHideAllOtherWorkflow {
     static int automaticMoveBudget(std::size_t candidates);
 
     MenuBarManager& manager;
+    /// The identities whose moves the last physical enforcement left failed (empty after one that
+    /// completed): the replay stops trying again when the same moves fail once more.
+    std::set<std::string> lastFailedMoves;
 };
 
 }  // namespace tovelin

@@ -280,8 +280,13 @@ platform::Async<void> completeMove(MenuBarManager& manager, StandardMove& mv, bo
                                    const Targets& outcome) {
     step("completion");
     const bool toHidden = mv.request.toHidden;
-    if (moved && !toHidden)
+    if (moved && !toHidden) {
         postVisibleLaneCrowding(mv.request, outcome);
+        // Only once the icon has left: cleared before the drags, a move that then failed (or a
+        // process ended on the way) would leave the icon in Always Hidden without its pin.
+        manager.standardIconMoveWorkflow().clearStaleAlwaysHiddenPin(
+            mv.request, "Cleared stale always-hidden pin after successful move-to-visible");
+    }
     if (moved && toHidden && mv.request.clearAlwaysHiddenPinAfterMove)
         manager.standardIconMoveWorkflow().clearStaleAlwaysHiddenPin(
             mv.request, "Cleared stale always-hidden pin after successful move-to-hidden");
@@ -449,9 +454,6 @@ bool MenuBarStandardIconMoveWorkflow::moveIcon(Request request) {
     kLog.debug("wasHidden: %{bool}d", mv.wasHidden);
     manager.alwaysHiddenPinEnforcementTask.cancel();
     manager.alwaysHiddenPinEnforcementTask = {};
-    if (!request.toHidden)
-        clearStaleAlwaysHiddenPin(request,
-                                  "Cleared stale always-hidden pin before move-to-visible");
     // Every direction's shield reveals hidden icons, so every direction asks first when the
     // settings guard them.
     mv.needsAuthentication = mv.wasHidden && manager.settings.peek().requireAuthToShowHiddenIcons;

@@ -309,8 +309,9 @@ TEST_F(HideAllOtherScenarioTest, TheEntryChecksComeFirstInTheirOrder) {
 }
 
 // A wake repair whose drags of QuickNote are all ignored goes on with the other icons and ends
-// incomplete (the replay then tries again); DropSync still comes back to Visible, and every
-// automatic drag stays within the armed budget.
+// incomplete; the replay tries once more and, the same move failing again, stops there (every
+// further attempt would drag QuickNote in vain while the person's moves are refused). DropSync
+// still comes back to Visible, and every automatic drag stays within the armed budget.
 TEST_F(HideAllOtherScenarioTest, AWakeRepairWithAnIconThatWillNotMoveEndsIncomplete) {
     start();
     ASSERT_EQ(moveStandard(kQuickNote, false), true);
@@ -335,9 +336,15 @@ TEST_F(HideAllOtherScenarioTest, AWakeRepairWithAnIconThatWillNotMoveEndsIncompl
     EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
     EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
     EXPECT_EQ(zoneName(scannedZone(kDropSync)), "visible");
-    for (const std::string& line :
-         loggedStarting(kCategory, "Hide-all-other enforcement incomplete"))
+    const auto incomplete = loggedStarting(kCategory, "Hide-all-other enforcement incomplete");
+    EXPECT_EQ(incomplete.size(), 2u);
+    for (const std::string& line : incomplete)
         EXPECT_THAT(line, ::testing::MatchesRegex(".*failedMoves=[1-9][0-9]*\\)"));
+    EXPECT_EQ(loggedStarting("MenuBarManager",
+                             "Visibility intent replay stopped: the same 1 "
+                             "hide-all-other move(s) failed again")
+                  .size(),
+              1u);
     auto& gate = AccessibilityService::shared()->automaticMoveGate;
     EXPECT_LE(static_cast<int>(gate.recentAutomaticMoves().size()), 24);
     expectHiddenZoneOffScreen("after the incomplete repair");

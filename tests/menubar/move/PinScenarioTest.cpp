@@ -11,6 +11,7 @@
 #include "app/MenuBarManager.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -160,6 +161,38 @@ TEST_F(PinScenarioTest, APinnedIconStaysInAlwaysHiddenAcrossRelaunchesSleepAndAD
     expectInAlwaysHidden(kDropSync, "after a display was added");
     EXPECT_THAT(pins(), ElementsAre(pinOf(kDropSync)));
     expectHiddenZoneOffScreen("at the end");
+}
+
+// A pinned icon's move to Visible: while every drag is ignored the icon stays where it stood and
+// keeps its pin (at no moment of the move is it gone); once a drag lands the pin goes.
+TEST_F(PinScenarioTest, AFailedMoveToVisibleKeepsTheIconsPin) {
+    using platform::events::EventTapLocation;
+    start();
+    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    manager->alwaysHiddenPinWorkflow().pin(app(kDropSync));
+    ASSERT_THAT(pins(), ElementsAre(pinOf(kDropSync)));
+
+    input->ignoreCommandDragsOf(item(kDropSync),
+                                {EventTapLocation::hid, EventTapLocation::session});
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, false)));
+    bool pinnedThroughout = true;
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            pinnedThroughout = pinnedThroughout && pins() == std::vector{pinOf(kDropSync)};
+            return !manager->moveTaskCoordinator().isMoveRunning();
+        },
+        60));
+    EXPECT_TRUE(pinnedThroughout);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    EXPECT_THAT(pins(), ElementsAre(pinOf(kDropSync)));
+
+    input->ignoreCommandDragsOf(item(kDropSync), {});
+    desktop.runFor(2);  // past the settle window
+    EXPECT_EQ(moveStandard(kDropSync, false), true);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    EXPECT_THAT(pins(), IsEmpty());
+    EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
+                       "Cleared stale always-hidden pin after successful move-to-visible"));
 }
 
 // The status items on the display above the laptop, clear of any camera housing (the
