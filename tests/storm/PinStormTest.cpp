@@ -3,38 +3,17 @@
 // invariant, and each must now play through without a failure.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include "storm/Storm.h"
 
 namespace tovelin::storm {
 namespace {
 
-struct Sequence {
-    const char* name;
-    std::vector<Step> steps;
-};
-
-void PrintTo(const Sequence& sequence, std::ostream* out) {
-    *out << sequence.name;
-}
-
-std::string transcript(const Outcome& outcome) {
-    std::string out;
-    for (const auto& line : outcome.transcript)
-        out += line + "\n";
-    for (const auto& failure : outcome.failures)
-        out += "step " + std::to_string(failure.step) + ": " + failure.invariant + ": " +
-               failure.what + "\n";
-    return out;
-}
-
 class PinStorm : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(PinStorm, TheShrunkSequencePlaysWithoutAFailure) {
     const Outcome outcome = play(GetParam().steps);
-    EXPECT_TRUE(outcome.failures.empty()) << transcript(outcome);
-    EXPECT_EQ(outcome.figures.iconsLost, 0) << transcript(outcome);
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.text();
+    EXPECT_EQ(outcome.figures.iconsLost, 0) << outcome.text();
 }
 
 const Sequence kSequences[] = {
