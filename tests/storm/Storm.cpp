@@ -1484,11 +1484,30 @@ std::string activateFromThePanel(Rig& rig, const std::vector<double>& a) {
     return what;
 }
 
-/// The key combinations the storm gives per-icon hotkeys: Control-Option-Command and a digit.
-constexpr std::uint16_t kDigitKeys[] = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29};
+/// The key combinations the storm gives per-icon hotkeys: Control-Option-Command and a digit or
+/// a letter, Shift added once those run out.
+constexpr std::uint16_t kHotkeyKeys[] = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 0,  11,
+                                         8,  2,  14, 3,  5,  4,  34, 38, 40, 37, 46, 45,
+                                         31, 35, 12, 15, 1,  17, 32, 9,  13, 7,  16, 6};
 constexpr platform::events::EventFlags kHotkeyFlags = platform::events::flag::control |
                                                       platform::events::flag::alternate |
                                                       platform::events::flag::command;
+
+/// A combination no other application's hotkey holds: the person records a fresh one, since the
+/// system gives a combination to the first name registered with it and the other never fires.
+KeyboardShortcutData freshHotkey(const std::map<std::string, KeyboardShortcutData>& hotkeys) {
+    for (auto flags : {kHotkeyFlags, kHotkeyFlags | platform::events::flag::shift})
+        for (auto key : kHotkeyKeys) {
+            KeyboardShortcutData shortcut;
+            shortcut.keyCode = key;
+            shortcut.modifiers = flags;
+            if (std::none_of(hotkeys.begin(), hotkeys.end(), [&](const auto& entry) {
+                    return entry.second.keyCode == key && entry.second.modifiers == flags;
+                }))
+                return shortcut;
+        }
+    return {};
+}
 
 void pressKey(std::uint16_t keyCode, platform::events::EventFlags flags) {
     auto input = platform::desktop::InputWorld::current();
@@ -1537,8 +1556,9 @@ std::string pressAnIconsHotkey(Rig& rig, const std::vector<double>& a) {
     if (auto known = hotkeys.find(app->bundleId); known != hotkeys.end()) {
         shortcut = known->second;
     } else {
-        shortcut.keyCode = kDigitKeys[hotkeys.size() % std::size(kDigitKeys)];
-        shortcut.modifiers = kHotkeyFlags;
+        shortcut = freshHotkey(hotkeys);
+        if (shortcut.modifiers == 0)
+            return "";
         m->settings.modify([&](TovelinSettings& s) { s.iconHotkeys[app->bundleId] = shortcut; });
         rig.advance(0.2);
     }
