@@ -59,6 +59,22 @@ const Sequence kSequences[] = {
          {"press an icon's hotkey", {0.900, 0.458}}, {"time passes", {0.900, 0.200}},
          {"press an icon's hotkey", {0.100, 0.770}},
      }},
+    // A drop in the second menu bar, followed by moves of the wake's replay: the person's Escape
+    // came while one of them ran, when the window stays up by design, and the storm's person
+    // never pressed it again. The gesture monitor stayed suspended under the window, so the
+    // scroll in the bar revealed nothing (seed 20240103, step 373).
+    {"EscapeAgainOnceTheMoveIsOver",
+     {{"a drag ignored at one tap", {0.079, 0.253, 0.619, 0.021, 0.386}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"drag a tile in the Icon Panel", {0.624, 0.327, 0.683}},
+      {"drag a tile in the second menu bar", {0.302, 0.773, 0.847}},
+      {"hide-all-other on or off", {}},
+      {"relaunch", {0.396, 0.945}},
+      {"sleep and wake", {0.799}},
+      {"an icon flaps", {0.006, 0.363}},
+      {"drag a tile in the second menu bar", {0.096, 0.376, 0.028}},
+      {"a gesture in the menu bar", {0.480, 0.036, 0.409}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, HotkeyStorm, ::testing::ValuesIn(kSequences),

@@ -1161,16 +1161,22 @@ std::shared_ptr<platform::appkit::Window> openBrowseWindow(Rig& rig, bool second
 }
 
 /// The person presses Escape in the browse window (when it is still up) and looks away; the
-/// session's end hides the icons again, and the browse session's sight of them ends there.
+/// session's end hides the icons again, and the browse session's sight of them ends there. The
+/// window stays up through a move under way (Escape does nothing then): the person, seeing it
+/// still there, presses Escape again once the move is over.
 void closeBrowseWindow(Rig& rig) {
-    if (auto window = browseWindow()) {
-        (void)window->keyDown(
-            platform::appkit::Event::key(platform::appkit::EventType::keyDown, 53, "\x1b"));
-    }
+    auto pressEscape = [] {
+        if (auto window = browseWindow())
+            (void)window->keyDown(
+                platform::appkit::Event::key(platform::appkit::EventType::keyDown, 53, "\x1b"));
+    };
+    pressEscape();
     test::person::moveTo({700, 400});
     rig.advance(0.5);
     for (double waited = 0; waited < 40 && rig.running(); waited += 0.5) {
         auto m = rig.manager();
+        if (!m->moveTaskCoordinator().isMoveRunning())
+            pressEscape();
         if (!browseWindow() && !SearchWindowController::shared()->isBrowseSessionActive &&
             m->hidingService->state.get() == HidingState::hidden &&
             !m->moveTaskCoordinator().isMoveRunning() && rig.truth().settled())
