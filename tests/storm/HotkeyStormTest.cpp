@@ -75,6 +75,15 @@ const Sequence kSequences[] = {
       {"an icon flaps", {0.006, 0.363}},
       {"drag a tile in the second menu bar", {0.096, 0.376, 0.028}},
       {"a gesture in the menu bar", {0.480, 0.036, 0.409}}}},
+    // The Icon Panel closed with the icons shown armed the session's forced fallback; the icons
+    // hid in between, and the fallback, still pending, hid the pointer's dwell reveal the moment
+    // it came (seed 20240103, step 737).
+    {"ASpentFallbackLeavesTheDwellsReveal",
+     {{"click main icon", {}},
+      {"drag a tile in the Icon Panel", {0.488, 0.245, 0.668}},
+      {"switch Space", {}},
+      {"save and apply a profile", {}},
+      {"a gesture in the menu bar", {0.897, 0.543, 0.565}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, HotkeyStorm, ::testing::ValuesIn(kSequences),
