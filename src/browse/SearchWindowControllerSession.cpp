@@ -55,8 +55,18 @@ platform::Async<void> forcedRehide(std::weak_ptr<SearchWindowController> weak, s
                                    double wait) {
     if (!weak.lock())
         co_return;
+    // The fallback ends what the session left shown. Once the icons were hidden after the session
+    // end, a later reveal (a gesture, a hotkey) is the person's own and keeps its own rehide:
+    // hiding it here would take it back the moment it showed.
+    auto hiddenMeanwhile = std::make_shared<bool>(false);
+    platform::Subscription watch;
+    if (auto manager = platform::Registry::find<MenuBarManager>())
+        watch = manager->hidingService->state.subscribe([hiddenMeanwhile](const HidingState& now) {
+            if (now == HidingState::hidden)
+                *hiddenMeanwhile = true;
+        });
     bool slept = co_await platform::sleep(platform::seconds(wait));
-    if (!slept || platform::isCancelled())
+    if (!slept || platform::isCancelled() || *hiddenMeanwhile)
         co_return;
     auto self = weak.lock();
     auto manager = platform::Registry::find<MenuBarManager>();

@@ -382,6 +382,25 @@ TEST_F(WindowControllerTest, TheSessionEndRehidesAndFallsBackToAForcedHide) {
     EXPECT_EQ(state(), HidingState::expanded);
 }
 
+// Once the icons the session left shown were hidden, the pending fallback is spent: a reveal the
+// person asks for afterwards (a gesture, a hotkey) keeps its own rehide and is not taken back.
+TEST_F(WindowControllerTest, AFallbackSpentOnAHideLeavesALaterRevealAlone) {
+    launch();
+    reveal();
+    movePointer({200, 100});
+    browse()->show(Mode::findIcon, std::nullopt);
+    browse()->close(false);
+    desktop.runFor(5.2);
+    ASSERT_EQ(state(), HidingState::hidden);
+    desktop.runFor(0.8);
+    reveal();
+    movePointer({200, 100});
+    desktop.runFor(2.5);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_FALSE(
+        logged("SearchWindowController", "close forced rehide after 8.000000s fallback window"));
+}
+
 // An activation started from the second menu bar keeps it open and the icons out; its grace ends
 // 4 s after the activation finished.
 TEST_F(WindowControllerTest, ASecondMenuBarActivationHoldsTheStripOpen) {

@@ -1173,16 +1173,22 @@ std::shared_ptr<platform::appkit::Window> openBrowseWindow(Rig& rig, bool second
 }
 
 /// The person presses Escape in the browse window (when it is still up) and looks away; the
-/// session's end hides the icons again, and the browse session's sight of them ends there.
+/// session's end hides the icons again, and the browse session's sight of them ends there. The
+/// window stays up through a move under way (Escape does nothing then): the person, seeing it
+/// still there, presses Escape again once the move is over.
 void closeBrowseWindow(Rig& rig) {
-    if (auto window = browseWindow()) {
-        (void)window->keyDown(
-            platform::appkit::Event::key(platform::appkit::EventType::keyDown, 53, "\x1b"));
-    }
+    auto pressEscape = [] {
+        if (auto window = browseWindow())
+            (void)window->keyDown(
+                platform::appkit::Event::key(platform::appkit::EventType::keyDown, 53, "\x1b"));
+    };
+    pressEscape();
     test::person::moveTo({700, 400});
     rig.advance(0.5);
     for (double waited = 0; waited < 40 && rig.running(); waited += 0.5) {
         auto m = rig.manager();
+        if (!m->moveTaskCoordinator().isMoveRunning())
+            pressEscape();
         if (!browseWindow() && !SearchWindowController::shared()->isBrowseSessionActive &&
             m->hidingService->state.get() == HidingState::hidden &&
             !m->moveTaskCoordinator().isMoveRunning() && rig.truth().settled())
@@ -1507,11 +1513,30 @@ std::string activateFromThePanel(Rig& rig, const std::vector<double>& a) {
     return what;
 }
 
-/// The key combinations the storm gives per-icon hotkeys: Control-Option-Command and a digit.
-constexpr std::uint16_t kDigitKeys[] = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29};
+/// The key combinations the storm gives per-icon hotkeys: Control-Option-Command and a digit or
+/// a letter, Shift added once those run out.
+constexpr std::uint16_t kHotkeyKeys[] = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 0,  11,
+                                         8,  2,  14, 3,  5,  4,  34, 38, 40, 37, 46, 45,
+                                         31, 35, 12, 15, 1,  17, 32, 9,  13, 7,  16, 6};
 constexpr platform::events::EventFlags kHotkeyFlags = platform::events::flag::control |
                                                       platform::events::flag::alternate |
                                                       platform::events::flag::command;
+
+/// A combination no other application's hotkey holds: the person records a fresh one, since the
+/// system gives a combination to the first name registered with it and the other never fires.
+KeyboardShortcutData freshHotkey(const std::map<std::string, KeyboardShortcutData>& hotkeys) {
+    for (auto flags : {kHotkeyFlags, kHotkeyFlags | platform::events::flag::shift})
+        for (auto key : kHotkeyKeys) {
+            KeyboardShortcutData shortcut;
+            shortcut.keyCode = key;
+            shortcut.modifiers = flags;
+            if (std::none_of(hotkeys.begin(), hotkeys.end(), [&](const auto& entry) {
+                    return entry.second.keyCode == key && entry.second.modifiers == flags;
+                }))
+                return shortcut;
+        }
+    return {};
+}
 
 void pressKey(std::uint16_t keyCode, platform::events::EventFlags flags) {
     auto input = platform::desktop::InputWorld::current();
@@ -1560,8 +1585,9 @@ std::string pressAnIconsHotkey(Rig& rig, const std::vector<double>& a) {
     if (auto known = hotkeys.find(app->bundleId); known != hotkeys.end()) {
         shortcut = known->second;
     } else {
-        shortcut.keyCode = kDigitKeys[hotkeys.size() % std::size(kDigitKeys)];
-        shortcut.modifiers = kHotkeyFlags;
+        shortcut = freshHotkey(hotkeys);
+        if (shortcut.modifiers == 0)
+            return "";
         m->settings.modify([&](TovelinSettings& s) { s.iconHotkeys[app->bundleId] = shortcut; });
         rig.advance(0.2);
     }
