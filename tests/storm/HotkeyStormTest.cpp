@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
 #include <string>
 
 #include "storm/Storm.h"
@@ -12,31 +11,12 @@
 namespace tovelin::storm {
 namespace {
 
-struct Sequence {
-    const char* name;
-    std::vector<Step> steps;
-};
-
-void PrintTo(const Sequence& sequence, std::ostream* out) {
-    *out << sequence.name;
-}
-
-std::string transcript(const Outcome& outcome) {
-    std::string out;
-    for (const auto& line : outcome.transcript)
-        out += line + "\n";
-    for (const auto& failure : outcome.failures)
-        out += "step " + std::to_string(failure.step) + ": " + failure.invariant + ": " +
-               failure.what + "\n";
-    return out;
-}
-
 class HotkeyStorm : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(HotkeyStorm, TheShrunkSequencePlaysWithoutAFailure) {
     const Outcome outcome = play(GetParam().steps);
-    EXPECT_TRUE(outcome.failures.empty()) << transcript(outcome);
-    EXPECT_EQ(outcome.figures.iconsLost, 0) << transcript(outcome);
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.text();
+    EXPECT_EQ(outcome.figures.iconsLost, 0) << outcome.text();
 }
 
 const Sequence kSequences[] = {
@@ -102,12 +82,12 @@ TEST(HotkeyStormPrefix, DISABLED_TheSeedsFirstSteps) {
     auto steps = generate(seed, count);
     steps.resize(std::min<std::size_t>(steps.size(), static_cast<std::size_t>(played)));
     const Outcome outcome = play(steps);
-    std::fputs(transcript(outcome).c_str(), stdout);
+    std::fputs(outcome.text().c_str(), stdout);
     if (std::getenv("STORM_SHRINK_FOR") && !outcome.failures.empty()) {
         const auto shrunk = shrink(steps);
         for (const auto& step : shrunk)
             std::printf("  %s\n", step.describe().c_str());
-        std::fputs(transcript(play(shrunk)).c_str(), stdout);
+        std::fputs(play(shrunk).text().c_str(), stdout);
     }
 }
 
