@@ -287,4 +287,34 @@ std::string_view moveTargetLaneName(Lane lane) {
     return "hidden";
 }
 
+std::optional<double> AccessibilityInteractionPolicy::housingClearDropX(
+    MoveTargetLane lane, std::optional<double> boundaryX, double iconWidth, double separatorX,
+    double x, const std::optional<Rect>& reference, const std::vector<ScreenGeometry>& screens) {
+    if (lane != MoveTargetLane::hidden && lane != MoveTargetLane::hiddenFromAlwaysHidden &&
+        lane != MoveTargetLane::alwaysHidden)
+        return x;
+    const ScreenGeometry* screen = nullptr;
+    for (const auto& candidate : screens) {
+        if ((reference && candidate.frame == *reference) ||
+            (!reference && candidate.frame.minX() <= x && x < candidate.frame.maxX())) {
+            screen = &candidate;
+            break;
+        }
+    }
+    if (!screen || !screen->auxiliaryTopLeftArea || !screen->auxiliaryTopRightArea)
+        return x;
+    const double housingMin = screen->auxiliaryTopLeftArea->maxX();
+    const double housingMax = screen->auxiliaryTopRightArea->minX();
+    if (!(housingMin < housingMax) || x < housingMin || x >= housingMax)
+        return x;
+    const double clear = housingMin - std::max(iconWidth / 2 + 4, 8.0);
+    if (lane == MoveTargetLane::alwaysHidden)
+        return clear < separatorX ? std::optional<double>(clear) : std::nullopt;
+    // The Hidden lanes end at their boundary (the always-hidden separator) on the left.
+    const bool bounded = boundaryX && std::isfinite(*boundaryX) && *boundaryX < separatorX;
+    if (bounded && clear - iconWidth / 2 <= *boundaryX)
+        return std::nullopt;
+    return clear;
+}
+
 }  // namespace tovelin

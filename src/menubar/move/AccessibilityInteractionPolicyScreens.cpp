@@ -7,8 +7,8 @@ namespace tovelin {
 ScreenSnapshot ScreenSnapshot::current() {
     ScreenSnapshot snapshot;
     for (const auto& screen : platform::appkit::Screen::screens()) {
-        snapshot.screens.push_back(
-            {screen.frame(), screen.safeAreaInsets().top, screen.auxiliaryTopRightArea()});
+        snapshot.screens.push_back({screen.frame(), screen.safeAreaInsets().top,
+                                    screen.auxiliaryTopRightArea(), screen.auxiliaryTopLeftArea()});
     }
     if (auto main = platform::appkit::Screen::main())
         snapshot.mainScreenFrame = main->frame();
