@@ -328,6 +328,10 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
         auto separator = m ? windowFrame(m->separatorItem()) : std::nullopt;
         if (!separator)
             return false;
+        // While hidden, the icons left of the separator are out of sight: the bar cannot tell
+        // whether it stands right next to one, and only the search finds the left-most place.
+        if (m->hidingService->state.get() == HidingState::hidden)
+            return false;
         const double reach = reachOf(*m);
         std::optional<Rect> neighbour;
         for (const Rect& frame : otherIconsInSight(*screen))
