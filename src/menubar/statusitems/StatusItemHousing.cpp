@@ -270,15 +270,15 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
         // the separator could only clear it right of that icon, which would carry the person's
         // Visible icon into Hidden. The icons stay where the person put them.
         bool iconCovered = housing->overlaps(main->minX(), main->maxX());
-        std::optional<Rect> nearest;
-        for (const Rect& frame : otherIconsInSight(*screen)) {
+        for (const Rect& frame : otherIconFrames(*screen))
             if (housing->overlaps(frame.minX(), frame.maxX()) &&
                 (hidden || !separator || frame.minX() >= separator->maxX() - 1))
                 iconCovered = true;
+        std::optional<Rect> nearest;
+        for (const Rect& frame : otherIconsInSight(*screen))
             if (frame.minX() >= housing->maxX && frame.maxX() < main->minX() &&
                 (!nearest || frame.minX() < nearest->minX()))
                 nearest = frame;
-        }
         if (!iconCovered && nearest && crowdsHousing(nearest->minX(), *housing, reach)) {
             kLog.error(
                 "Could not clear the camera housing (%{public}s): only the separator reaches "
