@@ -897,6 +897,9 @@ std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
     rig.shieldMayBeUp = true;
     serve(rig, "a zone move", done, 0.5);
     rig.shieldMayBeUp = false;
+    // The pin the move settled is the person's at once (a failed move out of Always Hidden pins
+    // its icon, which stayed there): the bar may be judged quiet while the drags are awaited.
+    rig.pinsChanged();
     const auto after = rig.truth().sections();
     const std::string what = fmt::format("a move of {} from {} to {}: {}", icon.name,
                                          test::sectionName(from), test::sectionName(to),
@@ -1257,6 +1260,7 @@ std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlie
         rig.fail("a request ends", "a move from the browse window still runs after a minute");
         return std::nullopt;
     }
+    rig.pinsChanged();
     rig.advance(0.5);
     return task.result().value_or(false);
 }
@@ -2035,10 +2039,22 @@ std::optional<std::string> nothingVisibleUnderTheHousing(Rig& rig) {
     if (t.main && t.main->underHousing)
         covered.push_back("our main icon");
     if (t.separator && t.separator->inMenuBar) {
+        // Our separator may reach 8 pt into either edge of the housing: the margin the health
+        // rules give our main icon at its right edge (its look stands centred in the item).
         const double right = t.separator->frame.maxX();
         const double left = t.separator->length > 1000 ? right - 14 : t.separator->frame.minX();
-        if (right > t.housing->minX() && left < t.housing->maxX())
+        if (right > t.housing->minX() + 8 && left < t.housing->maxX() - 8)
             covered.push_back("our separator");
+    }
+    // Only our separator, with an icon right next to the housing: clearing it would carry that
+    // Visible icon into Hidden, which the person did not ask for.
+    if (covered.size() == 1 && covered.front() == "our separator" && t.main) {
+        const double reach = t.separator->length > 1000 ? 14 : t.separator->frame.width();
+        for (const auto& icon : t.icons)
+            if (icon.frame.minX() >= t.housing->maxX() &&
+                icon.frame.maxX() < t.main->frame.minX() &&
+                icon.frame.minX() - 8 - reach < t.housing->maxX())
+                return std::nullopt;
     }
     if (covered.empty())
         return std::nullopt;

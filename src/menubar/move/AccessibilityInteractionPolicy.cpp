@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tovelin {
 
@@ -52,6 +53,22 @@ bool inBand(double mid, double left, double right, double cap) {
     if (lo < hi)
         return lo <= mid && mid <= hi;
     return left < mid && mid < right;
+}
+
+// The camera housing's span on the reference screen (else on the screen whose band holds x):
+// between the band's parts left and right of it. None on a screen without a housing.
+std::optional<std::pair<double, double>> housingSpan(double x, const std::optional<Rect>& reference,
+                                                     const std::vector<ScreenGeometry>& screens) {
+    for (const auto& screen : screens) {
+        if (reference ? screen.frame == *reference
+                      : screen.frame.minX() <= x && x < screen.frame.maxX()) {
+            if (!screen.auxiliaryTopLeftArea || !screen.auxiliaryTopRightArea)
+                return std::nullopt;
+            return std::pair{screen.auxiliaryTopLeftArea->maxX(),
+                             screen.auxiliaryTopRightArea->minX()};
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -197,17 +214,8 @@ std::optional<Point> AccessibilityInteractionPolicy::notchSafeDragSource(
 
 bool AccessibilityInteractionPolicy::isUnderCameraHousing(
     double x, const std::optional<Rect>& reference, const std::vector<ScreenGeometry>& screens) {
-    const ScreenGeometry* screen = nullptr;
-    for (const auto& candidate : screens) {
-        if (reference ? candidate.frame == *reference
-                      : candidate.frame.minX() <= x && x < candidate.frame.maxX()) {
-            screen = &candidate;
-            break;
-        }
-    }
-    if (!screen || !screen->auxiliaryTopLeftArea || !screen->auxiliaryTopRightArea)
-        return false;
-    return x > screen->auxiliaryTopLeftArea->maxX() && x < screen->auxiliaryTopRightArea->minX();
+    const auto span = housingSpan(x, reference, screens);
+    return span && x > span->first && x < span->second;
 }
 
 bool AccessibilityInteractionPolicy::isFrameInLane(MoveTargetLane lane,
@@ -300,6 +308,28 @@ std::string_view moveTargetLaneName(Lane lane) {
             return "visibleFromAlwaysHidden";
     }
     return "hidden";
+}
+
+std::optional<double> AccessibilityInteractionPolicy::housingClearDropX(
+    MoveTargetLane lane, std::optional<double> boundaryX, double iconWidth, double separatorX,
+    double x, const std::optional<Rect>& reference, const std::vector<ScreenGeometry>& screens) {
+    if (lane != MoveTargetLane::hidden && lane != MoveTargetLane::hiddenFromAlwaysHidden &&
+        lane != MoveTargetLane::alwaysHidden)
+        return x;
+    const auto span = housingSpan(x, reference, screens);
+    if (!span)
+        return x;
+    const auto [housingMin, housingMax] = *span;
+    if (!(housingMin < housingMax) || x < housingMin || x >= housingMax)
+        return x;
+    const double clear = housingMin - std::max(iconWidth / 2 + 4, 8.0);
+    if (lane == MoveTargetLane::alwaysHidden)
+        return clear < separatorX ? std::optional<double>(clear) : std::nullopt;
+    // The Hidden lanes end at their boundary (the always-hidden separator) on the left.
+    const bool bounded = boundaryX && std::isfinite(*boundaryX) && *boundaryX < separatorX;
+    if (bounded && clear - iconWidth / 2 <= *boundaryX)
+        return std::nullopt;
+    return clear;
 }
 
 }  // namespace tovelin

@@ -25,7 +25,7 @@ struct ScreenGeometry {
     double safeAreaTop = 0;
     /// The part of the menu-bar band right of the camera housing (AppKit), when there is one.
     std::optional<platform::Rect> auxiliaryTopRightArea;
-    /// The part left of it.
+    /// The part left of it; the housing lies between the two.
     std::optional<platform::Rect> auxiliaryTopLeftArea = std::nullopt;
 };
 
@@ -93,6 +93,17 @@ class AccessibilityInteractionPolicy {
 
     static double dropTargetX(MoveTargetLane lane, std::optional<double> boundaryX,
                               double iconWidth, double separatorX);
+
+    /// A drop under the camera housing does not rest there: the bar puts the icon right of the
+    /// housing. For a lane left of the separators (Hidden, Always Hidden) whose drop point `x`
+    /// lies under the housing of the reference screen (else of the screen under `x`), the drop
+    /// moves just left of the housing when that is still inside the lane; none when the lane has
+    /// no room there. Any other drop point is returned unchanged.
+    static std::optional<double> housingClearDropX(MoveTargetLane lane,
+                                                   std::optional<double> boundaryX,
+                                                   double iconWidth, double separatorX, double x,
+                                                   const std::optional<platform::Rect>& reference,
+                                                   const std::vector<ScreenGeometry>& screens);
 };
 
 /// The lane's case name, as logs print it.

@@ -399,9 +399,28 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
     }
     kLog.debug("🔧 Icon frame BEFORE: x=%{public}f, y=%{public}f, w=%{public}f, h=%{public}f",
                before->origin.x, before->origin.y, before->width(), before->height());
-    const double targetX = AccessibilityInteractionPolicy::dropTargetX(
-        lane, m.visibleBoundaryX, before->width(), m.separatorX);
+    double targetX = AccessibilityInteractionPolicy::dropTargetX(lane, m.visibleBoundaryX,
+                                                                 before->width(), m.separatorX);
     kLog.debug("🔧 Target X: %{public}f", targetX);
+    // A drop under the camera housing would rest right of it, outside a lane left of the
+    // separators: the icon would land in another section and the move could not be undone.
+    const std::optional<double> clearX = AccessibilityInteractionPolicy::housingClearDropX(
+        lane, m.visibleBoundaryX, before->width(), m.separatorX, targetX, m.screenFrame,
+        screens.screens);
+    if (!clearX) {
+        kLog.error(
+            "🔧 Refusing move whose drop point lies under the camera housing with no room in "
+            "the lane beside it: targetX=%{public}f",
+            targetX);
+        return false;
+    }
+    if (*clearX != targetX) {
+        kLog.info(
+            "🔧 Moved drop point clear of the camera housing: targetX=%{public}f, "
+            "dropX=%{public}f",
+            targetX, *clearX);
+        targetX = *clearX;
+    }
 
     const Point from = AccessibilityInteractionPolicy::eventPoint(m.screenFrame, source, screens);
     const Point to = AccessibilityInteractionPolicy::eventPoint(m.screenFrame,

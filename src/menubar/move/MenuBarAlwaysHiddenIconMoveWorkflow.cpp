@@ -4,6 +4,7 @@
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
+#include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveShieldGate.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
@@ -120,6 +121,14 @@ AccessibilityMenuBarDragService::IconMove iconMove(const AlwaysHiddenMove& mv,
     return move;
 }
 
+/// The icon as a failed move puts it back.
+MenuBarFailedMoveRestore::Icon restoredIcon(const AlwaysHiddenMove& mv,
+                                            const Workflow::DragContext& context) {
+    return {mv.request.bundleID,           mv.request.menuExtraId,
+            mv.request.statusItemIndex,    mv.request.physicalMoveOrigin,
+            context.originalMouseLocation, context.referenceScreenFrame};
+}
+
 platform::Async<bool> drag(AccessibilityMenuBarDragService::IconMove move) {
     platform::Task<bool> dragging = AccessibilityMenuBarDragService::moveInBackground(move);
     bool moved = co_await dragging;
@@ -206,6 +215,9 @@ platform::Async<bool> performAlwaysHiddenMove(MenuBarManager& manager, AlwaysHid
     }
 
     const Lane lane = into ? Lane::alwaysHidden : Lane::visibleFromAlwaysHidden;
+    // Where the icon stands before the first drag: a move that fails must leave it there.
+    const MenuBarFailedMoveRestore::Icon restored = restoredIcon(mv, context);
+    const std::optional<Zone> startZone = MenuBarFailedMoveRestore::zoneNow(manager, restored);
     // Each drag checks the task first: a cancelled move drags no more.
     bool moved = false;
     if (!platform::isCancelled()) {
@@ -240,6 +252,9 @@ platform::Async<bool> performAlwaysHiddenMove(MenuBarManager& manager, AlwaysHid
         bool confirmed = co_await workflow.verifyClassifiedZone(mv.request, into, safety.exact);
         moved = confirmed;
     }
+    if (!moved && startZone && !platform::isCancelled())
+        (void)co_await MenuBarFailedMoveRestore::putBack(manager, restored, *startZone,
+                                                         safety.exact);
     if (moved && !into)
         postVisibleLaneCrowding(mv.request, targets);
     co_await snapshotGeometry(manager);
@@ -286,6 +301,8 @@ platform::Async<bool> performAlwaysHiddenToHiddenMove(MenuBarManager& manager,
         co_return false;
     }
 
+    const MenuBarFailedMoveRestore::Icon restored = restoredIcon(mv, context);
+    const std::optional<Zone> startZone = MenuBarFailedMoveRestore::zoneNow(manager, restored);
     bool moved = false;
     if (!platform::isCancelled()) {
         bool first = co_await drag(iconMove(mv, context, false, Lane::hiddenFromAlwaysHidden,
@@ -311,6 +328,9 @@ platform::Async<bool> performAlwaysHiddenToHiddenMove(MenuBarManager& manager,
         bool confirmed = co_await workflow.verifyHiddenClassifiedZone(mv.request, safety.exact);
         moved = confirmed;
     }
+    if (!moved && startZone && !platform::isCancelled())
+        (void)co_await MenuBarFailedMoveRestore::putBack(manager, restored, *startZone,
+                                                         safety.exact);
     co_await snapshotGeometry(manager);
     if (moved) {
         kLog.info("Capturing AH-to-Hidden move snapshot before re-hide");

@@ -4,6 +4,7 @@
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
+#include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveShieldGate.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
@@ -383,6 +384,13 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
     if (!checked)
         co_return false;
 
+    // Where the icon stands before the first drag: a move that fails must leave it there.
+    const MenuBarFailedMoveRestore::Icon restored{
+        request.bundleID,           request.menuExtraId,      request.statusItemIndex,
+        request.physicalMoveOrigin, mv.originalMouseLocation, mv.referenceScreenFrame};
+    const std::optional<MenuBarMoveVerifier::Zone> startZone =
+        MenuBarFailedMoveRestore::zoneNow(manager, restored);
+
     // Each rung checks the task first: a cancelled move drags no more.
     bool moved = false;
     if (!platform::isCancelled()) {
@@ -419,6 +427,11 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
         if (!moved && !platform::isCancelled()) {
             bool classified = co_await verifyClassifiedZone(manager, mv);
             moved = classified;
+        }
+        if (!moved && startZone && !platform::isCancelled()) {
+            step("put-back");
+            (void)co_await MenuBarFailedMoveRestore::putBack(manager, restored, *startZone,
+                                                             mv.exact);
         }
     }
     co_await completeMove(manager, mv, moved, outcome);

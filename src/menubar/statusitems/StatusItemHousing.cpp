@@ -68,6 +68,9 @@ std::optional<Rect> bounds(const platform::PropertyList::Dictionary& entry) {
 
 /// The room the menu bar leaves between two items.
 constexpr double kItemGap = 8;
+/// How far our separator may reach into either edge of the housing: the margin the health rules
+/// give the main icon at the housing's right edge.
+constexpr double kHousingEdgeMargin = 8;
 
 /// The frames of the other applications' status items in this screen's menu bar (global x).
 std::vector<Rect> otherIconFrames(const platform::appkit::Screen& screen) {
@@ -172,12 +175,16 @@ bool MenuBarStatusItemRecoveryWorkflow::housingOverflowNow() {
     auto separator = windowFrame(manager.separatorItem());
     if (main && housing->overlaps(main->minX(), main->maxX()))
         return true;
-    // A hiding separator reaches far left; where it stands is its right end.
+    // A hiding separator reaches far left; where it stands is its right end. Our separator may
+    // reach a few points into the housing's edges, as the health rules let the main icon do
+    // (its look stands centred in a longer item): moving it right for that would carry a Visible
+    // icon into Hidden.
     if (separator) {
         const double right = separator->maxX();
         const double left =
             hidden ? right - HidingService::kAlwaysHiddenDottedLength : separator->minX();
-        if (housing->overlaps(left, right))
+        const Housing inner{housing->minX + kHousingEdgeMargin, housing->maxX - kHousingEdgeMargin};
+        if (inner.overlaps(left, right))
             return true;
     }
     for (const Rect& frame : otherIconFrames(*screen)) {
@@ -266,6 +273,26 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
                 reason);
             co_return false;
         }
+        // Only our separator under the housing, and an icon in sight right next to the housing:
+        // the separator could only clear it right of that icon, which would carry the person's
+        // Visible icon into Hidden. The icons stay where the person put them.
+        bool iconCovered = housing->overlaps(main->minX(), main->maxX());
+        for (const Rect& frame : otherIconFrames(*screen))
+            if (housing->overlaps(frame.minX(), frame.maxX()) &&
+                (hidden || !separator || frame.minX() >= separator->maxX() - 1))
+                iconCovered = true;
+        std::optional<Rect> nearest;
+        for (const Rect& frame : otherIconsInSight(*screen))
+            if (frame.minX() >= housing->maxX && frame.maxX() < main->minX() &&
+                (!nearest || frame.minX() < nearest->minX()))
+                nearest = frame;
+        if (!iconCovered && nearest && crowdsHousing(nearest->minX(), *housing, reach)) {
+            kLog.error(
+                "Could not clear the camera housing (%{public}s): only the separator reaches "
+                "into it, and moving it right would carry a Visible icon into Hidden",
+                reason);
+            co_return false;
+        }
     }
     const std::optional<double> originalMain = StatusBarController::storedPosition(mainName);
     const std::optional<double> originalSeparator =
@@ -307,6 +334,10 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
         auto m = owner.lock();
         auto separator = m ? windowFrame(m->separatorItem()) : std::nullopt;
         if (!separator)
+            return false;
+        // While hidden, the icons left of the separator are out of sight: the bar cannot tell
+        // whether it stands right next to one, and only the search finds the left-most place.
+        if (m->hidingService->state.get() == HidingState::hidden)
             return false;
         const double reach = reachOf(*m);
         std::optional<Rect> neighbour;

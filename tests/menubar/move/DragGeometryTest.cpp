@@ -243,5 +243,44 @@ TEST(DragGeometryTest, DropTargetX) {
     }
 }
 
+// The housing of the default laptop spans 662–850: a drop there would rest right of it, so a
+// lane left of the separators takes its drop just left of the housing, or none when the lane
+// does not reach there; a visible lane, a drop clear of the housing or a screen without one keep
+// theirs.
+TEST(DragGeometryTest, HousingClearDropX) {
+    const Rect notched{0, 0, 1512, 982};
+    const std::vector<ScreenGeometry> list = {
+        {notched, 32, Rect{850, 945, 662, 37}, Rect{0, 945, 662, 37}}};
+    const std::vector<ScreenGeometry> plain = {{notched, 0, std::nullopt}};
+    struct Case {
+        const char* what;
+        Lane lane;
+        std::optional<double> boundary;
+        double separator;
+        double x;
+        std::optional<double> expected;
+        const std::vector<ScreenGeometry>* screens;
+    };
+    const Case rows[] = {
+        {"Always Hidden reaching under the housing", Lane::alwaysHidden, std::nullopt, 774, 730,
+         646.0, &list},
+        {"Hidden without a boundary", Lane::hidden, std::nullopt, 814, 785, 646.0, &list},
+        {"Hidden reaching left of the housing", Lane::hidden, 318.0, 814, 764, 646.0, &list},
+        {"Hidden wholly under the housing", Lane::hiddenFromAlwaysHidden, 774.0, 814, 785,
+         std::nullopt, &list},
+        {"Hidden lane starting at the housing", Lane::hidden, 640.0, 814, 785, std::nullopt, &list},
+        {"a drop clear of the housing", Lane::alwaysHidden, std::nullopt, 600, 558, 558.0, &list},
+        {"a drop right of the housing", Lane::hidden, 860.0, 1000, 967, 967.0, &list},
+        {"a visible lane", Lane::visible, 1100.0, 800, 810, 810.0, &list},
+        {"no housing", Lane::hiddenFromAlwaysHidden, 774.0, 814, 785, 785.0, &plain},
+    };
+    for (const Case& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(Policy::housingClearDropX(row.lane, row.boundary, 24, row.separator, row.x,
+                                            notched, *row.screens),
+                  row.expected);
+    }
+}
+
 }  // namespace
 }  // namespace tovelin
