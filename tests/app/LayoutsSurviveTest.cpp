@@ -225,6 +225,27 @@ INSTANTIATE_TEST_SUITE_P(
                             icon.identifier = "com.example.newcomer.icon";
                             icon.width = 30;
                             d.launch(app, {icon});
+                        }},
+            // A launched icon without a stored position moves every item left of it, and then
+            // the person Command-drags an icon under the camera housing: nothing comes up.
+            Arrangement{"ACommandDragUnderTheHousingAfterALaunch",
+                        [](LayoutsSurviveTest& t) {
+                            platform::desktop::ApplicationSpec app;
+                            app.id = "com.example.newcomer";
+                            app.bundleIdentifier = app.id;
+                            platform::desktop::StatusItemSpec icon;
+                            icon.identifier = "com.example.newcomer.icon";
+                            icon.width = 60;
+                            t.desktop.desktop().launch(app, {icon});
+                            t.desktop.runFor(1);
+                            const MenuBarTruth before = t.truth();
+                            const IconTruth* covered = nullptr;
+                            for (const auto& i : before.icons)
+                                if (i.underHousing && !covered)
+                                    covered = &i;
+                            ASSERT_NE(covered, nullptr);
+                            person::commandDrag(covered->frame.center(),
+                                                justRightOf(*before.separator));
                         }}),
         ::testing::Values(Ending::quit, Ending::kill)),
     [](const auto& info) {
