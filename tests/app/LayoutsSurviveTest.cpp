@@ -171,6 +171,16 @@ Point justRightOf(const OwnItemTruth& item) {
 Point justLeftOf(const OwnItemTruth& item) {
     return {item.frame.minX() - 3, item.frame.midY()};
 }
+/// An application launched with one icon `width` wide and no stored position for it.
+void launchNewcomer(platform::desktop::Desktop& d, double width) {
+    platform::desktop::ApplicationSpec app;
+    app.id = "com.example.newcomer";
+    app.bundleIdentifier = app.id;
+    platform::desktop::StatusItemSpec icon;
+    icon.identifier = "com.example.newcomer.icon";
+    icon.width = width;
+    d.launch(app, {icon});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Arrangements, RelaunchAfterArrangingTest,
@@ -218,13 +228,22 @@ INSTANTIATE_TEST_SUITE_P(
                             t.desktop.runFor(1);
                             auto& d = t.desktop.desktop();
                             d.quit(*d.pidOf("com.example.quicknote"));
-                            platform::desktop::ApplicationSpec app;
-                            app.id = "com.example.newcomer";
-                            app.bundleIdentifier = app.id;
-                            platform::desktop::StatusItemSpec icon;
-                            icon.identifier = "com.example.newcomer.icon";
-                            icon.width = 30;
-                            d.launch(app, {icon});
+                            launchNewcomer(d, 30);
+                        }},
+            // A launched icon without a stored position moves every item left of it, and then
+            // the person Command-drags an icon under the camera housing: nothing comes up.
+            Arrangement{"ACommandDragUnderTheHousingAfterALaunch",
+                        [](LayoutsSurviveTest& t) {
+                            launchNewcomer(t.desktop.desktop(), 60);
+                            t.desktop.runFor(1);
+                            const MenuBarTruth before = t.truth();
+                            const IconTruth* covered = nullptr;
+                            for (const auto& i : before.icons)
+                                if (i.underHousing && !covered)
+                                    covered = &i;
+                            ASSERT_NE(covered, nullptr);
+                            person::commandDrag(covered->frame.center(),
+                                                justRightOf(*before.separator));
                         }}),
         ::testing::Values(Ending::quit, Ending::kill)),
     [](const auto& info) {

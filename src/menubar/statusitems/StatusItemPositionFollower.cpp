@@ -11,6 +11,7 @@
 #include "platform/appkit/Screen.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
+#include "platform/system/WindowList.h"
 
 namespace tovelin {
 
@@ -97,8 +98,9 @@ bool sameSlots(const std::vector<std::optional<Slot>>& a,
     return true;
 }
 
-platform::Async<void> followOnceSettled(std::weak_ptr<MenuBarManager> weak,
-                                        std::uint64_t generation) {
+platform::Async<void> followOnceSettled(
+    std::weak_ptr<MenuBarManager> weak, std::uint64_t generation,
+    std::optional<StatusItemPositionFollower::BarWindows> atDragStart) {
     using Self = StatusItemPositionFollower;
     std::vector<std::optional<Slot>> last;
     for (double waited = 0; waited <= Self::kSettleLimit; waited += Self::kSettlePause) {
@@ -111,6 +113,12 @@ platform::Async<void> followOnceSettled(std::weak_ptr<MenuBarManager> weak,
             co_return;
         std::vector<std::optional<Slot>> now = slotsOf(*manager);
         if (!last.empty() && sameSlots(now, last)) {
+            if (atDragStart && Self::barWindows() == atDragStart) {
+                kLog.info(
+                    "Command-drag in the menu bar moved no item; own item positions left as "
+                    "stored");
+                co_return;
+            }
             follower.writeCurrentPositions();
             co_return;
         }
@@ -120,6 +128,24 @@ platform::Async<void> followOnceSettled(std::weak_ptr<MenuBarManager> weak,
 }
 
 }  // namespace
+
+std::optional<StatusItemPositionFollower::BarWindows> StatusItemPositionFollower::barWindows() {
+    auto list = platform::system::copyWindowInfo(platform::system::WindowListOption::all);
+    const platform::PropertyList::Array* windows = list ? list->ifArray() : nullptr;
+    if (!windows)
+        return std::nullopt;
+    BarWindows bar;
+    for (const auto& window : *windows) {
+        const platform::PropertyList* layer = window.find(platform::system::WindowKey::layer);
+        const platform::PropertyList* number = window.find(platform::system::WindowKey::number);
+        const platform::PropertyList* bounds = window.find(platform::system::WindowKey::bounds);
+        auto id = number ? number->asInt() : std::nullopt;
+        if (!layer || layer->numberValue() != 25 || !id || !bounds)
+            continue;
+        bar.emplace(*id, *bounds);
+    }
+    return bar;
+}
 
 StatusItemPositionFollower::~StatusItemPositionFollower() {
     stop();
@@ -162,6 +188,7 @@ void StatusItemPositionFollower::stop() {
         platform::appkit::Event::removeMonitor(*localMonitor_);
     localMonitor_.reset();
     commandDown_ = dragged_ = false;
+    atDragStart_.reset();
 }
 
 void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
@@ -170,6 +197,7 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
         case EventType::leftMouseDown:
             commandDown_ = command && inMenuBar(event.locationInWindow);
             dragged_ = false;
+            atDragStart_ = commandDown_ ? barWindows() : std::nullopt;
             return;
         case EventType::leftMouseDragged:
             if (commandDown_ && command)
@@ -180,8 +208,10 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
             const bool dropped =
                 commandDown_ && dragged_ && command && inMenuBar(event.locationInWindow);
             commandDown_ = dragged_ = false;
+            std::optional<BarWindows> atDragStart = std::move(atDragStart_);
+            atDragStart_.reset();
             if (dropped)
-                followSlotsOnceSettled();
+                followSlotsOnceSettled(std::move(atDragStart));
             return;
         }
         default:
@@ -189,8 +219,9 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
     }
 }
 
-void StatusItemPositionFollower::followSlotsOnceSettled() {
-    platform::spawn(followOnceSettled, manager.weak_from_this(), ++generation_);
+void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows> atDragStart) {
+    platform::spawn(followOnceSettled, manager.weak_from_this(), ++generation_,
+                    std::move(atDragStart));
 }
 
 int StatusItemPositionFollower::writeCurrentPositions() {

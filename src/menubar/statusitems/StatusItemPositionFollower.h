@@ -15,6 +15,13 @@
 // else moves a stored position here: a launch, a quit or a hide changes where items stand but not
 // the positions the bar orders them by, so writing distances then would only scramble the order.
 //
+// A Command-drag that picked nothing up (it began on an item under the camera housing, or on one
+// whose owner did not take the drag) leaves every item's position as it was: the follower then
+// writes nothing, since a distance written without a drop is no position the bar orders by (an
+// item recreated from it would come back in another slot once launches shifted the bar). Whether
+// anything moved is told by the window server's status-item windows, taken when the drag began
+// and once the bar settled.
+//
 // A drop of one of our own items reaches us as our own events (an in-application monitor sees
 // them): AppKit writes the dropped item's position and those of our items whose slot changed,
 // but an item of ours that kept its slot keeps a stored position that only ordered it (a seed,
@@ -22,11 +29,13 @@
 //
 // Owned by the status-item set-up, started once with the items. Main thread.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "platform/appkit/Event.h"
 #include "platform/events/GlobalMonitor.h"
+#include "platform/foundation/PropertyList.h"
 
 namespace tovelin {
 
@@ -48,9 +57,15 @@ class StatusItemPositionFollower {
     void stop();
     bool isRunning() const { return monitor_.has_value(); }
 
+    /// Every status item's window in the window server's list and its bounds, by window number;
+    /// none when the list cannot be read.
+    using BarWindows = std::map<std::int64_t, platform::PropertyList>;
+    static std::optional<BarWindows> barWindows();
+
     /// Once the own items' frames stop moving, writes their distances from the right end as
-    /// their stored positions (only those that differ). A later call supersedes an earlier one.
-    void followSlotsOnceSettled();
+    /// their stored positions (only those that differ), unless the bar's windows stand as they
+    /// stood at `atDragStart` (nothing was dropped). A later call supersedes an earlier one.
+    void followSlotsOnceSettled(std::optional<BarWindows> atDragStart = std::nullopt);
 
     /// Writes the own items' distances from the right end of their screen now (those that
     /// differ from what is stored); the number written.
@@ -69,6 +84,7 @@ class StatusItemPositionFollower {
     std::optional<platform::appkit::Event::MonitorToken> localMonitor_;
     bool commandDown_ = false;
     bool dragged_ = false;
+    std::optional<BarWindows> atDragStart_;
     std::uint64_t generation_ = 0;
 };
 
