@@ -41,7 +41,10 @@ TEST_F(HostedProcessTest, ItsTasksEndAtOnceAndTheLoopsOwnGoOn) {
     std::atomic<bool> frameGone{false};
     std::atomic<bool> resumedAfterTheEnd{false};
     spawn(ticking, direct);  // the test calling into the program
-    spawn([nested]() -> Async<void> { spawn(ticking, nested); co_return; });
+    spawn([nested]() -> Async<void> {
+        spawn(ticking, nested);
+        co_return;
+    });
     loop->post([posted] { spawn(ticking, posted); });  // an observer delivery, a timer
     spawn([&, children]() -> Async<void> {
         SetOnDestruction guard{&frameGone};
