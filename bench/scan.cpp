@@ -11,6 +11,14 @@
 // CPU against the pinned run of the same crowd ("cpu_vs_pinned": above 1 is time lost to threads
 // waiting for one another), and the heap allocations per message ("allocs/message", every thread
 // of the process counted). Run without taskset, with --benchmark_repetitions to get medians.
+//
+// CPU per message is judged per kind of message, since the full scan mixes two whose shares
+// change with the crowd: its hit tests are a fixed number (one per sampled column of the screens'
+// menu-bar lines), its tree messages (attribute values, counts and children of the applications'
+// own elements) grow with the items. The sweep ("BM_SystemWideSweep": the full scan's hit-test
+// stage on its own) gives "cpu_us/hit_test"; the known-owner scan, of tree messages only, gives
+// "cpu_us/tree"; the full scan gives both, its tree figure being its CPU beyond the sweep's for
+// its hit tests. Each kind has its "…_vs_50".
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <time.h>
@@ -22,11 +30,13 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <tuple>
 
 #include "menubar/scan/AccessibilityMenuBarScanningService.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/AccessibilitySystemWideMenuBarScanner.h"
 #include "platform/desktop/AccessibilityWorld.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/StatusItemPreferences.h"
@@ -36,14 +46,35 @@
 #include "platform/runtime/Registry.h"
 
 // Counting replacements of the global allocation functions (malloc and free behind them, which
-// g++ flags at the inlined call sites of this file).
+// g++ flags at the inlined call sites of this file). Each thread counts on a cache line of its
+// own: one counter that every thread wrote would itself hand a line between the CPUs at every
+// allocation, and the free-cores figures would measure the counting.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
-std::atomic<std::uint64_t> gAllocations{0};
+struct alignas(64) AllocationCounter {
+    std::atomic<std::uint64_t> count{0};
+};
+constexpr std::size_t kAllocationCounters = 256;
+AllocationCounter gAllocationCounters[kAllocationCounters];
+std::atomic<std::size_t> gNextAllocationCounter{0};
+thread_local std::size_t tl_allocationCounter = kAllocationCounters;  // none taken yet
+
+void countAllocation() {
+    if (tl_allocationCounter == kAllocationCounters)
+        tl_allocationCounter = gNextAllocationCounter.fetch_add(1) % kAllocationCounters;
+    gAllocationCounters[tl_allocationCounter].count.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t allocationsSoFar() {
+    std::uint64_t total = 0;
+    for (const AllocationCounter& counter : gAllocationCounters)
+        total += counter.count.load(std::memory_order_relaxed);
+    return total;
+}
 }  // namespace
 
 void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    countAllocation();
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -157,30 +188,67 @@ struct Fixture {
         }));
     }
 
+    /// The full scan's hit-test stage on its own: every screen's menu-bar line sampled, as the
+    /// full scan samples it, for an owner that no hit belongs to, so that only the hit tests are
+    /// sent (the full scan's own owners, a few window-backed ones, are hit too rarely to read
+    /// any attributes of theirs).
+    Positions sweep() {
+        const auto parameters = AccessibilityMenuBarScanningService::systemWideParameters();
+        return AccessibilitySystemWideMenuBarScanner::scanMenuBarItems({-1}, parameters.step,
+                                                                       parameters.lineYOffset);
+    }
+
     /// Messages per scan by kind, and in all.
-    double countMessages(benchmark::State& state) {
+    std::map<AxMessage, double> countMessages(benchmark::State& state) {
         const double scans = static_cast<double>(state.iterations());
         const AxMessage kinds[] = {AxMessage::attributeValue, AxMessage::valueCount,
                                    AxMessage::attributeValues, AxMessage::hitTest};
+        std::map<AxMessage, double> perScan;
         double total = 0;
         for (AxMessage kind : kinds) {
-            const double perScan = static_cast<double>(world->messageCount(kind)) / scans;
-            total += perScan;
-            state.counters[std::string(name(kind)) + "/scan"] = perScan;
+            perScan[kind] = static_cast<double>(world->messageCount(kind)) / scans;
+            total += perScan[kind];
+            state.counters[std::string(name(kind)) + "/scan"] = perScan[kind];
         }
         state.counters["messages/scan"] = total;
-        return total;
+        return perScan;
     }
 };
 
-/// What each run measured, for the growth and pinning figures of the runs after it.
+/// What each run measured, for the growth, per-kind and pinning figures of the runs after it.
 struct Measured {
     double cpuPerScan = 0;
     double perMessage = 0;
+    double hitTests = 0;      // per scan
+    double treeMessages = 0;  // per scan: every kind but hit tests
+    /// CPU per message of each kind, where this run tells it: "tree" (reads of an application's
+    /// own elements: attribute values, counts, children) and "hit test".
+    std::map<std::string, double> perKind;
 };
-std::map<std::tuple<std::string, int, bool>, Measured>& measured() {
-    static std::map<std::tuple<std::string, int, bool>, Measured> m;
+using Key = std::tuple<std::string, int, bool>;  // scan, items, pinned
+std::map<Key, Measured>& measured() {
+    static std::map<Key, Measured> m;
     return m;
+}
+const Measured* find(const std::string& kind, int items, bool pinned) {
+    auto it = measured().find({kind, items, pinned});
+    return it == measured().end() ? nullptr : &it->second;
+}
+
+/// The CPU per message of each kind. A scan of tree messages only gives the tree figure; the
+/// sweep, of hit tests only, the hit-test one; the full scan has both, and its tree figure is
+/// what it costs beyond the sweep of the same crowd measured just before it.
+void splitByKind(const std::string& kind, int items, bool pinned, Measured& m) {
+    if (m.hitTests == 0 && m.treeMessages > 0)
+        m.perKind["tree"] = m.cpuPerScan / m.treeMessages;
+    if (m.treeMessages == 0 && m.hitTests > 0)
+        m.perKind["hit_test"] = m.cpuPerScan / m.hitTests;
+    if (kind == "full" && m.treeMessages > 0)
+        if (const Measured* sweep = find("sweep", items, pinned); sweep && sweep->hitTests > 0) {
+            m.perKind["hit_test"] = sweep->cpuPerScan / sweep->hitTests;
+            m.perKind["tree"] =
+                (m.cpuPerScan - m.hitTests * m.perKind["hit_test"]) / m.treeMessages;
+        }
 }
 
 /// Runs `scan` as the benchmark's loop on a crowd of `state.range(0)` items, pinned when
@@ -196,7 +264,7 @@ void measure(benchmark::State& state, const std::string& kind, Prepare prepare, 
         (void)scan(fixture, prepared);  // metadata and category caches warm
         fixture.world->resetMessageCounts();
         std::size_t found = 0;
-        const std::uint64_t allocationsStart = gAllocations.load();
+        const std::uint64_t allocationsStart = allocationsSoFar();
         const double cpuStart = processCpuSeconds();
         for (auto _ : state) {
             auto result = scan(fixture, prepared);
@@ -205,31 +273,48 @@ void measure(benchmark::State& state, const std::string& kind, Prepare prepare, 
         }
         const double cpuPerScan =
             (processCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
-        const double allocations = static_cast<double>(gAllocations.load() - allocationsStart) /
+        const double allocations = static_cast<double>(allocationsSoFar() - allocationsStart) /
                                    static_cast<double>(state.iterations());
-        const double messages = fixture.countMessages(state);
+        const std::map<AxMessage, double> byKind = fixture.countMessages(state);
+        Measured now;
+        now.cpuPerScan = cpuPerScan;
+        for (const auto& [message, perScan] : byKind)
+            (message == AxMessage::hitTest ? now.hitTests : now.treeMessages) += perScan;
+        const double messages = now.hitTests + now.treeMessages;
+        now.perMessage = messages > 0 ? cpuPerScan / messages : 0;
+        splitByKind(kind, items, pinned, now);
         state.counters["allocs/message"] = messages > 0 ? allocations / messages : 0;
-        const double perMessage = messages > 0 ? cpuPerScan / messages : 0;
         state.counters["found"] = static_cast<double>(found);
         state.counters["cpu_ms"] = cpuPerScan * 1e3;
-        state.counters["cpu_us/message"] = perMessage * 1e6;
-        auto& m = measured();
-        m[{kind, items, pinned}] = {cpuPerScan, perMessage};
+        state.counters["cpu_us/message"] = now.perMessage * 1e6;
+        for (const auto& [message, cpu] : now.perKind)
+            state.counters["cpu_us/" + message] = cpu * 1e6;
         std::optional<std::pair<int, Measured>> smaller;
-        for (const auto& [key, value] : m)
+        for (const auto& [key, value] : measured())
             if (std::get<0>(key) == kind && std::get<2>(key) == pinned && std::get<1>(key) < items)
                 if (!smaller || std::get<1>(key) > smaller->first)
                     smaller = std::pair{std::get<1>(key), value};
         if (smaller && smaller->second.cpuPerScan > 0)
             state.counters["exponent"] = std::log(cpuPerScan / smaller->second.cpuPerScan) /
                                          std::log(static_cast<double>(items) / smaller->first);
-        if (auto first = m.find({kind, 50, pinned}); first != m.end() && first->second.perMessage)
-            state.counters["per_message_vs_50"] = perMessage / first->second.perMessage;
+        if (const Measured* first = find(kind, 50, pinned); first && first->perMessage > 0) {
+            state.counters["per_message_vs_50"] = now.perMessage / first->perMessage;
+            for (const auto& [message, cpu] : now.perKind)
+                if (auto at50 = first->perKind.find(message);
+                    at50 != first->perKind.end() && at50->second > 0)
+                    state.counters[message + "_vs_50"] = cpu / at50->second;
+        }
         if (!pinned)
-            if (auto p = m.find({kind, items, true}); p != m.end() && p->second.cpuPerScan > 0)
-                state.counters["cpu_vs_pinned"] = cpuPerScan / p->second.cpuPerScan;
+            if (const Measured* p = find(kind, items, true); p && p->cpuPerScan > 0)
+                state.counters["cpu_vs_pinned"] = cpuPerScan / p->cpuPerScan;
+        measured()[{kind, items, pinned}] = now;
     }
     Affinity::pin(false);
+}
+
+void BM_SystemWideSweep(benchmark::State& state) {
+    measure(
+        state, "sweep", [](Fixture&) { return 0; }, [](Fixture& f, int) { return f.sweep(); });
 }
 
 void BM_FullScan(benchmark::State& state) {
@@ -259,6 +344,8 @@ void crowds(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
+// The sweep first: the full scan splits its CPU by kind with the sweep of the same crowd.
+BENCHMARK(BM_SystemWideSweep)->Apply(crowds);
 BENCHMARK(BM_FullScan)->Apply(crowds);
 BENCHMARK(BM_KnownOwnerScan)->Apply(crowds);
 BENCHMARK(BM_OwnerDiscovery)->Apply(crowds);

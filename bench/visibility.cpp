@@ -6,8 +6,11 @@
 // separator warm-up, the overlap check's full scan and the item cache's pre-warm. Run with
 // --benchmark_repetitions to get medians.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -39,6 +42,12 @@ Scenario instantDefaultDesktop() {
     for (ApplicationSpec& app : s.applications)
         app.accessibility.erase("latency");
     return s;
+}
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 /// Resident memory of this process in kilobytes (0 where the system does not say).
@@ -167,6 +176,14 @@ void BM_ToggleWithFollowUps(benchmark::State& state) {
 /// their time), from hidden: the show, the separator warm-up, the overlap check's full scan 140 ms
 /// later and the item cache's pre-warm 200 ms later (the loop runs 0.3 s for them). The hide that
 /// brings the next round back to hidden is not counted.
+///
+/// How many messages one reveal sends is not a constant on the real clock: the overlap check's
+/// full scan and the pre-warm are timed steps, and whether each one scans, finds the item cache
+/// (valid 5 s) fresh, or joins a refresh already in flight depends on when the previous round's
+/// steps ran. "messages/reveal" is the mean over the rounds, "messages/reveal_max" a reveal that
+/// did every step in full (the show, the warm-up, the overlap check's full scan, the pre-warm) and
+/// "messages/reveal_min" the leanest round; "cpu_ms/full_reveal" is the process CPU of the rounds
+/// that sent as many as the fullest (the benchmark's own CPU column is the mean of all rounds).
 void BM_InlineReveal(benchmark::State& state) {
     Fixture fixture(Scenario::defaultDesktop());
     auto world = AccessibilityWorld::of(fixture.desktop);
@@ -197,16 +214,37 @@ void BM_InlineReveal(benchmark::State& state) {
     reveal();  // caches warm
     hide();
     std::uint64_t counted = 0;
+    std::uint64_t fewest = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t most = 0;
+    double fullCpu = 0;
+    int fullRounds = 0;
     for (auto _ : state) {
         const std::uint64_t before = messages();
+        const double cpuBefore = processCpuSeconds();
         reveal();
-        counted += messages() - before;
+        const double cpu = processCpuSeconds() - cpuBefore;
+        const std::uint64_t sent = messages() - before;
+        counted += sent;
+        fewest = std::min(fewest, sent);
+        if (sent > most) {
+            most = sent;
+            fullCpu = 0;
+            fullRounds = 0;
+        }
+        if (sent == most) {
+            fullCpu += cpu;
+            ++fullRounds;
+        }
         state.PauseTiming();
         hide();
         state.ResumeTiming();
     }
     state.counters["messages/reveal"] =
         static_cast<double>(counted) / static_cast<double>(state.iterations());
+    state.counters["messages/reveal_min"] = static_cast<double>(fewest);
+    state.counters["messages/reveal_max"] = static_cast<double>(most);
+    if (fullRounds > 0)
+        state.counters["cpu_ms/full_reveal"] = fullCpu / fullRounds * 1e3;
 }
 
 void BM_TenThousandToggles(benchmark::State& state) {

@@ -226,10 +226,11 @@ std::optional<platform::Image> systemMenuExtraIcon(std::string_view identifier,
 namespace {
 
 DeclaredCategory readDeclaredCategory(const std::string& location) {
-    auto bundle = platform::appkit::Bundle::open(location);
-    if (!bundle)
+    auto declared =
+        platform::appkit::Bundle::infoStringOfBundle(location, "LSApplicationCategoryType");
+    if (!declared)
         return {};
-    return {true, bundle->infoString("LSApplicationCategoryType")};
+    return {true, std::move(*declared)};
 }
 
 }  // namespace

@@ -36,10 +36,34 @@ std::optional<Bundle> Bundle::open(std::string_view pathOrURL) {
     auto d = desktop::Desktop::current();
     if (!d)
         return std::nullopt;
-    auto spec = d->bundle(path);
-    if (!spec)
+    std::optional<Bundle> opened;
+    d->readBundle(path, [&](const desktop::BundleSpec& spec) {
+        opened.emplace(spec.bundleIdentifier, spec.path, spec.infoDictionary);
+    });
+    return opened;
+}
+
+std::optional<std::optional<std::string>> Bundle::infoStringOfBundle(std::string_view pathOrURL,
+                                                                     std::string_view key) {
+    std::string path = pathFromFileURL(pathOrURL);
+    if (path.empty())
         return std::nullopt;
-    return Bundle(spec->bundleIdentifier, spec->path, spec->infoDictionary);
+    if (path == ProcessContext::current()->mainBundle.bundlePath)
+        return main().infoString(key);
+    auto d = desktop::Desktop::current();
+    if (!d)
+        return std::nullopt;
+    std::optional<std::optional<std::string>> text;
+    d->readBundle(path, [&](const desktop::BundleSpec& spec) {
+        // As the constructor does: an information dictionary that is no object has no keys.
+        text.emplace();
+        if (!spec.infoDictionary.is_object())
+            return;
+        auto it = spec.infoDictionary.find(key);
+        if (it != spec.infoDictionary.end() && it->is_string())
+            text->emplace(it->get<std::string>());
+    });
+    return text;
 }
 
 std::string Bundle::bundleURL() const {

@@ -16,6 +16,11 @@ class Bundle {
     static Bundle main();
     /// The bundle at a path (or a "file://" URL); none when there is none or it cannot be opened.
     static std::optional<Bundle> open(std::string_view pathOrURL);
+    /// open(pathOrURL)->infoString(key) without the copy of the bundle: none when the bundle
+    /// cannot be opened, else the text under `key` (none when it is missing or not text). For
+    /// callers that read one key of many bundles, such as the scans' category inference.
+    static std::optional<std::optional<std::string>> infoStringOfBundle(std::string_view pathOrURL,
+                                                                        std::string_view key);
 
     const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
     const std::string& bundlePath() const { return path_; }

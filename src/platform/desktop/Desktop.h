@@ -365,6 +365,11 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     void setActivationPolicy(Pid pid, int policy);
     /// The bundle at a path; none when there is none or it cannot be opened.
     std::optional<BundleSpec> bundle(const std::string& path) const;
+    /// Runs `read` on the bundle at a path in place, under the shared lock, without copying it;
+    /// false (and `read` not run) when there is none or it cannot be opened. `read` must not call
+    /// the desktop.
+    bool readBundle(const std::string& path,
+                    const std::function<void(const BundleSpec&)>& read) const;
     void addBundle(const BundleSpec& bundle);
     /// The path of the application bundle with this identifier, when one is known.
     std::optional<std::string> bundlePathFor(const std::string& bundleIdentifier) const;
@@ -584,7 +589,7 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
                           std::vector<std::function<void()>>& out);
 
     /// Exclusive for every change and for the reads that may make the layout; shared by
-    /// `readWorld` and `readProcessRecord`.
+    /// `readWorld`, `readProcessRecord` and `readBundle`.
     mutable std::shared_mutex mutex_;
     std::unique_ptr<World> world_;
     std::shared_ptr<NotificationCenter> workspaceCenter_;

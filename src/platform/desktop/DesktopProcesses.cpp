@@ -236,11 +236,19 @@ void Desktop::setActivationPolicy(Pid pid, int policy) {
 }
 
 std::optional<BundleSpec> Desktop::bundle(const std::string& path) const {
-    std::lock_guard lock(mutex_);
+    std::optional<BundleSpec> found;
+    readBundle(path, [&](const BundleSpec& spec) { found = spec; });
+    return found;
+}
+
+bool Desktop::readBundle(const std::string& path,
+                         const std::function<void(const BundleSpec&)>& read) const {
+    std::shared_lock lock(mutex_);
     auto it = world_->bundles.find(path);
     if (it == world_->bundles.end() || !it->second.opens)
-        return std::nullopt;
-    return it->second;
+        return false;
+    read(it->second);
+    return true;
 }
 
 void Desktop::addBundle(const BundleSpec& bundle) {

@@ -148,9 +148,19 @@ void LoopCore::setWallNow(Date date) {
     wallBase_ = date.sinceReferenceDate - (now - startSeconds_);
 }
 
-void LoopCore::wakeIdleLocked() {
-    if (idleWaiter_)
+void LoopCore::wakeIdle(std::unique_lock<std::mutex>& lock) {
+    if (idleWaiter_) {
         scheduler.signal(*idleWaiter_);
+        return;
+    }
+    if (!idleWaiting_)
+        return;
+    // Once per wait, and after the lock is released: a main thread woken while the lock is still
+    // held would only wake to wait for it, and every worker that posts a result would wake it
+    // again.
+    idleWaiting_ = false;
+    lock.unlock();
+    idleCv_.notify_one();
 }
 
 bool LoopCore::post(LoopItem item) {
@@ -160,7 +170,7 @@ bool LoopCore::post(LoopItem item) {
         return false;  // the item (and what it holds) goes here, outside the lock
     }
     ready_.push_back(std::move(item));
-    wakeIdleLocked();
+    wakeIdle(lock);
     return true;
 }
 
@@ -171,7 +181,7 @@ bool LoopCore::wake() {
     if (!ready_.empty())
         return true;
     ready_.push_back(LoopItem{[] {}, nullptr, {}});
-    wakeIdleLocked();
+    wakeIdle(lock);
     return true;
 }
 
@@ -192,7 +202,7 @@ std::shared_ptr<TimerState> LoopCore::addTimer(Duration delay, std::function<voi
     timer->fireAt = now + std::max(0.0, delay.count());
     timer->seq = nextTimerSeq_++;
     timers_.emplace(std::make_pair(timer->fireAt, timer->seq), timer);
-    wakeIdleLocked();
+    wakeIdle(lock);
     return timer;
 }
 
@@ -331,9 +341,9 @@ void LoopCore::destroyEndedFrame(const std::shared_ptr<TaskContext>& ctx) {
 }
 
 void LoopCore::requestQuit() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     quit_ = true;
-    wakeIdleLocked();
+    wakeIdle(lock);
 }
 
 bool LoopCore::quitRequested() const {
@@ -403,6 +413,21 @@ bool LoopCore::step(double deadline, bool mayWait, bool honourQuit) {
         double wake = deadline;
         if (!timers_.empty())
             wake = std::min(wake, timers_.begin()->first.first);
+        if (!scheduler.isVirtual()) {
+            // No baton to hand over: the loop waits on its own lock, so a post wakes it without
+            // going through the scheduler's.
+            idleWaiting_ = true;
+            if (wake == kNever) {
+                idleCv_.wait(lock);
+            } else {
+                idleCv_.wait_until(
+                    lock, std::chrono::steady_clock::time_point(
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(wake))));
+            }
+            idleWaiting_ = false;
+            continue;
+        }
         Waiter waiter;
         idleWaiter_ = &waiter;
         lock.unlock();

@@ -19,10 +19,14 @@ thread_local std::shared_ptr<CancelState> tl_cancel;
 Scheduler g_freeScheduler(false, 0.0);
 
 // The process's worker threads, shared by every loop, as the system's global queues share theirs.
-// A piece of work goes to an idle worker, else to a new one; so the pool grows exactly while its
-// workers are busy or blocked, and a worker left idle for a while ends. A worker that hands the
-// baton to new work as its own piece ends (virtual clock) takes that work on itself. Never
-// destroyed: idle workers may still wait on it at exit.
+// Work waits in one queue; a worker takes the oldest piece, and takes the next one itself when it
+// is done, so a burst of short pieces is served by the few workers it takes to drain it rather
+// than by one woken thread each (every wake-up is a hand-off between CPUs). Whenever work is left
+// waiting and no worker is already on its way to it, one more is woken (or started, when none is
+// idle): a piece that blocks never holds up the pieces queued behind it, so the pool grows
+// exactly while its workers are busy or blocked, and a worker left idle for a while ends. A worker
+// that hands the baton to new work as its own piece ends (virtual clock) takes that work on
+// itself. Never destroyed: idle workers may still wait on it at exit.
 class WorkerPool {
   public:
     static WorkerPool& shared() {
@@ -41,36 +45,74 @@ class WorkerPool {
             tl_next = std::move(work);
             return;
         }
+        Call call;
         {
             std::lock_guard lock(mutex_);
-            if (idle_ > queued_.size()) {
-                queued_.push_back(std::move(work));
-                available_.notify_one();
-                return;
-            }
+            queued_.push_back(std::move(work));
+            call = callWorkerLocked();
         }
-        std::thread([this, work = std::move(work)]() mutable { serve(std::move(work)); }).detach();
+        callWorker(call);
     }
 
   private:
     static constexpr std::chrono::seconds kIdleLimit{5};
 
-    void serve(std::function<void()> work) {
+    enum class Call { none, wake, start };
+
+    /// With work queued and no worker on its way to it: the one to call (a woken idle worker, else
+    /// a new thread), marked as on its way. Under the lock.
+    Call callWorkerLocked() {
+        if (queued_.empty() || calling_)
+            return Call::none;
+        calling_ = true;
+        return idle_ > 0 ? Call::wake : Call::start;
+    }
+    /// Outside the lock, so that the woken worker does not wake only to wait for it.
+    void callWorker(Call call) {
+        if (call == Call::wake)
+            available_.notify_one();
+        else if (call == Call::start)
+            std::thread([this] { serve(); }).detach();
+    }
+
+    /// The next piece of work for a worker that is done with its last one, calling another worker
+    /// for what stays queued; empty when it waited kIdleLimit in vain (the worker ends).
+    std::function<void()> next(bool called) {
+        std::unique_lock lock(mutex_);
+        if (called)
+            calling_ = false;  // a new thread has arrived
+        const auto until = std::chrono::steady_clock::now() + kIdleLimit;
+        while (queued_.empty()) {
+            ++idle_;
+            const bool timedOut = available_.wait_until(lock, until) == std::cv_status::timeout;
+            --idle_;
+            // Whoever returns from the wait answers the call, found work or not: a call is never
+            // left pending with nobody to come.
+            calling_ = false;
+            if (timedOut && queued_.empty())
+                return nullptr;
+        }
+        std::function<void()> work = std::move(queued_.front());
+        queued_.pop_front();
+        Call call = callWorkerLocked();
+        lock.unlock();
+        callWorker(call);
+        return work;
+    }
+
+    void serve() {
+        bool called = true;
         for (;;) {
+            std::function<void()> work = next(std::exchange(called, false));
+            if (!work)
+                return;
             work();
             work = nullptr;
-            if (tl_next) {
+            while (tl_next) {
                 work = std::exchange(tl_next, nullptr);
-                continue;
+                work();
+                work = nullptr;
             }
-            std::unique_lock lock(mutex_);
-            ++idle_;
-            bool got = available_.wait_for(lock, kIdleLimit, [&] { return !queued_.empty(); });
-            --idle_;
-            if (!got)
-                return;
-            work = std::move(queued_.front());
-            queued_.pop_front();
         }
     }
 
@@ -81,6 +123,7 @@ class WorkerPool {
     std::condition_variable available_;
     std::deque<std::function<void()>> queued_;
     std::size_t idle_ = 0;
+    bool calling_ = false;  // a worker is woken or started and has not come to the queue yet
 };
 thread_local bool WorkerPool::tl_mayTakeOver = false;
 thread_local std::function<void()> WorkerPool::tl_next;

@@ -3,9 +3,12 @@
 //
 // Runtime-managed threads are the loop's main thread and the workers that run background(),
 // globalQueue() and every thread the platform layer starts through them. Workers are pooled and
-// shared by every loop, as the system's queues share theirs: a piece of work goes to an idle
-// worker, else to a new one, so the pool grows while its workers block and an idle worker ends
-// after a few seconds. On a real loop work starts at once and runs freely. On a virtual loop it
+// shared by every loop, as the system's queues share theirs: work waits in one queue, a worker
+// that is done takes the next piece itself, and while work is left waiting one more worker (an
+// idle one, else a new one) is called to it, so a burst of short pieces is served by a few
+// workers, the pool grows while its workers block, and an idle worker ends after a few seconds.
+// On a real loop work starts as soon as a worker comes to it, never behind a piece that blocks,
+// and runs freely. On a virtual loop it
 // runs under ONE BATON: one thread at a time, and a thread gives the baton up only at a blocking
 // point of this runtime — the loop waiting for work, blockingSleep, Semaphore::wait, syncOnMain,
 // externalWait (and what is built on them). The waiting thread with the smallest (wake time,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <atomic>
+#include <condition_variable>
 #include <coroutine>
 #include <deque>
 #include <functional>
@@ -111,14 +112,18 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     void runItem(LoopItem& item);
     /// Destroys the registered frame of an ended process's task once it no longer executes.
     void destroyEndedFrame(const std::shared_ptr<TaskContext>& ctx);
-    void wakeIdleLocked();
+    /// Wakes the loop's idle wait, if it waits; called with `lock` (of mutex_) held, which it may
+    /// release.
+    void wakeIdle(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex_;
     std::deque<LoopItem> ready_;
     TimerMap timers_;
     std::uint64_t nextTimerSeq_ = 1;
     std::map<std::string, std::uint64_t> firings_;  // under mutex_
-    Waiter* idleWaiter_ = nullptr;
+    Waiter* idleWaiter_ = nullptr;    // the idle wait on a virtual clock: a scheduler wait
+    std::condition_variable idleCv_;  // the idle wait on a real clock, on mutex_
+    bool idleWaiting_ = false;        // main waits on idleCv_ and nobody has woken it yet
     bool quit_ = false;
     std::atomic<bool> tearingDown_{false};  // set under mutex_
     struct Frame {

@@ -119,12 +119,13 @@ Participant* Scheduler::adoptCallingThread() {
 
 void Scheduler::addWork(std::function<void(Participant*)> launch,
                         std::shared_ptr<CancelState> cancel, Origin origin) {
-    Lock lock(mutex_);
+    // Made before the lock is taken: workers ending their work take it too.
     auto* p = new Participant;
     p->owner = this;
     p->managed = true;
     p->cancel = std::move(cancel);
     p->origin = origin;
+    Lock lock(mutex_);
     participants_.insert(p);
     if (!virtual_ || shutdown_) {
         lock.unlock();
@@ -138,21 +139,24 @@ void Scheduler::addWork(std::function<void(Participant*)> launch,
 }
 
 void Scheduler::begin(Participant* p) {
-    Lock lock(mutex_);
     if (!virtual_)
-        return;
+        return;  // no baton to wait for
+    Lock lock(mutex_);
     acquireLocked(lock, p);
 }
 
 void Scheduler::exit(Participant* p) {
-    Lock lock(mutex_);
-    p->state = Participant::State::exited;
-    forgetLocked(p);
-    if (virtual_ && holder_ == p) {
-        holder_ = nullptr;
-        dispatchLocked(lock);
+    {
+        Lock lock(mutex_);
+        p->state = Participant::State::exited;
+        forgetLocked(p);
+        if (virtual_ && holder_ == p) {
+            holder_ = nullptr;
+            dispatchLocked(lock);
+        }
+        notifyShutdownLocked();
     }
-    shutdownCv_.notify_all();
+    // Forgotten, so nobody else reaches it: it goes outside the lock.
     delete p;
 }
 
@@ -211,7 +215,7 @@ bool Scheduler::waitFreeLocked(Lock& lock, Participant* p, Waiter& w,
     p->waiter = &w;
     p->state = Participant::State::waiting;
     p->wake = deadline.value_or(kNever);
-    shutdownCv_.notify_all();
+    notifyShutdownLocked();
     for (;;) {
         if (w.signaled)
             break;
@@ -260,8 +264,10 @@ void Scheduler::signal(Waiter& w) {
 }
 
 void Scheduler::yieldIfOthersRunnable() {
+    if (!virtual_)
+        return;  // threads run freely: nobody waits for main to let them go
     Lock lock(mutex_);
-    if (!virtual_ || shutdown_)
+    if (shutdown_)
         return;
     Participant* p = self();
     if (holder_ != p)
@@ -277,8 +283,10 @@ void Scheduler::yieldIfOthersRunnable() {
 }
 
 bool Scheduler::othersRunnable() {
+    if (!virtual_)
+        return false;
     Lock lock(mutex_);
-    if (!virtual_ || shutdown_)
+    if (shutdown_)
         return false;
     Participant* best = frontLocked();
     return best && best != self() && best->wake <= now_;
@@ -295,7 +303,7 @@ void Scheduler::external(const std::function<void()>& call) {
     if (!virtual_ || shutdown_) {
         // No baton to give up; marked only so that a loop being destroyed does not wait for it.
         p->state = Participant::State::external;
-        shutdownCv_.notify_all();
+        notifyShutdownLocked();
         lock.unlock();
         call();
         lock.lock();
@@ -322,6 +330,12 @@ void Scheduler::external(const std::function<void()>& call) {
 }
 
 // --- teardown --------------------------------------------------------------------------------
+
+void Scheduler::notifyShutdownLocked() {
+    // Only a teardown waits for these changes, and it sets shutdown_ under this lock first.
+    if (shutdown_)
+        shutdownCv_.notify_all();
+}
 
 std::vector<const Participant*> Scheduler::stillRunningLocked(const Participant* me) const {
     std::vector<const Participant*> running;

@@ -138,6 +138,8 @@ class Scheduler {
     /// The participants other than `me` that still run (neither ended, external, nor parked).
     std::vector<const Participant*> stillRunningLocked(const Participant* me) const;
     double realNow() const;
+    /// Tells a teardown waiting for the participants to end that one of them changed.
+    void notifyShutdownLocked();
 
     const bool virtual_;
     mutable std::mutex mutex_;
