@@ -3,7 +3,6 @@
 // looks for more (STORM_SEEDS="1-40" STORM_STEPS=80, --gtest_also_run_disabled_tests).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,48 +34,12 @@ std::vector<std::uint64_t> seedsFromTheEnvironment() {
     return seeds;
 }
 
-/// Whether the steps still break the invariant named (any, when none is named).
-bool stillBreaks(const std::vector<Step>& steps, const char* invariant) {
-    for (const auto& failure : play(steps).failures)
-        if (!invariant || failure.invariant == invariant)
-            return true;
-    return false;
-}
-
-/// `shrink`, keeping only sequences that break the invariant named: the shrinker otherwise
-/// follows whichever failure a shorter sequence finds first.
-std::vector<Step> shrinkTo(std::vector<Step> current, const char* invariant) {
-    for (std::size_t chunk = std::max<std::size_t>(1, current.size() / 2); chunk >= 1;) {
-        bool removed = false;
-        for (std::size_t start = 0; start < current.size();) {
-            std::vector<Step> candidate(current.begin(),
-                                        current.begin() + static_cast<long>(start));
-            candidate.insert(
-                candidate.end(),
-                current.begin() + static_cast<long>(std::min(current.size(), start + chunk)),
-                current.end());
-            if (!candidate.empty() && stillBreaks(candidate, invariant)) {
-                current = std::move(candidate);
-                removed = true;
-            } else {
-                start += chunk;
-            }
-        }
-        if (!removed) {
-            if (chunk == 1)
-                break;
-            chunk /= 2;
-        }
-    }
-    return current;
-}
-
 TEST(BrowseStormSeeds, DISABLED_TheSeedsTheEnvironmentNames) {
     if (const char* invariant = std::getenv("STORM_INVARIANT")) {
         const char* steps = std::getenv("STORM_STEPS");
         for (std::uint64_t seed : seedsFromTheEnvironment()) {
             auto shrunk =
-                shrinkTo(generate(seed, steps ? std::atoi(steps) : 80, Storm::moves), invariant);
+                shrink(generate(seed, steps ? std::atoi(steps) : 80, Storm::moves), invariant);
             std::printf("seed %llu shrunk to %zu steps:\n", static_cast<unsigned long long>(seed),
                         shrunk.size());
             for (const auto& step : shrunk)

@@ -858,6 +858,46 @@ std::vector<std::string> changedSections(
     return changed;
 }
 
+/// Judges a zone move the person asked for (through the queue, or in the browse window `where`
+/// names): a move reported successful puts the icon in the section asked (the person's new
+/// arrangement); one reported failed, or none started, changes no section.
+std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTruth& icon,
+                          Section from, Section to, const std::map<std::string, Section>& before,
+                          std::optional<bool> moved) {
+    const auto after = rig.truth().sections();
+    const std::string what =
+        fmt::format("{}a move of {} from {} to {}: {}", where.empty() ? "" : where + ": ",
+                    icon.name, test::sectionName(from), test::sectionName(to),
+                    !moved   ? "not started"
+                    : *moved ? "moved"
+                             : "failed");
+    if (moved && *moved) {
+        auto landed = after.find(icon.name);
+        // The rule's replay may take it back at once (see `hideAllOtherPuts`).
+        const bool ruleTookItBack = landed != after.end() && landed->second != to &&
+                                    hideAllOtherPuts(rig, icon.name, landed->second);
+        if (!ruleTookItBack && (landed == after.end() || landed->second != to))
+            rig.fail("a move reported successful puts the icon in the section asked",
+                     fmt::format(
+                         "{}, but the desktop shows it in {}", what,
+                         landed == after.end() ? "no section" : test::sectionName(landed->second)));
+        else if (!ruleTookItBack)
+            ++rig.figures.movesVerified;
+        // The person's new arrangement: this icon where it was asked to go.
+        rig.expected[icon.name] = ruleTookItBack ? landed->second : to;
+    } else if (auto changed = changedSections(before, after,
+                                              [&](auto& name, Section section) {
+                                                  return name != icon.name &&
+                                                         hideAllOtherPuts(rig, name, section);
+                                              });
+               !changed.empty()) {
+        rig.fail("a move reported failed changes no section",
+                 fmt::format("{}, but {}", what, joined(changed)));
+    }
+    rig.pinsChanged();
+    return what;
+}
+
 /// The person asks for a zone move (a browse view's "Move to …"): an icon of one section to
 /// another, through the move queue.
 std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
@@ -900,38 +940,10 @@ std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
     // The pin the move settled is the person's at once (a failed move out of Always Hidden pins
     // its icon, which stayed there): the bar may be judged quiet while the drags are awaited.
     rig.pinsChanged();
-    const auto after = rig.truth().sections();
-    const std::string what = fmt::format("a move of {} from {} to {}: {}", icon.name,
-                                         test::sectionName(from), test::sectionName(to),
-                                         !*moved   ? "not started"
-                                         : **moved ? "moved"
-                                                   : "failed");
-    if (*moved && **moved) {
-        auto landed = after.find(icon.name);
-        // The rule's replay may take it back at once (see `hideAllOtherPuts`).
-        const bool ruleTookItBack = landed != after.end() && landed->second != to &&
-                                    hideAllOtherPuts(rig, icon.name, landed->second);
-        if (!ruleTookItBack && (landed == after.end() || landed->second != to))
-            rig.fail("a move reported successful puts the icon in the section asked",
-                     fmt::format(
-                         "{}, but the desktop shows it in {}", what,
-                         landed == after.end() ? "no section" : test::sectionName(landed->second)));
-        else if (!ruleTookItBack)
-            ++rig.figures.movesVerified;
-        // The person's new arrangement: this icon where it was asked to go.
-        rig.expected[icon.name] = ruleTookItBack ? landed->second : to;
-    } else if (auto changed = changedSections(before, after,
-                                              [&](auto& name, Section section) {
-                                                  return name != icon.name &&
-                                                         hideAllOtherPuts(rig, name, section);
-                                              });
-               !changed.empty()) {
-        rig.fail("a move reported failed changes no section",
-                 fmt::format("{}, but {}", what, joined(changed)));
-    }
-    // The move's pin (into Always Hidden) or unpin is the person's at once: waiting out a stalled
-    // drag's end below samples the bar, and a quiet check then must already know it.
-    rig.pinsChanged();
+    // The move's pin (into Always Hidden) or unpin is the person's at once (the judge takes it):
+    // waiting out a stalled drag's end below samples the bar, and a quiet check then must already
+    // know it.
+    const std::string what = judgeZoneMove(rig, "", icon, from, to, before, *moved);
     rig.moveEnded(what, pointerBefore);
     rig.pinsChanged();
     return what;
@@ -1263,44 +1275,6 @@ std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlie
     rig.pinsChanged();
     rig.advance(0.5);
     return task.result().value_or(false);
-}
-
-/// Judges a zone move the person asked for in a browse window, as the queue's are judged: a
-/// move reported successful puts the icon in the section asked (the person's new arrangement);
-/// one reported failed, or none started, changes no section.
-std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTruth& icon,
-                          Section from, Section to, const std::map<std::string, Section>& before,
-                          std::optional<bool> moved) {
-    const auto after = rig.truth().sections();
-    const std::string what = fmt::format("{}: a move of {} from {} to {}: {}", where, icon.name,
-                                         test::sectionName(from), test::sectionName(to),
-                                         !moved   ? "not started"
-                                         : *moved ? "moved"
-                                                  : "failed");
-    if (moved && *moved) {
-        auto landed = after.find(icon.name);
-        // The rule's replay may take it back at once (see `hideAllOtherPuts`).
-        const bool ruleTookItBack = landed != after.end() && landed->second != to &&
-                                    hideAllOtherPuts(rig, icon.name, landed->second);
-        if (!ruleTookItBack && (landed == after.end() || landed->second != to))
-            rig.fail("a move reported successful puts the icon in the section asked",
-                     fmt::format(
-                         "{}, but the desktop shows it in {}", what,
-                         landed == after.end() ? "no section" : test::sectionName(landed->second)));
-        else if (!ruleTookItBack)
-            ++rig.figures.movesVerified;
-        rig.expected[icon.name] = ruleTookItBack ? landed->second : to;
-    } else if (auto changed = changedSections(before, after,
-                                              [&](auto& name, Section section) {
-                                                  return name != icon.name &&
-                                                         hideAllOtherPuts(rig, name, section);
-                                              });
-               !changed.empty()) {
-        rig.fail("a move reported failed changes no section",
-                 fmt::format("{}, but {}", what, joined(changed)));
-    }
-    rig.pinsChanged();
-    return what;
 }
 
 /// A reorder the person asked for in a browse window: no icon changes section.
@@ -2419,17 +2393,16 @@ Outcome play(const std::vector<Step>& steps) {
     return outcome;
 }
 
-namespace {
-/// Whether a shrunk candidate still fails: on any invariant, or on the one STORM_SHRINK_FOR names
-/// (to follow one fault when a sequence shows several).
-bool failsAsWanted(const Outcome& outcome) {
-    const char* wanted = std::getenv("STORM_SHRINK_FOR");
-    return std::any_of(outcome.failures.begin(), outcome.failures.end(),
-                       [&](const Failure& f) { return !wanted || f.invariant == wanted; });
-}
-}  // namespace
-
 std::vector<Step> shrink(const std::vector<Step>& steps) {
+    return shrink(steps, std::getenv("STORM_SHRINK_FOR"));
+}
+
+std::vector<Step> shrink(const std::vector<Step>& steps, const char* invariant) {
+    const auto failsAsWanted = [invariant](const Outcome& outcome) {
+        return std::any_of(outcome.failures.begin(), outcome.failures.end(), [&](const Failure& f) {
+            return !invariant || f.invariant == invariant;
+        });
+    };
     std::vector<Step> current = steps;
     std::size_t chunk = std::max<std::size_t>(1, current.size() / 2);
     while (chunk >= 1 && current.size() > 1) {

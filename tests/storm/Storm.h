@@ -123,6 +123,10 @@ std::vector<Step> generate(std::uint64_t seed, int count, Storm storm = Storm::m
 Outcome play(const std::vector<Step>& steps);
 /// The shortest part of `steps` found that still fails.
 std::vector<Step> shrink(const std::vector<Step>& steps);
+/// The same, keeping only sequences that break `invariant` (any, when null): the shrinker
+/// otherwise follows whichever failure a shorter sequence finds first. The one-argument form
+/// follows the invariant STORM_SHRINK_FOR names.
+std::vector<Step> shrink(const std::vector<Step>& steps, const char* invariant);
 
 struct Report {
     std::uint64_t seed = 0;
