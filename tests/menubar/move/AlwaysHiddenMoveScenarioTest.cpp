@@ -149,6 +149,27 @@ TEST_F(AlwaysHiddenMoveScenarioTest, AFailedMoveLeavesThePinWhereTheIconStayed) 
     EXPECT_TRUE(drops().empty());
 }
 
+// The first drag's mouse-down stalls for 3 s: the watchdog releases the button after 2 s, the
+// retry waits for the stalled body and lands the icon. The pin is settled by the time the move
+// reports, not once the stalled drag's events have all been posted.
+TEST_F(AlwaysHiddenMoveScenarioTest, AMoveInWhoseDragStalledPinsTheIconWhenItReports) {
+    start();
+    input->stallPost(2, platform::seconds(3));
+    auto task = platform::spawn(enqueued, manager, app(kDropSync),
+                                MenuBarZoneMoveRequest::hiddenToAlwaysHidden,
+                                MenuBarPhysicalMoveOrigin::explicitUserAction);
+    ASSERT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 60));
+    EXPECT_EQ(task.result(), std::optional<bool>(true));
+    EXPECT_THAT(pins(), ElementsAre(pinOf(kDropSync)));
+    EXPECT_FALSE(loggedStarting("AccessibilityMenuBarDragService",
+                                "🔧 performCmdDrag(hid): semaphore timed out — forcing mouseUp")
+                     .empty());
+    desktop.runFor(4.5);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "alwaysHidden");
+    EXPECT_THAT(pins(), ElementsAre(pinOf(kDropSync)));
+    expectHiddenAgain();
+}
+
 // ClipKeep's owner gives it no identifier and LegacyTray exists only as a window: the second
 // never has an Accessibility frame, so it never counts as on screen; the always-hidden separator is
 // recreated three times, each time on the position it held (no icon changes section), and the move
