@@ -90,6 +90,8 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
     // exactly these again (an owner that hangs, an icon the notch keeps out of reach), a further
     // attempt would only repeat them, and every move the person asks meanwhile is refused.
     std::set<std::string> failedBefore;
+    // The hide-all-other rule was put back with physical moves: the attempts left are the pins'.
+    bool allowListPutBack = false;
     for (int attempt = 1;; ++attempt) {
         bool slept = co_await platform::sleep(
             platform::seconds(attempt == 1 ? kFirstReplayWait : kLaterReplayWait));
@@ -114,8 +116,8 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
                         "anchors (%{public}s)",
                         attemptReason);
                     pinsPending = true;
-                    retry = !hideAllOther;
-                } else if (!hideAllOther) {
+                    retry = !hideAllOther || allowListPutBack;
+                } else if (!hideAllOther || allowListPutBack) {
                     done = true;
                 }
             }
@@ -154,12 +156,18 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
                     failedBefore = failed;
                 } else {
                     if (physical) {
+                        // The wake window is the allow-list's: once its enforcement has held, it
+                        // closes even with pins pending, and the enforcement is not run again.
+                        // The pins' audit moves nothing, and while the bar is hidden or shown the
+                        // always-hidden separator has no live frame (off the screen, or 10000
+                        // points long): an open window would only run the enforcement again,
+                        // every section shown and hidden, about once a second until the window
+                        // ran out. The pins keep the replay's eight attempts.
+                        allowListPutBack = true;
                         manager->pendingRecoveryHideRestore = false;
-                        if (!pinsPending) {
-                            auto& recovery = manager->statusItemRecoveryWorkflow();
-                            recovery.pendingDeferredWakeRestoreReason.reset();
-                            recovery.pendingWakeVisibleAllowListReplayUntil.reset();
-                        }
+                        auto& recovery = manager->statusItemRecoveryWorkflow();
+                        recovery.pendingDeferredWakeRestoreReason.reset();
+                        recovery.pendingWakeVisibleAllowListReplayUntil.reset();
                     }
                     done = !pinsPending;
                 }

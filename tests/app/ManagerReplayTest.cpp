@@ -1,6 +1,7 @@
 // The visibility-intent replay on the virtual clock: its gate, its 0.9 s and 0.5 s waits, its
 // eight attempts (more while the wake window is open), the order of pins and hide-all-other, the
 // give-up with the hidden-state restore, and cancellation.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -156,6 +157,35 @@ TEST_F(ManagerReplayTest, FailingPinsStillRunHideAllOtherThenRetry) {
     EXPECT_TRUE(logged("MenuBarManager",
                        "Visibility intent replay waiting for healthy "
                        "always-hidden anchors (status-item-recreate-attempt-1)"));
+}
+
+// Pins that cannot be audited (the always-hidden separator has no live frame while the bar is
+// hidden or shown) once kept the wake window's replay running the allow-list's enforcement, every
+// section shown and hidden again, about once a second until the window ran out.
+TEST_F(ManagerReplayTest, OnceTheAllowListIsPutBackTheWakeWindowClosesAndOnlyThePinsRetry) {
+    MenuBarManager& m = managerWith(true, true);
+    fakes.pins->answer = [](const std::string&) { return false; };
+    fakes.recovery->pendingWakeVisibleAllowListReplayUntil =
+        desktop.loop().wallNow() + platform::seconds(45);
+    fakes.recovery->pendingDeferredWakeRestoreReason = "wakeResume";
+    m.pendingRecoveryHideRestore = true;
+    const double start = now();
+    m.scheduleVisibilityIntentReplay("healthy-validation-wake-resume");
+    desktop.runUntil([&] { return m.visibilityIntentReplayTask.isDone(); }, 50);
+    EXPECT_NEAR(now() - start, 0.9 + 7 * 0.5, 1e-6);
+    std::vector<std::string> expected = {
+        "pins.enforce(healthy-validation-wake-resume-attempt-1,none)",
+        "hideAllOther.enforce(healthy-validation-wake-resume-attempt-1,true,systemWakeRecovery)"};
+    for (int attempt = 2; attempt <= 8; ++attempt)
+        expected.push_back(
+            fmt::format("pins.enforce(healthy-validation-wake-resume-attempt-{},none)", attempt));
+    EXPECT_EQ(enforcements(), expected);
+    EXPECT_FALSE(fakes.recovery->pendingWakeVisibleAllowListReplayUntil.has_value());
+    EXPECT_FALSE(fakes.recovery->pendingDeferredWakeRestoreReason.has_value());
+    EXPECT_FALSE(m.pendingRecoveryHideRestore);
+    EXPECT_TRUE(logged("MenuBarManager",
+                       "Visibility intent replay gave up after 8 attempts "
+                       "(healthy-validation-wake-resume)"));
 }
 
 TEST_F(ManagerReplayTest, GateRules) {
