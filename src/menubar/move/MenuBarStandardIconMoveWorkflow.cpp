@@ -391,6 +391,23 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
     const std::optional<MenuBarMoveVerifier::Zone> startZone =
         MenuBarFailedMoveRestore::zoneNow(manager, restored);
 
+    // An icon that already stands in the section asked (a request made from an older look at
+    // the bar: the hide-all-other rule's second pass asks its first pass's moves again) is not
+    // dragged: a drop aimed at the lane's edge from inside the lane can let go past the separator
+    // and carry the icon into the section it was asked to leave.
+    const MenuBarMoveVerifier::Zone targetZone =
+        toHidden ? MenuBarMoveVerifier::Zone::hidden : MenuBarMoveVerifier::Zone::visible;
+    if (mv.exact && startZone == targetZone && !platform::isCancelled()) {
+        step("already-in-place");
+        kLog.info(
+            "Move of %{private}s needs no drag: the icon already stands in the %{public}s "
+            "section",
+            request.bundleID, toHidden ? "Hidden" : "Visible");
+        co_await completeMove(manager, mv, true, mv.targets);
+        kLog.debug("========== MOVE ICON END ==========");
+        co_return true;
+    }
+
     // Each rung checks the task first: a cancelled move drags no more.
     bool moved = false;
     if (!platform::isCancelled()) {

@@ -223,13 +223,18 @@ TEST_F(HideAllOtherScenarioTest, AWakeRepairsTheMenuBarWithinTheArmedBudget) {
                             [&](const auto& d) { return d.item == item(kQuickNote); }));
     // The budget was armed for the icons the rule concerns on the bar (every icon but our own,
     // the clock and Control Center: 2n capped at 24), and the automatic drags stayed within it.
+    // The second pass asks the first pass's moves again; an icon already where the rule puts it
+    // is not dragged twice.
     std::size_t concerned = 0;
     for (const auto& icon : desktop.desktop().statusItems())
         concerned += icon.inMenuBar && !icon.fixed && icon.owner != desktop.desktop().selfPid();
     ASSERT_GE(concerned, 12u);
     auto& gate = AccessibilityService::shared()->automaticMoveGate;
     EXPECT_EQ(gate.armedMoveBudget(), 24);
-    EXPECT_GE(gate.recentAutomaticMoves().size(), 2u);
+    EXPECT_GE(gate.recentAutomaticMoves().size(), 1u);
+    EXPECT_FALSE(
+        loggedStarting("MenuBarStandardIconMoveWorkflow", "Move of <private> needs no drag")
+            .empty());
     EXPECT_LE(static_cast<int>(gate.recentAutomaticMoves().size()), gate.armedMoveBudget());
     expectHiddenZoneOffScreen("after the wake repair");
     expectOwnItemsHealthy("after the wake repair");

@@ -182,6 +182,47 @@ INSTANTIATE_TEST_SUITE_P(
                        "showAll shield - refreshing move targets once more"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A request made from an older look at the bar (the hide-all-other rule's second pass asks its
+// first pass's moves again) for an icon that already stands in the section asked: nothing is
+// dragged, the move succeeds, and its shield comes down once. A drag aimed at the lane's edge from
+// inside the lane could let go past the separator, into the section the icon was asked to leave.
+struct InPlace {
+    const char* name;
+    bool toHidden;
+    const char* zone;
+};
+
+void PrintTo(const InPlace& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class InPlaceTest : public StandardMoveLadderTest, public ::testing::WithParamInterface<InPlace> {};
+
+TEST_P(InPlaceTest, DragsNothing) {
+    const InPlace& row = GetParam();
+    if (row.toHidden) {
+        start();
+        logs->clear();
+    } else {
+        startWithDropSyncVisible();
+    }
+    ASSERT_EQ(zoneName(desktopZone(kDropSync)), row.zone);
+    const std::size_t presses = pressTaps().size();
+    const std::size_t dropsBefore = drops().size();
+    EXPECT_EQ(moveStandard(kDropSync, row.toHidden), true);
+    expectJudged(kDropSync, row.zone);
+    EXPECT_THAT(steps(), ElementsAre("shield", "identity", "targets", "lane-checks",
+                                     "already-in-place", "completion", "teardown"));
+    EXPECT_EQ(pressTaps().size(), presses);
+    EXPECT_EQ(drops().size(), dropsBefore);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, InPlaceTest,
+                         ::testing::Values(InPlace{"HiddenToHidden", true, "hidden"},
+                                           InPlace{"VisibleToVisible", false, "visible"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Every drop lands one slot right of where it was aimed: right of our main icon, still in Visible
 // but outside the lane each drag aims at. Only the fresh classification sees the move done.
 TEST_F(StandardMoveLadderTest, TheClassificationFallbackAcceptsAnIconInItsZone) {
