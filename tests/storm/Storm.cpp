@@ -1267,13 +1267,17 @@ std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlie
     const bool underWay = std::exchange(rig.requestUnderWay, true);
     for (double waited = 0; !task.isDone() && waited < 60; waited += 0.5)
         rig.advance(0.5);
-    rig.requestUnderWay = underWay;
     if (!task.isDone()) {
+        rig.requestUnderWay = underWay;
         rig.fail("a request ends", "a move from the browse window still runs after a minute");
         return std::nullopt;
     }
     rig.pinsChanged();
+    // The bar is not quiet until the caller has taken the move's result: a move that ran longer
+    // than the quiet time would otherwise be judged in the next half second against the
+    // arrangement before it.
     rig.advance(0.5);
+    rig.requestUnderWay = underWay;
     return task.result().value_or(false);
 }
 
