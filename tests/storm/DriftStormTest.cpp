@@ -21,14 +21,13 @@ TEST_P(DriftStorm, TheShrunkSequencePlaysWithoutAFailure) {
 
 const Sequence kSequences[] = {
     // An owner that hangs makes the next move's cache refresh wait out its time-outs: the second
-    // menu bar's drop of a Visible icon onto the Hidden row ran 8.4 s, longer than the quiet
+    // menu bar's drop of a Visible icon onto the Hidden row ran over 8 s, longer than the quiet
     // time, and the bar was judged quiet in the half second after the move had reported and
     // before the drop's result was taken, so the icon the person had just moved counted as one
     // that left Visible on its own (seed 20240103, step 502).
     {"ADropsMoveIsThePersonsBeforeTheBarIsQuiet",
-     {{"time passes", {0.9, 0.9}},
-      {"an owner stops reacting", {0.1, 0.3, 0.7, 0.2, 0.45}},
-      {"drag a tile in the second menu bar", {0.1, 0.3, 0.5}}}},
+     {{"an owner stops reacting", {0.854, 0.042, 0.632, 0.793, 0.408}},
+      {"drag a tile in the second menu bar", {0.169, 0.464, 0.493}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, DriftStorm, ::testing::ValuesIn(kSequences),
