@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstddef>
 #include <deque>
 #include <thread>
 #include <utility>
@@ -20,18 +19,14 @@ thread_local std::shared_ptr<CancelState> tl_cancel;
 Scheduler g_freeScheduler(false, 0.0);
 
 // The process's worker threads, shared by every loop, as the system's global queues share theirs.
-// Work waits in one queue and a worker takes the oldest piece, then the next one itself when it is
-// done. On a real clock a piece is not handed a thread of its own: while some worker runs work,
-// the queue waits for it, so a burst of short pieces is drained by one thread instead of being
-// spread over many (every wake-up on another CPU is a hand-off of cold caches). Another worker is
-// called when none runs — the last one has blocked at a blocking point of this runtime
-// (workerBlocking), as the system adds threads when its threads block — or when the queue has not
-// moved for kStall (a piece that computes for long, or waits on something that is not a blocking
-// point): so no piece waits long behind another, and long pieces still end up side by side. One
-// idle worker watches the queue for that while work waits. Work of a virtual clock holds the
-// baton already and is called a worker at once. A worker that hands the baton to new work as its
-// own piece ends (virtual clock) takes that work on itself. Idle workers end after kIdleLimit.
-// Never destroyed: idle workers may still wait on it at exit.
+// Work waits in one queue; a worker takes the oldest piece, and takes the next one itself when it
+// is done, so a burst of short pieces is served by the few workers it takes to drain it rather
+// than by one woken thread each (every wake-up is a hand-off between CPUs). Whenever work is left
+// waiting and no worker is already on its way to it, one more is woken (or started, when none is
+// idle): a piece that blocks never holds up the pieces queued behind it, so the pool grows
+// exactly while its workers are busy or blocked, and a worker left idle for a while ends. A worker
+// that hands the baton to new work as its own piece ends (virtual clock) takes that work on
+// itself. Never destroyed: idle workers may still wait on it at exit.
 class WorkerPool {
   public:
     static WorkerPool& shared() {
@@ -45,8 +40,7 @@ class WorkerPool {
         ~TakeOver() { tl_mayTakeOver = false; }
     };
 
-    /// `urgent`: work that must start now (it holds a virtual clock's baton).
-    void run(std::function<void()> work, bool urgent) {
+    void run(std::function<void()> work) {
         if (tl_mayTakeOver && !tl_next) {
             tl_next = std::move(work);
             return;
@@ -54,54 +48,21 @@ class WorkerPool {
         Call call;
         {
             std::lock_guard lock(mutex_);
-            if (queued_.empty())
-                lastTake_ = Clock::now();  // the queue starts waiting now
-            queued_.push_back({std::move(work), urgent});
-            urgent_ += urgent ? 1 : 0;
+            queued_.push_back(std::move(work));
             call = callWorkerLocked();
         }
         callWorker(call);
     }
 
-    /// The calling thread blocks (true) at a blocking point, or is back from one (false).
-    static void blocking(bool blocks) {
-        if (!tl_worker)
-            return;
-        WorkerPool& pool = shared();
-        Call call = Call::none;
-        {
-            std::lock_guard lock(pool.mutex_);
-            if (blocks) {
-                --pool.active_;
-                call = pool.callWorkerLocked();
-            } else {
-                ++pool.active_;
-            }
-        }
-        pool.callWorker(call);
-    }
-
   private:
-    using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds kIdleLimit{5};
-    static constexpr std::chrono::milliseconds kStall{2};
 
-    struct Piece {
-        std::function<void()> work;
-        bool urgent = false;
-    };
     enum class Call { none, wake, start };
 
-    /// Whether the front of the queue is for a worker that comes to the queue now. Under the lock.
-    bool takeLocked(Clock::time_point now) const {
-        return !queued_.empty() && (urgent_ > 0 || active_ <= 0 || now - lastTake_ >= kStall);
-    }
-    /// With work queued that a worker should take, or that nobody watches, and no worker on its
-    /// way: the one to call (a woken idle worker, else a new thread), marked as on its way.
+    /// With work queued and no worker on its way to it: the one to call (a woken idle worker, else
+    /// a new thread), marked as on its way. Under the lock.
     Call callWorkerLocked() {
         if (queued_.empty() || calling_)
-            return Call::none;
-        if (urgent_ == 0 && active_ > 0 && watching_)
             return Call::none;
         calling_ = true;
         return idle_ > 0 ? Call::wake : Call::start;
@@ -114,53 +75,35 @@ class WorkerPool {
             std::thread([this] { serve(); }).detach();
     }
 
-    /// The next piece of work for a worker that is done with its last one (`ran`), calling another
-    /// worker for what stays queued; empty when it waited kIdleLimit in vain (the worker ends).
-    std::function<void()> next(bool called, bool ran) {
+    /// The next piece of work for a worker that is done with its last one, calling another worker
+    /// for what stays queued; empty when it waited kIdleLimit in vain (the worker ends).
+    std::function<void()> next(bool called) {
         std::unique_lock lock(mutex_);
-        if (ran)
-            --active_;
         if (called)
             calling_ = false;  // a new thread has arrived
-        const auto until = Clock::now() + kIdleLimit;
-        while (!takeLocked(Clock::now())) {
-            const bool watch = !queued_.empty() && !watching_;
+        const auto until = std::chrono::steady_clock::now() + kIdleLimit;
+        while (queued_.empty()) {
             ++idle_;
-            bool timedOut = false;
-            if (watch) {
-                watching_ = true;
-                available_.wait_until(lock, lastTake_ + kStall);
-                watching_ = false;
-            } else {
-                timedOut = available_.wait_until(lock, until) == std::cv_status::timeout;
-            }
+            const bool timedOut = available_.wait_until(lock, until) == std::cv_status::timeout;
             --idle_;
             // Whoever returns from the wait answers the call, found work or not: a call is never
             // left pending with nobody to come.
             calling_ = false;
-            // Idle for kIdleLimit and still not wanted (what is queued is another worker's): it
-            // ends rather than wait again on a limit already past.
-            if (timedOut && !takeLocked(Clock::now()))
+            if (timedOut && queued_.empty())
                 return nullptr;
         }
-        Piece piece = std::move(queued_.front());
+        std::function<void()> work = std::move(queued_.front());
         queued_.pop_front();
-        urgent_ -= piece.urgent ? 1 : 0;
-        lastTake_ = Clock::now();
-        ++active_;
         Call call = callWorkerLocked();
         lock.unlock();
         callWorker(call);
-        return std::move(piece.work);
+        return work;
     }
 
     void serve() {
-        tl_worker = true;
         bool called = true;
-        bool ran = false;
         for (;;) {
-            std::function<void()> work =
-                next(std::exchange(called, false), std::exchange(ran, true));
+            std::function<void()> work = next(std::exchange(called, false));
             if (!work)
                 return;
             work();
@@ -173,23 +116,15 @@ class WorkerPool {
         }
     }
 
-    static thread_local bool tl_worker;
     static thread_local bool tl_mayTakeOver;
     static thread_local std::function<void()> tl_next;
 
     std::mutex mutex_;
     std::condition_variable available_;
-    std::deque<Piece> queued_;
-    std::size_t urgent_ = 0;  // queued pieces that are urgent
+    std::deque<std::function<void()>> queued_;
     std::size_t idle_ = 0;
-    // Workers running a piece and not blocked (signed: a wait inside an external call is announced
-    // twice over).
-    std::ptrdiff_t active_ = 0;
-    bool calling_ = false;   // a worker is woken or started and has not come to the queue yet
-    bool watching_ = false;  // an idle worker waits for the queue to stall
-    Clock::time_point lastTake_;
+    bool calling_ = false;  // a worker is woken or started and has not come to the queue yet
 };
-thread_local bool WorkerPool::tl_worker = false;
 thread_local bool WorkerPool::tl_mayTakeOver = false;
 thread_local std::function<void()> WorkerPool::tl_next;
 
@@ -227,10 +162,6 @@ void runOnOwnThread(const std::shared_ptr<LoopCore>& core, Participant* p,
 }
 }  // namespace
 
-void workerBlocking(bool blocks) {
-    WorkerPool::blocking(blocks);
-}
-
 std::shared_ptr<CancelState>& threadCancel() {
     return tl_cancel;
 }
@@ -246,25 +177,21 @@ Scheduler& currentScheduler() {
 void startThread(std::function<void()> body, std::shared_ptr<CancelState> cancel, Origin origin) {
     auto core = currentCore();
     if (!core) {
-        WorkerPool::shared().run(
-            [body = std::move(body), cancel = std::move(cancel)]() mutable {
-                tl_cancel = std::move(cancel);
-                body();
-                body = nullptr;
-                tl_cancel.reset();
-            },
-            false);
+        WorkerPool::shared().run([body = std::move(body), cancel = std::move(cancel)]() mutable {
+            tl_cancel = std::move(cancel);
+            body();
+            body = nullptr;
+            tl_cancel.reset();
+        });
         return;
     }
     std::shared_ptr<CancelState> visible = cancel;
     core->scheduler.addWork(
         [core, body = std::move(body), cancel = std::move(cancel)](Participant* p) mutable {
-            const bool urgent = core->scheduler.isVirtual();
             WorkerPool::shared().run(
                 [core, p, body = std::move(body), cancel = std::move(cancel)]() mutable {
                     runOnWorker(core, p, body, cancel);
-                },
-                urgent);
+                });
         },
         std::move(visible), origin);
 }

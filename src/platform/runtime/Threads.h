@@ -3,22 +3,20 @@
 //
 // Runtime-managed threads are the loop's main thread and the workers that run background(),
 // globalQueue() and every thread the platform layer starts through them. Workers are pooled and
-// shared by every loop, as the system's queues share theirs: work waits in one queue, and a worker
-// that is done takes the next piece itself. On a real loop a burst of short pieces is drained by
-// the worker already running work rather than spread over many threads; another worker is called
-// as soon as the running ones all wait at a blocking point of this runtime (as the system adds
-// threads when its threads block), or when the queue has not moved for a couple of milliseconds
-// (a piece that computes for long, or waits on anything else). So a piece never waits long
-// behind another, and never behind one that blocks. An idle worker ends after a few seconds.
-// On a virtual loop work runs under ONE BATON: one thread at a time, and a thread gives the baton
-// up only at a blocking point of this runtime — the loop waiting for work, blockingSleep,
-// Semaphore::wait, syncOnMain, externalWait (and what is built on them). The waiting thread with
-// the smallest (wake time, sequence) runs next, whatever the number of threads; the clock jumps to
-// the next wake time only when no thread can run. New work gets its worker when it first gets the
-// baton, so only work blocked at the same moment holds threads at the same moment. So background
-// work and timed waits are deterministic, and time passes in parallel: three threads each
-// blocked 2 s cost 2 s, not 6. The main thread also lets runnable threads go between two loop
-// items.
+// shared by every loop, as the system's queues share theirs: work waits in one queue, a worker
+// that is done takes the next piece itself, and while work is left waiting one more worker (an
+// idle one, else a new one) is called to it, so a burst of short pieces is served by a few
+// workers, the pool grows while its workers block, and an idle worker ends after a few seconds.
+// On a real loop work starts as soon as a worker comes to it, never behind a piece that blocks,
+// and runs freely. On a virtual loop it
+// runs under ONE BATON: one thread at a time, and a thread gives the baton up only at a blocking
+// point of this runtime — the loop waiting for work, blockingSleep, Semaphore::wait, syncOnMain,
+// externalWait (and what is built on them). The waiting thread with the smallest (wake time,
+// sequence) runs next, whatever the number of threads; the clock jumps to the next wake time only
+// when no thread can run. New work gets its worker when it first gets the baton, so only work
+// blocked at the same moment holds threads at the same moment. So background work and timed waits
+// are deterministic, and time passes in parallel: three threads each blocked 2 s cost 2 s, not 6.
+// The main thread also lets runnable threads go between two loop items.
 //
 // Rules that follow: never hold a std::mutex across a blocking point (the next baton holder may
 // need it); never block with anything but these primitives (a bare condition variable or a real

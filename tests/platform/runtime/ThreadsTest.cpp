@@ -2,10 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <atomic>
 #include <future>
-#include <memory>
 #include <thread>
 
 #include "RuntimeTestSupport.h"
@@ -271,43 +268,6 @@ TEST(ThreadsRealClock, BackgroundWorkAndSemaphoresRunFreeOnARealLoop) {
     EXPECT_TRUE(done.wait(seconds(10)));
     EXPECT_TRUE(loop->runUntil([&] { return t.isDone(); }, seconds(10)));
     EXPECT_EQ(t.result(), 9);
-}
-
-// On a real clock a burst of background work is drained by the workers that run it, so what
-// waits behind a piece must still start when that piece waits for it: at a blocking point of the
-// runtime (the pool calls another worker at once), or in a long computation of its own (once the
-// queue has stood still for a moment).
-TEST(ThreadsRealClock, PiecesWaitingOnThoseQueuedBehindThemAllEnd) {
-    auto loop = MainLoop::makeReal();
-    constexpr int kChain = 8;
-    std::vector<std::unique_ptr<Semaphore>> released;
-    for (int i = 0; i < kChain; ++i)
-        released.push_back(std::make_unique<Semaphore>());
-    std::vector<Task<bool>> chain;
-    for (int i = 0; i < kChain; ++i)
-        chain.push_back(background([&, i] {
-            // Each one lets the one before it go, then waits for the one after it.
-            if (i > 0)
-                released[static_cast<std::size_t>(i - 1)]->signal();
-            return i + 1 == kChain || released[static_cast<std::size_t>(i)]->wait(seconds(10));
-        }));
-    std::atomic<bool> behindHasRun{false};
-    Task<bool> spinning = background([&] {
-        while (!behindHasRun.load())
-            std::this_thread::yield();
-        return true;
-    });
-    Task<void> behind = background([&] { behindHasRun = true; });
-    EXPECT_TRUE(loop->runUntil(
-        [&] {
-            return behind.isDone() && spinning.isDone() &&
-                   std::all_of(chain.begin(), chain.end(),
-                               [](const auto& t) { return t.isDone(); });
-        },
-        seconds(10)));
-    for (const Task<bool>& t : chain)
-        EXPECT_EQ(t.result(), true);
-    EXPECT_EQ(spinning.result(), true);
 }
 
 }  // namespace

@@ -23,14 +23,6 @@ std::chrono::steady_clock::time_point realTimePoint(double seconds) {
             std::chrono::duration<double>(seconds)));
 }
 
-/// A real blocking call of a worker, announced to its pool while it lasts.
-struct BlockedCall {
-    BlockedCall() { workerBlocking(true); }
-    ~BlockedCall() { workerBlocking(false); }
-    BlockedCall(const BlockedCall&) = delete;
-    BlockedCall& operator=(const BlockedCall&) = delete;
-};
-
 bool isParked(const Participant* p) {
     return p->state == Participant::State::waiting && p->wake == kNever && p->waiter &&
            !p->waiter->signaled;
@@ -224,7 +216,6 @@ bool Scheduler::waitFreeLocked(Lock& lock, Participant* p, Waiter& w,
     p->state = Participant::State::waiting;
     p->wake = deadline.value_or(kNever);
     notifyShutdownLocked();
-    BlockingNotice notice;
     for (;;) {
         if (w.signaled)
             break;
@@ -234,20 +225,14 @@ bool Scheduler::waitFreeLocked(Lock& lock, Participant* p, Waiter& w,
             if (deadline) {
                 if (realNow() >= *deadline)
                     break;
-                if (notice.announce(lock))
-                    continue;
                 p->cv.wait_until(lock, realTimePoint(*deadline));
             } else {
-                if (notice.announce(lock))
-                    continue;
                 p->cv.wait(lock);
             }
             continue;
         }
         if (deadline && now_ >= *deadline)
             break;
-        if (notice.announce(lock))
-            continue;
         if (p->managed) {
             p->cv.wait(lock);
         } else {
@@ -320,10 +305,7 @@ void Scheduler::external(const std::function<void()>& call) {
         p->state = Participant::State::external;
         notifyShutdownLocked();
         lock.unlock();
-        {
-            BlockedCall blocked;
-            call();
-        }
+        call();
         lock.lock();
         p->state = Participant::State::running;
         return;
@@ -335,10 +317,7 @@ void Scheduler::external(const std::function<void()>& call) {
     holder_ = nullptr;
     dispatchLocked(lock);
     lock.unlock();
-    {
-        BlockedCall blocked;
-        call();
-    }
+    call();
     lock.lock();
     --externals_;
     if (!holder_ && idleSinceReal_)
@@ -478,7 +457,6 @@ void Scheduler::dispatchLocked(Lock&) {
 }
 
 void Scheduler::acquireLocked(Lock& lock, Participant* p) {
-    BlockingNotice notice;
     for (;;) {
         if (holder_ == p)
             return;
@@ -486,8 +464,6 @@ void Scheduler::acquireLocked(Lock& lock, Participant* p) {
             p->state = Participant::State::running;
             return;
         }
-        if (notice.announce(lock))
-            continue;
         if (timekeeper_ == p && idleSinceReal_) {
             double realDeadline = *idleSinceReal_ + (p->wake - now_);
             p->cv.wait_until(lock, realTimePoint(realDeadline));

@@ -14,11 +14,9 @@
 // On a virtual clock a new participant gets its OS thread (a pooled worker, see Threads.cpp) only
 // when it first gets the baton, so work that never blocks runs on one reused thread, and only
 // work blocked at the same time holds threads at the same time.
-// On a real clock there is no baton: work goes to the worker pool at once, and waits are plain
-// timed waits on the real monotonic clock. Every wait of a pooled worker is announced to the pool
-// (workerBlocking), which then lets another worker take what is queued. Threads the runtime did not
-// start use an unregistered participant: their waits follow the clock but never hold the baton nor
-// move the clock.
+// On a real clock there is no baton: work starts at once and waits are plain timed waits on the
+// real monotonic clock. Threads the runtime did not start use an unregistered participant: their
+// waits follow the clock but never hold the baton nor move the clock.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -47,38 +45,6 @@ struct Origin {
 
     /// "background work started at src/menubar/scan/Scan.cpp:216"
     std::string describe() const;
-};
-
-/// The calling thread is about to block at a blocking point of this runtime (true), or is back
-/// from one (false): a pooled worker lets another take the work queued behind it (Threads.cpp).
-/// Any thread; a no-op on threads that are not pooled workers.
-void workerBlocking(bool blocks);
-
-/// Announces one blocking wait, the first time it is about to block (with the lock released
-/// meanwhile), and its end when it goes.
-class BlockingNotice {
-  public:
-    BlockingNotice() = default;
-    BlockingNotice(const BlockingNotice&) = delete;
-    BlockingNotice& operator=(const BlockingNotice&) = delete;
-    ~BlockingNotice() {
-        if (announced_)
-            workerBlocking(false);
-    }
-    /// True when it announced now: the lock was released, so what it guards must be looked at
-    /// again before waiting.
-    bool announce(std::unique_lock<std::mutex>& lock) {
-        if (announced_)
-            return false;
-        announced_ = true;
-        lock.unlock();
-        workerBlocking(true);
-        lock.lock();
-        return true;
-    }
-
-  private:
-    bool announced_ = false;
 };
 
 struct Participant {
