@@ -239,7 +239,8 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
             }
             if (result->unanswered)
                 unanswered.insert(result->pid);
-            scanned.insert(scanned.end(), result->items.begin(), result->items.end());
+            scanned.insert(scanned.end(), std::make_move_iterator(result->items.begin()),
+                           std::make_move_iterator(result->items.end()));
         }
         if (cancelled)
             co_return Positions{};

@@ -1,6 +1,10 @@
 #include "menubar/scan/AppCategory.h"
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <iterator>
+#include <vector>
 
 #include "menubar/scan/IdentityText.h"
 #include "platform/appkit/Bundle.h"
@@ -80,6 +84,43 @@ const IdentityRule kIdentityRules[] = {
     {true, {"health"}, AppCategory::healthAndFitness},
 };
 
+constexpr std::size_t kIdentityRuleCount = std::size(kIdentityRules);
+
+/// The identity rules' texts by their first byte, for one of the two tested texts: the rules are
+/// tested in one pass over the text instead of one search per part. Every application that no
+/// rule names (most of a crowd) goes through all of them whenever the metadata cache has let its
+/// owner go, which a crowd larger than the cache does at every scan.
+class IdentityIndex {
+  public:
+    explicit IdentityIndex(bool testsName) {
+        for (std::size_t rule = 0; rule < kIdentityRuleCount; ++rule) {
+            if (kIdentityRules[rule].testsName != testsName)
+                continue;
+            for (std::string_view part : kIdentityRules[rule].parts)
+                byFirst_[static_cast<unsigned char>(part.front())].push_back({part, rule});
+        }
+    }
+
+    /// The first rule (in the table's order) with a text inside `text`; the count when none.
+    std::size_t firstRule(std::string_view text) const {
+        std::size_t first = kIdentityRuleCount;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            for (const Entry& entry : byFirst_[static_cast<unsigned char>(text[at])]) {
+                if (entry.rule < first && text.substr(at).starts_with(entry.part))
+                    first = entry.rule;
+            }
+        }
+        return first;
+    }
+
+  private:
+    struct Entry {
+        std::string_view part;
+        std::size_t rule;
+    };
+    std::array<std::vector<Entry>, 256> byFirst_;
+};
+
 DeclaredCategory readDeclaredCategory(const std::string& location);
 
 }  // namespace
@@ -88,11 +129,13 @@ std::optional<AppCategory> inferCategoryFromIdentity(std::string_view bundleId,
                                                      std::string_view lowercasedName) {
     if (bundleId.starts_with("com.apple."))
         return appleCategory(bundleId);
-    for (const IdentityRule& rule : kIdentityRules) {
-        if (containsAny(rule.testsName ? lowercasedName : bundleId, rule.parts))
-            return rule.category;
-    }
-    return std::nullopt;
+    static const IdentityIndex byBundle(false);
+    static const IdentityIndex byName(true);
+    const std::size_t rule =
+        std::min(byBundle.firstRule(bundleId), byName.firstRule(lowercasedName));
+    if (rule == kIdentityRuleCount)
+        return std::nullopt;
+    return kIdentityRules[rule].category;
 }
 
 AppCategory inferCategory(std::string_view bundleId, std::string_view lowercasedName,

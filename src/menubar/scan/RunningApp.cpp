@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <list>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/appkit/RunningApplication.h"
 #include "platform/foundation/Text.h"
@@ -21,7 +21,9 @@ struct MetadataCache {
         std::list<const std::string*>::iterator recency;  // its place in `byRecency`
     };
     std::mutex lock;
-    std::map<std::string, Entry> entries;
+    // Hashed: the keys are bundle identifiers that share long prefixes ("com.maker."), which an
+    // ordered map compares over and over at every level of its tree.
+    std::unordered_map<std::string, Entry> entries;
     /// The keys from the least recently looked up to the most: the one to evict is at the front
     /// (a crowd of more owners than the cache holds evicts at every lookup of a scan).
     std::list<const std::string*> byRecency;
@@ -38,8 +40,9 @@ struct MetadataCache {
     }
     void add(const std::string& key, RunningApp::CachedMetadata metadata) {
         if (entries.size() > kMetadataCacheCapacity - 1) {
-            entries.erase(*byRecency.front());
+            const auto oldest = entries.find(*byRecency.front());
             byRecency.pop_front();
+            entries.erase(oldest);
         }
         auto it = entries.emplace(key, Entry{std::move(metadata), {}}).first;
         it->second.recency = byRecency.insert(byRecency.end(), &it->first);

@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -196,6 +197,14 @@ std::string caseFolded(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
+    // Plain ASCII lowers byte by byte under the root locale's rules: no round trip through UTF-16.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        std::string lower(text);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return lower;
+    }
     return toUtf8(toUnicode(text).toLower(icu::Locale::getRoot()));
 }
 

@@ -40,6 +40,10 @@ TEST(AppCategoryTest, InferenceTable) {
         {"com.strava.app", "", AppCategory::healthAndFitness},
         {"com.vendor.x", "health log", AppCategory::healthAndFitness},
         {"", "xcode helper", AppCategory::developerTools},  // empty id: only name tests can hit
+        // The earlier rule wins, wherever in the texts each one's word stands.
+        {"com.slack.github", "", AppCategory::developerTools},
+        {"com.spotify.client", "terminal", AppCategory::developerTools},
+        {"com.vendor.chat", "music chat", AppCategory::social},
     };
     for (const Case& row : rows) {
         SCOPED_TRACE(row.id);

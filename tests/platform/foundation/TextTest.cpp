@@ -63,6 +63,8 @@ TEST(TextCompare, CaseInsensitiveContainment) {
 TEST(TextCase, FoldingAndMappings) {
     EXPECT_EQ(caseFolded("Straße ÄB"), "strasse äb");
     EXPECT_EQ(lowercased("ÀB I"), "àb i");
+    EXPECT_EQ(lowercased("@AZ[ `az{ Menu-Bar 2"), "@az[ `az{ menu-bar 2");
+    EXPECT_EQ(lowercased(std::string_view("A\0B", 3)), std::string_view("a\0b", 3));
     EXPECT_EQ(lowercased("I", "tr_TR"), "ı");
     EXPECT_EQ(uppercased("straße"), "STRASSE");
     EXPECT_EQ(capitalized("hello wORLD", "en_US"), "Hello World");
