@@ -1139,6 +1139,58 @@ void dragInWindow(platform::appkit::Window& window, const platform::ui::NodeRef&
     window.mouseUp(b);
 }
 
+/// The person scrolls the browse window until the tile `id` names stands in sight, a swipe at a
+/// time over the scroll view that holds it: the rows and the grid scroll, and a tile scrolled out
+/// of sight, or past the window's edge, cannot be grabbed. False when no swipe brings it closer.
+bool scrollIntoSight(Rig& rig, platform::appkit::Window& window, const std::string& id) {
+    namespace ui = platform::ui;
+    const Rect frame = window.frame();
+    std::optional<platform::Point> before;
+    for (int swipe = 0; swipe < 12; ++swipe) {
+        const auto root = *ui::inspect(window);
+        const auto tile = root.find(ui::by::explicitId(id));
+        if (!tile.exists())
+            return false;
+        const platform::Point centre = nodeCentre(tile);
+        if (before && before->x == centre.x && before->y == centre.y)
+            return false;
+        before = centre;
+        Rect shown{0, 0, frame.width(), frame.height()};
+        bool held = false;
+        for (const auto& scroll : root.findAll(ui::by::kind(ui::NodeKind::scroll)))
+            if (scroll.find(ui::by::explicitId(id)).exists()) {
+                const Rect area = scroll.contentFrame();
+                const double x0 = std::max(shown.minX(), area.minX());
+                const double y0 = std::max(shown.minY(), area.minY());
+                shown = {x0, y0, std::max(0.0, std::min(shown.maxX(), area.maxX()) - x0),
+                         std::max(0.0, std::min(shown.maxY(), area.maxY()) - y0)};
+                held = true;
+            }
+        const Rect grab = shown.insetBy(2, 2);
+        const double dx = centre.x < grab.minX()   ? centre.x - grab.minX()
+                          : centre.x > grab.maxX() ? centre.x - grab.maxX()
+                                                   : 0;
+        const double dy = centre.y < grab.minY()   ? centre.y - grab.minY()
+                          : centre.y > grab.maxY() ? centre.y - grab.maxY()
+                                                   : 0;
+        if (dx == 0 && dy == 0)
+            return true;
+        if (!held || shown.isEmpty())
+            return false;
+        // Past the edge by `dx`: the content moves back by as much, and a little more, so that
+        // the tile stands wholly inside.
+        const double margin = tile.frame().width() / 2 + 4;
+        if (dx != 0)
+            (void)window.sendEvent(platform::appkit::Event::scroll(
+                -(dx + (dx > 0 ? margin : -margin)), 0, shown.center()));
+        if (dy != 0)
+            (void)window.sendEvent(platform::appkit::Event::scroll(
+                0, -(dy + (dy > 0 ? margin : -margin)), shown.center()));
+        rig.advance(0.1);
+    }
+    return false;
+}
+
 /// The Always Hidden section was switched on (the Icon Panel does so when it opens): icons it
 /// takes from Hidden are the person's new arrangement, as when the person switches it on.
 void alwaysHiddenSwitchedOn(Rig& rig) {
@@ -1391,6 +1443,24 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
         closeBrowseWindow(rig);
         return fmt::format("{}: no tile of {} to drag{}", where, icon->name,
                            elsewhere ? " (it lists it in another section)" : "");
+    }
+    if ((reordering && !scrollIntoSight(rig, *window, *neighbourIdentity)) ||
+        !scrollIntoSight(rig, *window, *identity)) {
+        closeBrowseWindow(rig);
+        return fmt::format("{}: {}'s tile cannot be scrolled into sight", where, icon->name);
+    }
+    window = browseWindow();
+    if (!window) {
+        closeBrowseWindow(rig);
+        return fmt::format("{} closed while the person scrolled", where);
+    }
+    tile = inspect().find(by::explicitId(*identity).within(within));
+    drop = reordering      ? inspect().find(by::explicitId(*neighbourIdentity).within(within))
+           : secondMenuBar ? inspect().find(by::id(stripRow(to)))
+                           : inspect().find(by::id(panelTab(to)));
+    if (!tile.exists() || !drop.exists()) {
+        closeBrowseWindow(rig);
+        return fmt::format("{}: the tile of {} left while scrolling", where, icon->name);
     }
     const auto before = rig.truth().sections();
     rig.disturbed();
