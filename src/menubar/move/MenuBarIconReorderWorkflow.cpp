@@ -6,6 +6,7 @@
 #include "menubar/move/AccessibilityInteractionPolicy.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveShieldGate.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
@@ -29,7 +30,8 @@ struct Reorder {
     Request request;
     bool wasHidden = false;
     bool needsAuthentication = false;
-    platform::Point pointer;  // event coordinates
+    bool exactSource = false;  // only an icon known by an exact identity is dragged back
+    platform::Point pointer;   // event coordinates
 };
 
 platform::Async<void> wait(double seconds) {
@@ -117,15 +119,38 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
                                                                        manager.separatorItem()))
         screenFrame = screen->frame();
 
+    // A reorder keeps the icon in its section: a drop let go a slot off, next to a separator,
+    // lands it in the neighbouring one, which a posted drag alone would report as a reorder.
+    const Request& r = reorder.request;
+    const MenuBarFailedMoveRestore::Icon icon{r.sourceBundleID,        r.sourceMenuExtraID,
+                                              r.sourceStatusItemIndex, r.physicalMoveOrigin,
+                                              reorder.pointer,         screenFrame};
+    const std::optional<MenuBarFailedMoveRestore::Zone> startZone =
+        MenuBarFailedMoveRestore::zoneNow(manager, icon);
+    auto crossed = [&] {
+        if (!startZone)
+            return false;
+        const auto now = MenuBarFailedMoveRestore::zoneNow(manager, icon);
+        return now && *now != *startZone;
+    };
+
     platform::Task<bool> first = startAttempt(reorder.request, reorder.pointer, screenFrame);
     bool moved = co_await first;
+    if (moved && crossed()) {
+        kLog.info("reorderIcon: %{private}s landed in another section", r.sourceBundleID);
+        moved = false;
+    }
     if (!moved) {
         kLog.info("reorderIcon retry...");
         co_await wait(0.2);
         platform::Task<bool> second = startAttempt(reorder.request, reorder.pointer, screenFrame);
         bool retried = co_await second;
-        moved = retried;
+        moved = retried && !crossed();
     }
+    // A reorder reported failed leaves the icon in the section it stood in.
+    if (!moved && startZone && !platform::isCancelled())
+        (void)co_await MenuBarFailedMoveRestore::putBack(manager, icon, *startZone,
+                                                         reorder.exactSource);
 
     MenuBarGeometryResolver& geometry = manager.geometryResolver();
     co_await geometry.warmSeparatorCache(16);
@@ -164,6 +189,8 @@ bool MenuBarIconReorderWorkflow::reorderIcon(const Request& request) {
     reorder.wasHidden = manager.hidingService->state.get() == HidingState::hidden;
     reorder.needsAuthentication =
         MenuBarMoveShieldGate::needsAuthentication(manager, reorder.wasHidden);
+    reorder.exactSource = !MenuBarMoveQueueWorkflow::isImpreciseIdentity(
+        request.sourceMenuExtraID, request.sourceStatusItemIndex);
     reorder.pointer = AccessibilityMenuBarDragService::currentPointerEventLocation();
     reorder.request = request;
     return manager.moveTaskCoordinator().startMoveTask(
