@@ -1434,10 +1434,14 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     }
     const platform::ui::Query within =
         secondMenuBar ? by::id(stripRow(from)) : by::type("BrowseAppGridView");
-    auto tile = inspect().find(by::explicitId(*identity).within(within));
-    auto drop = reordering      ? inspect().find(by::explicitId(*neighbourIdentity).within(within))
-                : secondMenuBar ? inspect().find(by::id(stripRow(to)))
-                                : inspect().find(by::id(panelTab(to)));
+    auto findTile = [&] { return inspect().find(by::explicitId(*identity).within(within)); };
+    auto findDrop = [&] {
+        return reordering      ? inspect().find(by::explicitId(*neighbourIdentity).within(within))
+               : secondMenuBar ? inspect().find(by::id(stripRow(to)))
+                               : inspect().find(by::id(panelTab(to)));
+    };
+    auto tile = findTile();
+    auto drop = findDrop();
     if (!tile.exists() || !drop.exists()) {
         const bool elsewhere = inspect().find(by::explicitId(*identity)).exists();
         closeBrowseWindow(rig);
@@ -1454,10 +1458,8 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
         closeBrowseWindow(rig);
         return fmt::format("{} closed while the person scrolled", where);
     }
-    tile = inspect().find(by::explicitId(*identity).within(within));
-    drop = reordering      ? inspect().find(by::explicitId(*neighbourIdentity).within(within))
-           : secondMenuBar ? inspect().find(by::id(stripRow(to)))
-                           : inspect().find(by::id(panelTab(to)));
+    tile = findTile();
+    drop = findDrop();
     if (!tile.exists() || !drop.exists()) {
         closeBrowseWindow(rig);
         return fmt::format("{}: the tile of {} left while scrolling", where, icon->name);

@@ -1,5 +1,5 @@
-// The second menu bar's drops the long seeds found at fault: the shrunk sequence of each, replayed
-// as it was found (Storm.h, `play`), and the drop of a tile its row had scrolled out of sight.
+// The second menu bar's drop of a tile its row had scrolled out of sight, played through the
+// storm (Storm.h, `play`).
 #include <gtest/gtest.h>
 
 #include <string>
