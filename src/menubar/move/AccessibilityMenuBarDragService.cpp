@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -145,7 +146,8 @@ void restorePointer(Tap tap, const std::vector<Rect>& areas, Point pointer) {
 void postDragEvents(Tap tap, Point from, Point to, Point pointer,
                     std::shared_ptr<platform::Semaphore> done, std::shared_ptr<ResultBox> result,
                     std::shared_ptr<DragTimeoutState> timeout,
-                    std::weak_ptr<AccessibilityService> service) {
+                    std::weak_ptr<AccessibilityService> service,
+                    const std::function<bool()>& stillAtStart) {
     const std::string_view tapText = AccessibilityMenuBarDragService::tapName(tap);
     if (timeout->isSet()) {
         done->signal();
@@ -173,6 +175,21 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
     if (auto moved = mouseEvent(events::EventType::mouseMoved, from, false)) {
         events::post(tap, *moved);
         platform::blockingSleep(platform::seconds(kAfterMove));
+    }
+    if (timeout->isSet()) {
+        done->signal();
+        return;
+    }
+    // A Command mouse-down takes whatever item stands under the pointer at that instant: when a
+    // neighbour left the bar since the frame was read, the icons shifted and the press would
+    // carry another icon off into the drop's section.
+    if (stillAtStart && !stillAtStart()) {
+        kLog.error(
+            "🔧 performCmdDrag(%{public}s): the item meant no longer stands at the drag's start "
+            "(%f, %f) — not pressing",
+            tapText, from.x, from.y);
+        done->signal();
+        return;
     }
     if (timeout->isSet()) {
         done->signal();
@@ -249,9 +266,9 @@ void runDragBody(Tap tap, Point from, Point to, Point pointer,
                  std::shared_ptr<platform::Semaphore> done, std::shared_ptr<ResultBox> result,
                  std::shared_ptr<DragTimeoutState> timeout,
                  std::weak_ptr<AccessibilityService> service,
-                 std::shared_ptr<platform::Semaphore> ended) {
+                 std::shared_ptr<platform::Semaphore> ended, std::function<bool()> stillAtStart) {
     postDragEvents(tap, from, to, pointer, std::move(done), std::move(result), std::move(timeout),
-                   std::move(service));
+                   std::move(service), stillAtStart);
     ended->signal();
 }
 
@@ -280,7 +297,8 @@ Point AccessibilityMenuBarDragService::currentPointerEventLocation() {
 }
 
 bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point to,
-                                                     Point pointerPosition) {
+                                                     Point pointerPosition,
+                                                     std::function<bool()> stillAtStart) {
     std::shared_ptr<PostingBodies> bodies = postingBodies();
     if (!bodies->waitForPrevious()) {
         kLog.error(
@@ -294,10 +312,11 @@ bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point 
     auto timeout = std::make_shared<DragTimeoutState>();
     auto ended = bodies->begin();
     std::weak_ptr<AccessibilityService> service = accessibilityService.weak_from_this();
-    platform::globalQueue().async(
-        [tap, from, to, pointerPosition, done, result, timeout, service, ended] {
-            runDragBody(tap, from, to, pointerPosition, done, result, timeout, service, ended);
-        });
+    platform::globalQueue().async([tap, from, to, pointerPosition, done, result, timeout, service,
+                                   ended, stillAtStart = std::move(stillAtStart)] {
+        runDragBody(tap, from, to, pointerPosition, done, result, timeout, service, ended,
+                    stillAtStart);
+    });
     if (done->wait(platform::seconds(kWatchdogSeconds)))
         return result->value;
     timeout->set();
@@ -430,7 +449,25 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
                    source.y, from.y, before->midY(), to.y);
     kLog.debug("🔧 CGEvent drag from (%{public}f, %{public}f) to (%{public}f, %{public}f)", from.x,
                from.y, to.x, to.y);
-    if (!performCmdDrag(m.tap, from, to, m.pointerPosition)) {
+    // The frame is read again on the drag queue right before the press; an icon that shifted
+    // since (a neighbour left or joined the bar) is not pressed, so no other icon is carried.
+    // A service nobody shares cannot be reached from the drag queue safely: it keeps the old
+    // unchecked press.
+    std::function<bool()> stillAtStart;
+    if (std::weak_ptr<AccessibilityService> weak = accessibilityService.weak_from_this();
+        !weak.expired()) {
+        stillAtStart = [weak, bundleID = m.bundleID, menuExtraId = m.menuExtraId,
+                        statusItemIndex = m.statusItemIndex, preferred, expected = *before] {
+            std::shared_ptr<AccessibilityService> live = weak.lock();
+            if (!live)
+                return false;
+            std::optional<Rect> now =
+                live->getMenuBarIconFrame(bundleID, menuExtraId, statusItemIndex, preferred);
+            return now && std::abs(now->origin.x - expected.origin.x) < 1 &&
+                   std::abs(now->width() - expected.width()) < 1;
+        };
+    }
+    if (!performCmdDrag(m.tap, from, to, m.pointerPosition, std::move(stillAtStart))) {
         kLog.error("🔧 Cmd+drag failed: could not post events");
         return false;
     }

@@ -21,6 +21,7 @@
 // A service is made per move over the shared Accessibility service, whose automatic-move gate it
 // feeds; it keeps no state. Any thread.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,8 +91,10 @@ class AccessibilityMenuBarDragService {
     static platform::Task<bool> moveInBackground(IconMove move);
     /// True when the drag ran to its end (mouse-down and Command mouse-up posted) before the
     /// watchdog fired. Blocks the calling thread for at most the watchdog's 2 s.
+    /// `stillAtStart`, when given, is asked on the drag queue right before the mouse-down: false
+    /// (what stands at `from` is no longer the item meant) ends the drag with nothing pressed.
     bool performCmdDrag(Tap tap, platform::Point from, platform::Point to,
-                        platform::Point pointerPosition);
+                        platform::Point pointerPosition, std::function<bool()> stillAtStart = {});
 
     /// The direction and lane check of a drag's result; logs why it fails.
     static bool verify(const Verification& v);

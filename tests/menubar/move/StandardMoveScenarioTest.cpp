@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
@@ -79,6 +82,70 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"CrowdedDesktop", [] { return Scenario::crowdedDesktop(); },
                                 "com.bench.app1.item-0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class StandardMoveNeighbourLeaves : public MoveScenarioTest {
+  protected:
+    StandardMoveNeighbourLeaves() : MoveScenarioTest(settledAtOnce()) {}
+    static Scenario settledAtOnce() {
+        Scenario s = Scenario::defaultDesktop();
+        s.settleTime = 0;
+        return s;
+    }
+};
+
+// An icon right of the one moved leaves the bar after the drag read the frame and before it
+// presses: the icons left of it shift right, and the icon that slid under the start point must
+// not be pressed and carried to Visible. Every other icon keeps its section.
+TEST_F(StandardMoveNeighbourLeaves, ThePressNeverCarriesTheIconThatSlidUnderIt) {
+    const std::string icon = "com.example.dropsync.status";
+    start();
+    ASSERT_EQ(zoneName(desktopZone(icon)), "hidden");
+    std::map<std::string, std::string> zonesBefore;
+    for (const auto& info : desktop.desktop().statusItems())
+        if (info.identifier && info.identifier->starts_with("com.example.") && info.inMenuBar)
+            zonesBefore[*info.identifier] = zoneName(desktopZone(*info.identifier));
+
+    std::optional<std::string> left;
+    auto monitor = input->addGlobalMonitor(
+        platform::desktop::EventTypeMask{1}
+            << static_cast<int>(platform::events::EventType::mouseMoved),
+        [&](const platform::desktop::DeliveredEvent&) {
+            if (left)
+                return;
+            const platform::desktop::StatusItemInfo moved = info(icon);
+            if (!moved.onScreen)
+                return;
+            // The nearest icon right of it, wide enough that the shift brings its left
+            // neighbour under the start point.
+            std::optional<platform::desktop::StatusItemInfo> nearest;
+            for (const auto& other : desktop.desktop().statusItems()) {
+                if (!other.identifier || other.identifier->starts_with("Tovelin.") ||
+                    !other.onScreen || other.frame.minX() < moved.frame.maxX() ||
+                    other.width <= moved.width / 2)
+                    continue;
+                if (!nearest || other.frame.minX() < nearest->frame.minX())
+                    nearest = other;
+            }
+            if (!nearest)
+                return;
+            left = *nearest->identifier;
+            desktop.desktop().setVisible(nearest->id, false);
+        });
+    ASSERT_TRUE(monitor);
+
+    EXPECT_EQ(moveStandard(icon, false), true);
+    input->removeGlobalMonitor(*monitor);
+    ASSERT_TRUE(left) << "no icon right of the one moved left the bar";
+    for (const auto& [other, zone] : zonesBefore) {
+        if (other == *left || other == icon)
+            continue;
+        EXPECT_EQ(zoneName(desktopZone(other)), zone) << other;
+    }
+    EXPECT_EQ(zoneName(desktopZone(icon)), "visible");
+    ASSERT_FALSE(drops().empty());
+    EXPECT_EQ(drops().back().item, item(icon));
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+}
 
 }  // namespace
 }  // namespace tovelin::test
