@@ -426,15 +426,28 @@ std::string dragSeparator(Rig& rig, const std::vector<double>& a) {
     if (!t.separator || !t.separator->onScreen || !t.main)
         return "";
     const double offset = between(a[0], -160, 120);
-    Point to{std::min(t.separator->frame.midX() + offset, t.main->frame.minX() - 10),
-             t.separator->frame.midY()};
+    double x = std::min(t.separator->frame.midX() + offset, t.main->frame.minX() - 10);
+    // The person moves the boundary between Visible and Hidden. While the Always Hidden zone is
+    // in sight (inside a showAll) the drop still stays right of the always-hidden separator:
+    // beyond it our separator would stand left of the always-hidden one and be pushed off the
+    // screen once that one hides its zone again, a broken order the program repairs by resetting
+    // its stored positions, not an arrangement it keeps.
+    const bool alwaysHiddenInSight =
+        std::any_of(t.icons.begin(), t.icons.end(), [](const test::IconTruth& icon) {
+            return icon.section == Section::alwaysHidden && icon.onScreen;
+        });
+    if (alwaysHiddenInSight && t.alwaysHidden &&
+        t.alwaysHidden->frame.maxX() < t.separator->frame.minX())
+        x = std::max(x, t.alwaysHidden->frame.maxX() + 2);
+    const Point to{x, t.separator->frame.midY()};
     rig.disturbed();
     rig.housingCheckDue = false;
     test::person::commandDrag(t.separator->frame.center(), to);
     rig.advance(1.2);
     rig.arrangementIsNow();
     rig.pinsChanged();
-    return fmt::format("a person drags the separator by {:.0f} points", offset);
+    return fmt::format("a person drags the separator by {:.0f} points",
+                       to.x - t.separator->frame.midX());
 }
 
 /// A person Command-drags our main icon to another place in the Visible section: next to one of
