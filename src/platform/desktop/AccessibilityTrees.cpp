@@ -157,9 +157,9 @@ std::optional<AccessibilityWorld::Derived> AccessibilityWorld::deriveIn(
             owned = w.itemsOf(pid);
             std::erase_if(owned, [](const ItemEntry* e) { return !hasElement(*e); });
         } else if (wantsOne) {
-            if (auto it = w.items.find(el.id());
-                it != w.items.end() && it->second.owner == pid && hasElement(it->second))
-                one = &it->second;
+            if (const ItemEntry* e = w.layout().entry(el.id());
+                e && e->owner == pid && hasElement(*e))
+                one = e;
         }
         const std::span<const ItemEntry* const> items =
             one ? std::span<const ItemEntry* const>(&one, 1)

@@ -624,8 +624,8 @@ std::optional<Element> AccessibilityWorld::hitTest(Point p) const {
         if (w.clampToScreens(p) != p)
             return std::nullopt;
         const double top = w.primaryTop();
-        if (auto id = w.itemAt(toAppKitPoint(p, top), at)) {
-            const ItemEntry& item = w.items.at(*id);
+        if (const ItemEntry* hit = w.entryAt(toAppKitPoint(p, top), at)) {
+            const ItemEntry& item = *hit;
             if (hasElement(item))
                 return Element(Kind::statusItem, item.owner, item.id);
             return Element::application(item.owner);

@@ -104,7 +104,7 @@ std::shared_ptr<Desktop> Desktop::make(const Scenario& scenario, Options options
         self.icon = makeIcon(self.id);
         self.isSelf = true;
         w.selfPid = self.pid;
-        w.processes[self.pid] = {self};
+        w.putProcess(self);
     }
     std::vector<std::pair<ApplicationSpec, Pid>> launched;
     for (const auto& app : scenario.applications) {
@@ -129,7 +129,7 @@ std::shared_ptr<Desktop> Desktop::make(const Scenario& scenario, Options options
         p.topBarHost = app.topBarHost;
         p.menus = app.menus;
         p.accessibility = app.accessibility;
-        w.processes[pid] = {p};
+        w.putProcess(p);
         launched.emplace_back(app, pid);
         if (app.bundlePath && !w.bundles.count(*app.bundlePath)) {
             BundleSpec b;

@@ -81,10 +81,13 @@ const BarLayout& Desktop::World::layout() const {
     }
     std::vector<LayoutEntry> entries;
     std::map<Pid, double> topBarCursor;
+    l->places.reserve(items.size());
     // Item numbers are handed out in creation order: walking them in order keeps each owner's
     // list in creation order.
     for (const auto& [id, e] : items) {
-        l->byOwner[e.owner].push_back(id);
+        l->byOwner[e.owner].push_back(&e);
+        BarLayout::Place& place = l->places[id];
+        place.entry = &e;
         if (inMenuBar(e))
             entries.push_back({id, itemWidth(e), e.fixed, e.key, e.creationOrder});
         // A top-bar host's items stand right to left in its own bar.
@@ -92,13 +95,19 @@ const BarLayout& Desktop::World::layout() const {
             double& x =
                 topBarCursor.try_emplace(e.owner, s->frame.maxX() - kTopBarItemGap).first->second;
             double width = itemWidth(e);
-            l->topBar[id] = Rect{x - width, s->frame.maxY() - kTopBarHeight, width, kTopBarHeight};
+            auto frame = l->topBar.insert_or_assign(
+                id, Rect{x - width, s->frame.maxY() - kTopBarHeight, width, kTopBarHeight});
+            place.topBar = &frame.first->second;
             x -= width + kTopBarItemGap;
         }
     }
     l->placed = layOutMenuBar(l->bar, std::move(entries));
-    for (std::size_t i = 0; i < l->placed.size(); ++i)
-        l->index[l->placed[i].id] = i;
+    l->placedEntries.reserve(l->placed.size());
+    for (const PlacedItem& slot : l->placed) {
+        BarLayout::Place& place = l->places.at(slot.id);
+        place.slot = &slot;
+        l->placedEntries.push_back(place.entry);
+    }
     cachedLayout = std::move(l);
     return *cachedLayout;
 }
@@ -134,16 +143,24 @@ Rect Desktop::World::shownFrame(const ItemEntry& e, const Rect& target, Instant 
     return target;
 }
 
+ItemPlacement Desktop::World::slotPlacement(const ItemEntry& e, const PlacedItem& slot,
+                                            const BarLayout& l, Instant at) const {
+    ItemPlacement p;
+    p.inMenuBar = true;
+    p.targetFrame = slot.frame;
+    p.frame = shownFrame(e, slot.frame, at, &p.isSettling);
+    p.occluded = isOccluded(l.bar, p.frame);
+    p.onScreen = !p.occluded && onSomeScreen(p.frame);
+    return p;
+}
+
 ItemPlacement Desktop::World::placement(const ItemEntry& e, const BarLayout& l, Instant at) const {
     ItemPlacement p;
-    if (const PlacedItem* slot = l.find(e.id)) {
-        p.inMenuBar = true;
-        p.targetFrame = slot->frame;
-        p.frame = shownFrame(e, slot->frame, at, &p.isSettling);
-        p.occluded = isOccluded(l.bar, p.frame);
-        p.onScreen = !p.occluded && onSomeScreen(p.frame);
-    } else if (auto t = l.topBar.find(e.id); t != l.topBar.end()) {
-        p.frame = p.targetFrame = t->second;
+    const BarLayout::Place* place = l.place(e.id);
+    if (place && place->slot) {
+        p = slotPlacement(e, *place->slot, l, at);
+    } else if (place && place->topBar) {
+        p.frame = p.targetFrame = *place->topBar;
         p.onScreen = true;
     } else {
         // Off the menu bar the window is parked at the origin, out of sight.
@@ -196,27 +213,25 @@ StatusItemInfo Desktop::World::info(const ItemEntry& e, const BarLayout& l, Inst
 std::vector<const ItemEntry*> Desktop::World::itemsOf(Pid owner) const {
     std::vector<const ItemEntry*> out;
     const BarLayout& l = layout();
-    if (auto it = l.byOwner.find(owner); it != l.byOwner.end()) {
-        out.reserve(it->second.size());
-        for (ItemId id : it->second)
-            out.push_back(&items.at(id));
-    }
+    if (auto it = l.byOwner.find(owner); it != l.byOwner.end())
+        out = it->second;
     return out;
 }
 
 std::optional<StatusItemInfo> Desktop::World::itemInfo(ItemId id, Instant at) const {
-    auto it = items.find(id);
-    if (it == items.end())
+    const BarLayout& l = layout();
+    const ItemEntry* e = l.entry(id);
+    if (!e)
         return std::nullopt;
-    return info(it->second, layout(), at);
+    return info(*e, l, at);
 }
 
 std::vector<StatusItemInfo> Desktop::World::allItems(Instant at) const {
     const BarLayout& l = layout();
     std::vector<StatusItemInfo> out;
     out.reserve(items.size());
-    for (const auto& p : l.placed)
-        out.push_back(info(items.at(p.id), l, at));
+    for (const ItemEntry* e : l.placedEntries)
+        out.push_back(info(*e, l, at));
     for (const auto& [id, e] : items)
         if (!l.find(id))
             out.push_back(info(e, l, at));
@@ -224,25 +239,32 @@ std::vector<StatusItemInfo> Desktop::World::allItems(Instant at) const {
 }
 
 std::optional<ItemId> Desktop::World::itemAt(Point appKit, Instant at) const {
+    const ItemEntry* e = entryAt(appKit, at);
+    return e ? std::optional<ItemId>(e->id) : std::nullopt;
+}
+
+const ItemEntry* Desktop::World::entryAt(Point appKit, Instant at) const {
     const BarLayout& l = layout();
-    auto hit = [&](ItemId id) {
-        const ItemEntry& e = items.at(id);
-        const ItemPlacement p = placement(e, l, at);
-        const bool inSight =
-            (p.inMenuBar || e.place == ItemPlace::topBar) && p.onScreen && !p.occluded;
-        return inSight && mouseInRect(appKit, p.frame);
+    auto inSightAt = [&](const ItemPlacement& p, const ItemEntry& e) {
+        return (p.inMenuBar || e.place == ItemPlace::topBar) && p.onScreen && !p.occluded &&
+               mouseInRect(appKit, p.frame);
     };
     // The dragged item is over every other.
-    if (drag && items.count(drag->item) && hit(drag->item))
-        return drag->item;
+    if (drag)
+        if (const ItemEntry* dragged = l.entry(drag->item);
+            dragged && inSightAt(placement(*dragged, l, at), *dragged))
+            return dragged;
+    auto slotHit = [&](std::size_t k) {
+        const ItemEntry& e = *l.placedEntries[k];
+        return inSightAt(slotPlacement(e, l.placed[k], l, at), e);
+    };
     if (at < motionsEnd) {
-        for (const auto& p : l.placed) {
-            const ItemEntry& e = items.at(p.id);
+        for (std::size_t k = 0; k < l.placed.size(); ++k) {
             bool moving = false;
-            (void)shownFrame(e, p.frame, at, &moving);
+            (void)shownFrame(*l.placedEntries[k], l.placed[k].frame, at, &moving);
             // Only a frame on its way can stand anywhere but its slot.
-            if ((moving || mouseInRect(appKit, p.frame)) && hit(p.id))
-                return p.id;
+            if ((moving || mouseInRect(appKit, l.placed[k].frame)) && slotHit(k))
+                return l.placedEntries[k];
         }
     } else {
         // Nothing is on its way, so only a slot under the point can hold it. The slots run right
@@ -252,14 +274,16 @@ std::optional<ItemId> Desktop::World::itemAt(Point appKit, Instant at) const {
                                  [&](const PlacedItem& p) { return p.frame.minX() > appKit.x; });
         for (;
              slot != l.placed.end() && (slot->frame.maxX() > appKit.x || slot->frame.width() <= 0);
-             ++slot)
-            if (mouseInRect(appKit, slot->frame) && hit(slot->id))
-                return slot->id;
+             ++slot) {
+            const auto k = static_cast<std::size_t>(slot - l.placed.begin());
+            if (mouseInRect(appKit, slot->frame) && slotHit(k))
+                return l.placedEntries[k];
+        }
     }
     for (const auto& [id, frame] : l.topBar)
         if (mouseInRect(appKit, frame))
-            return id;
-    return std::nullopt;
+            return l.entry(id);
+    return nullptr;
 }
 
 BarSnapshot Desktop::World::snapshot(Instant at) const {
@@ -268,8 +292,9 @@ BarSnapshot Desktop::World::snapshot(Instant at) const {
     s.screenUid = l.screenUid;
     if (drag)
         s.dragged = drag->item;
-    for (const auto& p : l.placed)
-        s.frames[p.id] = {shownFrame(items.at(p.id), p.frame, at, nullptr), p.frame};
+    for (std::size_t k = 0; k < l.placed.size(); ++k)
+        s.frames[l.placed[k].id] = {shownFrame(*l.placedEntries[k], l.placed[k].frame, at, nullptr),
+                                    l.placed[k].frame};
     return s;
 }
 
@@ -377,8 +402,8 @@ std::vector<StatusItemInfo> Desktop::statusItems(Pid owner) const {
     std::vector<std::pair<std::size_t, const ItemEntry*>> slotted;
     std::vector<const ItemEntry*> unslotted;
     for (const ItemEntry* e : w.itemsOf(owner)) {
-        if (auto slot = l.index.find(e->id); slot != l.index.end())
-            slotted.emplace_back(slot->second, e);
+        if (const PlacedItem* slot = l.find(e->id))
+            slotted.emplace_back(static_cast<std::size_t>(slot - l.placed.data()), e);
         else
             unslotted.push_back(e);
     }

@@ -10,25 +10,34 @@ namespace tovelin::platform::desktop {
 
 // ---- applications ---------------------------------------------------------------------------
 
-std::string Desktop::World::ownerName(Pid pid) const {
+ProcessEntry& Desktop::World::putProcess(const ProcessInfo& info) {
+    ProcessEntry& entry = processes[info.pid];
+    entry = {info};
+    processIndex[info.pid] = &entry;
+    return entry;
+}
+
+const ProcessEntry* Desktop::World::findProcess(Pid pid) const {
+    if (auto it = processIndex.find(pid); it != processIndex.end())
+        return it->second;
+    // A record made in place by `processes[pid]` is not indexed.
     auto it = processes.find(pid);
-    if (it == processes.end())
-        return {};
-    return it->second.info.localizedName.value_or("");
+    return it == processes.end() ? nullptr : &it->second;
+}
+
+std::string Desktop::World::ownerName(Pid pid) const {
+    const ProcessEntry* p = findProcess(pid);
+    return p ? p->info.localizedName.value_or("") : std::string();
 }
 
 const ProcessInfo* Desktop::World::runningProcess(Pid pid) const {
-    auto it = processes.find(pid);
-    if (it == processes.end() || it->second.info.isTerminated)
-        return nullptr;
-    return &it->second.info;
+    const ProcessEntry* p = findProcess(pid);
+    return p && !p->info.isTerminated ? &p->info : nullptr;
 }
 
 std::optional<std::string> Desktop::World::bundleOf(Pid pid) const {
-    auto it = processes.find(pid);
-    if (it == processes.end())
-        return std::nullopt;
-    return it->second.info.bundleIdentifier;
+    const ProcessEntry* p = findProcess(pid);
+    return p ? p->info.bundleIdentifier : std::nullopt;
 }
 
 std::vector<ProcessInfo> Desktop::runningApplications() const {
@@ -41,26 +50,25 @@ std::vector<ProcessInfo> Desktop::runningApplications() const {
 
 std::optional<ProcessInfo> Desktop::process(Pid pid) const {
     std::lock_guard lock(mutex_);
-    if (!world_->isRunning(pid))
-        return std::nullopt;
-    return world_->processes.at(pid).info;
+    if (const ProcessInfo* p = world_->runningProcess(pid))
+        return *p;
+    return std::nullopt;
 }
 
 std::optional<ProcessInfo> Desktop::processRecord(Pid pid) const {
     std::lock_guard lock(mutex_);
-    auto it = world_->processes.find(pid);
-    if (it == world_->processes.end())
-        return std::nullopt;
-    return it->second.info;
+    if (const ProcessEntry* p = world_->findProcess(pid))
+        return p->info;
+    return std::nullopt;
 }
 
 bool Desktop::readProcessRecord(Pid pid,
                                 const std::function<void(const ProcessInfo&)>& read) const {
     std::shared_lock lock(mutex_);
-    auto it = world_->processes.find(pid);
-    if (it == world_->processes.end())
+    const ProcessEntry* p = world_->findProcess(pid);
+    if (!p)
         return false;
-    read(it->second.info);
+    read(p->info);
     return true;
 }
 
@@ -126,7 +134,7 @@ Pid Desktop::launch(const ApplicationSpec& spec, const std::vector<StatusItemSpe
         p.topBarHost = spec.topBarHost;
         p.menus = spec.menus;
         p.accessibility = spec.accessibility;
-        w.processes[pid] = {p};
+        w.putProcess(p);
         w.running.push_back(pid);
         for (const auto& win : spec.windows) {
             WindowEntry e{w.nextWindow++, pid, win};
@@ -458,8 +466,8 @@ std::vector<WindowInfo> Desktop::windowList(bool onScreenOnly, bool excludeDeskt
         if (listed(win, onScreenOnly, excludeDesktopElements))
             out.push_back(std::move(win));
     };
-    for (const auto& p : l.placed)
-        statusWindow(w.items.at(p.id));
+    for (const ItemEntry* e : l.placedEntries)
+        statusWindow(*e);
     for (const auto& [id, e] : w.items)
         if (!l.find(id))
             statusWindow(e);

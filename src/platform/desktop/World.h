@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/desktop/Desktop.h"
@@ -117,18 +118,39 @@ struct PreferenceWrite {
 };
 
 /// The menu bar as it settles: the bar, every slot in packing order, the top-bar hosts' items.
+/// Made again after every change of the items, so its pointers to their entries hold as long as
+/// it does.
 struct BarLayout {
     LayoutBar bar;
     std::uint64_t screenUid = 0;  // the status-item screen's (0: none)
     std::vector<PlacedItem> placed;
-    std::map<ItemId, std::size_t> index;  // into `placed`
+    /// The entry of each slot of `placed`, at the same index: a walk of the slots reads its items
+    /// without looking each one up.
+    std::vector<const ItemEntry*> placedEntries;
     std::map<ItemId, Rect> topBar;
+    /// Where each item stands in this layout.
+    struct Place {
+        const ItemEntry* entry = nullptr;
+        const PlacedItem* slot = nullptr;  // in `placed`; none off the menu bar
+        const Rect* topBar = nullptr;      // in `topBar`; none outside a top-bar host's bar
+    };
+    /// Every item by number, hashed: one message reads one item in a crowd of any size at the
+    /// same cost (the ordered `items` keep the order the desktop answers in).
+    std::unordered_map<ItemId, Place> places;
     /// Every item of each owner, with a slot or not, in creation order: what one application's
     /// reads walk instead of every item.
-    std::map<Pid, std::vector<ItemId>> byOwner;
+    std::unordered_map<Pid, std::vector<const ItemEntry*>> byOwner;
+    const Place* place(ItemId id) const {
+        auto it = places.find(id);
+        return it == places.end() ? nullptr : &it->second;
+    }
     const PlacedItem* find(ItemId id) const {
-        auto it = index.find(id);
-        return it == index.end() ? nullptr : &placed[it->second];
+        const Place* p = place(id);
+        return p ? p->slot : nullptr;
+    }
+    const ItemEntry* entry(ItemId id) const {
+        const Place* p = place(id);
+        return p ? p->entry : nullptr;
     }
 };
 
@@ -169,6 +191,9 @@ struct Desktop::World {
     bool sessionActive = true;
 
     std::map<Pid, ProcessEntry> processes;  // every process seen, quit ones included
+    /// `processes` hashed by pid, for the lookups of every message (the ordered map keeps the
+    /// order the desktop lists them in). Entries are never removed from either.
+    std::unordered_map<Pid, ProcessEntry*> processIndex;
     /// Set by Desktop::setResponding; else the scenario's accessibility "responds".
     std::map<Pid, bool> responding;
     /// The window each application's last "window" reaction brought up.
@@ -225,9 +250,13 @@ struct Desktop::World {
     void rederiveScreens();
 
     // ---- Processes (DesktopProcesses.cpp) ----
+    /// Records a process seen for the first time, or its record anew.
+    ProcessEntry& putProcess(const ProcessInfo& info);
+    /// The record of a process seen, quit or not; null for a pid never seen.
+    const ProcessEntry* findProcess(Pid pid) const;
     bool isRunning(Pid pid) const {
-        auto it = processes.find(pid);
-        return it != processes.end() && !it->second.info.isTerminated;
+        const ProcessEntry* p = findProcess(pid);
+        return p && !p->info.isTerminated;
     }
     /// The record of a running process, in place; null for one that is not running.
     const ProcessInfo* runningProcess(Pid pid) const;
@@ -259,6 +288,9 @@ struct Desktop::World {
     /// Where an item stands at `at`: its slot, its place in a top-bar host's bar, or parked at
     /// the origin off the menu bar.
     ItemPlacement placement(const ItemEntry& e, const BarLayout& l, Instant at) const;
+    /// The same for an item known to stand in `slot`.
+    ItemPlacement slotPlacement(const ItemEntry& e, const PlacedItem& slot, const BarLayout& l,
+                                Instant at) const;
     StatusItemInfo info(const ItemEntry& e, const BarLayout& l, Instant at) const;
     /// The items of one owner, with a slot or not, in creation order.
     std::vector<const ItemEntry*> itemsOf(Pid owner) const;
@@ -266,6 +298,7 @@ struct Desktop::World {
     std::vector<StatusItemInfo> allItems(Instant at) const;
     /// The item in sight whose shown frame holds the point (AppKit), the dragged one first.
     std::optional<ItemId> itemAt(Point appKit, Instant at) const;
+    const ItemEntry* entryAt(Point appKit, Instant at) const;
     /// Whether an item is where clicks and presses reach it: shown on a screen, not occluded.
     bool inSight(const StatusItemInfo& i) const {
         return (i.inMenuBar || i.inTopBar) && i.onScreen && !i.occluded;
