@@ -108,6 +108,26 @@ class StandardMoveNeighbourLeaves : public MoveScenarioTest {
         return nearest;
     }
 
+    /// Once the drag first moves the pointer onto `icon`: `act` with the nearest wide icon right
+    /// of it, whose identifier `left` keeps.
+    std::optional<std::uint64_t> whenTheDragHoversOver(
+        const std::string& icon,
+        std::function<void(const platform::desktop::StatusItemInfo&)> act) {
+        return input->addGlobalMonitor(
+            platform::desktop::EventTypeMask{1}
+                << static_cast<int>(platform::events::EventType::mouseMoved),
+            [this, icon, act](const platform::desktop::DeliveredEvent&) {
+                if (left || !info(icon).onScreen)
+                    return;
+                std::optional<platform::desktop::StatusItemInfo> next = wideNeighbourRightOf(icon);
+                if (!next)
+                    return;
+                left = *next->identifier;
+                act(*next);
+            });
+    }
+    std::optional<std::string> left;
+
     /// The sections of the default desktop's third-party icons on the bar.
     std::map<std::string, std::string> exampleZones() {
         std::map<std::string, std::string> zones;
@@ -127,19 +147,9 @@ TEST_F(StandardMoveNeighbourLeaves, ThePressNeverCarriesTheIconThatSlidUnderIt) 
     ASSERT_EQ(zoneName(desktopZone(icon)), "hidden");
     const std::map<std::string, std::string> zonesBefore = exampleZones();
 
-    std::optional<std::string> left;
-    auto monitor = input->addGlobalMonitor(
-        platform::desktop::EventTypeMask{1}
-            << static_cast<int>(platform::events::EventType::mouseMoved),
-        [&](const platform::desktop::DeliveredEvent&) {
-            if (left || !info(icon).onScreen)
-                return;
-            std::optional<platform::desktop::StatusItemInfo> nearest = wideNeighbourRightOf(icon);
-            if (!nearest)
-                return;
-            left = *nearest->identifier;
-            desktop.desktop().setVisible(nearest->id, false);
-        });
+    auto monitor = whenTheDragHoversOver(icon, [&](const platform::desktop::StatusItemInfo& next) {
+        desktop.desktop().setVisible(next.id, false);
+    });
     ASSERT_TRUE(monitor);
 
     EXPECT_EQ(moveStandard(icon, false), true);
@@ -166,24 +176,14 @@ TEST_F(StandardMoveNeighbourLeaves, AFailedMoveTakesBackTheIconItsPressCarriedOf
     ASSERT_EQ(zoneName(desktopZone(icon)), "hidden");
     const std::map<std::string, std::string> zonesBefore = exampleZones();
 
-    std::optional<std::string> left;
-    auto monitor = input->addGlobalMonitor(
-        platform::desktop::EventTypeMask{1}
-            << static_cast<int>(platform::events::EventType::mouseMoved),
-        [&](const platform::desktop::DeliveredEvent&) {
-            if (left || !info(icon).onScreen)
-                return;
-            std::optional<platform::desktop::StatusItemInfo> nearest = wideNeighbourRightOf(icon);
-            if (!nearest)
-                return;
-            left = *nearest->identifier;
-            input->stallPost(1, platform::seconds(0.3));  // the press
-            input->ignoreCommandDragsOf(item(icon), {platform::events::EventTapLocation::hid,
-                                                     platform::events::EventTapLocation::session});
-            platform::MainLoop::current()->postAfter(
-                platform::seconds(0.15),
-                [this, id = nearest->id] { desktop.desktop().setVisible(id, false); });
+    auto monitor = whenTheDragHoversOver(icon, [&](const platform::desktop::StatusItemInfo& next) {
+        input->stallPost(1, platform::seconds(0.3));  // the press
+        input->ignoreCommandDragsOf(item(icon), {platform::events::EventTapLocation::hid,
+                                                 platform::events::EventTapLocation::session});
+        platform::MainLoop::current()->postAfter(platform::seconds(0.15), [this, id = next.id] {
+            desktop.desktop().setVisible(id, false);
         });
+    });
     ASSERT_TRUE(monitor);
 
     EXPECT_EQ(moveStandard(icon, false), false);
