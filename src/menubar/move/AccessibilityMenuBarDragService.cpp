@@ -40,6 +40,8 @@ constexpr double kAfterDown = 0.08;
 constexpr double kPerStep = 0.015;
 constexpr double kAfterUp = 0.14;
 
+std::atomic<std::uint64_t> pressesPostedSoFar{0};
+
 double orMinusOne(const std::optional<double>& v) {
     return v ? *v : -1.0;
 }
@@ -214,6 +216,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
         return;
     }
     events::post(tap, *down);
+    pressesPostedSoFar.fetch_add(1);
     platform::blockingSleep(platform::seconds(kAfterDown));
     if (timeout->isSet()) {
         releaseAtStart();
@@ -336,6 +339,10 @@ platform::Task<bool> AccessibilityMenuBarDragService::moveInBackground(IconMove 
         AccessibilityMenuBarDragService dragService(*service);
         return dragService.moveMenuBarIcon(move);
     });
+}
+
+std::uint64_t AccessibilityMenuBarDragService::pressesPosted() {
+    return pressesPostedSoFar.load();
 }
 
 bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {

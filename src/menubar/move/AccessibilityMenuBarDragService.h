@@ -102,6 +102,9 @@ class AccessibilityMenuBarDragService {
     static int dragStepCount(platform::Point from, platform::Point to);
     /// "session" for the session tap, "hid" for any other.
     static std::string_view tapName(Tap tap);
+    /// How many Command presses this process's drags have posted so far: what a watcher of the
+    /// menu bar saw beyond them came from someone else (the person).
+    static std::uint64_t pressesPosted();
     /// The pointer's AppKit location in event coordinates, flipped against the primary screen's
     /// top (the main screen's without screens, 1080 with neither).
     static platform::Point currentPointerEventLocation();

@@ -218,6 +218,8 @@ platform::Async<bool> performAlwaysHiddenMove(MenuBarManager& manager, AlwaysHid
     // Where the icon stands before the first drag: a move that fails must leave it there.
     const MenuBarFailedMoveRestore::Icon restored = restoredIcon(mv, context);
     const std::optional<Zone> startZone = MenuBarFailedMoveRestore::zoneNow(manager, restored);
+    const MenuBarFailedMoveRestore::Sections othersBefore =
+        co_await MenuBarFailedMoveRestore::sectionsNow(manager);
     // Each drag checks the task first: a cancelled move drags no more.
     bool moved = false;
     if (!platform::isCancelled()) {
@@ -255,6 +257,8 @@ platform::Async<bool> performAlwaysHiddenMove(MenuBarManager& manager, AlwaysHid
     if (!moved && startZone && !platform::isCancelled())
         (void)co_await MenuBarFailedMoveRestore::putBack(manager, restored, *startZone,
                                                          safety.exact);
+    if (!moved && !platform::isCancelled())
+        co_await MenuBarFailedMoveRestore::putBackCarried(manager, restored, othersBefore);
     if (moved && !into)
         postVisibleLaneCrowding(mv.request, targets);
     co_await snapshotGeometry(manager);
@@ -303,6 +307,8 @@ platform::Async<bool> performAlwaysHiddenToHiddenMove(MenuBarManager& manager,
 
     const MenuBarFailedMoveRestore::Icon restored = restoredIcon(mv, context);
     const std::optional<Zone> startZone = MenuBarFailedMoveRestore::zoneNow(manager, restored);
+    const MenuBarFailedMoveRestore::Sections othersBefore =
+        co_await MenuBarFailedMoveRestore::sectionsNow(manager);
     bool moved = false;
     if (!platform::isCancelled()) {
         bool first = co_await drag(iconMove(mv, context, false, Lane::hiddenFromAlwaysHidden,
@@ -331,6 +337,8 @@ platform::Async<bool> performAlwaysHiddenToHiddenMove(MenuBarManager& manager,
     if (!moved && startZone && !platform::isCancelled())
         (void)co_await MenuBarFailedMoveRestore::putBack(manager, restored, *startZone,
                                                          safety.exact);
+    if (!moved && !platform::isCancelled())
+        co_await MenuBarFailedMoveRestore::putBackCarried(manager, restored, othersBefore);
     co_await snapshotGeometry(manager);
     if (moved) {
         kLog.info("Capturing AH-to-Hidden move snapshot before re-hide");

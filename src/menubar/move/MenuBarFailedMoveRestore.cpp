@@ -4,6 +4,7 @@
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "platform/foundation/Logger.h"
 
 namespace tovelin {
@@ -27,25 +28,141 @@ const char* zoneText(Zone zone) {
     return "visible";
 }
 
+/// Our separators' live edges, read once for every icon a reading classifies.
+struct Dividers {
+    double separatorMidX = 0;
+    std::optional<double> alwaysHiddenBoundaryX;
+};
+
+std::optional<Dividers> dividersNow(MenuBarManager& manager) {
+    MenuBarGeometryResolver& geometry = manager.geometryResolver();
+    std::optional<platform::Rect> separator = geometry.liveSeparatorFrame();
+    if (!separator)
+        return std::nullopt;
+    Dividers dividers{separator->midX(), std::nullopt};
+    if (manager.alwaysHiddenSeparatorItem()) {
+        dividers.alwaysHiddenBoundaryX = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
+        if (!dividers.alwaysHiddenBoundaryX)
+            return std::nullopt;
+    }
+    return dividers;
+}
+
+Zone zoneOf(const Dividers& dividers, double midX) {
+    if (midX > dividers.separatorMidX)
+        return Zone::visible;
+    if (dividers.alwaysHiddenBoundaryX && midX < *dividers.alwaysHiddenBoundaryX)
+        return Zone::alwaysHidden;
+    return Zone::hidden;
+}
+
+std::optional<std::uint64_t> pressesSeen(MenuBarManager& manager) {
+    const StatusItemPositionFollower& follower = manager.statusItemSetupWorkflow().positionFollower;
+    if (!follower.isRunning())
+        return std::nullopt;
+    return follower.commandPressesSeen();
+}
+
+/// Every press the menu bar saw between the readings was one of our drags.
+bool onlyOurPresses(const MenuBarFailedMoveRestore::Sections& before,
+                    const MenuBarFailedMoveRestore::Sections& after) {
+    return before.pressesSeen && after.pressesSeen &&
+           *after.pressesSeen - *before.pressesSeen <= after.pressesPosted - before.pressesPosted;
+}
+
+/// Known by its identifier, or the only icon its owner has on the bar: a drag back finds it and
+/// no other.
+bool exactIn(const MenuBarFailedMoveRestore::Sections& sections, const MenuBarItemPosition& item) {
+    if (item.app.menuExtraIdentifier)
+        return true;
+    auto it = sections.iconsOfOwner.find(item.app.bundleId);
+    return it != sections.iconsOfOwner.end() && it->second == 1;
+}
+
 }  // namespace
 
 std::optional<Zone> MenuBarFailedMoveRestore::zoneNow(MenuBarManager& manager, const Icon& icon) {
     std::optional<platform::Rect> frame = AccessibilityService::shared()->getMenuBarIconFrame(
         icon.bundleID, icon.menuExtraId, icon.statusItemIndex, std::nullopt);
-    MenuBarGeometryResolver& geometry = manager.geometryResolver();
-    std::optional<platform::Rect> separator = geometry.liveSeparatorFrame();
-    if (!frame || !separator)
+    if (!frame)
         return std::nullopt;
-    if (frame->midX() > separator->midX())
-        return Zone::visible;
-    if (manager.alwaysHiddenSeparatorItem()) {
-        std::optional<double> boundary = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
-        if (!boundary)
-            return std::nullopt;
-        if (frame->midX() < *boundary)
-            return Zone::alwaysHidden;
+    std::optional<Dividers> dividers = dividersNow(manager);
+    if (!dividers)
+        return std::nullopt;
+    return zoneOf(*dividers, frame->midX());
+}
+
+platform::Async<MenuBarFailedMoveRestore::Sections> MenuBarFailedMoveRestore::sectionsNow(
+    MenuBarManager& manager, std::vector<RunningApp> owners) {
+    Sections sections;
+    std::shared_ptr<AccessibilityService> accessibility = AccessibilityService::shared();
+    if (owners.empty())
+        owners = co_await accessibility->listMenuBarOwners();
+    if (owners.empty())
+        co_return sections;
+    std::vector<MenuBarItemPosition> items =
+        co_await accessibility->scopedMenuBarItemsWithPositions(owners);
+    std::optional<Dividers> dividers = dividersNow(manager);
+    if (items.empty() || !dividers)
+        co_return sections;
+    sections.read = true;
+    sections.owners = std::move(owners);
+    sections.pressesSeen = pressesSeen(manager);
+    sections.pressesPosted = AccessibilityMenuBarDragService::pressesPosted();
+    for (MenuBarItemPosition& item : items) {
+        ++sections.iconsOfOwner[item.app.bundleId];
+        const Zone zone = zoneOf(*dividers, item.x + item.width / 2);
+        std::string key = item.app.uniqueId();
+        sections.icons.insert_or_assign(std::move(key), Sections::Entry{std::move(item), zone});
     }
-    return Zone::hidden;
+    co_return sections;
+}
+
+std::vector<MenuBarFailedMoveRestore::Sections::Entry> MenuBarFailedMoveRestore::carriedIcons(
+    const Sections& before, const Sections& after, const std::string& movedBundleID) {
+    std::vector<Sections::Entry> carried;
+    if (!before.read || !after.read || !onlyOurPresses(before, after))
+        return carried;
+    for (const auto& [key, was] : before.icons) {
+        auto now = after.icons.find(key);
+        if (now == after.icons.end() || now->second.zone == was.zone)
+            continue;
+        const RunningApp& app = was.item.app;
+        if (app.bundleId == movedBundleID || app.isUnmovableSystemItem() ||
+            !exactIn(before, was.item) || !exactIn(after, now->second.item))
+            continue;
+        carried.push_back(was);
+    }
+    return carried;
+}
+
+platform::Async<void> MenuBarFailedMoveRestore::putBackCarried(MenuBarManager& manager, Icon moved,
+                                                               Sections before) {
+    if (!before.read || platform::isCancelled())
+        co_return;
+    Sections after = co_await sectionsNow(manager, before.owners);
+    if (after.read && !onlyOurPresses(before, after)) {
+        kLog.info(
+            "Failed move of %{private}s: the menu bar saw Command presses that were not the "
+            "move's own, so no other icon is taken back",
+            moved.bundleID);
+        co_return;
+    }
+    for (const Sections::Entry& was : carriedIcons(before, after, moved.bundleID)) {
+        if (platform::isCancelled())
+            co_return;
+        const RunningApp& app = was.item.app;
+        const Zone now = after.icons.at(app.uniqueId()).zone;
+        kLog.error(
+            "Failed move of %{private}s carried %{private}s from %{public}s into %{public}s; "
+            "taking it back",
+            moved.bundleID, app.uniqueId(), zoneText(was.zone), zoneText(now));
+        Icon other = moved;
+        other.bundleID = app.bundleId;
+        other.menuExtraId = app.menuExtraIdentifier;
+        other.statusItemIndex = app.menuExtraIdentifier ? std::nullopt : app.statusItemIndex;
+        (void)co_await putBack(manager, std::move(other), was.zone, true);
+    }
 }
 
 platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager, Icon icon,

@@ -4,12 +4,20 @@
 // third section (or in the one asked, unseen by every check); a move reported failed must then
 // take it back, or the person's arrangement changes behind a failure. Main thread, inside the move
 // task, with every section the move showed still shown.
+//
+// A drag can carry another icon too: one that slid under the press point, or one a drop let go a
+// slot off pushed across. The icon meant may then stand where it started while the other one
+// changed sections; a failed move compares every other icon's section before its first drag and
+// after its last, and takes back each icon its drags carried.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "menubar/move/MenuBarMoveVerifier.h"
 #include "menubar/move/MenuBarPhysicalMoveOrigin.h"
+#include "menubar/scan/MenuBarItemPosition.h"
 #include "platform/geometry/Geometry.h"
 #include "platform/runtime/Task.h"
 
@@ -43,6 +51,43 @@ class MenuBarFailedMoveRestore {
     /// is dragged again. True when the icon stands in `from` at the end (or nobody can tell).
     static platform::Async<bool> putBack(MenuBarManager& manager, Icon icon, Zone from,
                                          bool exactIdentity);
+
+    /// The section of every other application's icon on the bar, read live, and how many
+    /// Command presses the menu bar saw and our drags posted so far: a press beyond ours was the
+    /// person's, who may have dragged an icon or a separator of ours across on purpose.
+    struct Sections {
+        struct Entry {
+            MenuBarItemPosition item;
+            Zone zone = Zone::visible;
+        };
+        bool read = false;
+        std::vector<RunningApp> owners;
+        /// By the icon's unique identity.
+        std::map<std::string, Entry> icons;
+        /// How many icons each owner has on the bar.
+        std::map<std::string, int> iconsOfOwner;
+        /// None when nobody watches the menu bar's presses.
+        std::optional<std::uint64_t> pressesSeen;
+        std::uint64_t pressesPosted = 0;
+    };
+
+    /// Reads the sections now; `owners` from an earlier reading scans the same owners again.
+    static platform::Async<Sections> sectionsNow(MenuBarManager& manager,
+                                                 std::vector<RunningApp> owners = {});
+
+    /// Which icons of `before` stand in another section in `after` and were carried by the
+    /// move of `moved`: known by an exact identity in both readings, not of the moved icon's
+    /// owner, and only while every Command press in between was one of our drags (a person's
+    /// drag moves icons, or our separators, where the person wants them). The moves of pins and
+    /// of the hide-all-other rule wait in the move queue behind this move, so they cannot be
+    /// among them.
+    static std::vector<Sections::Entry> carriedIcons(const Sections& before, const Sections& after,
+                                                     const std::string& movedBundleID);
+
+    /// After a failed move of `moved` (its own put-back done): drags back every other icon the
+    /// move's drags carried into another section since `before`.
+    static platform::Async<void> putBackCarried(MenuBarManager& manager, Icon moved,
+                                                Sections before);
 };
 
 }  // namespace tovelin

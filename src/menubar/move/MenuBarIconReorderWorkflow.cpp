@@ -127,6 +127,8 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
                                               reorder.pointer,         screenFrame};
     const std::optional<MenuBarFailedMoveRestore::Zone> startZone =
         MenuBarFailedMoveRestore::zoneNow(manager, icon);
+    const MenuBarFailedMoveRestore::Sections othersBefore =
+        co_await MenuBarFailedMoveRestore::sectionsNow(manager);
     auto crossed = [&] {
         if (!startZone)
             return false;
@@ -151,6 +153,8 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
     if (!moved && startZone && !platform::isCancelled())
         (void)co_await MenuBarFailedMoveRestore::putBack(manager, icon, *startZone,
                                                          reorder.exactSource);
+    if (!moved && !platform::isCancelled())
+        co_await MenuBarFailedMoveRestore::putBackCarried(manager, icon, othersBefore);
 
     MenuBarGeometryResolver& geometry = manager.geometryResolver();
     co_await geometry.warmSeparatorCache(16);

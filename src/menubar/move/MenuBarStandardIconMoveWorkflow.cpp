@@ -408,6 +408,10 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
         co_return true;
     }
 
+    // Every other icon's section too: a drag that carries a neighbour must not leave it moved.
+    const MenuBarFailedMoveRestore::Sections othersBefore =
+        co_await MenuBarFailedMoveRestore::sectionsNow(manager);
+
     // Each rung checks the task first: a cancelled move drags no more.
     bool moved = false;
     if (!platform::isCancelled()) {
@@ -450,6 +454,8 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
             (void)co_await MenuBarFailedMoveRestore::putBack(manager, restored, *startZone,
                                                              mv.exact);
         }
+        if (!moved && !platform::isCancelled())
+            co_await MenuBarFailedMoveRestore::putBackCarried(manager, restored, othersBefore);
     }
     co_await completeMove(manager, mv, moved, outcome);
     kLog.debug("========== MOVE ICON END ==========");

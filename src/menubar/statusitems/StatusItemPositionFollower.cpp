@@ -196,6 +196,8 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
     switch (event.type) {
         case EventType::leftMouseDown:
             commandDown_ = command && inMenuBar(event.locationInWindow);
+            if (commandDown_)
+                ++commandPresses_;
             dragged_ = false;
             atDragStart_ = commandDown_ ? barWindows() : std::nullopt;
             return;

@@ -71,6 +71,10 @@ class StatusItemPositionFollower {
     /// differ from what is stored); the number written.
     int writeCurrentPositions();
 
+    /// How many Command presses in a menu bar the follower saw, on any item (ours included) and
+    /// from anyone (our own drags included).
+    std::uint64_t commandPressesSeen() const { return commandPresses_; }
+
     /// Advanced by every follow request: an older wait stands down.
     std::uint64_t generation() const { return generation_; }
 
@@ -86,6 +90,7 @@ class StatusItemPositionFollower {
     bool dragged_ = false;
     std::optional<BarWindows> atDragStart_;
     std::uint64_t generation_ = 0;
+    std::uint64_t commandPresses_ = 0;
 };
 
 }  // namespace tovelin

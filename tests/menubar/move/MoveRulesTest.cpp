@@ -10,6 +10,7 @@
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
+#include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarIconReorderWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
@@ -411,6 +412,83 @@ TEST(StatusItemGeometryRulesTest, PositionTestAtTheBoundsOfTheScreenWidth) {
         EXPECT_EQ(passesGeometryDriftTest(s), row.passes);
         EXPECT_EQ(classifyStatusItemGeometry(s) == StatusItemGeometryClass::none, row.passes);
     }
+}
+
+using Restore = MenuBarFailedMoveRestore;
+using Zone = Restore::Zone;
+
+struct Reading {
+    struct Icon {
+        std::string bundle;
+        std::optional<std::string> identifier;
+        std::optional<std::int64_t> index;
+        Zone zone;
+    };
+    std::vector<Icon> icons;
+    std::optional<std::uint64_t> pressesSeen = 4;
+    std::uint64_t pressesPosted = 4;
+
+    Restore::Sections sections() const {
+        Restore::Sections s;
+        s.read = true;
+        s.pressesSeen = pressesSeen;
+        s.pressesPosted = pressesPosted;
+        for (const Icon& icon : icons) {
+            MenuBarItemPosition item;
+            item.app.bundleId = icon.bundle;
+            item.app.menuExtraIdentifier = icon.identifier;
+            item.app.statusItemIndex = icon.index;
+            ++s.iconsOfOwner[icon.bundle];
+            s.icons[item.app.uniqueId()] = {item, icon.zone};
+        }
+        return s;
+    }
+};
+
+// Only an icon the move's own drags carried into another section is taken back: known by an
+// exact identity in both readings, not of the moved icon's owner, and with no Command press in
+// between that was not the move's own.
+TEST(FailedMoveRestoreRulesTest, WhichOtherIconsAreTakenBack) {
+    const Reading before{{{"a", "a.one", std::nullopt, Zone::hidden},
+                          {"b", std::nullopt, 0, Zone::hidden},
+                          {"c", std::nullopt, 0, Zone::hidden},
+                          {"c", std::nullopt, 1, Zone::visible},
+                          {"moved", std::nullopt, 0, Zone::hidden},
+                          {"moved", "moved.two", std::nullopt, Zone::hidden},
+                          {"d", "d.one", std::nullopt, Zone::visible}}};
+    auto carried = [&](const Reading& after, const Reading& was) {
+        std::vector<std::string> ids;
+        for (const auto& entry : Restore::carriedIcons(was.sections(), after.sections(), "moved"))
+            ids.push_back(entry.item.app.uniqueId() + "@" + std::to_string(int(entry.zone)));
+        return ids;
+    };
+    auto everyIconIn = [&](Zone zone, std::uint64_t seen, std::uint64_t posted) {
+        Reading after = before;
+        for (auto& icon : after.icons)
+            icon.zone = zone;
+        after.pressesSeen = before.pressesSeen.value() + seen;
+        after.pressesPosted = before.pressesPosted + posted;
+        return after;
+    };
+    const std::string aBack = "a::axid:a.one@" + std::to_string(int(Zone::hidden));
+    const std::string bBack = "b::statusItem:0@" + std::to_string(int(Zone::hidden));
+    // a, b carried to Visible; c's two icons (matched by position) and the moved owner's stay.
+    EXPECT_EQ(carried(everyIconIn(Zone::visible, 2, 2), before),
+              (std::vector<std::string>{aBack, bBack}));
+    // A press that was not the move's (the person's drag) leaves every icon where it stands.
+    EXPECT_TRUE(carried(everyIconIn(Zone::visible, 3, 2), before).empty());
+    // Nobody watched the presses: nothing is taken back.
+    Reading unwatched = everyIconIn(Zone::visible, 2, 2);
+    unwatched.pressesSeen.reset();
+    EXPECT_TRUE(carried(unwatched, before).empty());
+    // An icon gone from the bar meanwhile, or unchanged, is not dragged.
+    Reading gone = everyIconIn(Zone::hidden, 2, 2);
+    gone.icons.erase(gone.icons.begin());
+    gone.icons.back().zone = Zone::alwaysHidden;
+    EXPECT_EQ(carried(gone, before),
+              (std::vector<std::string>{"d::axid:d.one@" + std::to_string(int(Zone::visible))}));
+    // A reading that failed (no icons read) compares nothing.
+    EXPECT_TRUE(Restore::carriedIcons(before.sections(), Restore::Sections{}, "moved").empty());
 }
 
 }  // namespace

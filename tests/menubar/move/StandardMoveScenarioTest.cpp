@@ -11,6 +11,7 @@
 
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
+#include "platform/runtime/MainLoop.h"
 
 namespace tovelin::test {
 namespace {
@@ -91,6 +92,50 @@ class StandardMoveNeighbourLeaves : public MoveScenarioTest {
         s.settleTime = 0;
         return s;
     }
+
+    /// The nearest icon right of `icon`, wide enough that its leaving brings the icon left of
+    /// `icon` under the middle of `icon`.
+    std::optional<platform::desktop::StatusItemInfo> wideNeighbourRightOf(const std::string& icon) {
+        const platform::desktop::StatusItemInfo moved = info(icon);
+        std::optional<platform::desktop::StatusItemInfo> nearest;
+        for (const auto& other : desktop.desktop().statusItems()) {
+            if (!other.identifier || other.identifier->starts_with("Tovelin.") || !other.onScreen ||
+                other.frame.minX() < moved.frame.maxX() || other.width <= moved.width / 2)
+                continue;
+            if (!nearest || other.frame.minX() < nearest->frame.minX())
+                nearest = other;
+        }
+        return nearest;
+    }
+
+    /// Once the drag first moves the pointer onto `icon`: `act` with the nearest wide icon right
+    /// of it, whose identifier `left` keeps.
+    std::optional<std::uint64_t> whenTheDragHoversOver(
+        const std::string& icon,
+        std::function<void(const platform::desktop::StatusItemInfo&)> act) {
+        return input->addGlobalMonitor(
+            platform::desktop::EventTypeMask{1}
+                << static_cast<int>(platform::events::EventType::mouseMoved),
+            [this, icon, act](const platform::desktop::DeliveredEvent&) {
+                if (left || !info(icon).onScreen)
+                    return;
+                std::optional<platform::desktop::StatusItemInfo> next = wideNeighbourRightOf(icon);
+                if (!next)
+                    return;
+                left = *next->identifier;
+                act(*next);
+            });
+    }
+    std::optional<std::string> left;
+
+    /// The sections of the default desktop's third-party icons on the bar.
+    std::map<std::string, std::string> exampleZones() {
+        std::map<std::string, std::string> zones;
+        for (const auto& info : desktop.desktop().statusItems())
+            if (info.identifier && info.identifier->starts_with("com.example.") && info.inMenuBar)
+                zones[*info.identifier] = zoneName(desktopZone(*info.identifier));
+        return zones;
+    }
 };
 
 // An icon right of the one moved leaves the bar after the drag read the frame and before it
@@ -100,37 +145,11 @@ TEST_F(StandardMoveNeighbourLeaves, ThePressNeverCarriesTheIconThatSlidUnderIt) 
     const std::string icon = "com.example.dropsync.status";
     start();
     ASSERT_EQ(zoneName(desktopZone(icon)), "hidden");
-    std::map<std::string, std::string> zonesBefore;
-    for (const auto& info : desktop.desktop().statusItems())
-        if (info.identifier && info.identifier->starts_with("com.example.") && info.inMenuBar)
-            zonesBefore[*info.identifier] = zoneName(desktopZone(*info.identifier));
+    const std::map<std::string, std::string> zonesBefore = exampleZones();
 
-    std::optional<std::string> left;
-    auto monitor = input->addGlobalMonitor(
-        platform::desktop::EventTypeMask{1}
-            << static_cast<int>(platform::events::EventType::mouseMoved),
-        [&](const platform::desktop::DeliveredEvent&) {
-            if (left)
-                return;
-            const platform::desktop::StatusItemInfo moved = info(icon);
-            if (!moved.onScreen)
-                return;
-            // The nearest icon right of it, wide enough that the shift brings its left
-            // neighbour under the start point.
-            std::optional<platform::desktop::StatusItemInfo> nearest;
-            for (const auto& other : desktop.desktop().statusItems()) {
-                if (!other.identifier || other.identifier->starts_with("Tovelin.") ||
-                    !other.onScreen || other.frame.minX() < moved.frame.maxX() ||
-                    other.width <= moved.width / 2)
-                    continue;
-                if (!nearest || other.frame.minX() < nearest->frame.minX())
-                    nearest = other;
-            }
-            if (!nearest)
-                return;
-            left = *nearest->identifier;
-            desktop.desktop().setVisible(nearest->id, false);
-        });
+    auto monitor = whenTheDragHoversOver(icon, [&](const platform::desktop::StatusItemInfo& next) {
+        desktop.desktop().setVisible(next.id, false);
+    });
     ASSERT_TRUE(monitor);
 
     EXPECT_EQ(moveStandard(icon, false), true);
@@ -144,6 +163,42 @@ TEST_F(StandardMoveNeighbourLeaves, ThePressNeverCarriesTheIconThatSlidUnderIt) 
     EXPECT_EQ(zoneName(desktopZone(icon)), "visible");
     ASSERT_FALSE(drops().empty());
     EXPECT_EQ(drops().back().item, item(icon));
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+}
+
+// The same neighbour leaves in the instant between the drag's last look at the frame and its
+// press (the press stalls in the event system meanwhile): the icon that slid under the start
+// point is carried off to Visible, and every later drag of the icon meant is ignored, so the move
+// fails. The failed move must take the carried icon back: no icon changes sections.
+TEST_F(StandardMoveNeighbourLeaves, AFailedMoveTakesBackTheIconItsPressCarriedOff) {
+    const std::string icon = "com.example.dropsync.status";
+    start();
+    ASSERT_EQ(zoneName(desktopZone(icon)), "hidden");
+    const std::map<std::string, std::string> zonesBefore = exampleZones();
+
+    auto monitor = whenTheDragHoversOver(icon, [&](const platform::desktop::StatusItemInfo& next) {
+        input->stallPost(1, platform::seconds(0.3));  // the press
+        input->ignoreCommandDragsOf(item(icon), {platform::events::EventTapLocation::hid,
+                                                 platform::events::EventTapLocation::session});
+        platform::MainLoop::current()->postAfter(platform::seconds(0.15), [this, id = next.id] {
+            desktop.desktop().setVisible(id, false);
+        });
+    });
+    ASSERT_TRUE(monitor);
+
+    EXPECT_EQ(moveStandard(icon, false), false);
+    input->removeGlobalMonitor(*monitor);
+    ASSERT_TRUE(left) << "no icon right of the one moved left the bar";
+    ASSERT_FALSE(drops().empty());
+    const platform::desktop::ItemId carried = drops().front().item;
+    ASSERT_NE(carried, item(icon)) << "the press took the icon meant";
+    std::map<std::string, std::string> zonesAfter = exampleZones();
+    std::map<std::string, std::string> zonesExpected = zonesBefore;
+    zonesAfter.erase(*left);
+    zonesExpected.erase(*left);
+    EXPECT_EQ(zonesAfter, zonesExpected);
+    EXPECT_EQ(drops().back().item, carried) << "the carried icon was not dragged back";
+    EXPECT_FALSE(loggedStarting("MenuBarFailedMoveRestore", "Failed move of ").empty());
     EXPECT_EQ(input->cursorHideBalance(), 0);
 }
 
