@@ -193,6 +193,12 @@ void StatusItemPositionFollower::stop() {
 
 void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
     const bool command = has(event.modifierFlags, ModifierFlags::command);
+    // While a Command-press in the menu bar is under way, a plain press, drag or release away
+    // from every menu bar is another hand's (a person working in a window while a move's drag
+    // runs): it neither ends the drag nor starts one, or the drop that follows would be missed
+    // and our items would keep the distances of the bar before it.
+    if (commandDown_ && !command && !inMenuBar(event.locationInWindow))
+        return;
     switch (event.type) {
         case EventType::leftMouseDown:
             commandDown_ = command && inMenuBar(event.locationInWindow);

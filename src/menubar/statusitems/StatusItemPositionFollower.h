@@ -22,6 +22,10 @@
 // anything moved is told by the window server's status-item windows, taken when the drag began
 // and once the bar settled.
 //
+// A move's own Command-drag may run while a person presses, drags and lets go in one of our
+// windows (a tile of the Icon Panel): those plain events away from every menu bar belong to
+// another hand and leave the drag under way as it was, so its drop is still followed.
+//
 // A drop of one of our own items reaches us as our own events (an in-application monitor sees
 // them): AppKit writes the dropped item's position and those of our items whose slot changed,
 // but an item of ours that kept its slot keeps a stored position that only ordered it (a seed,
