@@ -30,6 +30,17 @@ const Sequence kSequences[] = {
       {"launch an application", {0.406, 0.469}},
       {"reorder", {0.253, 0.778, 0.095}},
       {"relaunch", {0.401, 0.509}}}},
+    // The Hidden section held no icon (the Always Hidden section had taken them all) and a move
+    // of a Visible icon into Hidden let its first drop go one slot left, left of the always-hidden
+    // separator. Measured against the separators as they stood before the drag (the icon's
+    // crossing had pushed them right by its width), the icon seemed to be in the hidden lane: the
+    // move reported success with Battery in Always Hidden (seed 81, step 36).
+    {"ADropLetGoInAlwaysHiddenIsNoMoveIntoHidden",
+     {{"launch an application", {0.911, 0.309}},
+      {"a gesture in the menu bar", {0.782, 0.474, 0.730}},
+      {"drag an icon across", {0.468, 0.254}},
+      {"drag a tile in the Icon Panel", {0.362, 0.007, 0.535}},
+      {"a drop one slot off", {0.120, 0.262, 0.220, 0.585, 0.073}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, MoreSeedsStorm, ::testing::ValuesIn(kSequences),
