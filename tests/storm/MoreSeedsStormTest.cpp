@@ -41,6 +41,14 @@ const Sequence kSequences[] = {
       {"drag an icon across", {0.468, 0.254}},
       {"drag a tile in the Icon Panel", {0.362, 0.007, 0.535}},
       {"a drop one slot off", {0.120, 0.262, 0.220, 0.585, 0.073}}}},
+    // The retry's first post of a move (the pointer's way to the drag's start) stalled past the
+    // watchdog and landed after the watchdog had put the pointer back; the drag's body ended
+    // there and the move, accepted by its classification, left the pointer at the drag's start
+    // (seed 115, step 61).
+    {"ADragThatEndsLatePutsThePointerBack",
+     {{"a gesture in the menu bar", {0.599, 0.423, 0.259}},
+      {"drag an icon across", {0.590, 0.835}},
+      {"a drag stalls past the watchdog", {0.232, 0.296, 0.551, 0.561, 0.943}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, MoreSeedsStorm, ::testing::ValuesIn(kSequences),
