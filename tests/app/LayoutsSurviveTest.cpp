@@ -244,6 +244,16 @@ INSTANTIATE_TEST_SUITE_P(
                             ASSERT_NE(covered, nullptr);
                             person::commandDrag(covered->frame.center(),
                                                 justRightOf(*before.separator));
+                        }},
+            // A launched icon without a stored position moves every item left of it, and then
+            // the person picks an icon up and lets it go in the slot it left: the bar takes
+            // every item's distance as its position all the same.
+            Arrangement{"AnIconLetGoInItsOwnSlotAfterALaunch",
+                        [](LayoutsSurviveTest& t) {
+                            launchNewcomer(t.desktop.desktop(), 60);
+                            t.desktop.runFor(1);
+                            const Point at = t.centre("com.example.dropsync.status");
+                            person::commandDrag(at, {at.x + 2, at.y}, 0.02);
                         }}),
         ::testing::Values(Ending::quit, Ending::kill)),
     [](const auto& info) {

@@ -5,6 +5,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/InputWorld.h"
 #include "platform/events/Event.h"
+#include "platform/runtime/MainLoop.h"
 
 namespace tovelin::test::person {
 
@@ -43,13 +44,20 @@ void click(platform::Point appKit, events::EventFlags flags, bool right) {
     }
 }
 
-void commandDrag(platform::Point from, platform::Point to) {
+void commandDrag(platform::Point from, platform::Point to, double pause) {
+    auto wait = [pause] {
+        if (pause > 0)
+            platform::mainLoop().runFor(platform::seconds(pause));
+    };
     moveTo(from);
     post(events::EventType::leftMouseDown, from, events::flag::command);
-    for (int k = 1; k <= 10; ++k)
+    for (int k = 1; k <= 10; ++k) {
+        wait();
         post(events::EventType::leftMouseDragged,
              {from.x + (to.x - from.x) * k / 10, from.y + (to.y - from.y) * k / 10},
              events::flag::command);
+    }
+    wait();
     post(events::EventType::leftMouseUp, to, events::flag::command);
 }
 

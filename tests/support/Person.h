@@ -11,7 +11,8 @@ void moveTo(platform::Point appKit);
 /// A down and an up at the point, with the flags on both.
 void click(platform::Point appKit, platform::events::EventFlags flags = 0, bool right = false);
 /// Command-down at `from`, ten Command-dragged steps, Command-up at `to`: an icon under `from`
-/// is picked up and dropped where the up lands.
-void commandDrag(platform::Point from, platform::Point to);
+/// is picked up and dropped where the up lands. A hand that takes `pause` seconds from each event
+/// to the next lets the main loop run meanwhile (its monitors see the drag while it goes on).
+void commandDrag(platform::Point from, platform::Point to, double pause = 0);
 
 }  // namespace tovelin::test::person

@@ -174,11 +174,18 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
         done->signal();
         return;
     }
+    // The watchdog put the pointer back when it fired; a post of this body that was held up
+    // past it lands afterwards and moves the pointer again, so a body that ends late after
+    // posting puts it back once more.
+    auto putPointerBack = [&] {
+        restorePointer(tap, eventScreenAreas(ScreenSnapshot::current()), pointer);
+    };
     if (auto moved = mouseEvent(events::EventType::mouseMoved, from, false)) {
         events::post(tap, *moved);
         platform::blockingSleep(platform::seconds(kAfterMove));
     }
     if (timeout->isSet()) {
+        putPointerBack();
         done->signal();
         return;
     }
@@ -194,6 +201,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
         return;
     }
     if (timeout->isSet()) {
+        putPointerBack();
         done->signal();
         return;
     }
@@ -206,6 +214,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
     auto releaseAtStart = [&] {
         if (auto up = mouseEvent(events::EventType::leftMouseUp, from, false))
             events::post(tap, *up);
+        putPointerBack();
         finish();
     };
     events::hideCursor(display);
@@ -240,6 +249,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
     if (late) {
         if (up)
             events::post(tap, *up);
+        putPointerBack();
         finish();
         return;
     }
@@ -251,6 +261,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
     events::post(tap, *up);
     platform::blockingSleep(platform::seconds(kAfterUp));
     if (timeout->isSet()) {
+        putPointerBack();
         finish();
         return;
     }

@@ -39,6 +39,18 @@ bool usable(const std::optional<double>& v) {
     return v && std::isfinite(*v);
 }
 
+const char* zoneName(MenuBarMoveVerifier::Zone zone) {
+    switch (zone) {
+        case MenuBarMoveVerifier::Zone::visible:
+            return "Visible";
+        case MenuBarMoveVerifier::Zone::hidden:
+            return "Hidden";
+        case MenuBarMoveVerifier::Zone::alwaysHidden:
+            return "Always Hidden";
+    }
+    return "Visible";
+}
+
 const char* direction(bool toHidden) {
     return toHidden ? "hidden" : "visible";
 }
@@ -412,12 +424,30 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
     const MenuBarFailedMoveRestore::Sections othersBefore =
         co_await MenuBarFailedMoveRestore::sectionsNow(manager);
 
+    // The drag's verification measures the drop against the separators as they stood before it;
+    // an icon that crosses one of our separators moves it by its own width, so a drop let go a
+    // slot off next to a section that held no icon passes that check from the section beyond.
+    // What counts is the section the icon stands in now, read from our separators' live frames.
+    auto landed = [&](bool dragged) {
+        if (!dragged)
+            return false;
+        const std::optional<MenuBarMoveVerifier::Zone> now =
+            MenuBarFailedMoveRestore::zoneNow(manager, restored);
+        if (!now || *now == targetZone)
+            return true;
+        kLog.error(
+            "Move of %{private}s let go in the %{public}s section, not the %{public}s section; "
+            "counted as failed",
+            request.bundleID, zoneName(*now), toHidden ? "Hidden" : "Visible");
+        return false;
+    };
+
     // Each rung checks the task first: a cancelled move drags no more.
     bool moved = false;
     if (!platform::isCancelled()) {
         step("first-attempt(hid)");
         bool first = co_await drag(mv, mv.targets, Tap::hid);
-        moved = first;
+        moved = landed(first);
         if (!moved && !toHidden && !platform::isCancelled()) {
             step("fresh-geometry-recheck");
             bool accepted = co_await resolver.acceptVisibleMoveAfterFreshGeometryRecheck(
@@ -438,13 +468,13 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
         }
         if (!platform::isCancelled()) {
             bool retried = co_await drag(mv, mv.targets, Tap::session);
-            moved = retried;
+            moved = landed(retried);
         }
     }
     const Targets outcome = mv.targets;
     if (!platform::isCancelled()) {
         bool fallback = co_await retryWithShieldFallback(manager, mv, moved);
-        moved = fallback;
+        moved = moved || landed(fallback);
         if (!moved && !platform::isCancelled()) {
             bool classified = co_await verifyClassifiedZone(manager, mv);
             moved = classified;

@@ -100,7 +100,7 @@ bool sameSlots(const std::vector<std::optional<Slot>>& a,
 
 platform::Async<void> followOnceSettled(
     std::weak_ptr<MenuBarManager> weak, std::uint64_t generation,
-    std::optional<StatusItemPositionFollower::BarWindows> atDragStart) {
+    std::optional<StatusItemPositionFollower::BarWindows> atDragStart, bool pickedUp) {
     using Self = StatusItemPositionFollower;
     std::vector<std::optional<Slot>> last;
     for (double waited = 0; waited <= Self::kSettleLimit; waited += Self::kSettlePause) {
@@ -113,7 +113,7 @@ platform::Async<void> followOnceSettled(
             co_return;
         std::vector<std::optional<Slot>> now = slotsOf(*manager);
         if (!last.empty() && sameSlots(now, last)) {
-            if (atDragStart && Self::barWindows() == atDragStart) {
+            if (atDragStart && !pickedUp && Self::barWindows() == atDragStart) {
                 kLog.info(
                     "Command-drag in the menu bar moved no item; own item positions left as "
                     "stored");
@@ -187,7 +187,7 @@ void StatusItemPositionFollower::stop() {
     if (localMonitor_)
         platform::appkit::Event::removeMonitor(*localMonitor_);
     localMonitor_.reset();
-    commandDown_ = dragged_ = false;
+    commandDown_ = dragged_ = pickedUp_ = false;
     atDragStart_.reset();
 }
 
@@ -204,22 +204,28 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
             commandDown_ = command && inMenuBar(event.locationInWindow);
             if (commandDown_)
                 ++commandPresses_;
-            dragged_ = false;
+            dragged_ = pickedUp_ = false;
             atDragStart_ = commandDown_ ? barWindows() : std::nullopt;
             return;
         case EventType::leftMouseDragged:
-            if (commandDown_ && command)
+            if (commandDown_ && command) {
                 dragged_ = true;
+                // A lifted item's window follows the pointer: an item came up, even if it is
+                // let go in the slot it left.
+                if (!pickedUp_ && atDragStart_)
+                    pickedUp_ = barWindows() != atDragStart_;
+            }
             return;
         case EventType::leftMouseUp: {
             // Without Command, or ended off every menu bar, the icon went back where it was.
             const bool dropped =
                 commandDown_ && dragged_ && command && inMenuBar(event.locationInWindow);
-            commandDown_ = dragged_ = false;
+            const bool pickedUp = pickedUp_;
+            commandDown_ = dragged_ = pickedUp_ = false;
             std::optional<BarWindows> atDragStart = std::move(atDragStart_);
             atDragStart_.reset();
             if (dropped)
-                followSlotsOnceSettled(std::move(atDragStart));
+                followSlotsOnceSettled(std::move(atDragStart), pickedUp);
             return;
         }
         default:
@@ -227,9 +233,10 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
     }
 }
 
-void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows> atDragStart) {
+void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows> atDragStart,
+                                                        bool pickedUp) {
     platform::spawn(followOnceSettled, manager.weak_from_this(), ++generation_,
-                    std::move(atDragStart));
+                    std::move(atDragStart), pickedUp);
 }
 
 int StatusItemPositionFollower::writeCurrentPositions() {

@@ -19,8 +19,10 @@
 // whose owner did not take the drag) leaves every item's position as it was: the follower then
 // writes nothing, since a distance written without a drop is no position the bar orders by (an
 // item recreated from it would come back in another slot once launches shifted the bar). Whether
-// anything moved is told by the window server's status-item windows, taken when the drag began
-// and once the bar settled.
+// anything came up is told by the window server's status-item windows, taken when the drag began,
+// while it is dragged (a lifted item's window follows the pointer) and once the bar settled. An
+// item let go in the very slot it left is a drop all the same: the bar takes every item's
+// distance as its position then too, and our stored positions must follow.
 //
 // A move's own Command-drag may run while a person presses, drags and lets go in one of our
 // windows (a tile of the Icon Panel): those plain events away from every menu bar belong to
@@ -67,9 +69,11 @@ class StatusItemPositionFollower {
     static std::optional<BarWindows> barWindows();
 
     /// Once the own items' frames stop moving, writes their distances from the right end as
-    /// their stored positions (only those that differ), unless the bar's windows stand as they
-    /// stood at `atDragStart` (nothing was dropped). A later call supersedes an earlier one.
-    void followSlotsOnceSettled(std::optional<BarWindows> atDragStart = std::nullopt);
+    /// their stored positions (only those that differ), unless nothing was `pickedUp` and the
+    /// bar's windows stand as they stood at `atDragStart` (nothing was dropped). A later call
+    /// supersedes an earlier one.
+    void followSlotsOnceSettled(std::optional<BarWindows> atDragStart = std::nullopt,
+                                bool pickedUp = false);
 
     /// Writes the own items' distances from the right end of their screen now (those that
     /// differ from what is stored); the number written.
@@ -92,6 +96,7 @@ class StatusItemPositionFollower {
     std::optional<platform::appkit::Event::MonitorToken> localMonitor_;
     bool commandDown_ = false;
     bool dragged_ = false;
+    bool pickedUp_ = false;
     std::optional<BarWindows> atDragStart_;
     std::uint64_t generation_ = 0;
     std::uint64_t commandPresses_ = 0;

@@ -129,6 +129,44 @@ TEST_F(AlwaysHiddenMoveScenarioTest, IntoAlwaysHiddenOutToVisibleAndOnToHidden) 
     expectOwnItemsHealthy("after the three moves");
 }
 
+// The always-hidden separator stands right next to the separator: the Hidden section holds no
+// icon. A move of a Visible icon into Hidden whose first drop lands one slot left lets it go left
+// of the always-hidden separator, which the icon's crossing pushes right by its width: judged
+// against the separators as they stood before the drag, the icon seems to be in the hidden lane.
+// The move reads the section the icon stands in, counts the drop as failed and takes its retry.
+TEST_F(AlwaysHiddenMoveScenarioTest, ADropLetGoInAlwaysHiddenIsNoMoveIntoAnEmptyHidden) {
+    StatusBarController::setPreferredPosition(180, StatusBarController::mainAutosaveName());
+    StatusBarController::setPreferredPosition(400, StatusBarController::separatorAutosaveName());
+    StatusBarController::setPreferredPosition(
+        405, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    start();
+    // Wider than twice the always-hidden separator: let go in its slot, its centre stands right
+    // of where that separator's right edge was.
+    constexpr const char* kBattery = "com.apple.menuextra.battery";
+    ASSERT_EQ(zoneName(desktopZone(kBattery)), "visible");
+    ASSERT_EQ(zoneName(desktopZone("com.example.weatherly.temp")), "alwaysHidden");
+    const std::size_t dropsBefore = drops().size();
+    desktop.desktop().setDropSlotOffset(1);
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kBattery, true)));
+    platform::Task<bool> task = manager->activeMoveTask;
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            if (drops().size() > dropsBefore)
+                desktop.desktop().setDropSlotOffset(0);
+            return task.isDone();
+        },
+        30));
+    desktop.runFor(0.5);
+    EXPECT_EQ(task.result(), true);
+    EXPECT_EQ(zoneName(desktopZone(kBattery)), "hidden");
+    EXPECT_EQ(zoneName(scannedZoneShowingAll(kBattery)), "hidden");
+    EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
+                       "Move of <private> let go in the Always Hidden section, not the Hidden "
+                       "section; counted as failed"));
+    EXPECT_GE(drops().size(), dropsBefore + 2);
+    expectHiddenAgain();
+}
+
 // Every drag ignored: the move fails after its retry and its classification, and the pins match
 // the zone the icon stayed in — a failed move in leaves no pin, a failed move out pins the icon
 // (also when it was not pinned before).

@@ -5,10 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MoveScenarioSupport.h"
+#include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
+#include "platform/runtime/Threads.h"
 #include "settings/PersistenceService.h"
 
 namespace tovelin::test {
@@ -113,6 +116,34 @@ TEST_F(MoveQueueScenarioTest, TheWatchdogReleasesAStalledDragAndTheRetryWaitsFor
     expectDragsOneAtATime();
     EXPECT_EQ(input->cursorHideBalance(), 0);
     EXPECT_EQ(desktop.desktop().pointerLocation(), pointer);
+    EXPECT_FALSE(desktop.desktop().draggedStatusItem());
+}
+
+// The pointer's move to a drag's start stalls past the watchdog and lands after the watchdog has
+// put the pointer back; the drag's body then ends without pressing, and puts the pointer back once
+// more: no later drag of the move is left to do it when this was its last.
+TEST_F(MoveQueueScenarioTest, ADragWhoseFirstPostLandsAfterTheWatchdogPutsThePointerBackAgain) {
+    start();
+    const platform::Point pointer = desktop.desktop().pointerLocation();
+    // A press on the clock lifts nothing: only the pointer's way matters here.
+    std::optional<platform::Point> clock;
+    for (const auto& item : desktop.desktop().statusItems())
+        if (item.fixed && item.onScreen)
+            clock = desktop.desktop().toEventPoint(item.frame.center());
+    ASSERT_TRUE(clock);
+    const platform::Point from = *clock;
+    const platform::Point to{from.x - 60, from.y};
+    input->stallPost(1, platform::seconds(3));  // the move to the drag's start
+    auto dragging = platform::background([from, to,
+                                          pointer = desktop.desktop().toEventPoint(pointer)] {
+        AccessibilityMenuBarDragService service(*AccessibilityService::shared());
+        return service.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to, pointer);
+    });
+    ASSERT_TRUE(desktop.runUntil([&] { return dragging.isDone(); }));
+    EXPECT_EQ(dragging.result(), false);
+    desktop.runFor(2);  // the stalled body ends
+    EXPECT_EQ(desktop.desktop().pointerLocation(), pointer);
+    EXPECT_EQ(input->cursorHideBalance(), 0);
     EXPECT_FALSE(desktop.desktop().draggedStatusItem());
 }
 
