@@ -2185,7 +2185,9 @@ std::optional<std::string> pinnedIcon(const std::string& pin, const MenuBarTruth
 
 /// The pins a relaunch or a wake found are the pins once the bar is quiet again — but for those the
 /// hide-all-other repair dropped when it dragged their icons to the rule's side (an allow-listed
-/// one back to Visible, any other out of it: a pinned icon outside Always Hidden is a stale pin).
+/// one back to Visible, any other out of it: a pinned icon outside Always Hidden is a stale pin),
+/// and for those its failed drags added: a move out of Always Hidden that fails pins its icon,
+/// pinned before or not, where it stayed.
 std::optional<std::string> pinsHeld(Rig& rig) {
     if (!rig.pinsToHold)
         return std::nullopt;
@@ -2203,6 +2205,21 @@ std::optional<std::string> pinsHeld(Rig& rig) {
         return section != sections.end() && section->second != Section::alwaysHidden &&
                hideAllOtherPuts(rig, *icon, section->second);
     });
+    bool added = false;
+    for (const std::string& pin : *now) {
+        if (std::find(expected.begin(), expected.end(), pin) != expected.end())
+            continue;
+        auto icon = pinnedIcon(pin, t);
+        auto section = icon ? sections.find(*icon) : sections.end();
+        if (section != sections.end() && section->second == Section::alwaysHidden &&
+            hideAllOtherPuts(rig, *icon, Section::visible)) {
+            expected.push_back(pin);
+            added = true;
+        }
+    }
+    // An added pin stores the list sorted.
+    if (added)
+        std::sort(expected.begin(), expected.end());
     if (*now == expected)
         return std::nullopt;
     return fmt::format("the pins were [{}] and are [{}]", joined(expected), joined(*now));
