@@ -438,7 +438,7 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
         kLog.error(
             "Move of %{private}s let go in the %{public}s section, not the %{public}s section; "
             "counted as failed",
-            request.bundleID, zoneName(*now), toHidden ? "Hidden" : "Visible");
+            request.bundleID, zoneName(*now), zoneName(targetZone));
         return false;
     };
 
