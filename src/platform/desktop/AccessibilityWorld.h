@@ -60,6 +60,7 @@
 #include "platform/ax/Attributes.h"
 #include "platform/ax/Element.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/ReadMostlyMutex.h"
 #include "platform/runtime/Time.h"
 
 namespace tovelin::platform::desktop {
@@ -242,7 +243,7 @@ class AccessibilityWorld {
     /// Tells worlds apart in the threads' memo of the counters they used last.
     const std::uint64_t serial_;
     std::weak_ptr<Desktop> desktop_;
-    mutable std::shared_mutex mutex_;
+    mutable ReadMostlyMutex mutex_;
     std::atomic<bool> trusted_{true};  // written under the lock
     std::size_t prompts_ = 0;
     std::atomic<double> defaultTimeout_;  // seconds; written under the lock

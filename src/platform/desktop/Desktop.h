@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/ReadMostlyMutex.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/desktop/StatusItemPreferences.h"
 #include "platform/foundation/Image.h"
@@ -590,7 +591,7 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
 
     /// Exclusive for every change and for the reads that may make the layout; shared by
     /// `readWorld`, `readProcessRecord` and `readBundle`.
-    mutable std::shared_mutex mutex_;
+    mutable ReadMostlyMutex mutex_;
     std::unique_ptr<World> world_;
     std::shared_ptr<NotificationCenter> workspaceCenter_;
 };
