@@ -285,6 +285,48 @@ TEST_F(LayoutsSurviveTest, ADropFollowedAtOnceByAHideSurvivesARelaunchWithADispl
     EXPECT_EQ(truth().sections(), sections);
 }
 
+// The person drags the main icon to the left end of Visible, and an icon launched since takes
+// its place next to the system items: the main icon now stands under the camera housing, far
+// from the distance stored for it. The bar only orders by stored positions, so that is no drift:
+// the next start (after a kill -9, no quit hook) must not reset our items to the launch-safe
+// positions, which put every Visible icon left of the separator's new place into Hidden. The
+// Visible section no longer fits right of the housing, though: the housing repair makes room
+// for the main icon by taking the left-most Visible icon into Hidden, and only that one.
+TEST_F(LayoutsSurviveTest, IconsLaunchedRightOfAMainIconDraggedFarLeftAreNoDriftAtTheNextStart) {
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    person::commandDrag(truth().main->frame.center(), justRightOf(*truth().separator));
+    desktop.runFor(1);
+    const MenuBarTruth dropped = truth();
+    ASSERT_TRUE(dropped.housing);
+    ASSERT_FALSE(dropped.main->underHousing);
+    launchNewcomer(desktop.desktop(), dropped.main->frame.minX() - dropped.housing->maxX() + 12);
+    desktop.runFor(2);
+    const MenuBarTruth before = truth();
+    ASSERT_TRUE(before.main->underHousing);
+    const IconTruth* leftMostVisible = nullptr;
+    for (const auto& icon : before.icons)
+        if (icon.section == Section::visible &&
+            (!leftMostVisible || icon.frame.minX() < leftMostVisible->frame.minX()))
+            leftMostVisible = &icon;
+    ASSERT_NE(leftMostVisible, nullptr);
+    const std::string madeRoomFor = leftMostVisible->name;
+    const auto sections = before.sections();
+
+    program.kill();
+    desktop.runFor(1);
+    launch();
+    EXPECT_FALSE(logged("MenuBarStatusItemRecoveryWorkflow", "Startup recovery: geometry drift"));
+    const MenuBarTruth after = truth();
+    EXPECT_FALSE(after.main->underHousing);
+    std::vector<std::string> moved;
+    for (const auto& [icon, section] : after.sections())
+        if (sections.at(icon) != section)
+            moved.push_back(icon);
+    EXPECT_EQ(moved, std::vector<std::string>{madeRoomFor});
+}
+
 // A fresh install's first run stores ordinal seeds and its items stand on them (everything but
 // the system items hidden). Neither the launch-safe anchors nor a width backup may replace them
 // behind the items' backs: the next start would put the separator elsewhere.

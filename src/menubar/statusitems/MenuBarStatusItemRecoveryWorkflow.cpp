@@ -121,7 +121,9 @@ StatusItemHealthSnapshot MenuBarStatusItemRecoveryWorkflow::statusItemHealthSnap
     } else if (auto origin = resolver.getAlwaysHiddenSeparatorOriginX()) {
         s.alwaysHiddenRightEdgeX = *origin + 20;
     }
-    s.persistedMainPosition = StatusBarController::persistedMainPixelPosition();
+    // Launches since the main icon's position was stored may have carried it away from that
+    // distance: what the drift is weighed against is where the bar last put it.
+    s.persistedMainPosition = StatusBarController::mainPositionForDriftTest();
     s.windowsValid = statusItemWindowsValid(main, separator, s.persistedMainPosition);
     if (main)
         s.mainItemVisible = main->isVisible();

@@ -83,6 +83,9 @@ class StatusBarController {
     static constexpr std::string_view kPreferredPositionPrefix = "NSStatusItem Preferred Position ";
     static constexpr std::string_view kAutosaveVersionKey = "Tovelin_AutosaveVersion";
     static constexpr std::string_view kCalibratedScreenWidthKey = "Tovelin_CalibratedScreenWidth";
+    /// Where the bar last put the main icon, and under which stored position (see
+    /// `recordMainIconPlacement`).
+    static constexpr std::string_view kMainIconPlacementKey = "Tovelin_MainIconPlacement";
     static constexpr std::string_view kPositionBackupPrefix = "Tovelin_Position_Backup_";
     static constexpr std::string_view kPositionRecoveryMigrationKey =
         "Tovelin_PositionRecovery_Migration_v1";
@@ -209,6 +212,15 @@ class StatusBarController {
     /// The main icon's stored position when it is a pixel position (strictly between 10 and
     /// 9000), else none.
     static std::optional<double> persistedMainPixelPosition();
+    /// Records where the bar put the main icon (the distance from its left edge to the right end
+    /// of its screen) while the position stored for it is the one stored now. A stored position
+    /// only orders the items: icons that join right of the main icon carry it further from the
+    /// right end than the distance stored for it, and only this record says where it stood.
+    static void recordMainIconPlacement(double rightGap);
+    /// What the main icon's right gap is weighed against for drift: where the bar last put it,
+    /// when that was recorded under the main icon's current name and the pixel position stored
+    /// for it now; otherwise the stored pixel position (`persistedMainPixelPosition`).
+    static std::optional<double> mainPositionForDriftTest();
     /// The calibrated screen width, 0 when absent.
     static double calibratedScreenWidth();
     static void setCalibratedScreenWidth(double width);

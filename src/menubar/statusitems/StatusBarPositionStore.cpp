@@ -241,6 +241,45 @@ std::optional<double> StatusBarController::persistedMainPixelPosition() {
     return std::nullopt;
 }
 
+void StatusBarController::recordMainIconPlacement(double rightGap) {
+    auto stored = persistedMainPixelPosition();
+    auto defaults = UserDefaults::standard();
+    if (!stored || !std::isfinite(rightGap) || rightGap < 0) {
+        (void)defaults.removeObject(kMainIconPlacementKey);
+        return;
+    }
+    PropertyList::Dictionary record{{"name", PropertyList(mainAutosaveName())},
+                                    {"stored", PropertyList(*stored)},
+                                    {"rightGap", PropertyList(rightGap)}};
+    (void)defaults.set(kMainIconPlacementKey, PropertyList(std::move(record)));
+}
+
+std::optional<double> StatusBarController::mainPositionForDriftTest() {
+    auto stored = persistedMainPixelPosition();
+    if (!stored)
+        return stored;
+    auto value = UserDefaults::standard().object(kMainIconPlacementKey);
+    const PropertyList::Dictionary* record = value ? value->ifDictionary() : nullptr;
+    if (!record)
+        return stored;
+    auto field = [&](const char* key) -> const PropertyList* {
+        auto it = record->find(key);
+        return it == record->end() ? nullptr : &it->second;
+    };
+    const PropertyList* name = field("name");
+    const PropertyList* recordedStored = field("stored");
+    const PropertyList* rightGap = field("rightGap");
+    const std::string* recordedName = name ? name->ifString() : nullptr;
+    auto storedThen = recordedStored ? positionValue(*recordedStored) : std::nullopt;
+    auto gap = rightGap ? positionValue(*rightGap) : std::nullopt;
+    // Written under another name, or before the stored position changed (a drop, a reset, a
+    // repair): it tells nothing about where the position stored now puts the icon.
+    if (!recordedName || *recordedName != mainAutosaveName() || !storedThen ||
+        std::abs(*storedThen - *stored) >= 0.5 || !gap || !std::isfinite(*gap) || *gap < 0)
+        return stored;
+    return gap;
+}
+
 double StatusBarController::calibratedScreenWidth() {
     return positionValue(UserDefaults::standard().object(kCalibratedScreenWidthKey)).value_or(0);
 }
@@ -257,6 +296,7 @@ void StatusBarController::purgeAllPersistedPositions() {
     }
     const auto prefixes = {kOwnPositionPrefix, kVisibleOverridePrefix, kVisibleCCOverridePrefix};
     (void)removeKeysWithPrefixes(prefixes, prefixes);
+    (void)UserDefaults::standard().removeObject(kMainIconPlacementKey);
 }
 
 // ---- system state and geometry predicates ---------------------------------------------------

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "app/MenuBarManager.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Screen.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/system/WindowList.h"
+#include "platform/system/Workspace.h"
 
 namespace tovelin {
 
@@ -127,6 +129,38 @@ platform::Async<void> followOnceSettled(
     kLog.error("Menu bar did not settle after a drop; own item positions left as stored");
 }
 
+/// Waits until the main icon's slot reads the same three times 0.1 s apart (a launched
+/// application's icon takes its place, and every icon left of it slides), at most 2 s, then
+/// records where the bar put the main icon: not while a Command-drag or a move carries icons
+/// across the bar, whose slots then are no layout.
+platform::Async<void> recordOnceSettled(std::weak_ptr<MenuBarManager> weak,
+                                        std::uint64_t generation) {
+    std::optional<Slot> last;
+    int same = 0;
+    for (double waited = 0; waited <= 2.0; waited += 0.1) {
+        (void)co_await platform::sleep(platform::seconds(0.1));
+        auto manager = weak.lock();
+        if (!manager)
+            co_return;
+        StatusItemPositionFollower& follower = manager->statusItemSetupWorkflow().positionFollower;
+        if (follower.placementGeneration() != generation)
+            co_return;
+        auto main = manager->mainStatusItem();
+        std::optional<Slot> now = main ? slotOf(main) : std::nullopt;
+        const bool unchanged =
+            now && last && now->frame == last->frame && now->screenMaxX == last->screenMaxX;
+        same = unchanged ? same + 1 : 0;
+        last = now;
+        if (same < 2)
+            continue;
+        if (follower.commandDragUnderWay() || manager->moveTaskCoordinator().isMoveRunning() ||
+            manager->isExecutingStatusItemRecovery)
+            co_return;
+        (void)follower.recordMainPlacement();
+        co_return;
+    }
+}
+
 }  // namespace
 
 std::optional<StatusItemPositionFollower::BarWindows> StatusItemPositionFollower::barWindows() {
@@ -168,6 +202,18 @@ bool StatusItemPositionFollower::start() {
         });
     if (!monitor_)
         kLog.error("Could not watch the menu bar for drops; own item positions follow no drop");
+    if (launchObservers_.empty()) {
+        auto& workspace = platform::system::Workspace::shared().notificationCenter();
+        for (const char* name : {platform::system::Workspace::didLaunchApplicationNotification,
+                                 platform::system::Workspace::didTerminateApplicationNotification})
+            launchObservers_.push_back(
+                workspace.addObserver(name, nullptr, platform::NotificationQueue::main,
+                                      [weak](const platform::Notification&) {
+                                          if (auto strong = weak.lock())
+                                              strong->statusItemSetupWorkflow()
+                                                  .positionFollower.recordPlacementOnceSettled();
+                                      }));
+    }
     // A drag of one of our own items goes to our own windows, not to the system-wide monitor.
     if (!localMonitor_)
         localMonitor_ = platform::appkit::Event::addLocalMonitorForEvents(
@@ -187,6 +233,8 @@ void StatusItemPositionFollower::stop() {
     if (localMonitor_)
         platform::appkit::Event::removeMonitor(*localMonitor_);
     localMonitor_.reset();
+    launchObservers_.clear();
+    ++placementGeneration_;
     commandDown_ = dragged_ = pickedUp_ = false;
     atDragStart_.reset();
 }
@@ -257,7 +305,21 @@ int StatusItemPositionFollower::writeCurrentPositions() {
     if (written > 0)
         kLog.info("Own item positions follow their slots after a drop (%{public}ld written)",
                   static_cast<long>(written));
+    (void)recordMainPlacement();
     return written;
+}
+
+bool StatusItemPositionFollower::recordMainPlacement() {
+    auto main = manager.mainStatusItem();
+    auto slot = main && !main->isRemoved() ? slotOf(main) : std::nullopt;
+    if (!slot)
+        return false;
+    StatusBarController::recordMainIconPlacement(slot->screenMaxX - slot->frame.minX());
+    return true;
+}
+
+void StatusItemPositionFollower::recordPlacementOnceSettled() {
+    platform::spawn(recordOnceSettled, manager.weak_from_this(), ++placementGeneration_);
 }
 
 }  // namespace tovelin

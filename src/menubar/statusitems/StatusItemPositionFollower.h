@@ -33,15 +33,23 @@
 // but an item of ours that kept its slot keeps a stored position that only ordered it (a seed,
 // an older distance) while the bar now orders every item by its distance; the follower writes it.
 //
+// A launch or a quit does move the main icon away from the distance stored for it (the bar packs
+// items from its right end; its stored position only orders it): the follower records where the
+// bar put it then, with the position it was stored at, so the health's drift test weighs the
+// main icon against where the bar really put it and does not take icons launched right of it for
+// drift (the next start would throw the layout away). A drop records it too.
+//
 // Owned by the status-item set-up, started once with the items. Main thread.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/appkit/Event.h"
 #include "platform/events/GlobalMonitor.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/runtime/NotificationCenter.h"
 
 namespace tovelin {
 
@@ -49,6 +57,8 @@ class MenuBarManager;
 
 class StatusItemPositionFollower {
   public:
+    /// Whether a Command-press in a menu bar is under way.
+    bool commandDragUnderWay() const { return commandDown_; }
     /// How long a drop's frames may slide before the follower gives up waiting, in seconds.
     static constexpr double kSettleLimit = 1.5;
     static constexpr double kSettlePause = 0.05;
@@ -79,6 +89,15 @@ class StatusItemPositionFollower {
     /// differ from what is stored); the number written.
     int writeCurrentPositions();
 
+    /// Records where the bar puts the main icon now
+    /// (`StatusBarController::recordMainIconPlacement`); false when its slot cannot be read.
+    bool recordMainPlacement();
+
+    /// Once the main icon stops moving after a launch or a quit, records where the bar put it,
+    /// unless a Command-drag or a move is under way then. A later call supersedes an earlier one.
+    void recordPlacementOnceSettled();
+    std::uint64_t placementGeneration() const { return placementGeneration_; }
+
     /// How many Command presses in a menu bar the follower saw, on any item (ours included) and
     /// from anyone (our own drags included).
     std::uint64_t commandPressesSeen() const { return commandPresses_; }
@@ -94,6 +113,8 @@ class StatusItemPositionFollower {
   private:
     std::optional<platform::events::GlobalMonitorToken> monitor_;
     std::optional<platform::appkit::Event::MonitorToken> localMonitor_;
+    std::vector<platform::ObserverToken> launchObservers_;
+    std::uint64_t placementGeneration_ = 0;
     bool commandDown_ = false;
     bool dragged_ = false;
     bool pickedUp_ = false;

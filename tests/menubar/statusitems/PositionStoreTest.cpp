@@ -2,7 +2,9 @@
 // predicates, backup keys and tokens, the layout snapshot and the purge.
 #include <limits>
 
+#include "HealthSnapshots.h"
 #include "StatusItemsTestSupport.h"
+#include "menubar/statusitems/StatusItemHealth.h"
 
 namespace tovelin {
 namespace {
@@ -360,6 +362,60 @@ TEST_F(PositionStoreTest, PurgeClearsEveryVersionAndEveryOwnKeyInBothDomains) {
     EXPECT_TRUE(Controller::visibilityOverrideSnapshots().empty());
     EXPECT_TRUE(application("NSStatusItem Preferred Position Other_Item"));
     EXPECT_TRUE(host("NSStatusItem Preferred Position Other_item_v6"));
+}
+
+// A person dragged the main icon far left (stored 568 points from the right end) and two
+// applications launched since put their icons right of it: the bar packs from its right end, so
+// the main icon now stands 683 points from it, under the camera housing's right edge (850) of the
+// 1512-point laptop screen. Weighed against the stored distance that is drift and the start threw
+// the layout away; weighed against where the bar put it, under the same stored position, it is
+// not (the housing is the housing repair's, which keeps every icon's section).
+TEST_F(PositionStoreTest, TheDriftTestWeighsTheMainIconAgainstWhereTheBarLastPutIt) {
+    const std::string main = Controller::mainAutosaveName();
+    auto snapshot = [] {
+        StatusItemHealthSnapshot s = test::shownHealth();
+        s.separatorOriginX = 801;
+        s.mainLeftEdgeX = 829;
+        s.mainRightGap = 683;
+        s.persistedMainPosition = Controller::mainPositionForDriftTest();
+        return s;
+    };
+    Controller::setPreferredPosition(568, main);
+    EXPECT_EQ(Controller::mainPositionForDriftTest(), 568);
+    EXPECT_FALSE(passesGeometryDriftTest(snapshot())) << "nothing recorded: the stored distance";
+
+    Controller::recordMainIconPlacement(683);
+    EXPECT_EQ(Controller::mainPositionForDriftTest(), 683);
+    EXPECT_TRUE(passesGeometryDriftTest(snapshot()));
+    EXPECT_EQ(classifyStatusItemGeometry(snapshot()), StatusItemGeometryClass::none);
+
+    // Where the bar put it says nothing once the position it was stored at changed (a drop, a
+    // repair, a reset) or the items took a fresh name.
+    Controller::setPreferredPosition(600, main);
+    EXPECT_EQ(Controller::mainPositionForDriftTest(), 600);
+    Controller::setPreferredPosition(568, main);
+    EXPECT_EQ(Controller::mainPositionForDriftTest(), 683);
+    setApplication("Tovelin_AutosaveVersion", PropertyList(12));
+    Controller::setPreferredPosition(568, Controller::mainAutosaveName());
+    EXPECT_EQ(Controller::mainPositionForDriftTest(), 568);
+    setApplication("Tovelin_AutosaveVersion", PropertyList(7));
+    EXPECT_EQ(Controller::mainPositionForDriftTest(), 683);
+
+    // An ordinal seed is no distance: nothing is weighed, as before, and nothing is recorded.
+    Controller::setPreferredPosition(0, main);
+    EXPECT_EQ(Controller::mainPositionForDriftTest(), std::nullopt);
+    Controller::recordMainIconPlacement(683);
+    Controller::setPreferredPosition(568, main);
+    EXPECT_EQ(Controller::mainPositionForDriftTest(), 568);
+
+    // A record that cannot be read, and the purge, leave the stored distance.
+    Controller::recordMainIconPlacement(683);
+    setApplication(std::string(Controller::kMainIconPlacementKey), PropertyList("683"));
+    EXPECT_EQ(Controller::mainPositionForDriftTest(), 568);
+    Controller::recordMainIconPlacement(683);
+    Controller::purgeAllPersistedPositions();
+    Controller::setPreferredPosition(568, main);
+    EXPECT_EQ(Controller::mainPositionForDriftTest(), 568);
 }
 
 }  // namespace
