@@ -75,6 +75,9 @@ void InputWorld::post(EventTapLocation tap, const Event& event) {
     // The stall is waited out before the event exists for anyone, with no lock held.
     if (stall)
         blockingSleep(*stall);
+    // A poster whose process ended during the stall is gone, and its event with it.
+    if (callingProcessEnded())
+        return;
     Event stamped = event;
     if (auto desktop = desktop_.lock())
         stamped.sourcePid = desktop->selfPid();
