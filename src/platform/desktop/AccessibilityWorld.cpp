@@ -9,8 +9,8 @@
 #include "platform/desktop/PerDesktop.h"
 #include "platform/desktop/World.h"
 #include "platform/runtime/Clock.h"
-#include "platform/runtime/MainLoop.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/Processes.h"
 #include "platform/runtime/Threads.h"
 
 namespace tovelin::platform::desktop {

@@ -2,7 +2,7 @@
 
 #include "platform/desktop/InputWorld.h"
 #include "platform/runtime/Clock.h"
-#include "platform/runtime/MainLoop.h"
+#include "platform/runtime/Processes.h"
 
 namespace tovelin::platform::events {
 

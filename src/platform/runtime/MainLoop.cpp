@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/Processes.h"
 #include "platform/runtime/detail/LoopCore.h"
 
 namespace tovelin::platform {
@@ -733,13 +734,20 @@ bool isMainThread() {
     return !core || core->isMainThread();
 }
 
-bool callingProcessEnded() {
-    const std::uint64_t process = detail::currentProcess();
+std::uint64_t callingProcess() {
+    return detail::currentProcess();
+}
+
+bool processHasEnded(std::uint64_t process) {
     if (process == 0)
         return false;
     const auto& own = detail::threadCore();
     auto core = own ? own : detail::currentCore();
     return core && core->hasEnded(process);
+}
+
+bool callingProcessEnded() {
+    return processHasEnded(detail::currentProcess());
 }
 
 }  // namespace tovelin::platform

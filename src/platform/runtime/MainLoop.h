@@ -131,9 +131,8 @@ class MainLoop {
     /// (background work it started sees it), none is resumed again, and their suspended frames
     /// are destroyed without being resumed (a task executing below the caller — the end asked from
     /// a nested run inside it — runs on to its next suspension and goes then). Background work
-    /// still running goes on to its end, but what it hands back to those tasks is dropped, and
-    /// from the end on nothing it does reaches the desktop or the loop (callingProcessEnded).
-    /// Tasks spawned after the end belong to no process. Main thread.
+    /// still running goes on to its end, but what it hands back to those tasks is dropped. Tasks
+    /// spawned after the end belong to no process. Main thread.
     std::uint64_t beginProcess();
     void endProcess(std::uint64_t process);
 
@@ -159,13 +158,5 @@ class MainLoop {
 MainLoop& mainLoop();
 /// True on the current loop's main thread (or when there is no loop).
 bool isMainThread();
-/// True where the calling code belongs to a hosted process that has ended (MainLoop::endProcess):
-/// its background work running on, or a task of it finishing the step it was in. Work a process
-/// starts — background work, global-queue items, and what those start — belongs to the process
-/// of the code that started it. On a Mac every thread of a process ends with it, so nothing such
-/// code does after the end may reach another process: the platform's doors to the desktop drop
-/// it (posted events, the pointer and the cursor, Accessibility actions) and syncOnMain answers
-/// empty. Any thread.
-bool callingProcessEnded();
 
 }  // namespace tovelin::platform

@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/runtime/Processes.h"
 #include "platform/runtime/detail/LoopCore.h"
 
 namespace tovelin::platform {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "RuntimeTestSupport.h"
+#include "platform/runtime/Processes.h"
 
 namespace tovelin::platform {
 namespace {
