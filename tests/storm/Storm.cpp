@@ -192,6 +192,13 @@ class Rig {
         lastSeparator = separator;
     }
     void sample();
+    /// The program ended: once what it posted was read, a Command press it still held is no drag
+    /// in flight any more — an ended process posts no mouse-up, and the window server starts
+    /// afresh at the next press.
+    void programGone() {
+        sample();
+        commandPressesHeld = 0;
+    }
     /// The program was started: its start-up judges the bar, and a screen of another width than
     /// the one the program last settled on is a width that really changed.
     void launched();
@@ -488,6 +495,7 @@ std::string relaunch(Rig& rig, const std::vector<double>& a) {
             rig.program.kill();
         else
             rig.program.quit();
+        rig.programGone();
         if (!rig.program.isGone())
             rig.fail("an ended process leaves nothing behind", "the manager is still alive");
         rig.advance(between(a[1], 0.2, 3));
@@ -503,8 +511,10 @@ std::string relaunch(Rig& rig, const std::vector<double>& a) {
 /// instance is a stand-in while the launch tries its luck; the program comes back afterwards.)
 std::string duplicateLaunch(Rig& rig, const std::vector<double>&) {
     rig.disturbed();
-    if (rig.program.isRunning())
+    if (rig.program.isRunning()) {
         rig.program.kill();
+        rig.programGone();
+    }
     platform::desktop::ApplicationSpec running;
     running.id = "tovelin-running";
     running.bundleIdentifier = "com.tovelin.app";

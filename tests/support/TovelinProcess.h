@@ -9,7 +9,8 @@
 // the loop's hosted process (MainLoop::beginProcess): they end with it at once, suspended where
 // they were, as every thread of an exited or killed process ends — nothing of the old program
 // drags, saves or builds a service after its end. Background work of it that was running when it
-// ended goes on to its end with nothing to hand its results to; the loop runs until nothing of
+// ended goes on to its end with nothing to hand its results to, and nothing it would still post,
+// warp or press reaches the desktop (platform/runtime/Processes.h); the loop runs until nothing of
 // the ended process holds the manager (at most 10 s), so that a new launch never meets the old
 // items. `isGone` tells whether that happened. Main thread.
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "platform/desktop/World.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/Processes.h"
 #include "platform/runtime/Threads.h"
 
 namespace tovelin::platform::desktop {
@@ -548,6 +549,9 @@ AXError AccessibilityWorld::performAction(const Element& element, std::string_vi
     if (element.isNull())
         return AXError::illegalArgument;
     AXError result = pass(element.ownerPid(), AxMessage::action, element.messagingTimeout());
+    // The sender's process ended while the message was on its way: nothing of it arrives.
+    if (callingProcessEnded())
+        return AXError::cannotComplete;
     if (result == AXError::success) {
         std::optional<AXError> scripted;
         {

@@ -1,10 +1,13 @@
 #include "platform/desktop/InputWorld.h"
 
+#include <algorithm>
+
 #include "platform/desktop/AccessibilityWorld.h"
 #include "platform/desktop/HotKeyWorld.h"
 #include "platform/desktop/PerDesktop.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainLoop.h"
+#include "platform/runtime/Processes.h"
 #include "platform/runtime/Threads.h"
 
 namespace tovelin::platform::desktop {
@@ -75,6 +78,9 @@ void InputWorld::post(EventTapLocation tap, const Event& event) {
     // The stall is waited out before the event exists for anyone, with no lock held.
     if (stall)
         blockingSleep(*stall);
+    // A poster whose process ended during the stall is gone, and its event with it.
+    if (callingProcessEnded())
+        return;
     Event stamped = event;
     if (auto desktop = desktop_.lock())
         stamped.sourcePid = desktop->selfPid();
@@ -387,20 +393,40 @@ std::vector<DragDrop> InputWorld::drops() const {
 // ---- cursor ---------------------------------------------------------------------------------
 
 void InputWorld::hideCursor() {
+    const std::uint64_t process = callingProcess();
     std::lock_guard lock(mutex_);
+    releaseEndedHidesLocked();
     ++hideCalls_;
     ++hideCount_;
+    ++hidesByProcess_[process];
 }
 
 void InputWorld::showCursor() {
+    const std::uint64_t process = callingProcess();
     std::lock_guard lock(mutex_);
+    releaseEndedHidesLocked();
     ++showCalls_;
     if (hideCount_ > 0)
         --hideCount_;
+    if (auto it = hidesByProcess_.find(process); it != hidesByProcess_.end() && --it->second == 0)
+        hidesByProcess_.erase(it);
+}
+
+void InputWorld::releaseEndedHidesLocked() const {
+    for (auto it = hidesByProcess_.begin(); it != hidesByProcess_.end();) {
+        if (it->first == 0 || !processHasEnded(it->first)) {
+            ++it;
+            continue;
+        }
+        hideCount_ = std::max(0, hideCount_ - it->second);
+        hidesLetGo_ += static_cast<std::size_t>(it->second);
+        it = hidesByProcess_.erase(it);
+    }
 }
 
 int InputWorld::cursorHideCount() const {
     std::lock_guard lock(mutex_);
+    releaseEndedHidesLocked();
     return hideCount_;
 }
 
@@ -416,7 +442,9 @@ std::size_t InputWorld::cursorShowCalls() const {
 
 long long InputWorld::cursorHideBalance() const {
     std::lock_guard lock(mutex_);
-    return static_cast<long long>(hideCalls_) - static_cast<long long>(showCalls_);
+    releaseEndedHidesLocked();
+    return static_cast<long long>(hideCalls_) - static_cast<long long>(showCalls_) -
+           static_cast<long long>(hidesLetGo_);
 }
 
 // ---- monitors -------------------------------------------------------------------------------

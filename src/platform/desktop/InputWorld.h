@@ -123,13 +123,16 @@ class InputWorld {
     std::vector<DragDrop> drops() const;
 
     // ---- Cursor --------------------------------------------------------------------------
+    /// Each hide belongs to the calling process; when a process ends, the window server lets go
+    /// of the hides it left (as a show of each).
     void hideCursor();
     void showCursor();
     int cursorHideCount() const;
     std::size_t cursorHideCalls() const;
     std::size_t cursorShowCalls() const;
-    /// Hides minus shows over every call so far: 0 when the cursor was shown again exactly as
-    /// often as it was hidden (a show without a hide counts too, unlike the counter).
+    /// Hides minus shows over every call so far, less the hides let go with an ended process: 0
+    /// when the cursor was shown again exactly as often as it was hidden (a show without a hide
+    /// counts too, unlike the counter).
     long long cursorHideBalance() const;
 
     // ---- Monitors ------------------------------------------------------------------------
@@ -181,9 +184,15 @@ class InputWorld {
     std::vector<DragDrop> drops_;
     std::optional<Drag> drag_;
     std::optional<Click> click_;
-    int hideCount_ = 0;
+    /// Lets go of the hides of processes that ended. Under mutex_.
+    void releaseEndedHidesLocked() const;
+    mutable int hideCount_ = 0;
     std::size_t hideCalls_ = 0;
     std::size_t showCalls_ = 0;
+    // Hides not shown again, by the hosted process that made them (0: the loop's own, never let
+    // go), and how many the window server let go of with their process.
+    mutable std::map<std::uint64_t, int> hidesByProcess_;
+    mutable std::size_t hidesLetGo_ = 0;
     std::map<std::uint64_t, Monitor> monitors_;
     std::uint64_t nextMonitor_ = 1;
     std::size_t failInstalls_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/InputWorld.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Processes.h"
 
 namespace tovelin::platform::events {
 
@@ -65,7 +66,10 @@ std::optional<Event> createKeyboardEvent(const std::optional<EventSource>& sourc
     return e;
 }
 
+// What a thread of an ended process would still do reaches no one: its threads ended with it.
 void post(EventTapLocation tap, const Event& event) {
+    if (callingProcessEnded())
+        return;
     if (auto world = InputWorld::current())
         world->post(tap, event);
 }
@@ -78,18 +82,24 @@ Point pointerLocation() {
 }
 
 int warpMouseCursorPosition(Point eventPoint) {
+    if (callingProcessEnded())
+        return 0;
     if (auto d = desktop::Desktop::current())
         d->setPointerLocation(d->toAppKitPoint(eventPoint));
     return 0;
 }
 
 int hideCursor(std::uint32_t) {
+    if (callingProcessEnded())
+        return 0;
     if (auto world = InputWorld::current())
         world->hideCursor();
     return 0;
 }
 
 int showCursor(std::uint32_t) {
+    if (callingProcessEnded())
+        return 0;
     if (auto world = InputWorld::current())
         world->showCursor();
     return 0;

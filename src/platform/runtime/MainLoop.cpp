@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/Processes.h"
 #include "platform/runtime/detail/LoopCore.h"
 
 namespace tovelin::platform {
@@ -53,6 +54,14 @@ bool loopTearingDown() {
 
 const std::shared_ptr<TaskContext>& currentTaskContext() {
     return tl_task;
+}
+
+std::uint64_t currentProcess() {
+    if (tl_task)
+        return tl_task->process;
+    if (tl_core && tl_core->isMainThread())
+        return tl_core->hostedProcess.load();
+    return threadProcess();
 }
 
 std::shared_ptr<CancelState> currentCancelState() {
@@ -292,6 +301,11 @@ void LoopCore::endProcess(std::uint64_t process) {
         return;
     std::uint64_t expected = process;
     hostedProcess.compare_exchange_strong(expected, 0);
+    {
+        // First, so that its threads' work reaches nothing from here on (callingProcessEnded).
+        std::lock_guard lock(mutex_);
+        endedProcesses_.insert(process);
+    }
     ++endingProcesses;
     // Rounds, as at the loop's end: a destructor may spawn for the process, and what it spawns
     // goes in the next round without ever running.
@@ -321,6 +335,13 @@ void LoopCore::endProcess(std::uint64_t process) {
         }
     }
     --endingProcesses;
+}
+
+bool LoopCore::hasEnded(std::uint64_t process) const {
+    if (process == 0)
+        return false;
+    std::lock_guard lock(mutex_);
+    return endedProcesses_.count(process) > 0;
 }
 
 void LoopCore::destroyEndedFrame(const std::shared_ptr<TaskContext>& ctx) {
@@ -711,6 +732,22 @@ MainLoop& mainLoop() {
 bool isMainThread() {
     auto core = detail::currentCore();
     return !core || core->isMainThread();
+}
+
+std::uint64_t callingProcess() {
+    return detail::currentProcess();
+}
+
+bool processHasEnded(std::uint64_t process) {
+    if (process == 0)
+        return false;
+    const auto& own = detail::threadCore();
+    auto core = own ? own : detail::currentCore();
+    return core && core->hasEnded(process);
+}
+
+bool callingProcessEnded() {
+    return processHasEnded(detail::currentProcess());
 }
 
 }  // namespace tovelin::platform

@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/runtime/Processes.h"
 #include "platform/runtime/detail/LoopCore.h"
 
 namespace tovelin::platform {
@@ -15,6 +16,7 @@ namespace detail {
 
 namespace {
 thread_local std::shared_ptr<CancelState> tl_cancel;
+thread_local std::uint64_t tl_process = 0;
 // Blocking points of threads when no loop exists run on this free, real-clock scheduler.
 Scheduler g_freeScheduler(false, 0.0);
 
@@ -130,14 +132,16 @@ thread_local std::function<void()> WorkerPool::tl_next;
 
 // One piece of work on a worker: bound to its loop and its participant while it runs.
 void runOnWorker(const std::shared_ptr<LoopCore>& core, Participant* p, std::function<void()>& body,
-                 std::shared_ptr<CancelState>& cancel) {
+                 std::shared_ptr<CancelState>& cancel, std::uint64_t process) {
     threadCore() = core;
     threadParticipant() = p;
     tl_cancel = std::move(cancel);
+    tl_process = process;
     core->scheduler.begin(p);
     body();
     body = nullptr;  // the captures go while the thread still holds the baton
     tl_cancel.reset();
+    tl_process = 0;
     {
         WorkerPool::TakeOver takeOver;
         core->scheduler.exit(p);
@@ -148,14 +152,17 @@ void runOnWorker(const std::shared_ptr<LoopCore>& core, Participant* p, std::fun
 
 // The same on a thread of its own, which ends with the work (no pool to hand new work to).
 void runOnOwnThread(const std::shared_ptr<LoopCore>& core, Participant* p,
-                    std::function<void()>& body, std::shared_ptr<CancelState>& cancel) {
+                    std::function<void()>& body, std::shared_ptr<CancelState>& cancel,
+                    std::uint64_t process) {
     threadCore() = core;
     threadParticipant() = p;
     tl_cancel = std::move(cancel);
+    tl_process = process;
     core->scheduler.begin(p);
     body();
     body = nullptr;
     tl_cancel.reset();
+    tl_process = 0;
     core->scheduler.exit(p);
     threadParticipant() = nullptr;
     threadCore().reset();
@@ -164,6 +171,10 @@ void runOnOwnThread(const std::shared_ptr<LoopCore>& core, Participant* p,
 
 std::shared_ptr<CancelState>& threadCancel() {
     return tl_cancel;
+}
+
+std::uint64_t& threadProcess() {
+    return tl_process;
 }
 
 Scheduler& currentScheduler() {
@@ -186,11 +197,14 @@ void startThread(std::function<void()> body, std::shared_ptr<CancelState> cancel
         return;
     }
     std::shared_ptr<CancelState> visible = cancel;
+    // The work belongs to the process of the code that starts it, as a thread does.
+    const std::uint64_t process = currentProcess();
     core->scheduler.addWork(
-        [core, body = std::move(body), cancel = std::move(cancel)](Participant* p) mutable {
+        [core, process, body = std::move(body),
+         cancel = std::move(cancel)](Participant* p) mutable {
             WorkerPool::shared().run(
-                [core, p, body = std::move(body), cancel = std::move(cancel)]() mutable {
-                    runOnWorker(core, p, body, cancel);
+                [core, p, process, body = std::move(body), cancel = std::move(cancel)]() mutable {
+                    runOnWorker(core, p, body, cancel, process);
                 });
         },
         std::move(visible), origin);
@@ -209,10 +223,13 @@ void startOwnThread(std::function<void()> body, std::shared_ptr<CancelState> can
         return;
     }
     std::shared_ptr<CancelState> visible = cancel;
+    const std::uint64_t process = currentProcess();
     core->scheduler.addWork(
-        [core, body = std::move(body), cancel = std::move(cancel)](Participant* p) mutable {
-            std::thread([core, p, body = std::move(body), cancel = std::move(cancel)]() mutable {
-                runOnOwnThread(core, p, body, cancel);
+        [core, process, body = std::move(body),
+         cancel = std::move(cancel)](Participant* p) mutable {
+            std::thread([core, p, process, body = std::move(body),
+                         cancel = std::move(cancel)]() mutable {
+                runOnOwnThread(core, p, body, cancel, process);
             }).detach();
         },
         std::move(visible), origin);
@@ -243,6 +260,9 @@ bool runsInlineOnMain() {
 bool runOnMainAndWait(const std::function<void()>& fn) {
     std::shared_ptr<LoopCore> core = threadCore() ? threadCore() : currentCore();
     if (!core)
+        return false;
+    // A thread of an ended process is gone: nothing of it reaches main any more.
+    if (callingProcessEnded())
         return false;
     Scheduler& scheduler = core->scheduler;
     Waiter waiter;

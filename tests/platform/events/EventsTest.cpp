@@ -357,6 +357,52 @@ TEST_F(InputTest, ADragPostedFromABackgroundThreadWhileMainWaits) {
     EXPECT_EQ(input->cursorHideCount(), 0);
 }
 
+// A program's drag still under way when the program ends: its threads end with it, so the rest of
+// its drag never reaches the window server, whatever its code would still have posted, and the
+// cursor it hid shows again. A stalled post that the end overtakes goes too.
+TEST_F(InputTest, AnEndedProcesssLateEventsNeverArrive) {
+    Point from = centre("i0"), to = centre("i3");
+    auto start = order();
+    const Point pointerBefore = events::pointerLocation();
+    auto done = std::make_shared<Semaphore>(0);
+    const std::uint64_t process = d.loop().beginProcess();
+    input->stallPost(3, seconds(0.5));  // the first drag
+    d.loop().post([&, done] {           // a move of the program's, started from its loop
+        globalQueue().async([&, done] {
+            events::hideCursor(events::mainDisplayID());
+            postMouse(EventTapLocation::hid, EventType::mouseMoved, from);
+            postMouse(EventTapLocation::hid, EventType::leftMouseDown, from, flag::command);
+            for (int k = 1; k <= 10; ++k)
+                postMouse(EventTapLocation::hid, EventType::leftMouseDragged,
+                          {from.x + (to.x - from.x) * k / 10, from.y}, flag::command);
+            postMouse(EventTapLocation::hid, EventType::leftMouseUp, to, flag::command);
+            events::warpMouseCursorPosition(pointerBefore);
+            events::showCursor(events::mainDisplayID());
+            events::hideCursor(events::mainDisplayID());
+            done->signal();
+        });
+    });
+    d.runFor(0.2);  // the drag's first drag stalls; the program quits meanwhile
+    EXPECT_EQ(input->cursorHideCount(), 1);
+    d.loop().endProcess(process);
+    ASSERT_TRUE(done->wait(seconds(2)));
+    d.runFor(0.5);
+    auto log = input->postedEvents();
+    ASSERT_EQ(log.size(), 2u) << "only the move and the down went out before the end";
+    EXPECT_EQ(log[1].event.type, EventType::leftMouseDown);
+    EXPECT_TRUE(input->drops().empty());
+    EXPECT_EQ(order(), start);
+    EXPECT_EQ(events::pointerLocation(), from) << "the warp back never happened";
+    // The window server let go of the hide the ended process left; its later calls never came.
+    EXPECT_EQ(input->cursorHideCount(), 0);
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+    EXPECT_EQ(input->cursorHideCalls(), 1u);
+    EXPECT_EQ(input->cursorShowCalls(), 0u);
+    // The loop's own input (a person's) still arrives.
+    drag(centre("i0"), centre("i3"));
+    EXPECT_EQ(order(), moved(start, "i0", 3));
+}
+
 TEST_F(InputTest, AStalledPostOutlastsTheWatchdog) {
     Point from = centre("i0"), to = centre("i3");
     auto start = order();

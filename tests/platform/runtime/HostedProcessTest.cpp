@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "RuntimeTestSupport.h"
+#include "platform/runtime/Processes.h"
 
 namespace tovelin::platform {
 namespace {
@@ -122,6 +123,44 @@ TEST_F(HostedProcessTest, AnEndAskedWhileOneOfItsTasksRunsTakesThatTaskAtItsNext
     EXPECT_TRUE(frameGone);
     EXPECT_FALSE(resumedAfterTheEnd);
     EXPECT_EQ(loop->liveTaskCount(), 0u);
+}
+
+TEST_F(HostedProcessTest, ItsThreadsKnowTheyEndedAndReachMainNoMore) {
+    const std::uint64_t process = loop->beginProcess();
+    std::atomic<bool> endedBefore{true}, endedAfter{false}, startedByItEnded{false};
+    std::atomic<bool> answeredAfter{true}, ranOnMain{false}, ownWorkEnded{true};
+    std::atomic<int> finished{0};
+    // Started from a plain loop item (a timer of the program's), as the drag of a move is.
+    loop->post([&] {
+        globalQueue().async([&] {
+            endedBefore = callingProcessEnded();
+            blockingSleep(seconds(1));  // the process ends meanwhile
+            endedAfter = callingProcessEnded();
+            globalQueue().async([&] {  // what it starts after its end is of the same process
+                startedByItEnded = callingProcessEnded();
+                ++finished;
+            });
+            answeredAfter = syncOnMain([&] { ranOnMain = true; });
+            ++finished;
+        });
+    });
+    loop->runFor(seconds(0.5));
+    loop->endProcess(process);
+    // The loop's own work, started after the end, belongs to no process.
+    globalQueue().async([&] {
+        ownWorkEnded = callingProcessEnded();
+        ++finished;
+    });
+    EXPECT_FALSE(callingProcessEnded()) << "main after the end is the loop's own";
+    loop->runUntil([&] { return finished == 3; }, seconds(2));
+    ASSERT_EQ(finished, 3);
+    EXPECT_FALSE(endedBefore);
+    EXPECT_TRUE(endedAfter);
+    EXPECT_TRUE(startedByItEnded);
+    EXPECT_FALSE(answeredAfter) << "syncOnMain from a thread of an ended process answers empty";
+    EXPECT_FALSE(ranOnMain);
+    EXPECT_FALSE(ownWorkEnded);
+    EXPECT_EQ(loop->liveWorkCount(), 0u);
 }
 
 }  // namespace

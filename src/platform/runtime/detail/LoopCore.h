@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include "platform/runtime/CallSite.h"
 
@@ -84,6 +85,8 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     /// Ends every task of `process` at once: cancelled, never resumed again, their suspended
     /// frames destroyed (a task executing below the caller goes at its next suspension).
     void endProcess(std::uint64_t process);
+    /// True once endProcess(process) began (any thread).
+    bool hasEnded(std::uint64_t process) const;
     /// Main thread only: how many endProcess calls are destroying frames now.
     int endingProcesses = 0;
 
@@ -133,7 +136,8 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     };
     std::unordered_map<std::uint64_t, Frame> frames_;
     std::uint64_t nextFrameId_ = 1;
-    std::uint64_t nextProcess_ = 1;  // under mutex_
+    std::uint64_t nextProcess_ = 1;                     // under mutex_
+    std::unordered_set<std::uint64_t> endedProcesses_;  // under mutex_
     const double startSeconds_;
     double wallBase_;  // wall date (seconds since 2001) at startSeconds_
 };
@@ -143,6 +147,11 @@ std::shared_ptr<LoopCore>& threadCore();
 Participant*& threadParticipant();
 /// The cancellation of a background function running on this thread.
 std::shared_ptr<CancelState>& threadCancel();
+/// The hosted process the work running on this thread (a worker) belongs to (0: none).
+std::uint64_t& threadProcess();
+/// The hosted process the calling code belongs to: on main, the executing task's, else the one the
+/// loop hosts now (as for a spawn); on a worker, its work's. 0 for none.
+std::uint64_t currentProcess();
 /// The scheduler for blocking points of the calling thread: its loop's, else a free real one.
 Scheduler& currentScheduler();
 
