@@ -6,9 +6,6 @@
 // at their stored keys, finds Battery right of the Always Hidden separator: Always Hidden →
 // Hidden. On a Mac every thread of a killed process ends with it and nothing it meant to post
 // is posted.
-//
-// Disabled until the runtime stops the posts of work an ended process started (the same cause
-// as a quit while a move drags); enable it with that mend.
 #include <gtest/gtest.h>
 
 #include "storm/Storm.h"
@@ -18,7 +15,7 @@ namespace {
 
 class Seed80Storm : public ::testing::TestWithParam<Sequence> {};
 
-TEST_P(Seed80Storm, DISABLED_TheShrunkSequencePlaysWithoutAFailure) {
+TEST_P(Seed80Storm, TheShrunkSequencePlaysWithoutAFailure) {
     const Outcome outcome = play(GetParam().steps);
     EXPECT_TRUE(outcome.failures.empty()) << outcome.text();
     EXPECT_EQ(outcome.figures.iconsLost, 0) << outcome.text();
