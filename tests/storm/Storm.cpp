@@ -910,7 +910,10 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
         rig.expected[icon.name] = ruleTookItBack ? landed->second : to;
     } else if (auto changed = changedSections(before, after,
                                               [&](auto& name, Section section) {
-                                                  return name != icon.name &&
+                                                  // A move that never started (the engine
+                                                  // refused it while the rule's own move ran)
+                                                  // leaves its icon to the rule as well.
+                                                  return (name != icon.name || !moved) &&
                                                          hideAllOtherPuts(rig, name, section);
                                               });
                !changed.empty()) {

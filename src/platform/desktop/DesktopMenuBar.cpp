@@ -57,9 +57,14 @@ double frontMenusMaxX(const Desktop::World& w, const ScreenState& s) {
     if (!w.front)
         return s.frame.minX();
     auto it = w.processes.find(*w.front);
-    if (it == w.processes.end() || it->second.info.menus.empty())
+    if (it == w.processes.end())
         return s.frame.minX();
-    return menuTitleFrames(s.menuBarFrame(), it->second.info.menus).back().maxX();
+    // The system menu stands at the left of every menu bar, also for a front application without
+    // menus of its own (ours, an accessory): an item stretched that far is cut off there as well.
+    const std::vector<std::string>& menus = it->second.info.menus;
+    if (menus.empty())
+        return menuTitleFrames(s.menuBarFrame(), {std::string()}).front().maxX();
+    return menuTitleFrames(s.menuBarFrame(), menus).back().maxX();
 }
 
 }  // namespace

@@ -105,6 +105,28 @@ TEST(WindowList, OccludedItemsAreOffScreenButKeepTheirBounds) {
     }
 }
 
+TEST(WindowList, TheSystemMenuCutsOffAStretchedItemWhenTheFrontApplicationHasNoMenus) {
+    // A display without a housing, the front application without menus of its own (an
+    // accessory): an item stretched past the left edge, as a hiding separator is, still meets the
+    // system menu there, so it is off-screen and the empty bar left of the icons is nobody's item.
+    TestDesktop d(test::ScenarioBuilder()
+                      .screen({0, 0, 1920, 1080})
+                      .app("com.example.accessory")
+                      .front()
+                      .app("com.example.wide")
+                      .item("stretched", 10000)
+                      .app("com.example.clear")
+                      .item("clear", 24));
+    const desktop::Pid front = d.pid("com.example.accessory");
+    ASSERT_EQ(d.desktop().frontmostPid(), front);
+    ASSERT_TRUE(d.desktop().process(front)->menus.empty());
+    auto stretched = d.info(d.item("stretched"));
+    EXPECT_TRUE(stretched.occluded);
+    EXPECT_FALSE(stretched.onScreen);
+    EXPECT_FALSE(d.desktop().statusItemAt({300, 6}).has_value());
+    EXPECT_FALSE(d.info(d.item("clear")).occluded);
+}
+
 TEST(WindowList, FaultsOnDemand) {
     TestDesktop d(test::ScenarioBuilder().laptop());
     auto item = appkit::StatusBar::system().statusItem(20);
