@@ -67,10 +67,9 @@ TEST(BartenderPreviewTest, HideAllOtherAloneHidesEveryIconButTheManagersOwn) {
 }
 
 TEST(BartenderPreviewTest, NothingRunningMakesEveryItemMissing) {
-    const auto plan =
-        Service::previewPlan(profile({"com.example.a", "com.example.b-Item-1"}, {"com.example.c"},
-                                     {"com.example.a"}),
-                             "p.plist", Service::MenuBarItemLookup::of({}));
+    const auto plan = Service::previewPlan(
+        profile({"com.example.a", "com.example.b-Item-1"}, {"com.example.c"}, {"com.example.a"}),
+        "p.plist", Service::MenuBarItemLookup::of({}));
     EXPECT_FALSE(plan.hideAllOtherItems);
     EXPECT_THAT(plan.showItemIds, IsEmpty());
     EXPECT_THAT(plan.hideItemIds, IsEmpty());
@@ -116,8 +115,9 @@ TEST(BartenderPreviewTest, SummaryTextListsCountersThenImportedSettings) {
               "Failed moves: 0\nSkipped (not running): 0\nSkipped (ambiguous): 0\n"
               "Skipped (unsupported): 0\nSkipped (duplicates): 2");
     summary.behavioralSettings = {"Show on drag: off", "Launch at login: on"};
-    EXPECT_TRUE(summary.summaryText().ends_with(
-        "Skipped (duplicates): 2\n\nSettings imported:\n  Show on drag: off\n  Launch at login: on"));
+    EXPECT_TRUE(
+        summary.summaryText().ends_with("Skipped (duplicates): 2\n\nSettings imported:\n  Show on "
+                                        "drag: off\n  Launch at login: on"));
     EXPECT_EQ(Service::errorDescription(Service::ImportError::emptyProfile),
               "No Hide or Show entries found in the Bartender profile.");
 }
@@ -182,10 +182,10 @@ TEST_F(BartenderSettingsTest, LaunchAtLoginIsSkippedOutsideACanonicalInstall) {
         const char* path;
         const char* identifier;
     };
-    for (const Case& c : {Case{"/Users/me/Library/Developer/Xcode/DerivedData/B/Tovelin.app",
-                               "com.tovelin.app"},
-                          Case{"/Applications/Tovelin.app", "com.tovelin.app.dev"},
-                          Case{"/Users/me/Applications/Tovelin.app", "com.tovelin.app"}}) {
+    for (const Case& c :
+         {Case{"/Users/me/Library/Developer/Xcode/DerivedData/B/Tovelin.app", "com.tovelin.app"},
+          Case{"/Applications/Tovelin.app", "com.tovelin.app.dev"},
+          Case{"/Users/me/Applications/Tovelin.app", "com.tovelin.app"}}) {
         SCOPED_TRACE(c.path);
         desktop.context().mainBundle.bundlePath = c.path;
         desktop.context().mainBundle.bundleIdentifier = c.identifier;

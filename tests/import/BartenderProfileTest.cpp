@@ -15,11 +15,11 @@ using Service = BartenderImportService;
 using test::PList;
 
 TEST(BartenderProfileTest, ReadsTheActiveProfileOrFailsWithItsCode) {
-    const PList::Dictionary good = test::profileFile(
-        {{"Hide", test::strings({" com.example.a ", "special.AllOtherItems"})},
-         {"Show", test::strings({"com.example.b"})},
-         {"AlwaysHide", test::strings({"com.example.c-Item-1"})}},
-        {{"MouseExitDelay", 0.3}});
+    const PList::Dictionary good =
+        test::profileFile({{"Hide", test::strings({" com.example.a ", "special.AllOtherItems"})},
+                           {"Show", test::strings({"com.example.b"})},
+                           {"AlwaysHide", test::strings({"com.example.c-Item-1"})}},
+                          {{"MouseExitDelay", 0.3}});
     struct Case {
         const char* name;
         std::string bytes;
@@ -68,9 +68,10 @@ TEST(BartenderProfileTest, ReadsTheActiveProfileOrFailsWithItsCode) {
 TEST(BartenderProfileTest, ListsOfTheWrongTypeReadAsEmpty) {
     PList::Array mixed = test::strings({"com.example.a"});
     mixed.emplace_back(3);
-    const auto profile = Service::parseProfile(test::plistBytes(PList(test::profileFile(
-        {{"Hide", PList(PList::Array{PList(1), PList(2)})}, {"Show", PList(mixed)},
-         {"AlwaysHide", "com.example.a"}}))));
+    const auto profile = Service::parseProfile(
+        test::plistBytes(PList(test::profileFile({{"Hide", PList(PList::Array{PList(1), PList(2)})},
+                                                  {"Show", PList(mixed)},
+                                                  {"AlwaysHide", "com.example.a"}}))));
     ASSERT_TRUE(profile.has_value());
     EXPECT_TRUE(profile->hide.empty());
     EXPECT_TRUE(profile->show.empty());
@@ -171,8 +172,10 @@ TEST(BartenderProfileTest, ResolvesEachShapeOfItemOrCountsWhyNot) {
         {"com.example.sync-Item-7", "com.example.sync::statusItem:7"},
         {"com.example.sync-Nothing", "", Why::ambiguous},
         {"com.example.sync", "", Why::ambiguous},
-        {"com.example.sync-com.example.sync.status", "com.example.sync::axid:com.example.sync.status"},
-        {"com.example.sync-COM.EXAMPLE.SYNC.OTHER", "com.example.sync::axid:com.example.sync.Other"},
+        {"com.example.sync-com.example.sync.status",
+         "com.example.sync::axid:com.example.sync.status"},
+        {"com.example.sync-COM.EXAMPLE.SYNC.OTHER",
+         "com.example.sync::axid:com.example.sync.Other"},
         // A system identifier matches across owners.
         {"com.example.sync-com.apple.menuextra.wifi", "com.apple.menuextra.wifi"},
         {"com.example.sync-x.com.apple.menuextra.wifi", "com.apple.menuextra.wifi"},
@@ -213,13 +216,18 @@ TEST(BartenderProfileTest, IconIdentityAndMatchKeyForms) {
         const char* matchKey;
     };
     const Case cases[] = {
-        {{"r", "com.apple.controlcenter", "com.apple.menuextra.wifi", 3}, "com.apple.menuextra.wifi",
+        {{"r", "com.apple.controlcenter", "com.apple.menuextra.wifi", 3},
+         "com.apple.menuextra.wifi",
          "com.apple.controlcenter|menuExtra|com.apple.menuextra.wifi"},
-        {{"r", "com.example.a", "a.status", 1}, "com.example.a::axid:a.status",
+        {{"r", "com.example.a", "a.status", 1},
+         "com.example.a::axid:a.status",
          "com.example.a|menuExtra|a.status"},
-        {{"r", "com.example.a", std::nullopt, 4}, "com.example.a::statusItem:4",
+        {{"r", "com.example.a", std::nullopt, 4},
+         "com.example.a::statusItem:4",
          "com.example.a|statusItem|4"},
-        {{"r", "com.example.a", std::nullopt, std::nullopt}, "com.example.a", "com.example.a|bundle"},
+        {{"r", "com.example.a", std::nullopt, std::nullopt},
+         "com.example.a",
+         "com.example.a|bundle"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.item.iconId(), c.iconId);
@@ -242,20 +250,21 @@ TEST(BartenderProfileTest, OtherIconsLeaveOutShownAndTheManagersOwn) {
         ids.push_back(other.iconId());
     }
     // "com.apple.menuextra.wifi" alone names no running owner, so the Wi-Fi icon stays.
-    EXPECT_THAT(ids, ElementsAre("com.example.sync::axid:com.example.sync.Other",
-                                 "com.example.multi::statusItem:0", "com.example.single::statusItem:0",
-                                 "com.example.app::statusItem:0", "com.example.app-pro::statusItem:0",
-                                 "com.apple.menuextra.wifi"));
+    EXPECT_THAT(ids,
+                ElementsAre("com.example.sync::axid:com.example.sync.Other",
+                            "com.example.multi::statusItem:0", "com.example.single::statusItem:0",
+                            "com.example.app::statusItem:0", "com.example.app-pro::statusItem:0",
+                            "com.apple.menuextra.wifi"));
 }
 
 TEST(BartenderProfileTest, ResolvedIconIdsKeepListOrderAndRepeats) {
-    EXPECT_THAT(Service::resolvedIconIds({"com.example.single", "special.AllOtherItems",
-                                          "com.tovelin.app", "com.example.sync",
-                                          "com.example.single-Item-0"},
-                                         test::crowdedLookup()),
-                ElementsAre("com.example.single::statusItem:0",
-                            "com.tovelin.app::axid:com.tovelin.app.main",
-                            "com.example.single::statusItem:0"));
+    EXPECT_THAT(
+        Service::resolvedIconIds({"com.example.single", "special.AllOtherItems", "com.tovelin.app",
+                                  "com.example.sync", "com.example.single-Item-0"},
+                                 test::crowdedLookup()),
+        ElementsAre("com.example.single::statusItem:0",
+                    "com.tovelin.app::axid:com.tovelin.app.main",
+                    "com.example.single::statusItem:0"));
 }
 
 class BartenderLookupTest : public ::testing::Test {
@@ -271,7 +280,8 @@ class BartenderLookupTest : public ::testing::Test {
                   {.inMemoryPreferences = true}) {}
 
     Service::MenuBarItemLookup lookup() {
-        return test::finish(desktop, platform::spawn([]() -> platform::Async<Service::MenuBarItemLookup> {
+        return test::finish(desktop,
+                            platform::spawn([]() -> platform::Async<Service::MenuBarItemLookup> {
                                 auto built = co_await Service::makeItemLookup();
                                 co_return built;
                             }));

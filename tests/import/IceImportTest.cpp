@@ -10,9 +10,9 @@
 namespace tovelin {
 namespace {
 
+using test::PList;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using test::PList;
 
 class IceImportTest : public test::ManagerTest {
   protected:
@@ -39,22 +39,22 @@ class IceImportTest : public test::ManagerTest {
 TEST_F(IceImportTest, EveryKnownKeyIsWrittenAndReportedInOrder) {
     MenuBarManager& m = makeManager();
     TovelinSettings expected = m.settings.get();
-    auto lines = IceImportService::importSettings(
-        write({{"ShowOnHover", true},
-               {"ShowOnScroll", false},
-               {"HideApplicationMenus", false},
-               {"AutoRehide", false},
-               {"RehideInterval", 2.5},
-               {"ShowOnHoverDelay", 0.35},
-               {"ItemSpacingOffset", 10},
-               {"ShowAllSectionsOnUserDrag", false},
-               {"EnableAlwaysHiddenSection", true},
-               {"ShowSectionDividers", true},
-               {"Hotkeys", PList(PList::Dictionary{})},
-               {"MenuBarAppearanceConfigurationV2", "anything"},
-               {"UseIceBar", true},
-               {"SomethingElse", 3}}),
-        m);
+    auto lines =
+        IceImportService::importSettings(write({{"ShowOnHover", true},
+                                                {"ShowOnScroll", false},
+                                                {"HideApplicationMenus", false},
+                                                {"AutoRehide", false},
+                                                {"RehideInterval", 2.5},
+                                                {"ShowOnHoverDelay", 0.35},
+                                                {"ItemSpacingOffset", 10},
+                                                {"ShowAllSectionsOnUserDrag", false},
+                                                {"EnableAlwaysHiddenSection", true},
+                                                {"ShowSectionDividers", true},
+                                                {"Hotkeys", PList(PList::Dictionary{})},
+                                                {"MenuBarAppearanceConfigurationV2", "anything"},
+                                                {"UseIceBar", true},
+                                                {"SomethingElse", 3}}),
+                                         m);
     ASSERT_TRUE(lines.has_value()) << IceImportService::description(lines.error());
     EXPECT_THAT(lines->applied,
                 ElementsAre("Show on hover: on", "Show on scroll: off",
@@ -62,9 +62,9 @@ TEST_F(IceImportTest, EveryKnownKeyIsWrittenAndReportedInOrder) {
                             "Rehide delay: 2s", "Hover delay: 0.35s", "Item spacing: 10",
                             "Show on drag: off", "Always-hidden section: on",
                             "Section dividers: on (matches Tovelin default)"));
-    EXPECT_THAT(lines->skipped, ElementsAre("Hotkeys (incompatible format)",
-                                            "Menu bar appearance customization",
-                                            "Ice Bar panel mode"));
+    EXPECT_THAT(lines->skipped,
+                ElementsAre("Hotkeys (incompatible format)", "Menu bar appearance customization",
+                            "Ice Bar panel mode"));
     expected.showOnHover = true;
     expected.showOnScroll = false;
     expected.hideApplicationMenusOnInlineReveal = false;
@@ -84,18 +84,18 @@ TEST_F(IceImportTest, EveryKnownKeyIsWrittenAndReportedInOrder) {
 
 TEST_F(IceImportTest, ValuesOutOfRangeOrOfAnotherTypeAreLeftOut) {
     const PList::Dictionary rejected[] = {
-        {{"RehideInterval", 0.5}},      {{"RehideInterval", 61}},
-        {{"ShowOnHoverDelay", 0.04}},   {{"ShowOnHoverDelay", 1.01}},
-        {{"ItemSpacingOffset", 0}},     {{"ItemSpacingOffset", -2}},
-        {{"ItemSpacingOffset", 11}},    {{"ItemSpacingOffset", 2.5}},
-        {{"ShowOnHover", "yes"}},       {{"AutoRehide", 2}},
+        {{"RehideInterval", 0.5}},        {{"RehideInterval", 61}},
+        {{"ShowOnHoverDelay", 0.04}},     {{"ShowOnHoverDelay", 1.01}},
+        {{"ItemSpacingOffset", 0}},       {{"ItemSpacingOffset", -2}},
+        {{"ItemSpacingOffset", 11}},      {{"ItemSpacingOffset", 2.5}},
+        {{"ShowOnHover", "yes"}},         {{"AutoRehide", 2}},
         {{"ShowSectionDividers", false}}, {{"UseIceBar", false}},
     };
     for (const auto& keys : rejected) {
         SCOPED_TRACE(PList(keys).description());
         TovelinSettings settings;
-        const auto lines = IceImportService::applyKnownKeys(
-            settings, IceImportService::readKnownKeys(keys), keys);
+        const auto lines =
+            IceImportService::applyKnownKeys(settings, IceImportService::readKnownKeys(keys), keys);
         EXPECT_EQ(lines, IceImportService::Lines{});
         EXPECT_EQ(settings, TovelinSettings{});
     }
@@ -104,11 +104,11 @@ TEST_F(IceImportTest, ValuesOutOfRangeOrOfAnotherTypeAreLeftOut) {
                                   {"ShowOnHoverDelay", 0.25},
                                   {"ItemSpacingOffset", 1.0},
                                   {"AutoRehide", 1}};
-    EXPECT_THAT(IceImportService::applyKnownKeys(settings, IceImportService::readKnownKeys(edges),
-                                                 edges)
-                    .applied,
-                ElementsAre("Auto-rehide: on", "Rehide delay: 60s", "Hover delay: 0.25s",
-                            "Item spacing: 1"));
+    EXPECT_THAT(
+        IceImportService::applyKnownKeys(settings, IceImportService::readKnownKeys(edges), edges)
+            .applied,
+        ElementsAre("Auto-rehide: on", "Rehide delay: 60s", "Hover delay: 0.25s",
+                    "Item spacing: 1"));
     EXPECT_EQ(settings.hoverDelay, 0.25);
     EXPECT_EQ(settings.menuBarSpacing, 1);
 }
@@ -163,8 +163,8 @@ TEST_F(IceImportTest, BadFilesFailClearlyAndLeaveTheSettingsAlone) {
         {"top-level array", write(PList(test::strings({"ShowOnHover"})), "array.plist"),
          "Not a valid Ice preferences file."},
         {"not a property list", write(std::string("ShowOnHover = true"), "text.plist"), "", true},
-        {"truncated", write(test::plistBytes(PList(PList::Dictionary{{"ShowOnHover", true}}))
-                                .substr(0, 60),
+        {"truncated",
+         write(test::plistBytes(PList(PList::Dictionary{{"ShowOnHover", true}})).substr(0, 60),
                "truncated.plist"),
          "", true},
     };

@@ -15,8 +15,8 @@ namespace tovelin::test {
 
 using PList = platform::PropertyList;
 
-inline std::string plistBytes(const PList& value,
-                              platform::PropertyListFormat format = platform::PropertyListFormat::xml) {
+inline std::string plistBytes(
+    const PList& value, platform::PropertyListFormat format = platform::PropertyListFormat::xml) {
     auto bytes = platform::serialize(value, format);
     EXPECT_TRUE(bytes.has_value());
     return bytes.value_or("");
@@ -30,7 +30,8 @@ inline PList::Array strings(const std::vector<std::string>& texts) {
 }
 
 /// A profile file: the active profile's lists plus top-level extras (behaviour keys).
-inline PList::Dictionary profileFile(PList::Dictionary activeProfile, PList::Dictionary extras = {}) {
+inline PList::Dictionary profileFile(PList::Dictionary activeProfile,
+                                     PList::Dictionary extras = {}) {
     PList::Dictionary top = std::move(extras);
     top["ProfileSettings"] = PList(PList::Dictionary{{"activeProfile", PList(activeProfile)}});
     return top;
