@@ -3,14 +3,161 @@
 // "activeProfile", "Hide", "Show", "AlwaysHide" and four behaviour keys), which previews and then
 // applies its icon layout and behaviour settings.
 //
-// This header holds what the rest of the system asks of it today: whether the running bundle is a
-// canonical install. The preview and the import join it with the layout import. Any thread.
+// The reading side: `parseProfile` takes the active profile's three lists out of the file's bytes,
+// `normalizedItems` cleans a list, `makeItemLookup` takes one snapshot of the menu bar, and
+// `resolveItem` matches one item string ("<owner bundle id>[-<suffix>]", the suffix an
+// "Item-<n>" index, a menu-extra identifier or a display name) to one icon of that snapshot.
+// `previewPlan` turns that into what the preview sheet shows; `applyBehavioralSettings` writes the
+// behaviour keys into the manager's settings and saves once.
+//
+// Stateless; main thread (only `makeItemLookup` suspends, on the Accessibility scan). Nothing
+// here throws: outside input becomes an error value, an empty list, or a skipped item.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "menubar/scan/MenuBarItemPosition.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Result.h"
+#include "platform/runtime/Task.h"
+#include "settings/TovelinImportPreviewPlan.h"
+
 namespace tovelin {
 
+class MenuBarManager;
+
 struct BartenderImportService {
+    /// One item string of the file; equal and hashed by its text.
+    struct ParsedItem {
+        std::string raw;
+        bool operator==(const ParsedItem&) const = default;
+    };
+
+    /// An item string matched to an icon of the current menu bar.
+    struct ResolvedItem {
+        std::string raw;
+        std::string bundleId;
+        std::optional<std::string> menuExtraId;
+        std::optional<std::int64_t> statusItemIndex;
+
+        /// The icon's identity string, the same text as `RunningApp::uniqueId`.
+        std::string iconId() const;
+        bool operator==(const ResolvedItem&) const = default;
+    };
+
+    /// One snapshot of the menu bar, never changed after it is built.
+    struct MenuBarItemLookup {
+        std::vector<MenuBarItemPosition> items;
+        std::map<std::string, std::vector<MenuBarItemPosition>, std::less<>> byBundle;
+        std::map<std::string, MenuBarItemPosition, std::less<>> byMenuExtraId;
+        std::map<std::string, MenuBarItemPosition, std::less<>> byMenuExtraIdLowercased;
+        std::map<std::string, MenuBarItemPosition, std::less<>> byBundleAndName;
+
+        /// The lookup of these icons, in scan order (what `makeItemLookup` builds from its scan).
+        static MenuBarItemLookup of(std::vector<MenuBarItemPosition> items);
+    };
+
+    struct OwnerSplit {
+        std::string owner;
+        std::optional<std::string> suffix;
+        bool ownerIsKnown = false;
+        bool operator==(const OwnerSplit&) const = default;
+    };
+
+    /// The active profile's three lists exactly as stored, and the file's top level (it holds
+    /// the behaviour keys).
+    struct Profile {
+        std::vector<std::string> hide;
+        std::vector<std::string> show;
+        std::vector<std::string> alwaysHide;
+        platform::PropertyList::Dictionary topLevel;
+    };
+
+    /// What an import run did; `resolveItem` counts its failures into the three skipped counters.
+    struct ImportSummary {
+        std::int64_t movedHidden = 0;
+        std::int64_t movedAlwaysHidden = 0;
+        std::int64_t movedVisible = 0;
+        std::int64_t movedViaWindowFallback = 0;
+        std::int64_t failedMoves = 0;
+        std::int64_t skippedNotRunning = 0;
+        std::int64_t skippedAmbiguous = 0;
+        std::int64_t skippedUnsupported = 0;
+        std::int64_t skippedDuplicates = 0;
+        std::vector<std::string> behavioralSettings;
+
+        /// Nine counter lines, then (with settings) an empty line, "Settings imported:" and each
+        /// setting indented by two spaces; joined by line feeds, none at the end.
+        std::string summaryText() const;
+        bool operator==(const ImportSummary&) const = default;
+    };
+
+    /// The failures of an import run.
+    enum class ImportError { accessibilityRequired, emptyProfile, authRequired };
+    static std::string errorDescription(ImportError error);
+
+    /// The error domain of `parseProfile`'s own failures (codes 10 and 11).
+    static constexpr const char* errorDomain = "Tovelin";
+
+    static platform::Result<Profile> parseProfile(std::string_view bytes);
+    /// Scans the whole menu bar once through the shared Accessibility service.
+    static platform::Async<MenuBarItemLookup> makeItemLookup();
+    /// Trimmed, empty strings dropped, repeats dropped (first kept), order kept.
+    static std::vector<std::string> normalizedItems(const std::vector<std::string>& items);
+    static std::optional<OwnerSplit> splitOwner(std::string_view item,
+                                                const std::set<std::string, std::less<>>& known);
+    static std::optional<std::int64_t> statusItemIndexSuffix(
+        const std::optional<std::string>& suffix);
+    /// Lower-cased, letters and numbers only.
+    static std::string normalizedNameKey(std::string_view name);
+    static std::optional<ResolvedItem> resolveItem(
+        std::string_view item,
+        const std::map<std::string, std::vector<MenuBarItemPosition>, std::less<>>& byBundle,
+        const std::map<std::string, MenuBarItemPosition, std::less<>>& byMenuExtraId,
+        const std::map<std::string, MenuBarItemPosition, std::less<>>& byMenuExtraIdLowercased,
+        const std::map<std::string, MenuBarItemPosition, std::less<>>& byBundleAndName,
+        ImportSummary& summary);
+    /// `resolveItem` against a lookup's four maps.
+    static std::optional<ResolvedItem> resolveItem(std::string_view item,
+                                                   const MenuBarItemLookup& lookup,
+                                                   ImportSummary& summary);
+    static std::string matchKey(const ResolvedItem& item);
+    static std::vector<ResolvedItem> otherItemsOutsideShowList(
+        const MenuBarItemLookup& lookup, const std::vector<std::string>& show);
+    static std::vector<std::string> resolvedIconIds(const std::vector<std::string>& items,
+                                                    const MenuBarItemLookup& lookup);
+
+    struct PreviewClassification {
+        std::vector<std::string> resolvedIds;
+        std::vector<std::string> missing;
+        std::vector<std::string> skipped;
+    };
+    static PreviewClassification classifyPreviewItems(const std::vector<std::string>& items,
+                                                      const MenuBarItemLookup& lookup);
+    static TovelinImportPreviewPlan previewPlan(const Profile& profile, std::string fileName,
+                                                const MenuBarItemLookup& lookup);
+    static std::vector<std::string> behavioralSettingLines(
+        const platform::PropertyList::Dictionary& topLevel);
+    /// Writes the accepted behaviour keys into a copy of the manager's settings, registers the
+    /// login item when asked (canonical installs only), assigns the copy back and saves once.
+    static void applyBehavioralSettings(const platform::PropertyList::Dictionary& topLevel,
+                                        MenuBarManager& manager, ImportSummary& summary);
+
     /// The bundle lies below "/Applications/", not inside a build folder ("/DerivedData/"), and is
     /// not a development build (an identifier ending ".dev").
     static bool isCanonicalAppInstall();
 };
 
 }  // namespace tovelin
+
+template <>
+struct std::hash<tovelin::BartenderImportService::ParsedItem> {
+    std::size_t operator()(const tovelin::BartenderImportService::ParsedItem& item) const noexcept {
+        return std::hash<std::string>{}(item.raw);
+    }
+};
