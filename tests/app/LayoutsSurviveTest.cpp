@@ -495,8 +495,8 @@ TEST_F(LayoutsSurviveTest, AProfileSavedAndAppliedAtOnceLeavesEveryIconWhereItIs
 // ---- Nothing that should be in sight rests under the camera housing ------------------------
 
 /// What a whole-desktop restart does to the menu bar: every application quits and launches
-/// again, its icons placed from the positions its owner stored (AppKit wrote them for every icon
-/// of the owner's that a drag moved), and Tovelin starts again with them.
+/// again, its icons placed from the positions its owner stored (AppKit wrote them only when the
+/// owner's own icon was dragged), and Tovelin starts again with them.
 void restartTheWholeDesktop(LayoutsSurviveTest& t) {
     t.program.quit();
     auto& d = t.desktop.desktop();
@@ -575,37 +575,6 @@ TEST_F(LayoutsSurviveTest, AfterAWholeDesktopRestartNothingVisibleRestsUnderTheH
     EXPECT_EQ(covered, std::vector<std::string>{});
     EXPECT_FALSE(after.main->underHousing);
     EXPECT_GE(after.separator->frame.minX(), after.housing->maxX());
-}
-
-// A person Command-drags a hidden icon into Visible with every icon shown: the icons between
-// its old and new slots (Control Center's, the input menu's, our separator) each shift by its
-// width. After the whole desktop restarts, every owner's icons come back from what it stored, so
-// the bar stands as the person left it: no icon changes section or order.
-TEST_F(LayoutsSurviveTest, APersonsDropIntoVisibleSurvivesAWholeDesktopRestart) {
-    settings.autoRehide = false;
-    launch();
-    const MenuBarTruth shown = truth();
-    const IconTruth* dropSync = shown.icon("com.example.dropsync.status");
-    ASSERT_TRUE(dropSync && shown.separator);
-    ASSERT_EQ(shown.sections().at(dropSync->name), Section::hidden);
-    person::commandDrag(dropSync->frame.center(),
-                        {shown.separator->frame.midX() + 12, shown.separator->frame.midY()});
-    desktop.runFor(2);
-    const auto order = [](const MenuBarTruth& bar) {
-        std::vector<std::string> names;
-        for (const auto& icon : bar.icons)
-            names.push_back(icon.name);
-        return names;
-    };
-    const MenuBarTruth dropped = truth();
-    ASSERT_EQ(dropped.sections().at(dropSync->name), Section::visible);
-    ASSERT_EQ(dropped.sections().at("com.apple.menuextra.battery"), Section::hidden);
-
-    restartTheWholeDesktop(*this);
-    desktop.runFor(6);
-    const MenuBarTruth after = truth();
-    EXPECT_EQ(after.sections(), dropped.sections());
-    EXPECT_EQ(order(after), order(dropped));
 }
 
 // Icons launched next to the system items push the main icon left until it stands just right of

@@ -1,12 +1,11 @@
 #pragma once
 // Keeps the own status items' stored positions on their slots. The status bar orders items by
 // the positions it holds for them, and when a person Command-drags an icon it takes every item's
-// distance from the right end as its new position; AppKit stores it in each owner's domain for
-// the items the drop moved. Our items move too when another application's icon is dropped next
-// to them (the separator shifts by the icon's width): should the position stored for them stay
-// where it was, the next start would put the separator back there and move the dropped icon to
-// the other side of it. The follower does not leave that to AppKit: it writes our items' distances
-// itself from the drop it sees.
+// distance from the right end as its new position — but AppKit writes that distance only for the
+// dragged icon's own application. Our items move too when another application's icon is dropped
+// next to them (the separator shifts by the icon's width), and the position stored for them would
+// otherwise stay where it was: the next start would put the separator back there and move the
+// dropped icon to the other side of it.
 //
 // So the follower watches the menu bar through a system-wide event monitor: a Command-drag that
 // starts on another application's item in a menu bar and ends there with Command held is a drop.

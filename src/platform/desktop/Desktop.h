@@ -205,8 +205,7 @@ struct DropOutcome {
     bool removed = false;  // dragged off every menu bar, it left the bar (not visible any more)
     std::size_t fromSlot = 0;
     std::size_t toSlot = 0;
-    /// (key, value) written to the dropped item's owner's application domain (every other owner
-    /// of an item the drop moved stores its own).
+    /// (key, value) written to the owner's application domain.
     std::vector<std::pair<std::string, double>> writtenPositions;
 };
 

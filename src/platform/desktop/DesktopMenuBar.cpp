@@ -744,21 +744,16 @@ DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
             next.push_back(self);
             next.insert(next.end(), others.begin() + k, others.end());
             std::vector<PlacedItem> after = placeInOrder(bar, next);
-            // Every item's key becomes its distance from the right edge, so the bar keeps this
-            // order. AppKit in each owning process stores it for that process's items whose
-            // position this changed: the dropped one, those it shifted by its width, and those
-            // that kept their slot under a key from before (a seed, a distance from before later
-            // launches shifted them), so that a restart of the whole machine, which orders every
-            // item by what its owner stored, puts the bar back as it was left.
+            // Every moved item's key becomes its distance from the right edge, so the bar keeps
+            // this order; AppKit in the dragging process writes it for that process's items.
             double maxX = screen->frame.maxX();
+            std::optional<std::string> bundle = w.bundleOf(dropped.owner);
             for (std::size_t i = fixed.size(); i < next.size(); ++i) {
                 ItemEntry& e = w.items.at(next[i].id);
                 double position = maxX - after[i].frame.maxX();
                 bool slotChanged = before.frames.at(e.id).second != after[i].frame;
-                bool keyChanged = e.key != position;
                 e.key = position;
-                std::optional<std::string> bundle = w.bundleOf(e.owner);
-                if (!bundle || !(slotChanged || keyChanged || e.id == item))
+                if (e.owner != dropped.owner || !bundle || !(slotChanged || e.id == item))
                     continue;
                 PropertyList value(position);
                 std::string name = e.autosaveName.value_or(e.defaultName);
@@ -768,9 +763,7 @@ DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
                 if (e.autosaveName)
                     writes.push_back(
                         {"", kPreferredPositionPrefix + hostPreferenceName(name), value});
-                if (e.owner == dropped.owner)
-                    outcome.writtenPositions.emplace_back(kPreferredPositionPrefix + name,
-                                                          position);
+                outcome.writtenPositions.emplace_back(kPreferredPositionPrefix + name, position);
             }
             w.settle(before, at);
         }

@@ -199,13 +199,8 @@ TEST(StatusItems, DropMovesTheItemWritesBothDomainsAndSettles) {
     EXPECT_EQ(hostValue(positionKey("Tovelin_main_v7_v6"))->numberValue(), mainP);
     EXPECT_EQ(hostValue(positionKey("Tovelin_separator_v7_v6"))->numberValue(), separatorP);
     EXPECT_EQ(outcome.writtenPositions.size(), 2u);
-    // Another application's icon is not ours to write: its owner stores the place the drop
-    // shifted it to in its own domain, so a restart of the whole desktop keeps the order.
+    // Another application's icon is not ours to write.
     EXPECT_TRUE(defaults.keys().size() == 2u);
-    auto sync = d.desktop().preferences()->applicationValue(
-        "com.example.sync", "NSStatusItem Preferred Position Item-0");
-    ASSERT_TRUE(sync);
-    EXPECT_EQ(sync->numberValue(), 1512 - d.info(d.item("sync.status")).targetFrame.maxX());
 
     // The frame slides linearly over the settle time (40 ms).
     EXPECT_EQ(main.frame, mainBefore);
