@@ -97,10 +97,25 @@ bool switchedOff(const std::weak_ptr<MenuBarManager>& weak) {
     return manager && !manager->settings.peek().hideAllOtherMenuBarItems;
 }
 
+/// The sections go back only once no move is under way: a move that began during the
+/// enforcement's waits (the person's, or one queued by another caller) revealed every section for
+/// its own drags, and taking the reveal away under it would collapse Always Hidden beneath the
+/// drag and its put-back.
 platform::Async<void> putBack(std::weak_ptr<MenuBarManager> weak, bool wasHidden) {
     std::shared_ptr<MenuBarManager> manager = weak.lock();
     if (!manager)
         co_return;
+    bool logged = false;
+    while (manager->activeMoveTask.valid() && !manager->activeMoveTask.isDone()) {
+        if (!logged)
+            kLog.info(
+                "Hide-all-other enforcement waits for the running move before restoring the "
+                "hidden state");
+        logged = true;
+        platform::Task<bool> running = manager->activeMoveTask;
+        bool earlier = co_await running;
+        (void)earlier;
+    }
     co_await manager->hidingService->restoreFromShowAll();
     if (wasHidden)
         co_await manager->hidingService->hide();
