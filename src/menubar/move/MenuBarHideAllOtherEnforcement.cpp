@@ -102,20 +102,27 @@ bool switchedOff(const std::weak_ptr<MenuBarManager>& weak) {
 /// its own drags, and taking the reveal away under it would collapse Always Hidden beneath the
 /// drag and its put-back.
 platform::Async<void> putBack(std::weak_ptr<MenuBarManager> weak, bool wasHidden) {
-    std::shared_ptr<MenuBarManager> manager = weak.lock();
-    if (!manager)
-        co_return;
     bool logged = false;
-    while (manager->activeMoveTask.valid() && !manager->activeMoveTask.isDone()) {
+    for (;;) {
+        std::shared_ptr<MenuBarManager> manager = weak.lock();
+        if (!manager)
+            co_return;
+        platform::Task<bool> running = manager->activeMoveTask;
+        if (!running.valid() || running.isDone())
+            break;
         if (!logged)
             kLog.info(
                 "Hide-all-other enforcement waits for the running move before restoring the "
                 "hidden state");
         logged = true;
-        platform::Task<bool> running = manager->activeMoveTask;
+        // The manager is held only for each step: a process that ends meanwhile ends this too.
+        manager.reset();
         bool earlier = co_await running;
         (void)earlier;
     }
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    if (!manager)
+        co_return;
     co_await manager->hidingService->restoreFromShowAll();
     if (wasHidden)
         co_await manager->hidingService->hide();
