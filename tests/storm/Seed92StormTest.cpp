@@ -39,5 +39,21 @@ const Sequence kSequences[] = {
 INSTANTIATE_TEST_SUITE_P(Found, Seed92Storm, ::testing::ValuesIn(kSequences),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The hide-all-other enforcement of a wake, its moves refused one after another, revealed every
+// section for a move of its own just as the bar had been quiet long enough to be judged: the
+// separator was still sliding from its hiding length to its place, so our items' windows read as
+// detached ("unattachedWindows") for the few hundredths of a second the slide lasts (seed
+// 20240101, step 1577, once the wait for a running move before the restore changed its path).
+// Our items are judged once they stand where they slide to. The seed's steps up to just after the
+// one that failed, as found: the window is too narrow for the shrinker to keep.
+TEST(Seed92StormPrefix, OurItemsAreJudgedOnceTheySettle) {
+    auto steps = generate(20240101, 2500);
+    steps.resize(1580);
+    const Outcome outcome = play(steps);
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.text();
+    EXPECT_EQ(outcome.figures.iconsLost, 0) << outcome.text();
+    EXPECT_EQ(outcome.figures.hiddenIconFlashes, 0) << outcome.text();
+}
+
 }  // namespace
 }  // namespace tovelin::storm
