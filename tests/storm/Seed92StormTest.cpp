@@ -10,6 +10,18 @@
 namespace tovelin::storm {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 class Seed92Storm : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(Seed92Storm, TheShrunkSequencePlaysWithoutAFailure) {
@@ -47,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Found, Seed92Storm, ::testing::ValuesIn(kSequences),
 // Our items are judged once they stand where they slide to. The seed's steps up to just after the
 // one that failed, as found: the window is too narrow for the shrinker to keep.
 TEST(Seed92StormPrefix, OurItemsAreJudgedOnceTheySettle) {
+    if (kSanitized)
+        GTEST_SKIP() << "1580 storm steps outlast the test time-out under a sanitizer";
     auto steps = generate(20240101, 2500);
     steps.resize(1580);
     const Outcome outcome = play(steps);
