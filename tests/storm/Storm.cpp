@@ -174,6 +174,14 @@ class Rig {
         ++figures.failures;
         failures.push_back({figures.steps, invariant, what});
     }
+    /// None of our items is still sliding to its slot on the desktop.
+    bool ownItemsSettled() {
+        MenuBarTruth t = truth();
+        for (const auto* item : {&t.main, &t.separator, &t.alwaysHidden})
+            if (*item && (*item)->settling)
+                return false;
+        return true;
+    }
     void beginStep() {
         ++figures.steps;
         failedThisStep.clear();
@@ -326,7 +334,10 @@ void Rig::sample() {
         if (invariant.when == When::everySample)
             if (auto violation = invariant.check(*this))
                 fail(invariant.name, *violation);
-    if (!quietChecked && !requestUnderWay && now() - lastDisturbance >= kQuiet && running()) {
+    // Our items' health is read off their windows: one still sliding to its slot (a length the
+    // program changed a moment ago, a move of its own under way) is judged once it got there.
+    if (!quietChecked && !requestUnderWay && now() - lastDisturbance >= kQuiet && running() &&
+        ownItemsSettled()) {
         quietChecked = true;
         for (const Invariant& invariant : invariants())
             if (invariant.when == When::whenQuiet)

@@ -97,7 +97,29 @@ bool switchedOff(const std::weak_ptr<MenuBarManager>& weak) {
     return manager && !manager->settings.peek().hideAllOtherMenuBarItems;
 }
 
+/// The sections go back only once no move is under way: a move that began during the
+/// enforcement's waits (the person's, or one queued by another caller) revealed every section for
+/// its own drags, and taking the reveal away under it would collapse Always Hidden beneath the
+/// drag and its put-back.
 platform::Async<void> putBack(std::weak_ptr<MenuBarManager> weak, bool wasHidden) {
+    bool logged = false;
+    for (;;) {
+        std::shared_ptr<MenuBarManager> manager = weak.lock();
+        if (!manager)
+            co_return;
+        platform::Task<bool> running = manager->activeMoveTask;
+        if (!running.valid() || running.isDone())
+            break;
+        if (!logged)
+            kLog.info(
+                "Hide-all-other enforcement waits for the running move before restoring the "
+                "hidden state");
+        logged = true;
+        // The manager is held only for each step: a process that ends meanwhile ends this too.
+        manager.reset();
+        bool earlier = co_await running;
+        (void)earlier;
+    }
     std::shared_ptr<MenuBarManager> manager = weak.lock();
     if (!manager)
         co_return;
