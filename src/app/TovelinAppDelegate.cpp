@@ -9,6 +9,7 @@
 #include "app/TovelinURLCommand.h"
 #include "automation/EventTracker.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarActionWorkflow.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
@@ -214,6 +215,7 @@ void TovelinAppDelegate::terminateApplication() {
     writeLifecycleBreadcrumb(std::string("applicationWillTerminate explicit=") +
                              boolText(explicitTerminationRequested));
     terminationObserver_.remove();
+    AccessibilityMenuBarDragService::letGoOfHeldPress();
     if (keepAliveActivity) {
         platform::ProcessActivity::endActivity(keepAliveActivity);
         keepAliveActivity.reset();

@@ -86,6 +86,13 @@ struct ResultBox {
     std::atomic<bool> value{false};
 };
 
+/// A Command press posted and not yet let go of: where, on which tap and display.
+struct HeldPress {
+    Tap tap = Tap::hid;
+    Point at;
+    std::uint32_t display = 0;
+};
+
 /// The event body still posting, if any. A body whose post stalled past the watchdog goes on
 /// posting after its caller gave up; the next drag waits for it to end, so two Command-drags never
 /// interleave in the event stream.
@@ -112,10 +119,21 @@ class PostingBodies {
         last_ = ended;
         return ended;
     }
+    /// The press a body holds down, from its mouse-down until someone lets go of it.
+    void pressed(Tap tap, Point at, std::uint32_t display) {
+        std::lock_guard guard(lock_);
+        held_ = HeldPress{tap, at, display};
+    }
+    /// Takes the held press: its mouse-up is posted, or about to be.
+    std::optional<HeldPress> takeHeld() {
+        std::lock_guard guard(lock_);
+        return std::exchange(held_, std::nullopt);
+    }
 
   private:
     std::mutex lock_;
     std::shared_ptr<platform::Semaphore> last_;
+    std::optional<HeldPress> held_;
 };
 
 /// Process-wide, as the event stream is.
@@ -210,10 +228,15 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
         done->signal();
         events::showCursor(display);
     };
+    std::shared_ptr<PostingBodies> bodies = postingBodies();
     // After the watchdog fired between the press and the last step: let go where it started.
+    auto letGo = [&](const events::Event& up) {
+        (void)bodies->takeHeld();
+        events::post(tap, up);
+    };
     auto releaseAtStart = [&] {
         if (auto up = mouseEvent(events::EventType::leftMouseUp, from, false))
-            events::post(tap, *up);
+            letGo(*up);
         putPointerBack();
         finish();
     };
@@ -224,6 +247,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
         finish();
         return;
     }
+    bodies->pressed(tap, from, display);
     events::post(tap, *down);
     pressesPostedSoFar.fetch_add(1);
     platform::blockingSleep(platform::seconds(kAfterDown));
@@ -248,7 +272,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
     auto up = mouseEvent(events::EventType::leftMouseUp, to, !late);
     if (late) {
         if (up)
-            events::post(tap, *up);
+            letGo(*up);
         putPointerBack();
         finish();
         return;
@@ -258,7 +282,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
         finish();
         return;
     }
-    events::post(tap, *up);
+    letGo(*up);
     platform::blockingSleep(platform::seconds(kAfterUp));
     if (timeout->isSet()) {
         putPointerBack();
@@ -338,10 +362,25 @@ bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point 
         "🔧 performCmdDrag(%{public}s): semaphore timed out — forcing mouseUp to prevent "
         "stuck cursor",
         tapName(tap));
-    if (auto up = mouseEvent(platform::events::EventType::leftMouseUp, to, false))
+    if (auto up = mouseEvent(platform::events::EventType::leftMouseUp, to, false)) {
+        (void)bodies->takeHeld();
         platform::events::post(tap, *up);
+    }
     restorePointer(tap, eventScreenAreas(ScreenSnapshot::current()), pointerPosition);
     return false;
+}
+
+void AccessibilityMenuBarDragService::letGoOfHeldPress() {
+    // The process's end stops the drag's thread wherever it is, and nothing would let go of a
+    // press it holds: the button would stay down and the icon follow the pointer, in sight,
+    // until a person clicks. Let go where the drag began, so the icon drops back in its slot.
+    std::optional<HeldPress> held = postingBodies()->takeHeld();
+    if (!held)
+        return;
+    kLog.info("🔧 Letting go of a Command-drag's press at the program's end");
+    if (auto up = mouseEvent(platform::events::EventType::leftMouseUp, held->at, false))
+        platform::events::post(held->tap, *up);
+    platform::events::showCursor(held->display);
 }
 
 platform::Task<bool> AccessibilityMenuBarDragService::moveInBackground(IconMove move) {

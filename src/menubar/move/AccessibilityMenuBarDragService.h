@@ -105,6 +105,9 @@ class AccessibilityMenuBarDragService {
     /// How many Command presses this process's drags have posted so far: what a watcher of the
     /// menu bar saw beyond them came from someone else (the person).
     static std::uint64_t pressesPosted();
+    /// At the program's end: lets go of a press a drag of this process still holds, where the
+    /// drag began (a drag's thread ends with the process, its mouse-up unposted).
+    static void letGoOfHeldPress();
     /// The pointer's AppKit location in event coordinates, flipped against the primary screen's
     /// top (the main screen's without screens, 1080 with neither).
     static platform::Point currentPointerEventLocation();
