@@ -223,6 +223,17 @@ class Rig {
                 return true;
         return false;
     }
+    /// Whether a camera-housing repair began since the log held `mark` entries (it moves the
+    /// separator right of the housing, hiding what the housing covered); leaves the last look.
+    bool housingRepairBeganSince(std::uint64_t mark) const {
+        const auto fresh = static_cast<std::size_t>(
+            std::min<std::uint64_t>(logs->appendedCount() - mark, logs->capacity()));
+        for (const auto& entry : logs->latest(fresh))
+            if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
+                entry.composedMessage.starts_with("The camera housing covers status items"))
+                return true;
+        return false;
+    }
 
     test::TestDesktop desktop;
     std::shared_ptr<platform::LogStore> logs;
@@ -1025,6 +1036,7 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
     if (rig.armFault)
         rig.armFault(source);
     const auto pointerBefore = rig.personsPointer();
+    const std::uint64_t logMark = rig.logs->appendedCount();
     auto m = rig.manager();
     const bool started = m->iconReorderWorkflow().reorderIcon(request);
     // The reorder's own task: the program's own moves may follow it at once (an enforcement).
@@ -1040,11 +1052,12 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
                     request.placeAfterTarget ? "right of" : "left of", target.name,
                     test::sectionName(source.section), started ? "" : ": not started");
     // A reorder stays within its section: no icon changes section (but where the hide-all-other
-    // replay puts one meanwhile, as after a zone move).
+    // replay puts one meanwhile, as after a zone move, or where a camera-housing repair that
+    // began meanwhile hid what the housing covered: the sections' check judges that one).
     if (auto changed = changedSections(
             before, rig.truth().sections(),
             [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
-        !changed.empty())
+        !changed.empty() && !rig.housingRepairBeganSince(logMark))
         rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
     else if (started)
         ++rig.figures.movesVerified;
