@@ -91,7 +91,7 @@ test("typing filters the tiles by name", async () => {
   await page.keyboard.type("snap", { delay: 30 });
   await drawn("1 hidden").waitFor({ timeout: 10000 });
   assert.deepEqual((await tiles()).map(t => t.name), ["SnapIt"]);
-  await page.keyboard.type("zz", { delay: 30 });
+  await page.keyboard.type("zz");
   await drawn("No matches for snapzz").waitFor({ timeout: 10000 });
   for (let i = 0; i < 6; i++) await page.keyboard.press("Backspace");
   await page.waitForFunction(() => !/No matches/.test(
