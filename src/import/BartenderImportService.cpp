@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/MenuBarManager.h"
+#include "import/SummaryText.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ProcessContext.h"
@@ -125,13 +126,7 @@ std::string Service::ImportSummary::summaryText() const {
         for (const std::string& line : behavioralSettings)
             lines.push_back("  " + line);
     }
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            text += '\n';
-        text += lines[i];
-    }
-    return text;
+    return joinedLines(lines);
 }
 
 std::string Service::errorDescription(ImportError error) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/MenuBarManager.h"
+#include "import/SummaryText.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Logger.h"
 
@@ -181,13 +182,7 @@ std::string IceImportService::summaryText(const std::vector<std::string>& applie
     lines.emplace_back();
     lines.emplace_back("Note: Ice doesn't store icon positions, so you'll need to");
     lines.emplace_back("drag icons left of the divider to hide them.");
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            text += '\n';
-        text += lines[i];
-    }
-    return text;
+    return joinedLines(lines);
 }
 
 }  // namespace tovelin
