@@ -74,8 +74,10 @@ test("Option-click opens the Icon Panel with the hidden icons drawn with their i
   await drawn("\\d+ hidden").waitFor({ timeout: 10000 });
   const count = Number((await footer().innerText()).split(" ")[0]);
   const shown = await tiles();
-  // The grid scrolls when its rows do not fit: the tiles drawn are the first of them.
-  assert.ok(shown.length >= 15 && shown.length <= count, `${count}: ${JSON.stringify(shown)}`);
+  // The grid scrolls when its rows do not fit: the tiles drawn are the first of them (a badge
+  // under a name is not a tile of its own).
+  const names = shown.filter(t => !/^\d+$/.test(t.name));
+  assert.ok(names.length >= 15 && names.length <= count, `${count}: ${JSON.stringify(shown)}`);
   for (const name of ["DropSync", "QuickNote", "SafeTunnel", "SnapIt", "KeyVault"]) {
     const tile = shown.find(t => t.name === name);
     assert.ok(tile, `${name} among ${JSON.stringify(shown)}`);
@@ -87,7 +89,10 @@ test("Option-click opens the Icon Panel with the hidden icons drawn with their i
 });
 
 test("typing filters the tiles by name", async () => {
-  // The filter field has the keyboard focus once the panel is open.
+  // The filter field takes the keyboard focus a moment after the panel opens: the person types
+  // once its insertion point shows.
+  await iconPanel().locator('.op[data-tag="insertion-point"]')
+    .waitFor({ state: "attached", timeout: 10000 });
   await page.keyboard.type("snap", { delay: 30 });
   await drawn("1 hidden").waitFor({ timeout: 10000 });
   assert.deepEqual((await tiles()).map(t => t.name), ["SnapIt"]);

@@ -73,7 +73,8 @@ std::size_t scalars(const std::string& s) {
 
 class Painter {
   public:
-    explicit Painter(ui::ColorScheme scheme) : scheme_(scheme) {}
+    Painter(ui::ColorScheme scheme, std::optional<std::string> focusedField)
+        : scheme_(scheme), focusedField_(std::move(focusedField)) {}
 
     DrawList paint(const Node& n) {
         if (n.resolved.isHidden || n.isHiddenHere() || n.excluded)
@@ -464,9 +465,7 @@ class Painter {
         if (text.empty()) {
             if (n.kind == NodeKind::textField)
                 label(out, n, n.detail, inner, secondary(), TextAlign::leading);
-            return;
-        }
-        if (n.kind == NodeKind::textEditor) {
+        } else if (n.kind == NodeKind::textEditor) {
             out.pushClip(r);
             textLines(out, n, text, inner, foreground(n, primary()));
             out.popClip();
@@ -475,6 +474,27 @@ class Painter {
             label(out, n, text, inner, foreground(n, primary()), TextAlign::leading);
             out.popClip();
         }
+        if (focusedField_ == n.identity)
+            insertionPoint(out, n, text, inner);
+    }
+
+    /// The typing field of the key window shows where the next character goes: after the text
+    /// (typing appends), on its last line in an editor.
+    void insertionPoint(DrawList& out, const Node& n, const std::string& text, const Rect& inner) {
+        const ui::Font font = n.resolved.font();
+        const double lh = ui::textmetrics::lineHeight(font);
+        std::string last = text;
+        double top = inner.midY() - lh / 2;
+        if (n.kind == NodeKind::textEditor) {
+            auto lines = ui::textmetrics::lines(text, font, inner.width(), n.resolved.lineLimit());
+            last = lines.empty() ? std::string() : lines.back();
+            top =
+                inner.minY() + lh * static_cast<double>(std::max<std::size_t>(lines.size(), 1) - 1);
+        }
+        double x = inner.minX() + ui::textmetrics::measure(last, font, std::nullopt, 1).width;
+        x = std::clamp(x, inner.minX(), std::max(inner.minX(), inner.maxX() - 1));
+        out.fill({x, top, 1, lh}, DrawPaint::solid(foreground(n, primary())),
+                 DrawShape::rectangle(), "insertion-point");
     }
 
     void progress(DrawList& out, const Node& n, const Rect& r) {
@@ -575,6 +595,7 @@ class Painter {
     }
 
     ui::ColorScheme scheme_;
+    std::optional<std::string> focusedField_;
     std::optional<Rgba> forced_;
     std::vector<const Node*> presentations_;
 };
@@ -594,8 +615,8 @@ Rgba resolveColor(const ui::Color& c, ui::ColorScheme scheme) {
     return {c.r, c.g, c.b, c.a};
 }
 
-DrawList paintViewTree(const ui::Node& root, Size size) {
-    Painter painter(root.resolved.colorScheme());
+DrawList paintViewTree(const ui::Node& root, Size size, std::optional<std::string> focusedField) {
+    Painter painter(root.resolved.colorScheme(), std::move(focusedField));
     DrawList out(size);
     out.append(painter.paint(root), {});
     out.append(painter.presented(), {});

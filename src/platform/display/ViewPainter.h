@@ -14,6 +14,8 @@
 // Colours follow the tree's colour scheme: the system's semantic colours (primary, secondary,
 // window and control backgrounds) take their light or dark values. Main thread (the tree belongs
 // to the view layer); the list it returns is a plain value.
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/display/DrawList.h"
@@ -21,8 +23,11 @@
 
 namespace tovelin::platform::display {
 
-/// The tree drawn into a list of `size` (the host's proposed size, or the root's).
-DrawList paintViewTree(const ui::Node& root, Size size);
+/// The tree drawn into a list of `size` (the host's proposed size, or the root's). The text input
+/// named by `focusedField` (the key window's focused view) draws its insertion point, tagged
+/// "insertion-point".
+DrawList paintViewTree(const ui::Node& root, Size size,
+                       std::optional<std::string> focusedField = std::nullopt);
 
 /// A colour of the view layer as drawn in a scheme (semantic colours take the scheme's value).
 Rgba resolveColor(const ui::Color& c, ui::ColorScheme scheme);

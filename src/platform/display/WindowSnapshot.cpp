@@ -1,5 +1,6 @@
 #include "platform/display/WindowSnapshot.h"
 
+#include "platform/appkit/Application.h"
 #include "platform/display/ViewPainter.h"
 #include "platform/ui/HostingView.h"
 
@@ -45,6 +46,14 @@ void titleBar(DrawList& out, const appkit::Window& w, double width) {
                  "window.title");
 }
 
+/// The view that takes typing: keys reach the key window of the active application only.
+std::optional<std::string> typingFocus(const appkit::Window& window, const ui::Host& host) {
+    auto app = appkit::Application::sharedIfExists();
+    if (!app || !app->isActive() || !window.isKeyWindow())
+        return std::nullopt;
+    return host.focusedIdentity();
+}
+
 }  // namespace
 
 std::shared_ptr<ui::Host> hostOf(const appkit::Window& window) {
@@ -76,7 +85,7 @@ DrawList paintWindow(const appkit::Window& window) {
     if (auto host = hostOf(window)) {
         host->renderIfNeeded();
         Size content{frame.width(), std::max(0.0, frame.height() - top)};
-        out.append(paintViewTree(host->tree(), content), {0, top});
+        out.append(paintViewTree(host->tree(), content, typingFocus(window, *host)), {0, top});
     }
     if (titled)
         titleBar(out, window, frame.width());
@@ -98,7 +107,7 @@ DrawList paintContent(const appkit::Window& window) {
     DrawList out(content);
     if (auto host = hostOf(window)) {
         host->renderIfNeeded();
-        out.append(paintViewTree(host->tree(), content), {0, 0});
+        out.append(paintViewTree(host->tree(), content, typingFocus(window, *host)), {0, 0});
     }
     return out;
 }

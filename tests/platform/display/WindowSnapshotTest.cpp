@@ -114,5 +114,44 @@ TEST_F(WindowSnapshotTest, ControlsDrawTheirStateAndTheCloseButtonIsTagged) {
     EXPECT_LT(fill[0], 40);
 }
 
+TEST_F(WindowSnapshotTest, TheFocusedFieldOfTheKeyWindowDrawsItsInsertionPointAfterItsText) {
+    auto text = std::make_shared<std::string>("snap");
+    auto focused = std::make_shared<bool>(true);
+    Binding<std::string> binding([text] { return *text; }, [text](std::string v) { *text = v; });
+    Binding<bool> focus([focused] { return *focused; }, [focused](bool v) { *focused = v; });
+    show(VStack(TextField("Filter", binding).focused(focus).frame(160, 22).testId("field"),
+                TextField("Other", Binding<std::string>::constant("")).frame(160, 22))
+             .padding(10));
+    auto carets = [&] {
+        std::vector<Rect> found;
+        const DrawList list = paintWindow(*window);
+        for (const auto& op : list.ops())
+            if (op.tag == "insertion-point")
+                found.push_back(op.rect);
+        return found;
+    };
+    auto shown = carets();
+    ASSERT_EQ(shown.size(), 1u);
+    Rect field = frameOf(by::id("field"));
+    EXPECT_GT(shown[0].minX(), field.minX() + 10);  // after "snap", not at the field's start
+    EXPECT_LT(shown[0].maxX(), field.maxX());
+    EXPECT_GE(shown[0].minY(), field.minY());
+    EXPECT_LE(shown[0].maxY(), field.maxY());
+
+    // Typing lands after the text: the insertion point moves on with it.
+    *text = "snapzz";
+    hostOf(*window)->invalidate();
+    auto moved = carets();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_GT(moved[0].minX(), shown[0].minX());
+
+    // Another window taking the keys takes the insertion point with it.
+    auto other = appkit::Window::make({400, 100, 100, 100}, appkit::WindowStyle::titled);
+    other->makeKeyAndOrderFront();
+    d.runUntilIdle();
+    EXPECT_TRUE(carets().empty());
+    other->close();
+}
+
 }  // namespace
 }  // namespace tovelin::platform::display
