@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GeneralSettingsTestSupport.h"
+#include "menubar/statusitems/StatusBarController.h"
 #include "platform/foundation/FileSystem.h"
 #include "settings/JsonFields.h"
 #include "settings/PersistenceService.h"
@@ -191,6 +192,26 @@ TEST_F(GeneralSettingsDataSectionTest, TooManyProfilesFailAfterTheRestorePointAn
     EXPECT_TRUE(settings().autoRehide);
     EXPECT_TRUE(files()->fileExists(store()->customIconPath()));
     EXPECT_EQ(store()->loadProfiles()->size(), 50u);
+}
+
+TEST_F(GeneralSettingsDataSectionTest, AnArchiveLayoutBecomesThePreferredPositionsAndIsRepaired) {
+    manager->statusBarController();  // the status items exist, as after the set-up
+    const std::string file = path("layout.json");
+    writeFile(file, archiveOf([](TovelinSettingsArchive& a) {
+                  TovelinLayoutSnapshot layout = StatusBarController::captureLayoutSnapshot();
+                  layout.mainPosition = 123;
+                  layout.separatorPosition = 160;
+                  a.layoutSnapshot = layout;
+              }));
+    showControlTab();
+    chooseImport(file);
+    press("Import");
+    auto layout = StatusBarController::captureLayoutSnapshot();
+    EXPECT_EQ(layout.mainPosition, 123);
+    EXPECT_EQ(layout.separatorPosition, 160);
+    auto recoveries = fakes.trace->starting("recovery.perform(");
+    ASSERT_FALSE(recoveries.empty());
+    EXPECT_THAT(recoveries.back(), ::testing::HasSubstr("manual-layout-restore"));
 }
 
 TEST_F(GeneralSettingsDataSectionTest, CancelInThePreviewLeavesEverything) {

@@ -256,6 +256,45 @@ TEST_F(GeneralSettingsViewTest, FrequencyRowIsDailyWithoutAnUpdaterAndDimmedWhil
     EXPECT_TRUE(isSelected("Weekly"));  // shown, though no updater takes it
 }
 
+TEST_F(GeneralSettingsViewTest, TheUpdaterIntervalSelectsTheFrequencyAndAChoiceRewritesIt) {
+    auto updater = platform::system::StandardUpdaterController::make(false, {}, {});
+    manager->updateService->updaterController = updater;
+    manager->updateService->updateChannelEnabled = true;
+    const std::pair<double, const char*> cases[] = {
+        {345599, "Daily"}, {345600, "Weekly"}, {5 * 86400, "Weekly"}};
+    for (auto [interval, shown] : cases) {
+        SCOPED_TRACE(interval);
+        updater->updater().setUpdateCheckInterval(interval);
+        showControlTab();
+        settle();
+        EXPECT_TRUE(isSelected(shown));
+        if (interval < 345600) {
+            EXPECT_EQ(updater->updater().updateCheckInterval(), interval);  // not rewritten
+        }
+    }
+    // Shown as Weekly from 5 days: observed like a choice, so the interval is a week now.
+    EXPECT_EQ(updater->updater().updateCheckInterval(), 604800);
+    press("Daily");
+    EXPECT_EQ(updater->updater().updateCheckInterval(), 86400);
+
+    // Without the channel nothing is rewritten.
+    manager->updateService->updateChannelEnabled = false;
+    press("Weekly");
+    EXPECT_EQ(updater->updater().updateCheckInterval(), 86400);
+}
+
+TEST_F(GeneralSettingsViewTest, OnlyANonBlankAppStoreProductIdHidesSoftwareUpdates) {
+    auto& info = desktop.context().mainBundle.infoDictionary;
+    info["AppStoreProductID"] = "  \n";
+    showControlTab();
+    EXPECT_TRUE(ui().exists(by::text("Software Updates")));
+    info["AppStoreProductID"] = "1234567890";
+    showControlTab();
+    EXPECT_FALSE(ui().exists(by::text("Software Updates")));
+    EXPECT_FALSE(ui().exists(by::text("Check Now")));
+    EXPECT_TRUE(ui().exists(by::text("Data")));
+}
+
 TEST_F(GeneralSettingsViewTest, TheDockRowWritesShowDockIcon) {
     showControlTab();
     ASSERT_TRUE(ui().exists(by::text("Start automatically at login")));
