@@ -78,6 +78,24 @@ TEST_F(GeneralSettingsDataSectionTest, ExportWithoutAnIconAndImportingItRemovesT
     EXPECT_FALSE(manager->settingsController->settings.peek().autoRehide);  // saved
 }
 
+TEST_F(GeneralSettingsDataSectionTest, AnExportThatCannotBeWrittenSaysSoAndCancelWritesNothing) {
+    showControlTab();
+    modals().push(ModalAnswer::choose({path("no-such-folder/out.json")}));
+    modals().push(ModalAnswer::button("OK"));
+    press("Export Settings...");
+    ASSERT_EQ(alertTitles().size(), 1u);
+    EXPECT_EQ(alertTitles()[0], "Export Failed");
+    auto lines = settingsLog();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("📤 Export failed: ");
+    }));
+    EXPECT_FALSE(files()->fileExists(path("no-such-folder/out.json")));
+
+    modals().push(ModalAnswer::dismiss());
+    press("Export Settings...");
+    EXPECT_TRUE(loggedSettings("📤 Export cancelled"));
+}
+
 TEST_F(GeneralSettingsDataSectionTest, APlainRecordLeavesTheIconAndTheImportKeepsTheFlags) {
     writeFile(store()->customIconPath(), "png");
     TovelinSettings plain;
