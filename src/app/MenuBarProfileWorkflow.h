@@ -98,12 +98,13 @@ class MenuBarProfileWorkflow {
     /// Profiles whose trigger-driven application is running now.
     std::set<platform::Uuid> activeTriggerProfileIds;
 
-  private:
     /// After a layout was written: the recovery of a manual restore for the items' fresh health
     /// (hidden-cached health counts as healthy). A healthy layout whose positions the restore
     /// left as they were is not recreated: recreating it would change nothing but what the bar
     /// shows meanwhile.
     void recoverStatusItemsForManualRestore(bool positionsChanged = true);
+
+  private:
     platform::Async<bool> revealHiddenIconsForRepair(std::string reason);
     /// Does nothing when the icons are shown; else the repair's reveal.
     platform::Async<bool> makeIconsVisible(std::string reason);

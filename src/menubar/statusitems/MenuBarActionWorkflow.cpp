@@ -77,11 +77,11 @@ platform::Async<void> secondMenuBarFallback(std::weak_ptr<MenuBarManager> weak, 
     }
 }
 
+}  // namespace
+
 bool isAppStoreBuild() {
     return infoDictionaryString("AppStoreProductID", platform::appkit::Bundle::main()).has_value();
 }
-
-}  // namespace
 
 StatusBarController::StatusMenuActions MenuBarActionWorkflow::statusMenuActions() {
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();

@@ -25,6 +25,10 @@ namespace tovelin {
 
 class MenuBarManager;
 
+/// An App Store build: the main bundle holds a non-blank "AppStoreProductID"; it offers no update
+/// check of its own.
+bool isAppStoreBuild();
+
 class MenuBarActionWorkflow : public platform::appkit::MenuDelegate {
   public:
     static constexpr const char* kExplicitTerminationNotification =

@@ -1,0 +1,265 @@
+#include "settingsui/GeneralSettingsDataSection.h"
+
+#include "app/MenuBarManager.h"
+#include "app/MenuBarProfileWorkflow.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/OpenPanel.h"
+#include "platform/foundation/FileSystem.h"
+#include "platform/runtime/MainLoop.h"
+#include "platform/runtime/Task.h"
+#include "uikit/VellButtons.h"
+#include "uikit/VellColors.h"
+#include "uikit/settings/CompactRows.h"
+
+namespace tovelin {
+
+using namespace platform::ui;
+using Page = GeneralSettingsView::Page;
+using PendingImport = GeneralSettingsView::PendingImport;
+using ImportParts = GeneralSettingsView::ImportParts;
+namespace appkit = platform::appkit;
+
+namespace {
+
+const platform::Logger& log() {
+    return GeneralSettingsView::log();
+}
+
+std::string lastPathComponent(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void showFailure(const std::string& title, const std::string& description) {
+    appkit::Alert alert;
+    alert.messageText = title;
+    alert.informativeText = description;
+    alert.alertStyle = appkit::AlertStyle::warning;
+    (void)alert.runModal();
+}
+
+/// The custom icon as an archive or profile carries it: the file's bytes when it exists and can
+/// be read, else a snapshot without an image.
+TovelinCustomIconSnapshot currentCustomIcon(const PersistenceService& store) {
+    TovelinCustomIconSnapshot snapshot;
+    auto files = platform::FileSystem::current();
+    if (files->fileExists(store.customIconPath())) {
+        if (auto bytes = files->readFile(store.customIconPath()))
+            snapshot.pngData = Data(bytes->begin(), bytes->end());
+    }
+    return snapshot;
+}
+
+platform::Async<void> applyAfterAuthentication(Page page, ImportParts parts) {
+    bool authenticated = co_await GeneralSettingsView::authenticateToDisable();
+    if (authenticated)
+        page.applyPendingImport(parts);
+    else
+        log().notice("📥 Import blocked by auth (no changes applied)");
+    page.isAuthenticating.set(false);
+}
+
+Node textButton(std::string title, std::function<void()> action) {
+    return Button(std::move(title), std::move(action));
+}
+
+}  // namespace
+
+// ---- Export ------------------------------------------------------------------------------------
+
+void Page::exportSettings() const {
+    appkit::SavePanel panel;
+    panel.allowedContentTypes = {appkit::ContentType::json};
+    panel.nameFieldStringValue = std::string(TovelinSettingsArchive::kDefaultFileName);
+    panel.title = GeneralSettingsDataSection::kExportTitle;
+    if (panel.runModal() != appkit::ModalResponse::OK || !panel.url()) {
+        log().notice("📤 Export cancelled");
+        return;
+    }
+    const std::string path = *panel.url();
+    TovelinSettingsArchive archive;
+    archive.version = TovelinSettingsArchive::kCurrentVersion;
+    archive.exportedAt = platform::mainLoop().wallNow();
+    archive.settings = manager->settings.peek();
+    archive.layoutSnapshot = StatusBarController::captureLayoutSnapshot();
+    archive.customIconSnapshot = currentCustomIcon(*manager->fileStore());
+    archive.savedProfiles = *savedProfiles;
+    // Written atomically: a failed export never leaves a truncated file in place of an old one.
+    if (auto written = archive.writeFile(path); !written) {
+        log().error("📤 Export failed: %{public}s", written.error().description());
+        showFailure("Export Failed", written.error().description());
+        return;
+    }
+    log().notice("📤 Exported settings to %{public}s", lastPathComponent(path));
+}
+
+// ---- Import ------------------------------------------------------------------------------------
+
+void Page::importSettings() const {
+    appkit::OpenPanel panel;
+    panel.allowedContentTypes = {appkit::ContentType::json};
+    panel.allowsMultipleSelection = false;
+    panel.canChooseDirectories = false;
+    panel.canChooseFiles = true;
+    panel.title = GeneralSettingsDataSection::kImportTitle;
+    if (panel.runModal() != appkit::ModalResponse::OK || !panel.url()) {
+        log().notice("📥 Import cancelled");
+        return;
+    }
+    const std::string path = *panel.url();
+    const std::string fileName = lastPathComponent(path);
+    auto fail = [](const std::string& description) {
+        log().error("📥 Import failed: %{public}s", description);
+        showFailure("Import Failed", description);
+    };
+    auto bytes = platform::FileSystem::current()->readFile(path);
+    if (!bytes) {
+        fail(bytes.error().description());
+        return;
+    }
+    auto payload = TovelinSettingsImportPayload::decode(*bytes, platform::DateStyle::iso8601);
+    if (!payload) {
+        fail(payload.error().description());
+        return;
+    }
+    log().notice(payload->isArchive() ? "📥 Importing wrapped settings from %{public}s"
+                                      : "📥 Importing raw settings from %{public}s",
+                 fileName);
+    TovelinImportPreviewPlan plan(*payload, fileName);
+    pendingImport.set(PendingImport{PendingImport::Tovelin{std::move(*payload), std::move(plan)}});
+}
+
+ImportParts GeneralSettingsDataSection::importParts(const TovelinSettingsImportPayload& payload) {
+    ImportParts parts;
+    parts.settings = payload.settings();
+    if (const TovelinSettingsArchive* archive = payload.archive()) {
+        parts.layoutSnapshot = archive->layoutSnapshot;
+        parts.customIconSnapshot = archive->customIconSnapshot;
+        // Profiles arrive with their script triggers off (see profilesToSave).
+        parts.profiles = payload.profilesToSave();
+        parts.message = "📥 Imported archive applied";
+    } else {
+        parts.message = "📥 Imported legacy settings applied";
+    }
+    return parts;
+}
+
+void Page::confirmPendingImport(const PendingImport& pending) const {
+    pendingImport.set(std::nullopt);
+    const auto* own = std::get_if<PendingImport::Tovelin>(&pending.value);
+    if (!own) {
+        // The Bartender migration's run starts here once its row is built.
+        return;
+    }
+    ImportParts parts = GeneralSettingsDataSection::importParts(own->payload);
+    bool turnsAuthOff = manager->settings.peek().requireAuthToShowHiddenIcons &&
+                        !parts.settings.requireAuthToShowHiddenIcons;
+    if (!turnsAuthOff) {
+        applyPendingImport(parts);
+        return;
+    }
+    if (*isAuthenticating)
+        return;  // a prompt of this page is open: the request is dropped
+    isAuthenticating.set(true);
+    platform::spawn(applyAfterAuthentication, *this, std::move(parts));
+}
+
+void Page::applyPendingImport(const ImportParts& parts) const {
+    auto fail = [](const std::string& description) {
+        log().error("📥 Configuration apply failed: %{public}s", description);
+        showFailure("Import Failed", description);
+    };
+    auto store = manager->fileStore();
+    (void)manager->profileWorkflow().createLayoutRescueRestorePoint("pre-import");
+    if (parts.profiles) {
+        if (auto saved = store->saveProfiles(*parts.profiles); !saved) {
+            fail(saved.error().description());
+            return;
+        }
+    }
+    if (parts.customIconSnapshot) {
+        if (const auto& png = parts.customIconSnapshot->pngData) {
+            auto files = platform::FileSystem::current();
+            (void)files->createDirectory(store->appSupportDirectory());
+            auto written = files->writeFile(
+                store->customIconPath(),
+                std::string_view(reinterpret_cast<const char*>(png->data()), png->size()),
+                platform::WriteOptions{.atomically = true});
+            if (!written) {
+                fail(written.error().description());
+                return;
+            }
+        } else {
+            store->deleteCustomIcon();
+        }
+    }
+    if (parts.layoutSnapshot)
+        StatusBarController::applyLayoutSnapshot(*parts.layoutSnapshot);
+
+    const TovelinSettings current = manager->settings.peek();
+    // An import never switches a script on by itself (see scriptTriggerAfterImport).
+    TovelinSettings next =
+        TovelinSettingsImportPayload::scriptTriggerAfterImport(parts.settings, current);
+    next.hasCompletedOnboarding = current.hasCompletedOnboarding;
+    next.hasCompletedHealthWizard = current.hasCompletedHealthWizard;
+    next.layoutRescueRestorePoint = current.layoutRescueRestorePoint;
+    next.layoutRescueRestorePointCreatedAt = current.layoutRescueRestorePointCreatedAt;
+    manager->settings.set(next);
+    if (auto saved = manager->saveSettingsThrowing(); !saved) {
+        fail(saved.error().description());
+        return;
+    }
+    if (manager->statusBarControllerStorage)
+        manager->profileWorkflow().recoverStatusItemsForManualRestore();
+    loadProfiles();
+    log().notice("%{public}s", parts.message);
+}
+
+// ---- The section and the preview ---------------------------------------------------------------
+
+Node GeneralSettingsDataSection::previewSheet(const Page& page, const PendingImport& pending) {
+    // Stands in for the shared import preview until it is placed here: the plan's essentials
+    // with the same two buttons.
+    const TovelinImportPreviewPlan& plan = pending.plan();
+    std::vector<Node> lines;
+    lines.push_back(Text("Import Preview").font(VellTypography::bodySemibold()));
+    lines.push_back(Text(std::string(rawValue(plan.sourceKind)) + ": " + plan.fileName));
+    lines.push_back(Text("Visible items: " + std::to_string(plan.showItemIds.size())));
+    if (plan.hideAllOtherItems)
+        lines.push_back(Text("Hide new/unlisted items: on"));
+    for (const auto& line : plan.behavioralSettings)
+        lines.push_back(Text(line));
+    if (plan.savedProfileCount > 0)
+        lines.push_back(Text("Saved profiles: " + std::to_string(plan.savedProfileCount)));
+    if (plan.includesLayoutSnapshot)
+        lines.push_back(Text("Includes the menu bar layout"));
+    if (plan.includesCustomIconSnapshot)
+        lines.push_back(Text("Includes a custom icon"));
+    Page p = page;
+    PendingImport confirmed = pending;
+    lines.push_back(
+        HStack(Spacer(),
+               textButton("Cancel", [p] { p.pendingImport.set(std::nullopt); })
+                   .keyboardShortcut(Shortcut::cancelAction()),
+               textButton("Import", [p, confirmed] { p.confirmPendingImport(confirmed); })
+                   .buttonStyle(VellActionButtonStyle(true)))
+            .spacing(8));
+    return VStack(std::move(lines)).alignment(Alignment::leading()).spacing(8).padding(20);
+}
+
+Node GeneralSettingsDataSection::body(Scope&) const {
+    Page p = page;
+    std::vector<Node> rows;
+    rows.push_back(
+        view(CompactRow{"Settings", std::nullopt, Color::white(),
+                        HStack(textButton("Export Settings...", [p] { p.exportSettings(); }),
+                               textButton("Import Settings...", [p] { p.importSettings(); }))
+                            .alignment(Alignment::center())
+                            .spacing(8)
+                            .buttonStyle(VellActionButtonStyle())}));
+    // The "Migration" row (Bartender and Ice) follows here, after a divider.
+    return view(CompactSection{"Data", std::nullopt, Color::white(), std::move(rows)});
+}
+
+}  // namespace tovelin

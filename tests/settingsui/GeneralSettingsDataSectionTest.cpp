@@ -1,0 +1,248 @@
+// The Control tab's Data section: the export archive and what it carries, the import's preview,
+// its authentication, what it applies and keeps, and the files it refuses without changing
+// anything.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "GeneralSettingsTestSupport.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "platform/foundation/FileSystem.h"
+#include "settings/JsonFields.h"
+#include "settings/PersistenceService.h"
+
+namespace tovelin::test {
+namespace {
+
+using namespace platform::ui;
+using platform::appkit::ModalAnswer;
+
+class GeneralSettingsDataSectionTest : public GeneralSettingsTest {
+  protected:
+    std::shared_ptr<PersistenceService> store() { return PersistenceService::shared(); }
+    std::shared_ptr<platform::FileSystem> files() { return platform::FileSystem::current(); }
+    std::string path(const std::string& name) {
+        return store()->appSupportDirectory() + "/" + name;
+    }
+    void writeFile(const std::string& file, const std::string& bytes) {
+        ASSERT_TRUE(files()->createDirectory(store()->appSupportDirectory()));
+        ASSERT_TRUE(files()->writeFile(file, bytes));
+    }
+    void exportTo(const std::string& file) {
+        modals().push(ModalAnswer::choose({file}));
+        press("Export Settings...");
+    }
+    /// Chooses the file in the open panel; the preview opens for a readable file, else the
+    /// failure alert, answered with its one button when `failing`.
+    void chooseImport(const std::string& file, bool failing = false) {
+        modals().push(ModalAnswer::choose({file}));
+        if (failing)
+            modals().push(ModalAnswer::button("OK"));
+        press("Import Settings...");
+    }
+    NodeRef preview() { return ui().find(by::text("Import Preview")); }
+    std::string archiveOf(const std::function<void(TovelinSettingsArchive&)>& change) {
+        TovelinSettingsArchive archive;
+        archive.exportedAt = desktop.loop().wallNow();
+        change(archive);
+        return archive.encodedFile();
+    }
+};
+
+TEST_F(GeneralSettingsDataSectionTest, ExportWithoutAnIconAndImportingItRemovesTheIcon) {
+    saveProfile("Work");
+    changeSettings([](TovelinSettings& s) { s.autoRehide = false; });
+    showControlTab();
+    const std::string file = path("Tovelin-settings.json");
+    exportTo(file);
+    ASSERT_TRUE(loggedSettings("📤 Exported settings to Tovelin-settings.json"));
+    auto json = parseJson(*files()->readFile(file));
+    ASSERT_TRUE(json);
+    EXPECT_EQ((*json)["version"], 2);
+    EXPECT_TRUE((*json)["customIconSnapshot"].is_object());
+    EXPECT_FALSE((*json)["customIconSnapshot"].contains("pngData"));
+    EXPECT_EQ((*json)["savedProfiles"].size(), 1u);
+    EXPECT_FALSE((*json)["settings"]["autoRehide"].get<bool>());
+
+    writeFile(store()->customIconPath(), "png");
+    changeSettings([](TovelinSettings& s) { s.autoRehide = true; });
+    chooseImport(file);
+    ASSERT_TRUE(preview());
+    EXPECT_TRUE(loggedSettings("📥 Importing wrapped settings from Tovelin-settings.json"));
+    EXPECT_TRUE(settings().autoRehide);  // nothing before Import
+    press("Import");
+    EXPECT_FALSE(preview());
+    EXPECT_FALSE(settings().autoRehide);
+    EXPECT_FALSE(files()->fileExists(store()->customIconPath()));
+    EXPECT_EQ(store()->loadProfiles()->size(), 1u);  // merged by id
+    EXPECT_TRUE(loggedSettings("📥 Imported archive applied"));
+    EXPECT_FALSE(manager->settingsController->settings.peek().autoRehide);  // saved
+}
+
+TEST_F(GeneralSettingsDataSectionTest, AnExportThatCannotBeWrittenSaysSoAndCancelWritesNothing) {
+    showControlTab();
+    modals().push(ModalAnswer::choose({path("no-such-folder/out.json")}));
+    modals().push(ModalAnswer::button("OK"));
+    press("Export Settings...");
+    ASSERT_EQ(alertTitles().size(), 1u);
+    EXPECT_EQ(alertTitles()[0], "Export Failed");
+    auto lines = settingsLog();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("📤 Export failed: ");
+    }));
+    EXPECT_FALSE(files()->fileExists(path("no-such-folder/out.json")));
+
+    modals().push(ModalAnswer::dismiss());
+    press("Export Settings...");
+    EXPECT_TRUE(loggedSettings("📤 Export cancelled"));
+}
+
+TEST_F(GeneralSettingsDataSectionTest, APlainRecordLeavesTheIconAndTheImportKeepsTheFlags) {
+    writeFile(store()->customIconPath(), "png");
+    TovelinSettings plain;
+    plain.hasCompletedOnboarding = false;
+    plain.autoRehide = false;
+    const std::string file = path("old.json");
+    writeFile(file, plain.toJson(DateStyle::iso8601).dump());
+    changeSettings([](TovelinSettings& s) {
+        s.hasCompletedOnboarding = true;
+        s.hasCompletedHealthWizard = true;
+    });
+    showControlTab();
+    chooseImport(file);
+    EXPECT_TRUE(loggedSettings("📥 Importing raw settings from old.json"));
+    press("Import");
+    EXPECT_FALSE(settings().autoRehide);
+    EXPECT_TRUE(settings().hasCompletedOnboarding);
+    EXPECT_TRUE(settings().hasCompletedHealthWizard);
+    EXPECT_TRUE(files()->fileExists(store()->customIconPath()));
+    EXPECT_TRUE(loggedSettings("📥 Imported legacy settings applied"));
+}
+
+TEST_F(GeneralSettingsDataSectionTest, BadFilesGetAnAlertAndChangeNothing) {
+    const std::pair<const char*, const char*> files_[] = {
+        {"text.json", "not json at all"},
+        {"array.json", "[1, 2]"},
+        {"archive.json", R"({"version": 2, "settings": 7})"},
+        {"record.json", R"({"autoRehide": "yes"})"},
+    };
+    showControlTab();
+    changeSettings([](TovelinSettings& s) { s.autoRehide = false; });
+    for (auto [name, bytes] : files_) {
+        SCOPED_TRACE(name);
+        writeFile(path(name), bytes);
+        chooseImport(path(name), true);
+        EXPECT_FALSE(preview());
+        ASSERT_FALSE(alertTitles().empty());
+        EXPECT_EQ(alertTitles().back(), "Import Failed");
+    }
+    chooseImport(path("missing.json"), true);
+    EXPECT_EQ(alertTitles().size(), 5u);
+    EXPECT_FALSE(settings().autoRehide);
+    auto lines = settingsLog();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.starts_with("📥 Import failed: "); }),
+        5);
+    EXPECT_TRUE(
+        loggedSettings("📥 Import failed: The Tovelin settings archive is damaged or incomplete."));
+
+    modals().push(ModalAnswer::dismiss());
+    press("Import Settings...");
+    EXPECT_TRUE(loggedSettings("📥 Import cancelled"));
+}
+
+TEST_F(GeneralSettingsDataSectionTest, TurningTheRequirementOffAsksAndCancelChangesNothing) {
+    const std::string file = path("open.json");
+    writeFile(file, archiveOf([](TovelinSettingsArchive& a) {
+                  a.settings.requireAuthToShowHiddenIcons = false;
+                  a.settings.autoRehide = false;
+              }));
+    changeSettings([](TovelinSettings& s) { s.requireAuthToShowHiddenIcons = true; });
+    showControlTab();
+    chooseImport(file);
+    authentication().push(Answer{Outcome::cancel, platform::seconds(1)});
+    press("Import");
+    desktop.runFor(2);
+    ASSERT_EQ(authentication().history().size(), 1u);
+    EXPECT_EQ(authentication().history()[0].prompt.reason,
+              "Disable password protection for hidden icons");
+    EXPECT_TRUE(loggedSettings("📥 Import blocked by auth (no changes applied)"));
+    EXPECT_TRUE(settings().requireAuthToShowHiddenIcons);
+    EXPECT_TRUE(settings().autoRehide);
+    EXPECT_FALSE(preview());
+
+    chooseImport(file);
+    authentication().push(Answer{Outcome::success, {}});
+    press("Import");
+    desktop.runFor(1);
+    EXPECT_FALSE(settings().requireAuthToShowHiddenIcons);
+    EXPECT_FALSE(settings().autoRehide);
+
+    // With the requirement off the same file applies without a prompt.
+    changeSettings([](TovelinSettings& s) { s.autoRehide = true; });
+    chooseImport(file);
+    press("Import");
+    EXPECT_FALSE(settings().autoRehide);
+    EXPECT_EQ(authentication().history().size(), 2u);
+}
+
+TEST_F(GeneralSettingsDataSectionTest, TooManyProfilesFailAfterTheRestorePointAndBeforeTheRest) {
+    for (int i = 0; i < 50; ++i)
+        saveProfile("P" + std::to_string(i));
+    writeFile(store()->customIconPath(), "png");
+    const std::string file = path("many.json");
+    writeFile(file, archiveOf([&](TovelinSettingsArchive& a) {
+                  a.settings.autoRehide = false;
+                  a.customIconSnapshot = TovelinCustomIconSnapshot{};
+                  TovelinProfile extra;
+                  extra.name = "Extra";
+                  extra.createdAt = extra.modifiedAt = desktop.loop().wallNow();
+                  a.savedProfiles.push_back(extra);
+              }));
+    showControlTab();
+    chooseImport(file);
+    modals().push(ModalAnswer::button("OK"));
+    press("Import");
+    EXPECT_EQ(alertTitles().back(), "Import Failed");
+    EXPECT_TRUE(loggedSettings(
+        "📥 Configuration apply failed: Profile limit reached (max 50). Please delete some "
+        "profiles first."));
+    EXPECT_TRUE(settings().autoRehide);
+    EXPECT_TRUE(files()->fileExists(store()->customIconPath()));
+    EXPECT_EQ(store()->loadProfiles()->size(), 50u);
+}
+
+TEST_F(GeneralSettingsDataSectionTest, AnArchiveLayoutBecomesThePreferredPositionsAndIsRepaired) {
+    manager->statusBarController();  // the status items exist, as after the set-up
+    const std::string file = path("layout.json");
+    writeFile(file, archiveOf([](TovelinSettingsArchive& a) {
+                  TovelinLayoutSnapshot layout = StatusBarController::captureLayoutSnapshot();
+                  layout.mainPosition = 123;
+                  layout.separatorPosition = 160;
+                  a.layoutSnapshot = layout;
+              }));
+    showControlTab();
+    chooseImport(file);
+    press("Import");
+    auto layout = StatusBarController::captureLayoutSnapshot();
+    EXPECT_EQ(layout.mainPosition, 123);
+    EXPECT_EQ(layout.separatorPosition, 160);
+    auto recoveries = fakes.trace->starting("recovery.perform(");
+    ASSERT_FALSE(recoveries.empty());
+    EXPECT_THAT(recoveries.back(), ::testing::HasSubstr("manual-layout-restore"));
+}
+
+TEST_F(GeneralSettingsDataSectionTest, CancelInThePreviewLeavesEverything) {
+    const std::string file = path("a.json");
+    writeFile(file, archiveOf([](TovelinSettingsArchive& a) { a.settings.autoRehide = false; }));
+    showControlTab();
+    chooseImport(file);
+    ASSERT_TRUE(preview());
+    press("Cancel");
+    EXPECT_FALSE(preview());
+    EXPECT_TRUE(settings().autoRehide);
+    EXPECT_FALSE(loggedSettings("📥 Imported archive applied"));
+}
+
+}  // namespace
+}  // namespace tovelin::test
