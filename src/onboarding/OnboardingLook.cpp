@@ -26,9 +26,8 @@ const Color& OnboardingPalette::cyan() {
     return VellColors::skyCyan();
 }
 const Paint& OnboardingPalette::accentGradient() {
-    static const Paint p =
-        Paint::linearGradient({VellColors::skyCyan(), VellColors::brandTeal()},
-                              UnitPoint::leading(), UnitPoint::trailing());
+    static const Paint p = Paint::linearGradient({VellColors::skyCyan(), VellColors::brandTeal()},
+                                                 UnitPoint::leading(), UnitPoint::trailing());
     return p;
 }
 
@@ -46,8 +45,8 @@ ButtonStyle OnboardingPrimaryButtonStyle::style() const {
 
 Node OnboardingPrimaryButtonStyle::makeBody(Node label, const ButtonConfiguration& c) const {
     const bool pressed = c.isPressed;
-    VellGlassParameters glass{cornerRadius, VellColors::cyan(), VellColors::lightBlue(), 0.6, 0.22,
-                              true,         0.18,               7,                       3};
+    VellGlassParameters glass{
+        cornerRadius, VellColors::cyan(), VellColors::lightBlue(), 0.6, 0.22, true, 0.18, 7, 3};
     const double scale = pressed ? 0.99 : 1;
     return std::move(label)
         .foreground(Color::white())
@@ -65,10 +64,10 @@ Node OnboardingBackground::body(Scope&) const {
                   Fill(Paint::radialGradient(
                       {OnboardingPalette::tealDeep().opacity(0.14), Color::clear()},
                       UnitPoint::top(), 50, 400)),
-                  Fill(Paint::linearGradient({Color::blue().opacity(0.06),
-                                              Color::named("indigo", 0.35, 0.34, 0.84, 0.04),
-                                              Color::clear()},
-                                             UnitPoint::topLeading(), UnitPoint::bottomTrailing())))
+                  Fill(Paint::linearGradient(
+                      {Color::blue().opacity(0.06), Color::named("indigo", 0.35, 0.34, 0.84, 0.04),
+                       Color::clear()},
+                      UnitPoint::topLeading(), UnitPoint::bottomTrailing())))
         .maxWidthInfinity()
         .maxHeightInfinity();
 }

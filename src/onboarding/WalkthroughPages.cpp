@@ -20,8 +20,11 @@ Color whiteAt(double opacity) {
 /// "Core Workflow", "Advanced Workflow": a white word, then "Workflow" in the accent gradient.
 Node workflowTitle(const std::string& lead) {
     Font font = Font::system(28, W::bold, D::serif);
-    return HStack(Text(lead).font(font).foreground(Color::white()),
-                  Text("Workflow").font(font).foreground(OnboardingPalette::accentGradient()))
+    return HStack(Text(lead).font(font).foreground(Color::white()).fixedSize(),
+                  Text("Workflow")
+                      .font(font)
+                      .foreground(OnboardingPalette::accentGradient())
+                      .fixedSize())
         .spacing(0)
         .accessibilityLabel(lead + "Workflow");
 }
@@ -110,8 +113,7 @@ Node BrowseIconsPage::body(Scope&) const {
                onboardingText("Open with ⌘⇧Space, then browse icons in either layout.", 13,
                               onboardingSecondaryWhite())
                    .multilineTextAlignment(TextAlignment::center),
-               HStack(layoutCard("Icon Panel",
-                                 picture("OnboardingIconPanel", {640, 400}, 8, 8, 4),
+               HStack(layoutCard("Icon Panel", picture("OnboardingIconPanel", {640, 400}, 8, 8, 4),
                                  "Grid view for browsing and organizing icons."),
                       layoutCard("Second Menu Bar",
                                  picture("OnboardingSecondMenuBar", {640, 400}, 6, 6, 3),
@@ -127,8 +129,7 @@ std::vector<ZoneGuidePage::ZoneRow> ZoneGuidePage::defaultRows() {
     return {
         {"Visible", "Stays shown in your menu bar.", "checkmark.circle.fill",
          OnboardingPalette::cyan()},
-        {"Hidden", "Shows when Tovelin is active.", "eye.slash.fill",
-         Color::yellow().opacity(0.9)},
+        {"Hidden", "Shows when Tovelin is active.", "eye.slash.fill", Color::yellow().opacity(0.9)},
         {"Always Hidden", "Stays hidden even while revealing hidden icons.", "lock.fill",
          Color::orange().opacity(0.92)},
     };
@@ -160,8 +161,8 @@ Node ZoneGuidePage::body(Scope&) const {
                  .frame(mod::Frame{.maxWidth = kUnbounded, .alignment = Alignment::topLeading()}),
              10)
             .frame(222, std::nullopt, Alignment::topLeading());
-    return VStack(workflowTitle("Advanced ").frame(mod::Frame{.maxWidth = kUnbounded,
-                                                              .alignment = Alignment::leading()}),
+    return VStack(workflowTitle("Advanced ")
+                      .frame(mod::Frame{.maxWidth = kUnbounded, .alignment = Alignment::leading()}),
                   wrapping(onboardingText("Choose your browse style, then organize icons across "
                                           "Visible, Hidden, and Always Hidden.",
                                           13, onboardingSecondaryWhite())),

@@ -21,8 +21,7 @@ platform::Async<BartenderLayoutImportResult> importBartenderLayoutFile(std::stri
 }
 
 std::optional<DetectedCompetitor> WelcomeActionPage::detectCompetitor() {
-    const std::string folder =
-        platform::ProcessContext::current()->home + "/Library/Preferences/";
+    const std::string folder = platform::ProcessContext::current()->home + "/Library/Preferences/";
     auto files = platform::FileSystem::current();
     for (const char* name : bartenderPreferenceFiles) {
         if (files->fileExists(folder + name))
@@ -76,8 +75,8 @@ void importDetected(const PageState& st, const BartenderLayoutImport& importBart
     if (*st.detectedCompetitor == "Ice") {
         auto manager = MenuBarManager::shared();
         auto lines = IceImportService::importSettings(*url, *manager);
-        st.importResult.set(lines ? "Imported " + plain(static_cast<std::int64_t>(
-                                                      lines->applied.size())) +
+        st.importResult.set(lines ? "Imported " +
+                                        plain(static_cast<std::int64_t>(lines->applied.size())) +
                                         " settings from Ice"
                                   : WelcomeActionPage::importFailureText);
         return;
@@ -90,15 +89,13 @@ Node applicationIcon() {
     auto image = platform::appkit::Application::shared()->applicationIconImage();
     if (!image)
         return Empty();
-    return ImageView(image)
-        .resizable()
-        .frame(80, 80)
-        .shadow(Color::black().opacity(0.15), 10, 0, 5);
+    return ImageView(image).resizable().frame(80, 80).shadow(Color::black().opacity(0.15), 10, 0,
+                                                             5);
 }
 
 Node subtitle() {
     auto run = [](const char* text, Color color) {
-        return onboardingText(text, 17, std::move(color));
+        return onboardingText(text, 17, std::move(color)).fixedSize();
     };
     const Color rest = onboardingSecondaryWhite();
     return HStack(run("One click to ", rest), run("hide", OnboardingPalette::cyan()),
@@ -123,8 +120,7 @@ Node mockMenuBar(const PageState& st) {
                    .background(OnboardingPalette::surfaceDeep())
                    .clipShape(Shape::roundedRectangle(6, true)),
                [isHidden = st.isHidden] {
-                   withAnimation(Animation::easeInOut(0.3),
-                                 [&] { isHidden.set(!isHidden.get()); });
+                   withAnimation(Animation::easeInOut(0.3), [&] { isHidden.set(!isHidden.get()); });
                })
             .buttonStyle(ButtonStyle::plain())
             .testId("welcome-mock-main-icon");
@@ -169,12 +165,12 @@ Node importCard(const PageState& st, const BartenderLayoutImport& importBartende
             .testId("welcome-import-result")
             .padding(Edges::horizontal, 20);
     }
-    Node button = Button(Text(ice ? "Import Settings" : "Import Layout")
-                             .font(Font::system(13, W::semibold)),
-                         [st, importBartender] { importDetected(st, importBartender); })
-                      .buttonStyle(ButtonStyle::borderedProminent())
-                      .tint(OnboardingPalette::teal())
-                      .controlSize(ControlSize::small);
+    Node button =
+        Button(Text(ice ? "Import Settings" : "Import Layout").font(Font::system(13, W::semibold)),
+               [st, importBartender] { importDetected(st, importBartender); })
+            .buttonStyle(ButtonStyle::borderedProminent())
+            .tint(OnboardingPalette::teal())
+            .controlSize(ControlSize::small);
     const char* note =
         ice ? "Tovelin can import your Ice settings here, but Ice does not store icon positions."
             : "Tovelin can import your Bartender layout and matching settings from the detected "

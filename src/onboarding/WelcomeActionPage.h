@@ -27,7 +27,8 @@ namespace ui = platform::ui;
 /// A Bartender import of the file at a path: the number of icons it moved (hidden, always hidden
 /// and visible together), or why it failed.
 using BartenderLayoutImportResult = platform::Result<std::int64_t, std::string>;
-using BartenderLayoutImport = std::function<platform::Async<BartenderLayoutImportResult>(std::string)>;
+using BartenderLayoutImport =
+    std::function<platform::Async<BartenderLayoutImportResult>(std::string)>;
 
 /// The Bartender import the page runs unless told otherwise. It must run the layout import of the
 /// file with the shared manager and count the moved icons; until that import exists it answers
@@ -50,7 +51,8 @@ struct WelcomeActionPage {
     };
     /// The Ice preferences file: its bundle identifier followed by ".plist".
     static constexpr const char* icePreferencesFile = "com.jordanbaird.Ice.plist";
-    static constexpr const char* importFailureText = "Import available in Settings → General → Data";
+    static constexpr const char* importFailureText =
+        "Import available in Settings → General → Data";
 
     /// The first Bartender file, else the Ice file, found in the current user's
     /// "Library/Preferences"; none when neither exists.

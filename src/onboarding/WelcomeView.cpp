@@ -37,22 +37,21 @@ namespace {
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 Transition pageTransition(bool forward) {
-    Transition in = Transition::opacity().combined(
-        Transition::move(forward ? Edge::trailing : Edge::leading));
-    Transition out = Transition::opacity().combined(
-        Transition::move(forward ? Edge::leading : Edge::trailing));
+    Transition in =
+        Transition::opacity().combined(Transition::move(forward ? Edge::trailing : Edge::leading));
+    Transition out =
+        Transition::opacity().combined(Transition::move(forward ? Edge::leading : Edge::trailing));
     return Transition::asymmetric(std::move(in), std::move(out));
 }
 
 Node progressRow(int currentPage) {
     std::vector<Node> segments;
     for (int i = 0; i < WelcomeView::totalPages; ++i) {
-        segments.push_back(
-            Capsule(true)
-                .fill(i <= currentPage ? Color(OnboardingPalette::teal())
-                                       : Color::white().opacity(0.15))
-                .frame(mod::Frame{.height = 4, .maxWidth = kUnbounded})
-                .testId("welcome-progress-" + std::to_string(i)));
+        segments.push_back(Capsule(true)
+                               .fill(i <= currentPage ? Color(OnboardingPalette::teal())
+                                                      : Color::white().opacity(0.15))
+                               .frame(mod::Frame{.height = 4, .maxWidth = kUnbounded})
+                               .testId("welcome-progress-" + std::to_string(i)));
     }
     return HStack(std::move(segments))
         .spacing(4)
@@ -76,15 +75,15 @@ Node WelcomeView::body(Scope& s) const {
                     .buttonStyle(ButtonStyle::borderless())
                     .font(Font::system(14))
                     .foreground(Color::white().opacity(0.9));
-    Node forward =
-        last ? Button("Get Started",
-                      [done = onComplete] {
-                          if (done)
-                              done();
-                      })
-                   .buttonStyle(OnboardingPrimaryButtonStyle{10, 20, 9})
-             : Button("Next", [step] { step(1); })
-                   .buttonStyle(OnboardingPrimaryButtonStyle{9, 16, 8});
+    Node forward = last ? Button("Get Started",
+                                 [done = onComplete] {
+                                     if (done)
+                                         done();
+                                 })
+                              .buttonStyle(OnboardingPrimaryButtonStyle{10, 20, 9})
+                        : Button("Next", [step] {
+                              step(1);
+                          }).buttonStyle(OnboardingPrimaryButtonStyle{9, 16, 8});
 
     return VStack(ZStack(welcomePage(page)
                              .id("page-" + std::to_string(page))

@@ -34,8 +34,9 @@ TEST_F(OnboardingLookTest, PaletteIsBuiltOnceFromTheSharedColours) {
 
 TEST_F(OnboardingLookTest, PressedPrimaryButtonShrinksAndTightensItsShadow) {
     bool pressedOnce = false;
-    show(Button("Next", [&] { pressedOnce = true; })
-             .buttonStyle(OnboardingPrimaryButtonStyle{9, 16, 8}));
+    show(Button("Next", [&] {
+             pressedOnce = true;
+         }).buttonStyle(OnboardingPrimaryButtonStyle{9, 16, 8}));
     auto button = ui().find(by::kind(NodeKind::button));
     auto look = [&] {
         const Node& n = ui().find(by::kind(NodeKind::button)).node();
@@ -67,10 +68,14 @@ TEST_F(OnboardingLookTest, PressedPrimaryButtonShrinksAndTightensItsShadow) {
     ASSERT_TRUE(glass);
     auto layers = glass.find(by::kind(NodeKind::zstack));
     const std::vector<std::pair<std::string, AttributeValue>> expected = {
-        {"glass.cornerRadius", 9.0},        {"glass.tint", std::string("cyan")},
-        {"glass.edge", std::string("lightBlue")}, {"glass.tintStrength", 0.6},
-        {"glass.glowOpacity", 0.22},        {"glass.interactive", true},
-        {"glass.shadowOpacity", 0.18},      {"glass.shadowRadius", 7.0},
+        {"glass.cornerRadius", 9.0},
+        {"glass.tint", std::string("cyan")},
+        {"glass.edge", std::string("lightBlue")},
+        {"glass.tintStrength", 0.6},
+        {"glass.glowOpacity", 0.22},
+        {"glass.interactive", true},
+        {"glass.shadowOpacity", 0.18},
+        {"glass.shadowRadius", 7.0},
         {"glass.shadowY", 3.0}};
     for (const auto& [key, value] : expected)
         EXPECT_EQ(layers.attribute(key), value) << key;

@@ -118,8 +118,8 @@ TEST_F(WelcomeActionPageTest, IceImportReportsTheAppliedSettingsOrTheFailureLine
     };
     const std::vector<Case> cases = {
         {"two known keys",
-         test::plistBytes(PropertyList(PropertyList::Dictionary{{"ShowOnHover", true},
-                                                                {"AutoRehide", false}})),
+         test::plistBytes(
+             PropertyList(PropertyList::Dictionary{{"ShowOnHover", true}, {"AutoRehide", false}})),
          "Imported 2 settings from Ice"},
         {"no known key", test::plistBytes(PropertyList(PropertyList::Dictionary{{"Other", 1}})),
          "Imported 0 settings from Ice"},
@@ -165,8 +165,9 @@ TEST_F(WelcomeActionPageTest, BartenderImportWithoutTheRealRunShowsTheFailureLin
 }
 
 TEST_F(WelcomeActionPageTest, ComingBackToThePageShowsTheCardAgain) {
-    writePreferences(WelcomeActionPage::icePreferencesFile,
-                     test::plistBytes(PropertyList(PropertyList::Dictionary{{"ShowOnHover", true}})));
+    writePreferences(
+        WelcomeActionPage::icePreferencesFile,
+        test::plistBytes(PropertyList(PropertyList::Dictionary{{"ShowOnHover", true}})));
     controller->show();
     desktop.runUntilIdle();
     auto ui = inspect(*controller->window()).value();

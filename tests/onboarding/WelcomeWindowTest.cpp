@@ -101,8 +101,9 @@ TEST_F(WelcomeWindowTest, ButtonsAndProgressFollowThePage) {
             next(ui);
     }
     auto getStarted = ui.find(by::text("Get Started").withKind(NodeKind::button));
-    EXPECT_EQ(getStarted.node().modifier<mod::ButtonStyleMod>()->style.parameters.at("cornerRadius"),
-              AttributeValue(10.0));
+    EXPECT_EQ(
+        getStarted.node().modifier<mod::ButtonStyleMod>()->style.parameters.at("cornerRadius"),
+        AttributeValue(10.0));
 }
 
 TEST_F(WelcomeWindowTest, PagesSlideInFromTheSideTheUserMovesTowards) {
