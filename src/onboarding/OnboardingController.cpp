@@ -61,6 +61,9 @@ void OnboardingController::windowWillClose(appkit::Window&) {
 void OnboardingController::completeOnboarding() {
     if (!window_)
         return;
+    // The close may come from a press inside the window's own content: the window, and the view
+    // host that is still dispatching that press, go only on the next turn of the loop.
+    platform::mainLoop().post([closed = std::move(window_)] {});
     window_.reset();
 
     auto manager = MenuBarManager::shared();
