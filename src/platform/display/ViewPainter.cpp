@@ -133,7 +133,9 @@ class Painter {
             const ui::Paint& p = *n.resolved.foreground();
             if (p.kind == ui::Paint::Kind::color)
                 return color(p.color);
-            if (p.kind == ui::Paint::Kind::linearGradient && !p.stops.empty())
+            if ((p.kind == ui::Paint::Kind::linearGradient ||
+                 p.kind == ui::Paint::Kind::radialGradient) &&
+                !p.stops.empty())
                 return color(p.stops.front());
         }
         return fallback;
@@ -149,6 +151,16 @@ class Painter {
                     stops.push_back(color(c));
                 return DrawPaint::gradient(std::move(stops), {p.start.x, p.start.y},
                                            {p.end.x, p.end.y});
+            }
+            case ui::Paint::Kind::radialGradient: {
+                // The page draws linear gradients only: a glow from its centre reads the same
+                // as a gradient from the centre away from it.
+                std::vector<Rgba> stops;
+                for (const auto& c : p.stops)
+                    stops.push_back(color(c));
+                ui::UnitPoint away{p.start.x, p.start.y < 0.5 ? 1.0 : 0.0};
+                return DrawPaint::gradient(std::move(stops), {p.start.x, p.start.y},
+                                           {away.x, away.y});
             }
             case ui::Paint::Kind::material:
                 return DrawPaint::materialNamed(p.name, scheme_ == ui::ColorScheme::dark

@@ -54,6 +54,17 @@ Paint Paint::linearGradient(std::vector<Color> colors, UnitPoint start, UnitPoin
     p.end = end;
     return p;
 }
+Paint Paint::radialGradient(std::vector<Color> colors, UnitPoint center, double startRadius,
+                            double endRadius) {
+    Paint p;
+    p.kind = Kind::radialGradient;
+    p.stops = std::move(colors);
+    p.start = center;
+    p.end = center;
+    p.startRadius = startRadius;
+    p.endRadius = endRadius;
+    return p;
+}
 Paint Paint::material(std::string name) {
     Paint p;
     p.kind = Kind::material;
@@ -77,8 +88,12 @@ std::string Paint::describe() const {
     switch (kind) {
         case Kind::color:
             return color.describe();
-        case Kind::linearGradient: {
-            std::string s = "gradient(";
+        case Kind::linearGradient:
+        case Kind::radialGradient: {
+            std::string s =
+                kind == Kind::radialGradient
+                    ? fmt::format("radialGradient({}-{};", number(startRadius), number(endRadius))
+                    : std::string("gradient(");
             for (std::size_t i = 0; i < stops.size(); ++i) {
                 if (i)
                     s += ",";

@@ -72,19 +72,22 @@ struct UnitPoint {
     bool operator==(const UnitPoint&) const = default;
 };
 
-/// What a shape, a background or a text is filled with: a colour, a linear gradient, a material
-/// (the system's translucent backgrounds) or a named style of the shared library.
+/// What a shape, a background or a text is filled with: a colour, a linear or radial gradient, a
+/// material (the system's translucent backgrounds) or a named style of the shared library.
 struct Paint {
-    enum class Kind { color, linearGradient, material, named };
+    enum class Kind { color, linearGradient, radialGradient, material, named };
     Kind kind = Kind::color;
     Color color;
     std::vector<Color> stops;  // linear gradient colours, evenly spaced
-    UnitPoint start = UnitPoint::top(), end = UnitPoint::bottom();
+    UnitPoint start = UnitPoint::top(), end = UnitPoint::bottom();  // radial: `start` is the centre
+    double startRadius = 0, endRadius = 0;                          // radial, in points
     std::string name;  // material ("ultraThin", "regular", "hudWindow") or a named style
 
     Paint() = default;
     Paint(Color c) : color(std::move(c)) {}  // NOLINT: a colour is a paint
     static Paint linearGradient(std::vector<Color> colors, UnitPoint start, UnitPoint end);
+    static Paint radialGradient(std::vector<Color> colors, UnitPoint center, double startRadius,
+                                double endRadius);
     static Paint material(std::string name);
     static Paint namedStyle(std::string name);
 
