@@ -86,8 +86,8 @@ struct Run {
     }
 };
 
-platform::Async<bool> standardMove(std::weak_ptr<MenuBarManager> weak,
-                                   Service::ResolvedItem item, bool toHidden) {
+platform::Async<bool> standardMove(std::weak_ptr<MenuBarManager> weak, Service::ResolvedItem item,
+                                   bool toHidden) {
     std::shared_ptr<MenuBarManager> manager = weak.lock();
     if (!manager)
         co_return false;

@@ -99,8 +99,7 @@ AttemptOutcome attempt(const Drag& d, const std::shared_ptr<AccessibilityService
     const platform::Point to =
         AccessibilityInteractionPolicy::eventPoint(d.screenFrame, {targetX, d.frame.midY()});
     AccessibilityMenuBarDragService dragService(*service);
-    if (!dragService.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to,
-                                    d.pointer))
+    if (!dragService.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to, d.pointer))
         return AttemptOutcome::dragFailed;
     return AttemptOutcome::moved;
 }

@@ -13,6 +13,7 @@
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/system/LocalAuthentication.h"
 #include "settings/PersistenceService.h"
 
 namespace tovelin::test {
@@ -26,6 +27,7 @@ constexpr const char* kDropSync = "com.example.dropsync.status";
 constexpr const char* kQuickNote = "com.example.quicknote.menu";
 constexpr const char* kWeatherly = "com.example.weatherly.temp";
 constexpr const char* kSafeTunnel = "com.example.safetunnel.vpn";
+constexpr const char* kNewcomer = "com.example.newcomer.icon";
 
 platform::Async<Outcome> importRun(std::shared_ptr<MenuBarManager> manager, std::string path) {
     Outcome outcome = co_await BartenderImportService::importSettings(std::move(path), *manager);
@@ -103,11 +105,11 @@ TEST_F(BartenderImportRunTest, EachIconEndsInItsZoneAndTheSectionIsHiddenAgain) 
     ASSERT_EQ(manager->hidingService->state.get(), HidingState::hidden);
     for (const char* id : {kDropSync, kQuickNote, kWeatherly, kSafeTunnel})
         ASSERT_EQ(zone(id), "hidden") << id;
-    Outcome outcome = run(writeProfile({{"Show", PList(strings({"com.example.dropsync",
-                                                                 "com.example.quicknote"}))},
-                                        {"Hide", PList(strings({"com.example.safetunnel"}))},
-                                        {"AlwaysHide", PList(strings({"com.example.weatherly"}))}},
-                                       {{"MouseExitDelay", 0.5}}));
+    Outcome outcome = run(
+        writeProfile({{"Show", PList(strings({"com.example.dropsync", "com.example.quicknote"}))},
+                      {"Hide", PList(strings({"com.example.safetunnel"}))},
+                      {"AlwaysHide", PList(strings({"com.example.weatherly"}))}},
+                     {{"MouseExitDelay", 0.5}}));
     ASSERT_TRUE(outcome.has_value()) << BartenderImportService::description(outcome.error());
     EXPECT_EQ(zone(kDropSync), "visible");
     EXPECT_EQ(zone(kQuickNote), "visible");
@@ -120,6 +122,158 @@ TEST_F(BartenderImportRunTest, EachIconEndsInItsZoneAndTheSectionIsHiddenAgain) 
     expectHiddenZoneOffScreen("after the import");
     expectDragsOneAtATime();
     EXPECT_TRUE(logged("BartenderImport", "🍸 Bartender import complete. 4 moved. Not running: 0"));
+}
+
+// Listed in two lists, an icon goes where the first names it; the second is counted.
+TEST_F(BartenderImportRunTest, AnIconListedTwiceMovesOnce) {
+    start();
+    Outcome outcome = run(writeProfile(
+        {{"Hide", PList(strings({"com.example.dropsync", " com.example.quicknote "}))},
+         {"Show", PList(strings({"com.example.dropsync", "com.example.quicknote",
+                                 "com.example.quicknote-com.example.quicknote.menu"}))}}));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(zone(kDropSync), "hidden");
+    EXPECT_EQ(zone(kQuickNote), "hidden");
+    // The last Show entry names QuickNote's icon by its identifier: one icon, one move.
+    EXPECT_EQ(outcome->skippedDuplicates, 3);
+    EXPECT_EQ(outcome->movedHidden, 2);
+    EXPECT_EQ(outcome->movedVisible, 0);
+}
+
+// A profile that only carries a hover delay: no error, the rule switched off, no icon moved, the
+// section revealed for the run and hidden again.
+TEST_F(BartenderImportRunTest, AProfileOfBehaviourOnlyMovesNothing) {
+    start();
+    manager->settings.modify([](TovelinSettings& s) {
+        s.hideAllOtherMenuBarItems = true;
+        s.hideAllOtherVisibleItemIds = {"com.example.dropsync::axid:com.example.dropsync.status"};
+    });
+    manager->saveSettings();
+    desktop.runFor(0.5);
+    const std::size_t dropsBefore = drops().size();
+    Outcome outcome = run(writeProfile({}, {{"MouseExitDelay", 0.5}}));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->summaryText(), summaryText(0, 0, 0));
+    const TovelinSettings stored =
+        PersistenceService::shared()->loadSettings().value_or(TovelinSettings{});
+    EXPECT_EQ(stored.hoverDelay, 0.5);
+    EXPECT_FALSE(stored.hideAllOtherMenuBarItems);
+    EXPECT_TRUE(stored.hideAllOtherVisibleItemIds.empty());
+    EXPECT_EQ(drops().size(), dropsBefore);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_TRUE(logged("MenuBarVisibilityWorkflow", "hideHiddenItems() requested"));
+}
+
+TEST_F(BartenderImportRunTest, ErrorsComeBeforeAnythingChanged) {
+    start();
+    const TovelinSettings before = manager->settings.get();
+    auto files = platform::FileSystem::current();
+    const std::string notAList = desktop.context().path("~/notAList.plist");
+    EXPECT_TRUE(files->writeFile(notAList, "<plist><string>x</string></plist>"));
+    struct Row {
+        const char* name;
+        std::string path;
+        std::optional<BartenderImportService::ImportError> own;
+    };
+    const Row rows[] = {
+        {"no lists, no behaviour keys", writeProfile({{"Hide", PList(PList::Array{})}}),
+         BartenderImportService::ImportError::emptyProfile},
+        {"missing file", desktop.context().path("~/missing.plist"), std::nullopt},
+        {"not a profile", notAList, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Outcome outcome = run(row.path);
+        ASSERT_FALSE(outcome.has_value());
+        if (row.own)
+            EXPECT_EQ(outcome.error(), Failure(*row.own));
+        else
+            EXPECT_TRUE(std::holds_alternative<platform::Error>(outcome.error()));
+    }
+    EXPECT_EQ(manager->settings.get(), before);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_TRUE(drops().empty());
+}
+
+platform::desktop::Scenario untrustedDesktop() {
+    platform::desktop::Scenario s = importDesktop();
+    s.system["accessibility"] = {{"trusted", false}};
+    return s;
+}
+
+class BartenderImportUntrustedTest : public BartenderImportRunTest {
+  protected:
+    BartenderImportUntrustedTest() : BartenderImportRunTest(untrustedDesktop()) {}
+};
+
+// Without Accessibility the file is not even read: a missing one reports the permission too.
+TEST_F(BartenderImportUntrustedTest, AccessibilityComesFirst) {
+    start();
+    Outcome outcome = run(desktop.context().path("~/missing.plist"));
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), Failure(BartenderImportService::ImportError::accessibilityRequired));
+    EXPECT_EQ(BartenderImportService::description(outcome.error()),
+              "Enable Accessibility in System Settings to import Bartender positions.");
+}
+
+TovelinSettings guardedSettings() {
+    TovelinSettings s = importSettings();
+    s.requireAuthToShowHiddenIcons = true;
+    return s;
+}
+
+class BartenderImportGuardedTest : public BartenderImportRunTest {
+  protected:
+    BartenderImportGuardedTest() : BartenderImportRunTest(importDesktop(), guardedSettings()) {}
+};
+
+// A cancelled prompt at the reveal: the settings are already saved, nothing moved, still hidden.
+TEST_F(BartenderImportGuardedTest, ACancelledRevealMovesNothing) {
+    start();
+    platform::system::LocalAuthentication::current()->push(
+        {platform::system::AuthenticationOutcome::cancel, platform::seconds(1)});
+    Outcome outcome = run(writeProfile({{"Show", PList(strings({"com.example.dropsync"}))}},
+                                       {{"MouseExitDelay", 0.5}}));
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), Failure(BartenderImportService::ImportError::authRequired));
+    EXPECT_EQ(PersistenceService::shared()->loadSettings().value_or(TovelinSettings{}).hoverDelay,
+              0.5);
+    EXPECT_EQ(zone(kDropSync), "hidden");
+    EXPECT_TRUE(drops().empty());
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    expectHiddenZoneOffScreen("after the refused reveal");
+}
+
+// An application launched a moment ago: the scan the run starts from (the cached one) does not
+// know it yet, but its status-item window already stands in the menu bar.
+TEST_F(BartenderImportRunTest, AnIconTheScanMissesIsDraggedByItsWindow) {
+    start();
+    platform::desktop::ApplicationSpec newcomer;
+    newcomer.id = newcomer.bundleIdentifier.emplace("com.example.newcomer");
+    newcomer.name = "Newcomer";
+    newcomer.pid = 777;
+    platform::desktop::StatusItemSpec icon;
+    icon.owner = newcomer.id;
+    icon.identifier = kNewcomer;
+    icon.title = "New";
+    desktop.desktop().launch(newcomer, {icon});
+    desktop.runFor(0.1);
+    const std::string before = zone(kNewcomer);
+    const std::size_t dropsBefore = drops().size();
+    Outcome outcome =
+        run(writeProfile({{before == "visible" ? "Hide" : "Show",
+                           PList(strings({"com.example.newcomer", "com.example.notrunning"}))}}));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(zone(kNewcomer), before == "visible" ? "hidden" : "visible");
+    EXPECT_EQ(drops().size(), dropsBefore + 1);
+    EXPECT_EQ(outcome->movedHidden + outcome->movedVisible, 1);
+    EXPECT_EQ(outcome->movedViaWindowFallback, 1);
+    EXPECT_EQ(outcome->skippedNotRunning, 1);
+    EXPECT_EQ(outcome->failedMoves, 0);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    expectHiddenZoneOffScreen("after the window-frame move");
+    expectDragsOneAtATime();
+    EXPECT_TRUE(logged("BartenderImport", "🍸 Bartender import complete. 1 moved. Not running: 1"));
 }
 
 }  // namespace
