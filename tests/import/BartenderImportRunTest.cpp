@@ -10,6 +10,7 @@
 #include "app/MenuBarManager.h"
 #include "import/BartenderImportService.h"
 #include "import/ImportTestSupport.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/foundation/FileSystem.h"
@@ -260,12 +261,16 @@ TEST_F(BartenderImportRunTest, AnIconTheScanMissesIsDraggedByItsWindow) {
     desktop.runFor(0.1);
     const std::string before = zone(kNewcomer);
     const std::size_t dropsBefore = drops().size();
+    const std::size_t changesBefore =
+        posted(MenuBarMoveTaskCoordinator::kIconsDidChangeNotification).size();
     Outcome outcome =
         run(writeProfile({{before == "visible" ? "Hide" : "Show",
                            PList(strings({"com.example.newcomer", "com.example.notrunning"}))}}));
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(zone(kNewcomer), before == "visible" ? "hidden" : "visible");
     EXPECT_EQ(drops().size(), dropsBefore + 1);
+    EXPECT_EQ(posted(MenuBarMoveTaskCoordinator::kIconsDidChangeNotification).size(),
+              changesBefore + 1);
     EXPECT_EQ(outcome->movedHidden + outcome->movedVisible, 1);
     EXPECT_EQ(outcome->movedViaWindowFallback, 1);
     EXPECT_EQ(outcome->skippedNotRunning, 1);
