@@ -50,10 +50,9 @@ TEST(BartenderWindowFrameTest, TheRightmostStatusItemWindowOfTheFirstInstance) {
     const Row rows[] = {
         {"levels 24 and 25 only; the centre further right wins",
          {owner("first", 700,
-                {window({100, 950, 30, 22}, 24), window(status, 25),
-                 window({600, 950, 30, 22}, 23), window({900, 950, 30, 22}, 26),
-                 window({1000, 950, 0, 22}, 25), window({1100, 950, 30, 0}, 25),
-                 window({1200, 300, 400, 300}, 0)})},
+                {window({100, 950, 30, 22}, 24), window(status, 25), window({600, 950, 30, 22}, 23),
+                 window({900, 950, 30, 22}, 26), window({1000, 950, 0, 22}, 25),
+                 window({1100, 950, 30, 0}, 25), window({1200, 300, 400, 300}, 0)})},
          listed(status)},
         {"a window at level 24 counts",
          {owner("first", 700, {window({100, 950, 30, 22}, 24)})},
