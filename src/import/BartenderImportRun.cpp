@@ -9,6 +9,7 @@
 
 #include "app/MenuBarManager.h"
 #include "import/BartenderImportService.h"
+#include "import/SummaryText.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -32,14 +33,6 @@ constexpr std::string_view kOwnItemsPrefix = "com.surteesstudios.Bartender";
 
 platform::Logger logger() {
     return platform::Logger{"com.tovelin.app", "BartenderImport"};
-}
-
-std::string lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.ends_with('/'))
-        path.remove_suffix(1);
-    std::size_t slash = path.rfind('/');
-    return std::string(
-        slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
 }
 
 /// Trimmed and emptied strings dropped, then a string already taken by this or an earlier list
@@ -176,6 +169,24 @@ void count(Summary& summary, std::int64_t& moved, bool ok) {
     ++(ok ? moved : summary.failedMoves);
 }
 
+/// Hide into Hidden, or Show into Visible: a resolved icon through the move engine, an
+/// unresolved one perhaps by its window.
+platform::Async<void> visibilityPass(Run& run, std::vector<std::string> items, bool toHidden) {
+    Summary& summary = run.summary;
+    for (const std::string& item : items) {
+        std::optional<Service::ResolvedItem> resolved =
+            Service::resolveItem(item, run.lookup, summary);
+        if (!resolved) {
+            co_await windowFrameDecision(run, item, toHidden);
+            continue;
+        }
+        if (!run.claim(*resolved))
+            continue;
+        bool moved = co_await standardMove(run.manager, *resolved, toHidden);
+        count(summary, toHidden ? summary.movedHidden : summary.movedVisible, moved);
+    }
+}
+
 platform::Async<void> movePasses(Run& run, std::vector<Service::ResolvedItem> others,
                                  std::vector<std::string> hide, std::vector<std::string> alwaysHide,
                                  std::vector<std::string> show) {
@@ -186,18 +197,7 @@ platform::Async<void> movePasses(Run& run, std::vector<Service::ResolvedItem> ot
         bool moved = co_await standardMove(run.manager, other, true);
         count(summary, summary.movedHidden, moved);
     }
-    for (const std::string& item : hide) {
-        std::optional<Service::ResolvedItem> resolved =
-            Service::resolveItem(item, run.lookup, summary);
-        if (!resolved) {
-            co_await windowFrameDecision(run, item, true);
-            continue;
-        }
-        if (!run.claim(*resolved))
-            continue;
-        bool moved = co_await standardMove(run.manager, *resolved, true);
-        count(summary, summary.movedHidden, moved);
-    }
+    co_await visibilityPass(run, std::move(hide), true);
     for (const std::string& item : alwaysHide) {
         std::optional<Service::ResolvedItem> resolved =
             Service::resolveItem(item, run.lookup, summary);
@@ -206,18 +206,7 @@ platform::Async<void> movePasses(Run& run, std::vector<Service::ResolvedItem> ot
         bool moved = co_await alwaysHiddenMove(run.manager, *resolved);
         count(summary, summary.movedAlwaysHidden, moved);
     }
-    for (const std::string& item : show) {
-        std::optional<Service::ResolvedItem> resolved =
-            Service::resolveItem(item, run.lookup, summary);
-        if (!resolved) {
-            co_await windowFrameDecision(run, item, false);
-            continue;
-        }
-        if (!run.claim(*resolved))
-            continue;
-        bool moved = co_await standardMove(run.manager, *resolved, false);
-        count(summary, summary.movedVisible, moved);
-    }
+    co_await visibilityPass(run, std::move(show), false);
 }
 
 /// The hide-all-other rule follows the profile on every run: off, with an empty allow-list,

@@ -31,10 +31,10 @@ Node valueRow(std::string label, std::string value) {
 /// The rows the plan calls for, in their fixed order.
 std::vector<Node> settingRows(const TovelinImportPreviewPlan& plan) {
     std::vector<Node> rows;
-    rows.push_back(valueRow(
-        "Source", Text(std::string(rawValue(plan.sourceKind)) + ": " + plan.fileName)
-                      .lineLimit(2)
-                      .multilineTextAlignment(TextAlignment::trailing)));
+    rows.push_back(
+        valueRow("Source", Text(std::string(rawValue(plan.sourceKind)) + ": " + plan.fileName)
+                               .lineLimit(2)
+                               .multilineTextAlignment(TextAlignment::trailing)));
     const bool hasRules = plan.hideAllOtherItems || !plan.showItemIds.empty() ||
                           !plan.hideItemIds.empty() || !plan.alwaysHideItemIds.empty();
     if (hasRules) {
@@ -78,27 +78,36 @@ Node ImportPreviewSheet::body(Scope&) const {
         content.push_back(std::move(row));
     }
     if (plan.hideAllOtherItems)
-        content.push_back(view(VellInlineHelp{"This import will keep the shown items visible and "
-                                              "hide newly detected menu bar items by default."}));
+        content.push_back(
+            view(VellInlineHelp{"This import will keep the shown items visible and "
+                                "hide newly detected menu bar items by default."}));
     if (enablesScriptControl())
         content.push_back(view(VellInlineHelp{
             "This import enables script-based control. Only import files you trust."}));
 
     std::function<void()> cancel = onCancel;
     std::function<void()> confirm = onImport;
-    Node actions =
-        HStack(Button("Cancel", [cancel] { if (cancel) cancel(); })
-                   .buttonStyle(VellActionButtonStyle()),
-               Button("Import", [confirm] { if (confirm) confirm(); })
-                   .buttonStyle(VellActionButtonStyle(true))
-                   .keyboardShortcut(Shortcut::defaultAction()))
-            .alignment(Alignment::center())
-            .spacing(8)
-            .fixedSize(true, false);
+    Node actions = HStack(Button("Cancel",
+                                 [cancel] {
+                                     if (cancel)
+                                         cancel();
+                                 })
+                              .buttonStyle(VellActionButtonStyle()),
+                          Button("Import",
+                                 [confirm] {
+                                     if (confirm)
+                                         confirm();
+                                 })
+                              .buttonStyle(VellActionButtonStyle(true))
+                              .keyboardShortcut(Shortcut::defaultAction()))
+                       .alignment(Alignment::center())
+                       .spacing(8)
+                       .fixedSize(true, false);
 
-    return VStack(view(CompactSection{"Import Settings", std::nullopt, Color::white(),
-                                      std::move(content)}),
-                  view(CompactSection{"Actions", std::nullopt, Color::white(), {std::move(actions)}}))
+    return VStack(
+               view(CompactSection{"Import Settings", std::nullopt, Color::white(),
+                                   std::move(content)}),
+               view(CompactSection{"Actions", std::nullopt, Color::white(), {std::move(actions)}}))
         .alignment(Alignment::leading())
         .spacing(24)
         .padding(20)

@@ -141,6 +141,28 @@ TEST_F(BartenderImportRunTest, AnIconListedTwiceMovesOnce) {
     EXPECT_EQ(outcome->movedVisible, 0);
 }
 
+// "Every other item" into Hidden: the first pass moves every scanned icon outside the Show list,
+// so a Hide or AlwaysHide entry naming one of them is a duplicate there; the rule goes on with
+// the Show list's icons as its allow-list.
+TEST_F(BartenderImportRunTest, EveryOtherItemGoesToHiddenFirst) {
+    start();
+    Outcome outcome = run(
+        writeProfile({{"Hide", PList(strings({"special.AllOtherItems", "com.example.dropsync"}))},
+                      {"AlwaysHide", PList(strings({"com.example.weatherly"}))},
+                      {"Show", PList(strings({"com.example.quicknote"}))}}));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(zone(kDropSync), "hidden");
+    EXPECT_EQ(zone(kWeatherly), "hidden");
+    EXPECT_EQ(outcome->skippedDuplicates, 2);
+    EXPECT_EQ(outcome->movedAlwaysHidden, 0);
+    EXPECT_TRUE(manager->settings.peek().hideAllOtherMenuBarItems);
+    EXPECT_EQ(manager->settings.peek().hideAllOtherVisibleItemIds,
+              std::vector<std::string>{"com.example.quicknote::axid:com.example.quicknote.menu"});
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    expectHiddenZoneOffScreen("after the import");
+    expectDragsOneAtATime();
+}
+
 // A profile that only carries a hover delay: no error, the rule switched off, no icon moved, the
 // section revealed for the run and hidden again.
 TEST_F(BartenderImportRunTest, AProfileOfBehaviourOnlyMovesNothing) {

@@ -23,8 +23,8 @@ TovelinImportPreviewPlan plan(Kind kind, std::string fileName) {
 class ImportPreviewSheetTest : public UikitTest {
   protected:
     Inspector& showPlan(TovelinImportPreviewPlan p) {
-        return show(view(ImportPreviewSheet{std::move(p), [this] { ++cancels; },
-                                            [this] { ++imports; }}));
+        return show(
+            view(ImportPreviewSheet{std::move(p), [this] { ++cancels; }, [this] { ++imports; }}));
     }
     int cancels = 0;
     int imports = 0;
@@ -65,18 +65,53 @@ TEST_F(ImportPreviewSheetTest, ThePlanDecidesTheRowsAndNotes) {
           "Actions", "Cancel", "Import"}},
         {"a Bartender plan",
          bartender,
-         {"Import Settings", "Source", "Bartender: bt.plist", "Show", "2 items", "Hide", "1 items",
-          "Always Hide", "0 items", "All Others", "Off", "Settings", "2 changes", "Missing items",
-          "3", "Skipped items", "1", "Actions", "Cancel", "Import"}},
+         {"Import Settings",
+          "Source",
+          "Bartender: bt.plist",
+          "Show",
+          "2 items",
+          "Hide",
+          "1 items",
+          "Always Hide",
+          "0 items",
+          "All Others",
+          "Off",
+          "Settings",
+          "2 changes",
+          "Missing items",
+          "3",
+          "Skipped items",
+          "1",
+          "Actions",
+          "Cancel",
+          "Import"}},
         {"an archive with everything, both notes",
          archive,
-         {"Import Settings", "Source", "Tovelin Archive: backup.tovelin", "Show", "0 items", "Hide",
-          "0 items", "Always Hide", "1 items", "All Others", "On", "Saved profiles", "2",
-          "Layout snapshot", "Included", "Custom icon", "Included", "Settings", "1 changes",
+         {"Import Settings",
+          "Source",
+          "Tovelin Archive: backup.tovelin",
+          "Show",
+          "0 items",
+          "Hide",
+          "0 items",
+          "Always Hide",
+          "1 items",
+          "All Others",
+          "On",
+          "Saved profiles",
+          "2",
+          "Layout snapshot",
+          "Included",
+          "Custom icon",
+          "Included",
+          "Settings",
+          "1 changes",
           "This import will keep the shown items visible and hide newly detected menu bar items "
           "by default.",
-          "This import enables script-based control. Only import files you trust.", "Actions",
-          "Cancel", "Import"}},
+          "This import enables script-based control. Only import files you trust.",
+          "Actions",
+          "Cancel",
+          "Import"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
