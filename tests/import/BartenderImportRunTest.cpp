@@ -187,6 +187,22 @@ TEST_F(BartenderImportRunTest, AProfileOfBehaviourOnlyMovesNothing) {
     EXPECT_TRUE(logged("MenuBarVisibilityWorkflow", "hideHiddenItems() requested"));
 }
 
+// Shown at the start, the section is left shown: no reveal, no hide at the end.
+TEST_F(BartenderImportRunTest, ASectionAlreadyShownStaysShown) {
+    start();
+    auto shown = platform::spawn([](std::shared_ptr<HidingService> h) { return h->show(); },
+                                 manager->hidingService);
+    ASSERT_TRUE(desktop.runUntil([&] { return shown.isDone(); }, 10));
+    manager->hidingService->cancelRehide();
+    desktop.runFor(0.5);
+    Outcome outcome = run(writeProfile({{"Show", PList(strings({"com.example.dropsync"}))}}));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(zone(kDropSync), "visible");
+    EXPECT_EQ(outcome->movedVisible, 1);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::expanded);
+    EXPECT_FALSE(logged("MenuBarVisibilityWorkflow", "hideHiddenItems() requested"));
+}
+
 TEST_F(BartenderImportRunTest, ErrorsComeBeforeAnythingChanged) {
     start();
     const TovelinSettings before = manager->settings.get();
