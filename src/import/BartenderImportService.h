@@ -10,8 +10,15 @@
 // `previewPlan` turns that into what the preview sheet shows; `applyBehavioralSettings` writes the
 // behaviour keys into the manager's settings and saves once.
 //
-// Stateless; main thread (only `makeItemLookup` suspends, on the Accessibility scan). Nothing
-// here throws: outside input becomes an error value, an empty list, or a skipped item.
+// The applying side: `importSettings` is the whole run (behaviour settings, the hide-all-other
+// rule, a reveal when the section is hidden, then every named icon handed to the move engine one
+// move at a time, zone by zone, and the section hidden again). An icon of a running owner that the
+// Accessibility scan does not report is dragged by its status-item window instead:
+// `windowFrame(forBundleID)` finds that window, `moveByWindowFrame` Command-drags it across our
+// separator (on a background thread, which the drag blocks for at most 2 s per attempt).
+//
+// Stateless; main thread (the run suspends on the scan, the reveal and each move). Nothing here
+// throws: outside input becomes an error value, an empty list, or a skipped item.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,11 +26,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "menubar/move/MenuBarPhysicalMoveOrigin.h"
 #include "menubar/scan/MenuBarItemPosition.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Result.h"
+#include "platform/geometry/Geometry.h"
 #include "platform/runtime/Task.h"
 #include "settings/TovelinImportPreviewPlan.h"
 
@@ -100,6 +110,9 @@ struct BartenderImportService {
     /// The failures of an import run.
     enum class ImportError { accessibilityRequired, emptyProfile, authRequired };
     static std::string errorDescription(ImportError error);
+    /// The run's own errors, or the reading and parsing errors of the file unchanged.
+    using Failure = std::variant<ImportError, platform::Error>;
+    static std::string description(const Failure& failure);
 
     /// The error domain of `parseProfile`'s own failures (codes 10 and 11).
     static constexpr const char* errorDomain = "Tovelin";
@@ -147,6 +160,21 @@ struct BartenderImportService {
     /// login item when asked (canonical installs only), assigns the copy back and saves once.
     static void applyBehavioralSettings(const platform::PropertyList::Dictionary& topLevel,
                                         MenuBarManager& manager, ImportSummary& summary);
+
+    /// Applies the preference file at `path` to the running system through `manager` and counts
+    /// what happened. Errors come before any icon moved; once the moves began, a move that fails
+    /// only counts.
+    static platform::Async<platform::Result<ImportSummary, Failure>> importSettings(
+        std::string path, MenuBarManager& manager);
+
+    /// The frame (window-list coordinates: top left of the main display, y down) of the rightmost
+    /// on-screen status-item window of the first running application with this identifier.
+    static std::optional<platform::Rect> windowFrame(const std::string& bundleID);
+    /// Command-drags the status-item window at `frame` across our separator, into Hidden or into
+    /// Visible; two attempts 0.2 s apart. True when a drag was posted to its end.
+    static platform::Async<bool> moveByWindowFrame(MenuBarManager& manager, bool toHidden,
+                                                   MenuBarPhysicalMoveOrigin origin,
+                                                   platform::Rect frame);
 
     /// The bundle lies below "/Applications/", not inside a build folder ("/DerivedData/"), and is
     /// not a development build (an identifier ending ".dev").

@@ -39,14 +39,6 @@ std::string onOff(bool on) {
     return on ? "on" : "off";
 }
 
-std::string lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.ends_with('/'))
-        path.remove_suffix(1);
-    std::size_t slash = path.rfind('/');
-    return std::string(
-        slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
-}
-
 }  // namespace
 
 std::string IceImportService::errorDescription(ImportError error) {

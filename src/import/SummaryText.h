@@ -1,8 +1,9 @@
 #pragma once
-// The import summaries are shown in one alert: their lines joined by line feeds, none after the
-// last.
+// Texts both importers share: their summaries, shown in one alert, join their lines by line feeds
+// (none after the last), and their logs name the file by its last path component.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovelin {
@@ -15,6 +16,14 @@ inline std::string joinedLines(const std::vector<std::string>& lines) {
         text += lines[i];
     }
     return text;
+}
+
+inline std::string lastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/'))
+        path.remove_suffix(1);
+    std::size_t slash = path.rfind('/');
+    return std::string(
+        slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
 }
 
 }  // namespace tovelin
