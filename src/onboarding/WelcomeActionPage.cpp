@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/MenuBarManager.h"
+#include "import/BartenderImportService.h"
 #include "import/IceImportService.h"
 #include "onboarding/OnboardingLook.h"
 #include "platform/appkit/Application.h"
@@ -16,8 +17,13 @@ namespace tovelin {
 using namespace platform::ui;
 
 platform::Async<BartenderLayoutImportResult> importBartenderLayoutFile(std::string path) {
-    (void)path;
-    co_return tl::unexpected(std::string("The Bartender layout import is not available."));
+    platform::Result<BartenderImportService::ImportSummary, BartenderImportService::Failure>
+        summary = co_await BartenderImportService::importSettings(std::move(path),
+                                                                  *MenuBarManager::shared());
+    if (!summary)
+        co_return tl::unexpected(BartenderImportService::description(summary.error()));
+    co_return static_cast<std::int64_t>(summary->movedHidden + summary->movedAlwaysHidden +
+                                        summary->movedVisible);
 }
 
 std::optional<DetectedCompetitor> WelcomeActionPage::detectCompetitor() {

@@ -30,9 +30,8 @@ using BartenderLayoutImportResult = platform::Result<std::int64_t, std::string>;
 using BartenderLayoutImport =
     std::function<platform::Async<BartenderLayoutImportResult>(std::string)>;
 
-/// The Bartender import the page runs unless told otherwise. It must run the layout import of the
-/// file with the shared manager and count the moved icons; until that import exists it answers
-/// that the import is not available, so the page shows its failure line.
+/// The Bartender import the page runs unless told otherwise: the layout import of the file with the
+/// shared manager, counting the moved icons; a failure answers with the import's error text.
 platform::Async<BartenderLayoutImportResult> importBartenderLayoutFile(std::string path);
 
 /// What the page detected in the preferences folder.

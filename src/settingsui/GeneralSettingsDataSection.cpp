@@ -2,6 +2,7 @@
 
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
+#include "import/ImportPreviewSheet.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/OpenPanel.h"
@@ -219,33 +220,10 @@ void Page::applyPendingImport(const ImportParts& parts) const {
 // ---- The section and the preview ---------------------------------------------------------------
 
 Node GeneralSettingsDataSection::previewSheet(const Page& page, const PendingImport& pending) {
-    // Stands in for the shared import preview until it is placed here: the plan's essentials
-    // with the same two buttons.
-    const TovelinImportPreviewPlan& plan = pending.plan();
-    std::vector<Node> lines;
-    lines.push_back(Text("Import Preview").font(VellTypography::bodySemibold()));
-    lines.push_back(Text(std::string(rawValue(plan.sourceKind)) + ": " + plan.fileName));
-    lines.push_back(Text("Visible items: " + std::to_string(plan.showItemIds.size())));
-    if (plan.hideAllOtherItems)
-        lines.push_back(Text("Hide new/unlisted items: on"));
-    for (const auto& line : plan.behavioralSettings)
-        lines.push_back(Text(line));
-    if (plan.savedProfileCount > 0)
-        lines.push_back(Text("Saved profiles: " + std::to_string(plan.savedProfileCount)));
-    if (plan.includesLayoutSnapshot)
-        lines.push_back(Text("Includes the menu bar layout"));
-    if (plan.includesCustomIconSnapshot)
-        lines.push_back(Text("Includes a custom icon"));
     Page p = page;
     PendingImport confirmed = pending;
-    lines.push_back(
-        HStack(Spacer(),
-               textButton("Cancel", [p] { p.pendingImport.set(std::nullopt); })
-                   .keyboardShortcut(Shortcut::cancelAction()),
-               textButton("Import", [p, confirmed] { p.confirmPendingImport(confirmed); })
-                   .buttonStyle(VellActionButtonStyle(true)))
-            .spacing(8));
-    return VStack(std::move(lines)).alignment(Alignment::leading()).spacing(8).padding(20);
+    return view(ImportPreviewSheet{pending.plan(), [p] { p.pendingImport.set(std::nullopt); },
+                                   [p, confirmed] { p.confirmPendingImport(confirmed); }});
 }
 
 Node GeneralSettingsDataSection::body(Scope&) const {

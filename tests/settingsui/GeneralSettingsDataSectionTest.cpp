@@ -39,7 +39,8 @@ class GeneralSettingsDataSectionTest : public GeneralSettingsTest {
             modals().push(ModalAnswer::button("OK"));
         press("Import Settings...");
     }
-    NodeRef preview() { return ui().find(by::text("Import Preview")); }
+    /// The import preview sheet, by its first row.
+    NodeRef preview() { return ui().find(by::text("Source")); }
     std::string archiveOf(const std::function<void(TovelinSettingsArchive&)>& change) {
         TovelinSettingsArchive archive;
         archive.exportedAt = desktop.loop().wallNow();
