@@ -53,8 +53,7 @@ constexpr const char* sparkleLicense =
 }  // namespace
 
 bool AboutSettingsView::isAppStoreBuild() {
-    return infoDictionaryString("AppStoreProductID", platform::appkit::Bundle::main())
-        .has_value();
+    return infoDictionaryString("AppStoreProductID", platform::appkit::Bundle::main()).has_value();
 }
 
 std::vector<VellAboutView::LicenseEntry> AboutSettingsView::openSourceNotices() {

@@ -47,20 +47,20 @@ Node identityImage(const VellAboutView& about) {
     if (!about.identitySymbolName) {
         auto icon = platform::appkit::Application::shared()->applicationIconImage();
         Node image = icon ? ImageView(icon) : ImageView("AppIcon");
-        return std::move(image).resizable().frame(64, 64).shadow(Color::black().opacity(0.1), 6,
-                                                                 0, 4);
+        return std::move(image).resizable().frame(64, 64).shadow(Color::black().opacity(0.1), 6, 0,
+                                                                 4);
     }
     const Color& color = about.identitySymbolColor;
-    return ZStack(Circle()
-                      .fill(Paint::linearGradient({color.opacity(0.82), color.opacity(0.34)},
-                                                  UnitPoint::topLeading(),
-                                                  UnitPoint::bottomTrailing()))
-                      .overlay(Circle().stroke(Color::white().opacity(0.18), 1))
-                      .frame(64, 64)
-                      .shadow(Color::black().opacity(0.18), 8, 0, 4),
-                  Symbol(*about.identitySymbolName)
-                      .font(Font::system(26, Font::Weight::semibold))
-                      .foreground(Color::white()));
+    return ZStack(
+        Circle()
+            .fill(Paint::linearGradient({color.opacity(0.82), color.opacity(0.34)},
+                                        UnitPoint::topLeading(), UnitPoint::bottomTrailing()))
+            .overlay(Circle().stroke(Color::white().opacity(0.18), 1))
+            .frame(64, 64)
+            .shadow(Color::black().opacity(0.18), 8, 0, 4),
+        Symbol(*about.identitySymbolName)
+            .font(Font::system(26, Font::Weight::semibold))
+            .foreground(Color::white()));
 }
 
 Node header(const VellAboutView& about) {
@@ -101,22 +101,19 @@ Node linksSection(const VellAboutView& about, const State<std::optional<SheetDes
     std::vector<Node> rows;
     {
         std::string address = about.primaryAction ? about.primaryAction->url : repository;
-        rows.push_back(linkRow(
-            "links.primary",
-            about.primaryAction ? about.primaryAction->title : labels.githubButtonTitle, "link",
-            Color::white(), openButton("Open", "arrow.up.right", [address] {
-                openAddress(address);
-            })));
+        rows.push_back(
+            linkRow("links.primary",
+                    about.primaryAction ? about.primaryAction->title : labels.githubButtonTitle,
+                    "link", Color::white(),
+                    openButton("Open", "arrow.up.right", [address] { openAddress(address); })));
     }
-    rows.push_back(linkRow("links.moreApps", labels.moreAppsButtonTitle, "square.grid.2x2",
-                           Color::white(), openButton("Open", "arrow.up.right", [] {
-                               openAddress(VellAboutView::moreAppsURL());
-                           })));
+    rows.push_back(linkRow(
+        "links.moreApps", labels.moreAppsButtonTitle, "square.grid.2x2", Color::white(),
+        openButton("Open", "arrow.up.right", [] { openAddress(VellAboutView::moreAppsURL()); })));
     if (!about.licenses.empty()) {
-        rows.push_back(linkRow("links.licenses", labels.licensesButtonTitle, "doc.text",
-                               Color::white(), openButton("View", "doc.text", [sheet] {
-                                   sheet.set(SheetDestination::licenses);
-                               })));
+        rows.push_back(linkRow(
+            "links.licenses", labels.licensesButtonTitle, "doc.text", Color::white(),
+            openButton("View", "doc.text", [sheet] { sheet.set(SheetDestination::licenses); })));
     }
     bool hasService = about.diagnosticsService != nullptr;
     rows.push_back(linkRow("links.report", labels.reportBugButtonTitle, "ladybug", Color::white(),
@@ -128,11 +125,11 @@ Node linksSection(const VellAboutView& about, const State<std::optional<SheetDes
                            })));
     {
         std::string address = about.supportAction ? about.supportAction->url : issues;
-        rows.push_back(linkRow(
-            "links.support",
-            about.supportAction ? about.supportAction->title : labels.viewIssuesButtonTitle,
-            "arrow.up.right.square", Color::white(),
-            openButton("Open", "arrow.up.right", [address] { openAddress(address); })));
+        rows.push_back(
+            linkRow("links.support",
+                    about.supportAction ? about.supportAction->title : labels.viewIssuesButtonTitle,
+                    "arrow.up.right.square", Color::white(),
+                    openButton("Open", "arrow.up.right", [address] { openAddress(address); })));
     }
     if (showsDonateRow()) {
         rows.push_back(linkRow("links.donate", "Donate", "heart.fill", pink(),
@@ -262,8 +259,8 @@ Node VellAboutView::body(Scope& scope) const {
                     return licensesSheet(about, sheet);
                 if (!about.diagnosticsService)
                     return Empty();
-                return view(VellFeedbackView{about.diagnosticsService,
-                                             about.feedbackExtraAttachments});
+                return view(
+                    VellFeedbackView{about.diagnosticsService, about.feedbackExtraAttachments});
             });
 }
 

@@ -61,16 +61,16 @@ void replaceAll(std::string& text, const std::string& what, std::string_view wit
 
 std::string levelText(platform::LogLevel level) {
     switch (level) {
-    case platform::LogLevel::debug:
-        return "DEBUG";
-    case platform::LogLevel::info:
-        return "INFO";
-    case platform::LogLevel::notice:
-        return "NOTICE";
-    case platform::LogLevel::error:
-        return "ERROR";
-    case platform::LogLevel::fault:
-        return "FAULT";
+        case platform::LogLevel::debug:
+            return "DEBUG";
+        case platform::LogLevel::info:
+            return "INFO";
+        case platform::LogLevel::notice:
+            return "NOTICE";
+        case platform::LogLevel::error:
+            return "ERROR";
+        case platform::LogLevel::fault:
+            return "FAULT";
     }
     return "LOG";
 }
@@ -91,7 +91,8 @@ std::vector<LogEntry> readRecentLogs(const std::string& subsystem) {
     std::vector<LogEntry> logs;
     logs.reserve(entries->size());
     for (const auto& entry : *entries)
-        logs.push_back({entry.date, levelText(entry.level), redactDiagnostics(entry.composedMessage)});
+        logs.push_back(
+            {entry.date, levelText(entry.level), redactDiagnostics(entry.composedMessage)});
     return logs;
 }
 
@@ -104,8 +105,8 @@ std::string environmentTable(const VellDiagnosticReport& report) {
     return fmt::format(
         "\n\n---\n\n## Environment\n| Property | Value |\n|----------|-------|\n| App Version | "
         "{} ({}) |\n| OS | {} |\n| Device | {} |\n| Collected | {}",
-        report.appVersion, report.buildNumber, report.platformDescription,
-        report.deviceDescription, platform::iso8601String(report.collectedAt));
+        report.appVersion, report.buildNumber, report.platformDescription, report.deviceDescription,
+        platform::iso8601String(report.collectedAt));
 }
 
 // What the platform's URL components leave as written in a query item's value: the query's
@@ -184,7 +185,9 @@ std::optional<std::string> VellDiagnosticReport::issueReportURL(
     pasteboard->clearContents();
     pasteboard->setString(markdown(userDescription));
 
-    std::string description = platform::trimmed(userDescription);
+    // The address pre-fills a public issue: what the user typed is redacted there as in the
+    // report, so a path or key pasted into the description does not land in the form in the clear.
+    std::string description = redactDiagnostics(platform::trimmed(userDescription));
     if (description.empty())
         description = "<describe what happened>";
     if (platform::graphemeCount(description) > bodyDescriptionLimit) {
@@ -199,9 +202,9 @@ std::optional<std::string> VellDiagnosticReport::issueReportURL(
     auto base = platform::URL::parse(address);
     if (!base || !base->scheme() || !base->host() || base->query() || base->fragment())
         return std::nullopt;
-    std::string url = base->absoluteString() + "?template=" +
-                      percentEncodedQueryValue("bug_report.md") +
-                      "&title=" + percentEncodedQueryValue(title) +
+    std::string url = base->absoluteString() +
+                      "?template=" + percentEncodedQueryValue("bug_report.md") +
+                      "&title=" + percentEncodedQueryValue(redactDiagnostics(title)) +
                       "&body=" + percentEncodedQueryValue(body);
     if (!platform::URL::parse(url))
         return std::nullopt;
@@ -246,8 +249,8 @@ VellDiagnosticsService::collectRecentLogs() const {
              "Log collection requires a newer OS logging API. Current OS: " +
                  platformDescription() + ". Paste logs manually if needed."}};
     }
-    std::vector<LogEntry> logs =
-        co_await platform::background([subsystem = subsystem] { return readRecentLogs(subsystem); });
+    std::vector<LogEntry> logs = co_await platform::background(
+        [subsystem = subsystem] { return readRecentLogs(subsystem); });
     co_return logs;
 }
 
@@ -258,8 +261,7 @@ platform::Async<VellDiagnosticReport> VellDiagnosticsService::collectDiagnostics
     std::string logSubsystem = subsystem;
     SettingsCollector collector = settingsCollector;
     platform::Task<std::vector<LogEntry>> logs;
-    bool readsLogStore =
-        platform::ProcessContext::current()->operatingSystemVersion.isAtLeast(15);
+    bool readsLogStore = platform::ProcessContext::current()->operatingSystemVersion.isAtLeast(15);
     if (readsLogStore)
         logs = platform::background([logSubsystem] { return readRecentLogs(logSubsystem); });
 

@@ -39,10 +39,10 @@ struct VellDiagnosticReport {
     };
 
     std::string appName;
-    std::string appVersion;   // "CFBundleShortVersionString", else "Unknown"
-    std::string buildNumber;  // "CFBundleVersion", else "Unknown"
-    std::string platformDescription;  // "macOS 14.5.0"
-    std::string deviceDescription;    // "Mac15,6 (Apple Silicon)"
+    std::string appVersion;            // "CFBundleShortVersionString", else "Unknown"
+    std::string buildNumber;           // "CFBundleVersion", else "Unknown"
+    std::string platformDescription;   // "macOS 14.5.0"
+    std::string deviceDescription;     // "Mac15,6 (Apple Silicon)"
     std::vector<LogEntry> recentLogs;  // oldest first, all of them
     std::string settingsSummary;
     platform::Date collectedAt;
@@ -56,7 +56,7 @@ struct VellDiagnosticReport {
     std::string markdown(const std::string& userDescription) const;
     /// Puts the full Markdown report on the general pasteboard, then returns the new-issue
     /// address of `githubRepo` pre-filled with the title and a short body (the description,
-    /// unredacted as typed and cut to 600 characters, and the environment); none when no address
+    /// trimmed, redacted and cut to 600 characters, and the environment); none when no address
     /// forms. Main thread.
     std::optional<std::string> issueReportURL(const std::string& title,
                                               const std::string& userDescription,

@@ -79,8 +79,8 @@ Node spinner() {
 }
 
 Node row(std::string label, std::string icon, Color color, Node trailing = Empty()) {
-    return view(CompactRow{std::move(label), std::move(icon), std::move(color),
-                           std::move(trailing)});
+    return view(
+        CompactRow{std::move(label), std::move(icon), std::move(color), std::move(trailing)});
 }
 
 /// Rows with a divider between every two.
@@ -127,7 +127,8 @@ Node attachSection(const std::vector<VellFeedbackAttachment>& extra) {
         row("Current settings summary", "gearshape", Color::green()),
     };
     for (const auto& attachment : extra)
-        rows.push_back(row(attachment.label, attachment.icon, Color::purple()).id(attachment.label));
+        rows.push_back(
+            row(attachment.label, attachment.icon, Color::purple()).id(attachment.label));
     return section("We'll Attach", "paperclip", Color::teal(), std::move(rows));
 }
 
@@ -139,11 +140,10 @@ Node mediaSection(const Actions& actions) {
         rows.push_back(row("None selected", "photo.badge.plus", Color::blue()));
     } else {
         for (const auto& url : *actions.selectedAttachmentURLs) {
-            rows.push_back(row(lastPathComponent(url), "doc", Color::blue(),
-                               smallButton("Remove", [actions, url] {
-                                   actions.removeAttachment(url);
-                               }))
-                               .id(url));
+            rows.push_back(
+                row(lastPathComponent(url), "doc", Color::blue(),
+                    smallButton("Remove", [actions, url] { actions.removeAttachment(url); }))
+                    .id(url));
         }
     }
     if (const auto& folder = *actions.preparedAttachmentFolder) {
@@ -152,9 +152,10 @@ Node mediaSection(const Actions& actions) {
                                platform::system::Workspace::shared().activateFileViewerSelecting(
                                    {folder});
                            })));
-        rows.push_back(row("After GitHub opens, drag prepared files into the issue. For large "
-                           "videos, paste a file-sharing link.",
-                           "arrow.up.doc", Color::orange()));
+        rows.push_back(
+            row("After GitHub opens, drag prepared files into the issue. For large "
+                "videos, paste a file-sharing link.",
+                "arrow.up.doc", Color::orange()));
     }
     return section("Photos and Videos", "photo.on.rectangle.angled", Color::blue(),
                    std::move(rows));
@@ -267,8 +268,8 @@ std::string VellFeedbackView::uniqueAttachmentURL(const std::string& name,
     auto fileSystem = platform::FileSystem::current();
     std::string candidate = joinPath(folder, name);
     for (int n = 2; fileSystem->fileExists(candidate); ++n) {
-        candidate = joinPath(folder, base + "-" + std::to_string(n) +
-                                         (extension.empty() ? "" : "." + extension));
+        candidate = joinPath(
+            folder, base + "-" + std::to_string(n) + (extension.empty() ? "" : "." + extension));
     }
     return candidate;
 }
@@ -327,9 +328,9 @@ Node VellFeedbackView::body(Scope& scope) const {
             .padding(Edges::horizontal, 20);
     Node needsAttention = Empty();
     if (const auto& message = *state.reportErrorMessage) {
-        needsAttention = section("Needs Attention", "exclamationmark.triangle.fill",
-                                 Color::orange(),
-                                 {row(*message, "exclamationmark.triangle", Color::orange())});
+        needsAttention =
+            section("Needs Attention", "exclamationmark.triangle.fill", Color::orange(),
+                    {row(*message, "exclamationmark.triangle", Color::orange())});
     }
     Node sections =
         VStack(section("What happened?", "ladybug.fill", Color::orange(),

@@ -92,10 +92,14 @@ TEST_F(AboutViewTest, RowsDependOnNoticesAndDistributionChannel) {
          std::nullopt,
          false,
          {"GitHub", "More Apps", "Report a Bug", "View Issues", "Donate"}},
-        {"unknown channel", "sideloaded", false,
+        {"unknown channel",
+         "sideloaded",
+         false,
          {"GitHub", "More Apps", "Report a Bug", "View Issues", "Donate"}},
         {"App Store", "app-store", false, {"GitHub", "More Apps", "Report a Bug", "View Issues"}},
-        {"the other store", "setapp", true,
+        {"the other store",
+         "setapp",
+         true,
          {"GitHub", "More Apps", "Licenses", "Report a Bug", "View Issues"}},
     };
     for (const auto& row : rows) {

@@ -7,8 +7,8 @@
 
 #include "SupportTestSupport.h"
 #include "platform/appkit/Pasteboard.h"
-#include "platform/foundation/Logger.h"
 #include "platform/foundation/LogStore.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/URL.h"
 #include "uikit/support/VellDiagnostics.h"
 
@@ -25,8 +25,8 @@ class DiagnosticsTest : public UikitTest {
                                                        {"CFBundleVersion", "241"}};
     }
     std::string home() { return desktop.context().home; }
-    VellDiagnosticReport collect(std::shared_ptr<const VellDiagnosticsService> service =
-                                     test::makeService()) {
+    VellDiagnosticReport collect(
+        std::shared_ptr<const VellDiagnosticsService> service = test::makeService()) {
         return test::finishTask(desktop, platform::spawn(test::collect, service));
     }
     static VellDiagnosticReport plainReport() {
@@ -48,15 +48,14 @@ TEST_F(DiagnosticsTest, RedactionHidesWhatIdentifiesTheUser) {
         std::string input, expected;
     };
     const std::vector<Row> rows = {
-        {"home's top-level folder", home() + "/Library/Preferences/a.plist",
-         "~[REDACTED_PATH]"},
+        {"home's top-level folder", home() + "/Library/Preferences/a.plist", "~[REDACTED_PATH]"},
         {"home's Documents keeps its tilde form", home() + "/Documents/notes.txt",
          "~/Documents/notes.txt"},
         {"another user's home", "open /Users/ada/secret.txt now", "open [REDACTED_PATH] now"},
-        {"file URL under the home", "file://" + home() + "/Documents/a.txt",
-         "[REDACTED_FILE_URL]"},
+        {"file URL under the home", "file://" + home() + "/Documents/a.txt", "[REDACTED_FILE_URL]"},
         {"path ends at a bracket", "(/private/var/db/x)", "([REDACTED_PATH])"},
-        {"a URL's path is not a path", "https://example.com/usr/share", "https://example.com/usr/share"},
+        {"a URL's path is not a path", "https://example.com/usr/share",
+         "https://example.com/usr/share"},
         {"e-mail", "mail ada@example.org please", "mail [REDACTED_EMAIL] please"},
         {"long hexadecimal word", "id 0123456789abcdef0123456789ABCDEF end",
          "id [REDACTED_TOKEN] end"},
@@ -133,8 +132,8 @@ TEST_F(DiagnosticsTest, OlderSystemsCarryOneEntryAndDefaultsFillGaps) {
     desktop.context().operatingSystemVersion = {14, 5, 0};
     desktop.context().mainBundle.infoDictionary = {{"CFBundleShortVersionString", 7}};
     platform::Logger{"com.tovelin.app", "Test"}.info("ignored");
-    auto report = collect(std::make_shared<const VellDiagnosticsService>(
-        "Tovelin", "com.tovelin.app", "Tovelin"));
+    auto report = collect(
+        std::make_shared<const VellDiagnosticsService>("Tovelin", "com.tovelin.app", "Tovelin"));
     ASSERT_EQ(report.recentLogs.size(), 1u);
     EXPECT_EQ(report.recentLogs[0].level, "INFO");
     EXPECT_EQ(report.recentLogs[0].message,
@@ -210,7 +209,10 @@ TEST_F(DiagnosticsTest, IssueBodyDescriptionIsTrimmedDefaultedAndCut) {
     EXPECT_EQ(bodyDescription(" \n\t "), "<describe what happened>");
     EXPECT_EQ(platform::appkit::Pasteboard::general()->string().value_or("").substr(0, 25),
               "## Issue Description\n \n\t ");
-    std::string exact(600, 'a');
+    // The form is public: a path or a key typed into the description is redacted there too.
+    EXPECT_EQ(bodyDescription(home() + "/Library/x api_key=abc", "at " + home() + "/Documents"),
+              "~[REDACTED_PATH] api_key: [REDACTED]");
+    std::string exact(600, 'x');
     EXPECT_EQ(bodyDescription(exact), exact);
     std::string accented;
     for (int i = 0; i < 601; ++i)
@@ -218,6 +220,10 @@ TEST_F(DiagnosticsTest, IssueBodyDescriptionIsTrimmedDefaultedAndCut) {
     EXPECT_EQ(bodyDescription(accented),
               accented.substr(0, 600 * 3) +
                   "\n\n[Description truncated — full diagnostics copied to clipboard.]");
+    auto redacted =
+        platform::URL::parse(*report.issueReportURL("at " + home() + "/Documents", "x", "Tovelin"))
+            ->queryItems();
+    EXPECT_EQ((*redacted)[1].value, "at ~/Documents");
     // What could end the query item is encoded; the title travels whole.
     auto address = report.issueReportURL("a&b=c #1 +", "x", "Tovelin");
     auto items = platform::URL::parse(*address)->queryItems();

@@ -11,8 +11,8 @@
 #include "platform/appkit/Pasteboard.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Locale.h"
-#include "platform/runtime/Clock.h"
 #include "platform/foundation/URL.h"
+#include "platform/runtime/Clock.h"
 #include "uikit/support/VellFeedbackView.h"
 
 namespace tovelin {
@@ -24,9 +24,9 @@ using platform::appkit::ModalAnswer;
 class FeedbackViewTest : public test::UikitTest {
   protected:
     void SetUp() override {
-        show(view(VellFeedbackView{
-                 test::makeService("hidden: 3"),
-                 {{"menubar.rectangle", "Menu bar state snapshot (separator positions and counts)"}}}),
+        show(view(VellFeedbackView{test::makeService("hidden: 3"),
+                                   {{"menubar.rectangle",
+                                     "Menu bar state snapshot (separator positions and counts)"}}}),
              Size{540, 660});
         host->setDismissAction([this] { ++dismissals; });
     }
@@ -42,7 +42,8 @@ class FeedbackViewTest : public test::UikitTest {
         return dir + "/" + name;
     }
     void choose(std::vector<std::string> paths) {
-        platform::appkit::Application::shared()->modals().push(ModalAnswer::choose(std::move(paths)));
+        platform::appkit::Application::shared()->modals().push(
+            ModalAnswer::choose(std::move(paths)));
         UK_EXPECT_OK(ui().find("Add...").press());
         settle();
     }
@@ -57,10 +58,10 @@ class FeedbackViewTest : public test::UikitTest {
 };
 
 TEST_F(FeedbackViewTest, ShowsWhatItAttachesAndOffersReportOnlyWithADescription) {
-    for (const char* text : {"App version and OS", "Device and hardware details",
-                             "Recent logs when available", "Current settings summary",
-                             "Menu bar state snapshot (separator positions and counts)",
-                             "None selected"})
+    for (const char* text :
+         {"App version and OS", "Device and hardware details", "Recent logs when available",
+          "Current settings summary", "Menu bar state snapshot (separator positions and counts)",
+          "None selected"})
         EXPECT_TRUE(ui().exists(by::text(text))) << text;
     EXPECT_FALSE(ui().exists(by::text("Needs Attention")));
     EXPECT_FALSE(ui().find(by::id("feedback-report")).isEnabled());
@@ -117,16 +118,17 @@ TEST_F(FeedbackViewTest, ReportWithFilesPreparesAFolderAndStaysOpen) {
 
     auto folders = platform::FileSystem::current()->contentsOfDirectory(attachmentsRoot());
     ASSERT_TRUE(folders && folders->size() == 1);
-    EXPECT_EQ((*folders)[0], "Tovelin-Issue-" + platform::formatDate(platform::wallNow(),
-                                                                       "yyyyMMdd-HHmmss", "en_US",
-                                                                       "UTC"));
+    EXPECT_EQ((*folders)[0],
+              "Tovelin-Issue-" +
+                  platform::formatDate(platform::wallNow(), "yyyyMMdd-HHmmss", "en_US", "UTC"));
     std::string folder = attachmentsRoot() + "/" + (*folders)[0];
     auto files = platform::FileSystem::current()->contentsOfDirectory(folder);
     EXPECT_EQ(*files, (std::vector<std::string>{"README", "README-2", "clip-2.mov", "clip-3.mov",
                                                 "clip.mov", "diagnostics.md"}));
     EXPECT_EQ(*platform::FileSystem::current()->readFile(folder + "/clip-2.mov"), "bytes of Other");
-    EXPECT_EQ(platform::FileSystem::current()->readFile(folder + "/diagnostics.md")->rfind(
-                  "## Issue Description\nIcons jump", 0),
+    EXPECT_EQ(platform::FileSystem::current()
+                  ->readFile(folder + "/diagnostics.md")
+                  ->rfind("## Issue Description\nIcons jump", 0),
               0u);
     EXPECT_EQ(desktop.desktop().fileViewerSelections(),
               (std::vector<std::vector<std::string>>{{folder}}));
@@ -172,8 +174,8 @@ TEST(FeedbackNamingTest, TitlesAndFolderNames) {
     EXPECT_EQ(VellFeedbackView::issueTitle("Icons jump\r\nmore"), "Icons jump");
     EXPECT_EQ(VellFeedbackView::issueTitle(std::string(61, 'x')), std::string(60, 'x'));
     platform::TemporaryProcessContext context;
-    EXPECT_EQ(VellFeedbackView::attachmentFolderName(
-                  "Tovelin", platform::Date::fromUnix(1798416000 + 3723)),
+    EXPECT_EQ(VellFeedbackView::attachmentFolderName("Tovelin",
+                                                     platform::Date::fromUnix(1798416000 + 3723)),
               "Tovelin-Issue-20261228-010203");
 }
 

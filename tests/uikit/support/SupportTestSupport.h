@@ -27,8 +27,7 @@ inline platform::Async<VellDiagnosticReport> collect(
 
 inline std::shared_ptr<const VellDiagnosticsService> makeService(std::string summary = "state") {
     return std::make_shared<const VellDiagnosticsService>(
-        "Tovelin", "com.tovelin.app", "Tovelin",
-        [summary] { return collectedText(summary); });
+        "Tovelin", "com.tovelin.app", "Tovelin", [summary] { return collectedText(summary); });
 }
 
 }  // namespace tovelin::test
