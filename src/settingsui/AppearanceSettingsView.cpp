@@ -262,8 +262,9 @@ Node AppearanceSettingsView::body(Scope& scope) const {
         [settings](std::int64_t value) { settings.field(&TovelinSettings::spacerCount).set(value); });
     Node spacerCount =
         HStack(Text(std::to_string(s.spacerCount)).font(monospacedDigits(VellTypography::bodyMedium())),
-               Stepper("Movable visual dividers", spacerStepper, 0, 12, 1)
+               Stepper("", spacerStepper, 0, 12, 1)
                    .labelsHidden()
+                   .accessibilityLabel("Movable visual dividers")
                    .help("Add small line or dot menu bar items. Command-drag them into place; "
                          "they do not create extra hidden sections."))
             .spacing(8)
@@ -340,7 +341,9 @@ Node AppearanceSettingsView::body(Scope& scope) const {
             styleRows.push_back(row(
                 "Corner Radius",
                 HStack(Text(cornerRadiusLabel(a.cornerRadius)).frame(50, std::nullopt, Alignment::trailing()),
-                       Stepper("Corner Radius", radius, 4, 20, 2).labelsHidden())
+                       Stepper("", radius, 4, 20, 2)
+                           .labelsHidden()
+                           .accessibilityLabel("Corner Radius"))
                     .spacing(8)
                     .alignment(Alignment::center())
                     .help("How rounded the corners are")));
