@@ -64,19 +64,16 @@ const AppearanceSettingsView::IconStyleChoice& choiceFor(IconStyle style) {
 /// An integer setting as a stepper's number; a step writes the whole number it lands on.
 Binding<double> steppedInteger(std::function<std::int64_t()> read,
                                std::function<void(std::int64_t)> write) {
-    return Binding<double>([read] { return static_cast<double>(read()); },
-                           [write](double value) {
-                               write(static_cast<std::int64_t>(std::llround(value)));
-                           });
+    return Binding<double>(
+        [read] { return static_cast<double>(read()); },
+        [write](double value) { write(static_cast<std::int64_t>(std::llround(value))); });
 }
 
 /// The divider-style picker's order, which is not the enumeration's.
 const std::vector<std::pair<DividerStyle, std::string>>& dividerChoices() {
     static const std::vector<std::pair<DividerStyle, std::string>> choices{
-        {DividerStyle::slash, "/  Slash"},
-        {DividerStyle::pipe, "|  Pipe"},
-        {DividerStyle::backslash, "\\  Backslash"},
-        {DividerStyle::pipeThin, "\u2758  Thin Pipe"},
+        {DividerStyle::slash, "/  Slash"},          {DividerStyle::pipe, "|  Pipe"},
+        {DividerStyle::backslash, "\\  Backslash"}, {DividerStyle::pipeThin, "\u2758  Thin Pipe"},
         {DividerStyle::dot, "\u2022  Dot"},
     };
     return choices;
@@ -176,8 +173,8 @@ void AppearanceSettingsView::chooseCustomIcon() const {
 void AppearanceSettingsView::applySpacing() const {
     const TovelinSettings& s = menuBarManager->settings.peek();
     auto spacing = MenuBarSpacingService::setSpacing(s.menuBarSpacing);
-    auto padding = spacing ? MenuBarSpacingService::setSelectionPadding(s.menuBarSelectionPadding)
-                           : spacing;
+    auto padding =
+        spacing ? MenuBarSpacingService::setSelectionPadding(s.menuBarSelectionPadding) : spacing;
     if (!padding) {
         std::cout << "[Tovelin] Failed to apply spacing: " << padding.error().description()
                   << std::endl;
@@ -243,25 +240,31 @@ Node AppearanceSettingsView::body(Scope& scope) const {
                           .resizable()
                           .frame(18, 18);
         }
-        Node choose =
-            Button("Choose...", [self] { self.chooseCustomIcon(); }).buttonStyle(VellActionButtonStyle());
+        Node choose = Button("Choose...", [self] {
+                          self.chooseCustomIcon();
+                      }).buttonStyle(VellActionButtonStyle());
         return Group(divider(), row("Image", HStack(std::move(preview), std::move(choose))
                                                  .spacing(8)
                                                  .alignment(Alignment::center())));
     });
-    Node iconSection = section("Menu Bar Icon", {row("Icon", std::move(iconMenu)), std::move(imageRow)});
+    Node iconSection =
+        section("Menu Bar Icon", {row("Icon", std::move(iconMenu)), std::move(imageRow)});
 
     // 2. Divider Style.
-    Node dividerPicker = Picker<DividerStyle>("Style", settings.field(&TovelinSettings::dividerStyle),
-                                              dividerChoices())
-                             .labelsHidden()
-                             .frame(140, std::nullopt)
-                             .help("Character shown between visible and hidden icons");
-    Binding<double> spacerStepper = steppedInteger(
-        [settings] { return settings.get().spacerCount; },
-        [settings](std::int64_t value) { settings.field(&TovelinSettings::spacerCount).set(value); });
+    Node dividerPicker =
+        Picker<DividerStyle>("Style", settings.field(&TovelinSettings::dividerStyle),
+                             dividerChoices())
+            .labelsHidden()
+            .frame(140, std::nullopt)
+            .help("Character shown between visible and hidden icons");
+    Binding<double> spacerStepper =
+        steppedInteger([settings] { return settings.get().spacerCount; },
+                       [settings](std::int64_t value) {
+                           settings.field(&TovelinSettings::spacerCount).set(value);
+                       });
     Node spacerCount =
-        HStack(Text(std::to_string(s.spacerCount)).font(monospacedDigits(VellTypography::bodyMedium())),
+        HStack(Text(std::to_string(s.spacerCount))
+                   .font(monospacedDigits(VellTypography::bodyMedium())),
                Stepper("", spacerStepper, 0, 12, 1)
                    .labelsHidden()
                    .accessibilityLabel("Movable visual dividers")
@@ -271,29 +274,32 @@ Node AppearanceSettingsView::body(Scope& scope) const {
             .alignment(Alignment::center());
     Binding<SpacerStyle> spacerStyle = settings.field(&TovelinSettings::spacerStyle);
     Node dividerLook = when(s.spacerCount >= 1, [&] {
-        Node choices =
-            HStack(view(VellSegmentedChoiceButton{"Line", s.spacerStyle == SpacerStyle::line,
-                                                  [spacerStyle] { spacerStyle.set(SpacerStyle::line); }}),
-                   view(VellSegmentedChoiceButton{"Dot", s.spacerStyle == SpacerStyle::dot,
-                                                  [spacerStyle] { spacerStyle.set(SpacerStyle::dot); }}))
-                .spacing(6)
-                .frame(120, std::nullopt)
-                .help("Appearance of extra dividers");
+        Node choices = HStack(view(VellSegmentedChoiceButton{
+                                  "Line", s.spacerStyle == SpacerStyle::line,
+                                  [spacerStyle] { spacerStyle.set(SpacerStyle::line); }}),
+                              view(VellSegmentedChoiceButton{
+                                  "Dot", s.spacerStyle == SpacerStyle::dot,
+                                  [spacerStyle] { spacerStyle.set(SpacerStyle::dot); }}))
+                           .spacing(6)
+                           .frame(120, std::nullopt)
+                           .help("Appearance of extra dividers");
         return Group(divider(), row("Divider look", std::move(choices)));
     });
-    Node dividerSection = section(
-        "Divider Style",
-        {row("Style", std::move(dividerPicker)), divider(),
-         row("Movable visual dividers", std::move(spacerCount)),
-         view(VellInlineHelp{"Adds small line/dot menu bar items. Command-drag them into place. They "
-                             "do not create extra hidden sections or menu-bar layers."}),
-         std::move(dividerLook)});
+    Node dividerSection =
+        section("Divider Style",
+                {row("Style", std::move(dividerPicker)), divider(),
+                 row("Movable visual dividers", std::move(spacerCount)),
+                 view(VellInlineHelp{
+                     "Adds small line/dot menu bar items. Command-drag them into place. They "
+                     "do not create extra hidden sections or menu-bar layers."}),
+                 std::move(dividerLook)});
 
     // 3. Menu Bar Style.
     Binding<MenuBarAppearanceSettings> look = settings.field(&TovelinSettings::menuBarAppearance);
     const MenuBarAppearanceSettings& a = s.menuBarAppearance;
     auto tintRow = [&](std::string label, std::string MenuBarAppearanceSettings::*colorField,
-                       double MenuBarAppearanceSettings::*opacityField, const std::string& tooltip) {
+                       double MenuBarAppearanceSettings::*opacityField,
+                       const std::string& tooltip) {
         Binding<std::string> colorText = look.field(colorField);
         Binding<Color> well([colorText] { return colorFromHex(colorText.get()); },
                             [colorText](Color picked) { colorText.set(hexString(picked)); });
@@ -308,8 +314,9 @@ Node AppearanceSettingsView::body(Scope& scope) const {
                 .help(tooltip);
         return row(std::move(label), std::move(controls));
     };
-    std::vector<Node> styleRows{toggle("Custom Appearance", look.field(&MenuBarAppearanceSettings::isEnabled),
-                                       "Apply custom colors and effects to the menu bar background")};
+    std::vector<Node> styleRows{
+        toggle("Custom Appearance", look.field(&MenuBarAppearanceSettings::isEnabled),
+               "Apply custom colors and effects to the menu bar background")};
     if (a.isEnabled) {
         if (hasPlatformGlass()) {
             styleRows.push_back(divider());
@@ -338,35 +345,37 @@ Node AppearanceSettingsView::body(Scope& scope) const {
         if (a.hasRoundedCorners) {
             Binding<double> radius = look.field(&MenuBarAppearanceSettings::cornerRadius);
             styleRows.push_back(divider());
-            styleRows.push_back(row(
-                "Corner Radius",
-                HStack(Text(cornerRadiusLabel(a.cornerRadius)).frame(50, std::nullopt, Alignment::trailing()),
-                       Stepper("", radius, 4, 20, 2)
-                           .labelsHidden()
-                           .accessibilityLabel("Corner Radius"))
-                    .spacing(8)
-                    .alignment(Alignment::center())
-                    .help("How rounded the corners are")));
+            styleRows.push_back(
+                row("Corner Radius", HStack(Text(cornerRadiusLabel(a.cornerRadius))
+                                                .frame(50, std::nullopt, Alignment::trailing()),
+                                            Stepper("", radius, 4, 20, 2)
+                                                .labelsHidden()
+                                                .accessibilityLabel("Corner Radius"))
+                                         .spacing(8)
+                                         .alignment(Alignment::center())
+                                         .help("How rounded the corners are")));
         }
     }
     Node styleSection = section("Menu Bar Style", std::move(styleRows));
 
     // 4. Menu Bar Layout.
     std::shared_ptr<MenuBarManager> manager = menuBarManager;
-    Binding<bool> reduced(
-        [manager] { return manager->settings.get().menuBarSpacing.has_value(); },
-        [self, manager](bool on) {
-            if (!on) {
-                self.resetSpacing();
-                return;
-            }
-            manager->settings.modify([](TovelinSettings& t) { t.menuBarSpacing = kReducedSpacing; });
-            manager->settings.modify(
-                [](TovelinSettings& t) { t.menuBarSelectionPadding = kReducedSpacing; });
-            self.applySpacing();
-        });
-    std::vector<Node> layoutRows{toggle("Reduce space between icons", reduced,
-                                        "Make icons closer together (system-wide change, requires logout)")};
+    Binding<bool> reduced([manager] { return manager->settings.get().menuBarSpacing.has_value(); },
+                          [self, manager](bool on) {
+                              if (!on) {
+                                  self.resetSpacing();
+                                  return;
+                              }
+                              manager->settings.modify(
+                                  [](TovelinSettings& t) { t.menuBarSpacing = kReducedSpacing; });
+                              manager->settings.modify([](TovelinSettings& t) {
+                                  t.menuBarSelectionPadding = kReducedSpacing;
+                              });
+                              self.applySpacing();
+                          });
+    std::vector<Node> layoutRows{
+        toggle("Reduce space between icons", reduced,
+               "Make icons closer together (system-wide change, requires logout)")};
     if (s.menuBarSpacing) {
         std::int64_t spacing = *s.menuBarSpacing;
         std::int64_t clickArea = s.menuBarSelectionPadding.value_or(kDefaultClickArea);
@@ -376,19 +385,22 @@ Node AppearanceSettingsView::body(Scope& scope) const {
                 manager->settings.modify([value](TovelinSettings& t) { t.menuBarSpacing = value; });
                 self.applySpacing();
             });
-        Binding<double> clickAreaStepper = steppedInteger(
-            [clickArea] { return clickArea; },
-            [self, manager](std::int64_t value) {
-                manager->settings.modify(
-                    [value](TovelinSettings& t) { t.menuBarSelectionPadding = value; });
-                self.applySpacing();
-            });
+        Binding<double> clickAreaStepper =
+            steppedInteger([clickArea] { return clickArea; },
+                           [self, manager](std::int64_t value) {
+                               manager->settings.modify([value](TovelinSettings& t) {
+                                   t.menuBarSelectionPadding = value;
+                               });
+                               self.applySpacing();
+                           });
         layoutRows.push_back(divider());
-        layoutRows.push_back(row("Item Spacing", Stepper(spacingLabel(spacing), spacingStepper, 1, 10, 1)
-                                                     .help("Distance between menu bar icons")));
+        layoutRows.push_back(
+            row("Item Spacing", Stepper(spacingLabel(spacing), spacingStepper, 1, 10, 1)
+                                    .help("Distance between menu bar icons")));
         layoutRows.push_back(divider());
-        layoutRows.push_back(row("Click Area", Stepper(clickAreaLabel(clickArea), clickAreaStepper, 1, 10, 1)
-                                                   .help("Size of the clickable area around each icon")));
+        layoutRows.push_back(
+            row("Click Area", Stepper(clickAreaLabel(clickArea), clickAreaStepper, 1, 10, 1)
+                                  .help("Size of the clickable area around each icon")));
         layoutRows.push_back(divider());
         layoutRows.push_back(view(VellInlineHelp{"Log out to verify changes."}));
     }

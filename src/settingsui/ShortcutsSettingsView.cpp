@@ -49,7 +49,8 @@ Node section(std::string title, std::vector<Node> rows) {
 
 platform::Async<void> clearCopiedFeedback(CopiedId copied, std::string id) {
     // Cut short or not, the feedback of this copy ends now; a newer copy's stays.
-    (void)co_await platform::sleep(platform::seconds(ShortcutsSettingsView::kCopiedFeedbackSeconds));
+    (void)co_await platform::sleep(
+        platform::seconds(ShortcutsSettingsView::kCopiedFeedbackSeconds));
     if (*copied == id)
         copied.set(std::nullopt);
 }
@@ -100,14 +101,12 @@ Node ShortcutsSettingsView::body(Scope& scope) const {
     for (std::size_t i = 0; i < automationCommands.size(); ++i) {
         const AutomationCommand& command = automationCommands[i];
         bool isCopied = *copied == command.id;
-        Node button = view(ActionButton{isCopied ? "Copied" : "Copy",
-                                        isCopied ? "checkmark" : "doc.on.doc",
-                                        isCopied ? ActionButton::Style::primary
-                                                 : ActionButton::Style::secondary,
-                                        [command, copied] {
-                                            copyAutomationCommand(command, copied);
-                                        }})
-                          .help("Copy command to clipboard");
+        Node button =
+            view(ActionButton{
+                     isCopied ? "Copied" : "Copy", isCopied ? "checkmark" : "doc.on.doc",
+                     isCopied ? ActionButton::Style::primary : ActionButton::Style::secondary,
+                     [command, copied] { copyAutomationCommand(command, copied); }})
+                .help("Copy command to clipboard");
         bool isLast = i + 1 == automationCommands.size();
         automation.push_back(Group(row(command.title, std::move(button)),
                                    view(VellInlineHelp{command.command}),

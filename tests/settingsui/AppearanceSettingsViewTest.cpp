@@ -23,15 +23,17 @@ namespace tovelin::test {
 namespace {
 
 using namespace platform::ui;
-using platform::appkit::ModalAnswer;
 using platform::Preferences;
+using platform::appkit::ModalAnswer;
 using ::testing::ElementsAre;
 using IconStyle = TovelinSettings::MenuBarIconStyle;
 using View = AppearanceSettingsView;
 
 class AppearanceSettingsViewTest : public SettingsViewTest {
   protected:
-    AppearanceSettingsViewTest() { platform::DistributedNotificationCenter::defaultCenter().clearPosted(); }
+    AppearanceSettingsViewTest() {
+        platform::DistributedNotificationCenter::defaultCenter().clearPosted();
+    }
 
     void showTab() { show(view(AppearanceSettingsView{manager})); }
     View tab() const { return View{manager}; }
@@ -64,7 +66,7 @@ class AppearanceSettingsViewTest : public SettingsViewTest {
     std::optional<platform::Image> storedIcon() { return manager->fileStore()->loadCustomIcon(); }
     std::optional<std::int64_t> systemValue(const char* key) {
         auto value = Preferences::current()->copyValue(key, Preferences::kAnyApplication,
-                                                        Preferences::Host::current);
+                                                       Preferences::Host::current);
         if (!value)
             return std::nullopt;
         return value->asInt();
@@ -79,16 +81,16 @@ class AppearanceSettingsViewTest : public SettingsViewTest {
 TEST(AppearanceLabelsTest, WordsFollowTheirRanges) {
     const double huge = std::numeric_limits<double>::max();
     const std::pair<double, const char*> radii[] = {
-        {4, "Subtle"}, {6.9, "Subtle"}, {7, "Soft"}, {8, "Soft"},    {10, "Soft"},
-        {11, "Round"}, {14, "Round"},   {15, "Pill"}, {16, "Pill"},  {17, "Pill"},
-        {18, "Circle"}, {20, "Circle"}, {3.9, "Circle"}, {huge, "Circle"}, {NAN, "Circle"},
+        {4, "Subtle"},  {6.9, "Subtle"}, {7, "Soft"},     {8, "Soft"},      {10, "Soft"},
+        {11, "Round"},  {14, "Round"},   {15, "Pill"},    {16, "Pill"},     {17, "Pill"},
+        {18, "Circle"}, {20, "Circle"},  {3.9, "Circle"}, {huge, "Circle"}, {NAN, "Circle"},
     };
     for (auto [radius, word] : radii)
         EXPECT_EQ(View::cornerRadiusLabel(radius), word) << radius;
     const std::tuple<std::int64_t, const char*, const char*> steps[] = {
-        {1, "Tight", "Small"},  {3, "Tight", "Small"}, {4, "Normal", "Normal"},
+        {1, "Tight", "Small"},   {3, "Tight", "Small"}, {4, "Normal", "Normal"},
         {6, "Normal", "Normal"}, {7, "Roomy", "Large"}, {8, "Roomy", "Large"},
-        {9, "Wide", "Extra"},   {10, "Wide", "Extra"}, {0, "Wide", "Extra"},
+        {9, "Wide", "Extra"},    {10, "Wide", "Extra"}, {0, "Wide", "Extra"},
     };
     for (auto [value, spacing, clickArea] : steps) {
         EXPECT_EQ(View::spacingLabel(value), spacing) << value;
@@ -195,7 +197,9 @@ TEST_F(AppearanceSettingsViewTest, TheDividerPickerAndTheExtraDividers) {
     settle();
     EXPECT_EQ(settings().dividerStyle, TovelinSettings::DividerStyle::backslash);
 
-    auto stepper = [&] { return ui().find(by::kind(NodeKind::stepper).withLabel("Movable visual dividers")); };
+    auto stepper = [&] {
+        return ui().find(by::kind(NodeKind::stepper).withLabel("Movable visual dividers"));
+    };
     EXPECT_FALSE(ui().exists(by::text("Divider look")));
     UI_EXPECT_OK(stepper().decrement());
     settle();
@@ -252,7 +256,8 @@ TEST_F(AppearanceSettingsViewTest, TheOverlayControlsShowWhileCustomAppearanceIs
     settle();
     EXPECT_DOUBLE_EQ(settings().menuBarAppearance.cornerRadius, 10);
     change([](TovelinSettings& s) { s.menuBarAppearance.cornerRadius = 2; });
-    EXPECT_TRUE(ui().find(by::tooltip("How rounded the corners are")).find(by::text("Circle")).exists());
+    EXPECT_TRUE(
+        ui().find(by::tooltip("How rounded the corners are")).find(by::text("Circle")).exists());
 }
 
 // ---- Menu Bar Layout ---------------------------------------------------------------------------
@@ -314,8 +319,9 @@ TEST_F(AppearanceSettingsViewTest, AValueOutOfRangeIsReportedAndKeptButNotWritte
     });
     testing::internal::CaptureStdout();
     tab().applySpacing();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "[Tovelin] Failed to apply spacing: Spacing value 12 is out of range (must be 1-10)\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "[Tovelin] Failed to apply spacing: Spacing value 12 is out of range (must be 1-10)\n");
     EXPECT_EQ(systemValue(MenuBarSpacingService::kSpacingKey), std::nullopt);
     EXPECT_EQ(systemValue(MenuBarSpacingService::kSelectionPaddingKey), std::nullopt);
     EXPECT_EQ(refreshPosts(), 0u);
