@@ -84,7 +84,11 @@ class AppDelegateTest : public ManagerTest {
         if (!window || !window->isVisible())
             return "closed";
         auto inspector = ui::inspect(*window);
-        return inspector ? inspector->find(ui::by::id("settings.tab")).text() : "?";
+        if (!inspector)
+            return "?";
+        auto title =
+            inspector->find(ui::by::id("vell.settings.detail")).attribute("navigationTitle");
+        return title ? std::get<std::string>(*title) : "?";
     }
 
     std::shared_ptr<platform::intents::AppShortcutsCenter> shortcutsCenter =
@@ -201,11 +205,11 @@ TEST_F(AppDelegateTest, URLCommandsReachTheirActions) {
         {"TOVELIN://Toggle", {"visibility.toggleHiddenItems(automation)"}, "closed"},
         {"tovelin://show?q=x", {"visibility.showHiddenItems"}, "closed"},
         {"tovelin:///hide", {"visibility.hideHiddenItems"}, "closed"},
-        {"tovelin://settings", {}, "control"},
-        {"tovelin:///health/now", {}, "health"},
-        {"tovelin://settings", {}, "health"},  // keeps the tab it shows
-        {"tovelin:", {}, "health"},
-        {"https://toggle", {}, "health"},
+        {"tovelin://settings", {}, "Control"},
+        {"tovelin:///health/now", {}, "Health"},
+        {"tovelin://settings", {}, "Health"},  // keeps the tab it shows
+        {"tovelin:", {}, "Health"},
+        {"https://toggle", {}, "Health"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.url);
@@ -293,7 +297,7 @@ TEST_F(AppDelegateTest, TheDockMenuHasItsItemsAndAnAppStoreBuildNoUpdateItem) {
 
     auto menu = delegate->makeDockMenu();
     platform::appkit::Menu::performAction(menu->items()[4], {});  // About
-    EXPECT_EQ(settingsTab(), "about");
+    EXPECT_EQ(settingsTab(), "About");
 }
 
 class DockShowAllTest : public AppDelegateTest {};
@@ -330,18 +334,18 @@ TEST_F(DockShowAllTest, ShowAllIconsAsksForTheRequiredAuthenticationWhileHidden)
 
 TEST_F(AppDelegateTest, ReopenOpensSettingsUnlessAWindowIsVisibleAndHealthWhenSuppressed) {
     EXPECT_TRUE(application->reopen());
-    EXPECT_EQ(settingsTab(), "control");
+    EXPECT_EQ(settingsTab(), "Control");
     EXPECT_TRUE(application->isActive());
 
     // With the window open nothing changes.
     EXPECT_TRUE(delegate->handleReopen(true));
-    EXPECT_EQ(settingsTab(), "control");
+    EXPECT_EQ(settingsTab(), "Control");
 
     auto suppressed = healthySnapshot();
     suppressed.offMenuBar = true;
     fakes.recovery->snapshots = {suppressed};
     EXPECT_TRUE(delegate->handleReopen(true));
-    EXPECT_EQ(settingsTab(), "health");
+    EXPECT_EQ(settingsTab(), "Health");
     EXPECT_EQ(application->activationPolicy(), ApplicationActivationPolicy::regular);
     EXPECT_TRUE(logged("App",
                        "Reopen while the status item looks system-suppressed — surfacing "
@@ -362,7 +366,7 @@ TEST_F(AppDelegateTest, TheSettingsWindowIsOneWindowThatClosingOnlyHides) {
     EXPECT_FALSE(window->isVisible());
     openSettingsWindow(std::nullopt);
     EXPECT_EQ(settingsWindow(), window);
-    EXPECT_EQ(settingsTab(), "rules");
+    EXPECT_EQ(settingsTab(), "Rules");
 }
 
 platform::Task<bool> snapshot(std::string path) {

@@ -1,7 +1,6 @@
 // The Rules tab through the view layer's input: the six blocks and their tooltips, the low-battery
 // slider, the Action and Profile picker, the schedule's weekday buttons and hour steppers, the
-// Wi-Fi and Focus lists with the current network and Focus, and the placeholder settings window
-// showing the tab.
+// Wi-Fi and Focus lists with the current network and Focus.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +8,6 @@
 #include "platform/desktop/FocusWorld.h"
 #include "platform/desktop/WiFiWorld.h"
 #include "settingsui/RulesSettingsView.h"
-#include "settingsui/SettingsView.h"
 
 namespace tovelin::test {
 namespace {
@@ -256,15 +254,6 @@ TEST_F(RulesSettingsViewTest, FocusListWithTheCurrentFocusAndTheOffEntry) {
     settle();
     EXPECT_THAT(settings().triggerFocusModes, ElementsAre("Work"));
     EXPECT_TRUE(ui().exists(by::text("When Focus is off")));
-}
-
-TEST_F(RulesSettingsViewTest, ThePlaceholderSettingsWindowShowsTheRulesTab) {
-    show(view(SettingsView{SettingsView::SettingsTab::control}));
-    EXPECT_FALSE(ui().exists(by::text("Automatic Triggers")));
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("rules")).press());
-    settle();
-    EXPECT_EQ(ui().find(by::id("settings.tab")).text(), "rules");
-    EXPECT_TRUE(ui().exists(by::text("Automatic Triggers")));
 }
 
 }  // namespace
