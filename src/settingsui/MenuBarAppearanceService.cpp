@@ -435,21 +435,25 @@ void MenuBarAppearanceService::setupObservers() {
             self->updateOverlayWindowLevel();
             self->updateOverlayVisibility();
         });
-    appActivationObserver = workspaceCenter.addObserver(
-        Workspace::didActivateApplicationNotification, nullptr, NotificationQueue::main,
-        handler(&MenuBarAppearanceService::scheduleOverlayRefreshes));
-    activeSpaceObserver = workspaceCenter.addObserver(
-        Workspace::activeSpaceDidChangeNotification, nullptr, NotificationQueue::main,
-        handler(&MenuBarAppearanceService::repositionAndRefresh));
-    didWakeObserver = workspaceCenter.addObserver(
-        Workspace::didWakeNotification, nullptr, NotificationQueue::main,
-        handler(&MenuBarAppearanceService::repositionAndRefresh));
-    screensDidWakeObserver = workspaceCenter.addObserver(
-        Workspace::screensDidWakeNotification, nullptr, NotificationQueue::main,
-        handler(&MenuBarAppearanceService::repositionAndRefresh));
-    sessionDidBecomeActiveObserver = workspaceCenter.addObserver(
-        Workspace::sessionDidBecomeActiveNotification, nullptr, NotificationQueue::main,
-        handler(&MenuBarAppearanceService::repositionAndRefresh));
+    const struct {
+        const char* name;
+        std::optional<platform::ObserverToken>* token;
+        void (MenuBarAppearanceService::*action)();
+    } workspaceObservers[] = {
+        {Workspace::didActivateApplicationNotification, &appActivationObserver,
+         &MenuBarAppearanceService::scheduleOverlayRefreshes},
+        {Workspace::activeSpaceDidChangeNotification, &activeSpaceObserver,
+         &MenuBarAppearanceService::repositionAndRefresh},
+        {Workspace::didWakeNotification, &didWakeObserver,
+         &MenuBarAppearanceService::repositionAndRefresh},
+        {Workspace::screensDidWakeNotification, &screensDidWakeObserver,
+         &MenuBarAppearanceService::repositionAndRefresh},
+        {Workspace::sessionDidBecomeActiveNotification, &sessionDidBecomeActiveObserver,
+         &MenuBarAppearanceService::repositionAndRefresh},
+    };
+    for (const auto& o : workspaceObservers)
+        *o.token = workspaceCenter.addObserver(o.name, nullptr, NotificationQueue::main,
+                                               handler(o.action));
 }
 
 }  // namespace tovelin

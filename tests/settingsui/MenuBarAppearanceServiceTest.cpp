@@ -91,6 +91,11 @@ TEST_F(MenuBarAppearanceServiceTest, OnePanelOverTheMenuBarThatNeverTakesTheMous
     EXPECT_EQ(service->overlayWindow, panel);
     EXPECT_TRUE(service->visibilityReconciliationTimer);
     EXPECT_TRUE(overlayOnScreen());
+
+    // A Space change (as a wake or a new session) puts the panel over the menu bar again.
+    desktop.desktop().switchSpace();
+    desktop.runUntilIdle();
+    EXPECT_TRUE(logged("MenuBarAppearance", "Repositioned overlay to {{0, 945}, {1512, 37}}"));
 }
 
 TEST_F(MenuBarAppearanceServiceTest, FullScreenWindowsHideTheOverlayAndTheEndChecksTheIcons) {
@@ -188,6 +193,25 @@ TEST_F(MenuBarAppearanceServiceTest, SnapshotsOnlyOfAShownOverlayAtAUsablePath) 
     EXPECT_FALSE(service->writeOverlaySnapshot("/etc/overlay.png"));
     platform::system::ScreenCapture::installContentRenderer(nullptr);
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(MenuBarAppearanceServiceTest, TheAccessibilityProbeFindsAFullScreenWindow) {
+    auto& d = desktop.desktop();
+    auto editor = desktop.pid("com.example.editor");
+    EXPECT_FALSE(
+        MenuBarAppearanceSuppressionPolicy::frontmostApplicationHasFullScreenWindow(editor));
+    WindowSpec small;
+    small.frame = {100, 100, 400, 300};
+    d.addWindow(editor, small);
+    EXPECT_FALSE(
+        MenuBarAppearanceSuppressionPolicy::frontmostApplicationHasFullScreenWindow(editor));
+    WindowSpec fullScreen = small;
+    fullScreen.fullScreen = true;
+    d.addWindow(editor, fullScreen);
+    EXPECT_TRUE(
+        MenuBarAppearanceSuppressionPolicy::frontmostApplicationHasFullScreenWindow(editor));
+    EXPECT_FALSE(
+        MenuBarAppearanceSuppressionPolicy::frontmostApplicationHasFullScreenWindow(99999));
 }
 
 TEST(StandardizedFileURL, TrimsAndResolvesDotSegments) {
