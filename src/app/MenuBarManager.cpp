@@ -93,6 +93,8 @@ std::shared_ptr<MenuBarManager> MenuBarManager::make(
     MenuBarManagerServices services) {
     std::shared_ptr<MenuBarManager> manager(new MenuBarManager(
         std::move(persistence), std::move(injectedStatusBarController), std::move(services)));
+    // The overlay finds the menu bar through the manager's status items.
+    manager->appearanceService->menuBarManager = manager;
     manager->completeInitialization();
     return manager;
 }

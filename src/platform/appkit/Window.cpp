@@ -180,6 +180,7 @@ desktop::WindowSpec Window::serverSpec() const {
     spec.layer = level_;
     spec.alpha = alpha_;
     spec.onScreen = visible_;
+    spec.ignoresMouse = ignoresMouse_;
     return spec;
 }
 

@@ -213,7 +213,11 @@ class Window : public std::enable_shared_from_this<Window> {
     std::optional<ui::Color> backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<ui::Color> c) { backgroundColor_ = std::move(c); }
     bool ignoresMouseEvents() const { return ignoresMouse_; }
-    void setIgnoresMouseEvents(bool v) { ignoresMouse_ = v; }
+    /// A click-through window: the window server hands the pointer's events to what lies below.
+    void setIgnoresMouseEvents(bool v) {
+        ignoresMouse_ = v;
+        syncServerWindow();
+    }
     bool acceptsMouseMovedEvents() const { return acceptsMouseMoved_; }
     void setAcceptsMouseMovedEvents(bool v) { acceptsMouseMoved_ = v; }
     bool isMovable() const { return movable_; }

@@ -196,6 +196,7 @@ struct WindowInfo {
     std::string name;
     bool desktopElement = false;
     bool fullScreen = false;
+    bool ignoresMouse = false;         // click-through: the pointer's events pass it by
     std::optional<ItemId> statusItem;  // the item this window shows
 };
 
@@ -395,6 +396,10 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     void wakeScreens();
     /// The user moves to another Space ("active Space did change").
     void switchSpace();
+    /// The user picks the light or dark appearance in System Settings: the global preference
+    /// "AppleInterfaceStyle" becomes "Dark" (removed for light), then the distributed
+    /// "AppleInterfaceThemeChangedNotification" is posted.
+    void setDarkInterfaceStyle(bool dark);
     /// Fast user switching away from this session, and back to it.
     void resignSession();
     void activateSession();

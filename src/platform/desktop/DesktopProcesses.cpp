@@ -426,6 +426,7 @@ WindowInfo Desktop::World::windowInfo(const WindowEntry& e) const {
     win.name = e.spec.title;
     win.desktopElement = e.spec.desktopElement || e.spec.layer == kDesktopWindowLayer;
     win.fullScreen = e.spec.fullScreen;
+    win.ignoresMouse = e.spec.ignoresMouse;
     return win;
 }
 

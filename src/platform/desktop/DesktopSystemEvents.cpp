@@ -2,6 +2,8 @@
 // workspace notifications a Mac posts, in its order, on the loop.
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/World.h"
+#include "platform/foundation/Preferences.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/system/WorkspaceNotifications.h"
 
 namespace tovelin::platform::desktop {
@@ -56,6 +58,17 @@ void Desktop::wakeScreens() {
 
 void Desktop::switchSpace() {
     postWorkspaceNotification(Note::activeSpaceDidChange);
+}
+
+void Desktop::setDarkInterfaceStyle(bool dark) {
+    auto preferences = Preferences::current();
+    std::optional<PropertyList> style;
+    if (dark)
+        style = PropertyList("Dark");
+    (void)preferences->setValue("AppleInterfaceStyle", style, Preferences::kAnyApplication,
+                                Preferences::Host::any);
+    preferences->synchronize(Preferences::kAnyApplication, Preferences::Host::any);
+    DistributedNotificationCenter::defaultCenter().post("AppleInterfaceThemeChangedNotification");
 }
 
 void Desktop::resignSession() {

@@ -131,7 +131,7 @@ constexpr int kEscapeKeyCode = 53;
 // its menus in the menu bar (our own windows are the application's business).
 void InputWorld::activateWindowOwnerAt(Desktop& d, Point p) {
     for (const auto& w : d.windowList(true, true)) {
-        if (w.statusItem || !w.bounds.contains(p))
+        if (w.statusItem || w.ignoresMouse || !w.bounds.contains(p))
             continue;
         if (w.layer == 0 && w.ownerPid != d.selfPid())
             d.activate(w.ownerPid);
@@ -259,7 +259,7 @@ void InputWorld::dispatch(Desktop& d, const Event& e) {
             toSelf = item && item->owner == self;
         } else {
             for (const auto& w : d.windowList(true, true)) {
-                if (w.statusItem || !w.bounds.contains(e.location))
+                if (w.statusItem || w.ignoresMouse || !w.bounds.contains(e.location))
                     continue;
                 toSelf = w.ownerPid == self;
                 break;

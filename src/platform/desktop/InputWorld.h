@@ -21,7 +21,8 @@
 //   elsewhere closes the open menus;
 // - hot keys: a key press of a combination a hot key holds goes to its holder alone, before
 //   anything here sees it (HotKeyWorld.h);
-// - monitors: events that go to this application (over its status items or windows, key events
+// - monitors: events that go to this application (over its status items or windows — not the
+//   click-through ones, whose events go to what lies below — key events
 //   while it is in front) go to the application's event sink; all others to the global monitors
 //   (key events only while trusted); both on the main loop, in arrival order. The world hands on
 //   the Quartz event with its AppKit location; the facades make AppKit events of it (the global

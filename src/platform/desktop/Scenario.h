@@ -56,6 +56,8 @@ struct WindowSpec {
     double alpha = 1;
     bool onScreen = true;
     bool fullScreen = false;
+    /// Click-through: the window server hands the pointer's events to what lies below it.
+    bool ignoresMouse = false;
     /// A window at a desktop-element layer (the desktop picture) is left out when the caller asks
     /// to exclude desktop elements.
     bool desktopElement = false;

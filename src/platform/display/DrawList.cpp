@@ -57,6 +57,10 @@ nlohmann::json shapeJson(const DrawShape& s) {
             return "capsule";
         case DrawShape::Kind::ellipse:
             return "ellipse";
+        case DrawShape::Kind::unevenRounded:
+            return nlohmann::json::array({"uneven", rounded(s.cornerRadii[0]),
+                                          rounded(s.cornerRadii[1]), rounded(s.cornerRadii[2]),
+                                          rounded(s.cornerRadii[3])});
     }
     return "rect";
 }
@@ -121,8 +125,19 @@ double DrawShape::radiusIn(const Rect& r) const {
             return std::clamp(cornerRadius, 0.0, half);
         case Kind::capsule:
             return half;
+        case Kind::unevenRounded:
+            return 0;
     }
     return 0;
+}
+
+double DrawShape::radiusNear(const Rect& r, double x, double y) const {
+    if (kind != Kind::unevenRounded)
+        return radiusIn(r);
+    double half = std::min(r.width(), r.height()) / 2;
+    bool right = x >= r.midX(), bottom = y >= r.midY();
+    std::size_t corner = bottom ? (right ? 2 : 3) : (right ? 1 : 0);
+    return std::clamp(cornerRadii[corner], 0.0, half);
 }
 
 DrawList& DrawList::add(DrawOp op) {

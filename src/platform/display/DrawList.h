@@ -11,6 +11,7 @@
 // (SymbolSet.h), or the plain stand-in for a name it lacks.
 //
 // Plain values; any thread.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -46,14 +47,19 @@ struct DrawPaint {
 };
 
 struct DrawShape {
-    enum class Kind { rectangle, roundedRectangle, capsule, ellipse };
+    enum class Kind { rectangle, roundedRectangle, capsule, ellipse, unevenRounded };
     Kind kind = Kind::rectangle;
     double cornerRadius = 0;
+    /// Uneven corners: top-left, top-right, bottom-right, bottom-left (y down).
+    std::array<double, 4> cornerRadii{};
 
     static DrawShape rectangle() { return {}; }
     static DrawShape rounded(double radius) { return {Kind::roundedRectangle, radius}; }
     static DrawShape capsule() { return {Kind::capsule, 0}; }
     static DrawShape ellipse() { return {Kind::ellipse, 0}; }
+    static DrawShape uneven(std::array<double, 4> radii) { return {Kind::unevenRounded, 0, radii}; }
+    /// The radius of the corner nearest to the point (uneven corners; otherwise `radiusIn`).
+    double radiusNear(const Rect& r, double x, double y) const;
     /// The corner radius this shape has in a rectangle (a capsule's is half its short side).
     double radiusIn(const Rect& r) const;
     bool operator==(const DrawShape&) const = default;

@@ -30,7 +30,7 @@ double ellipseDistance(double px, double py, const Rect& r) {
 double distance(double px, double py, const Rect& r, const DrawShape& shape) {
     if (shape.kind == DrawShape::Kind::ellipse)
         return ellipseDistance(px, py, r);
-    return roundedRectDistance(px, py, r, shape.radiusIn(r));
+    return roundedRectDistance(px, py, r, shape.radiusNear(r, px, py));
 }
 
 float coverageOf(double d) {
@@ -125,6 +125,8 @@ Mask strokeMask(const Rect& r, const DrawShape& shape, double lineWidth, const B
     DrawShape innerShape = shape;
     if (shape.kind == DrawShape::Kind::roundedRectangle)
         innerShape.cornerRadius = std::max(0.0, shape.radiusIn(s) - lw);
+    for (double& r : innerShape.cornerRadii)
+        r = std::max(0.0, r - lw);
     for (int y = outer.box.y0; y < outer.box.y1; ++y)
         for (int x = outer.box.x0; x < outer.box.x1; ++x) {
             float in =

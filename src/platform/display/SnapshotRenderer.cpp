@@ -272,6 +272,8 @@ Result<Bitmap> SnapshotRenderer::render(const DrawList& list, double scale) {
             case DrawOp::Kind::fill: {
                 DrawShape shape = op.shape;
                 shape.cornerRadius *= scale;
+                for (double& r : shape.cornerRadii)
+                    r *= scale;
                 auto mask = raster::shapeMask(r, shape, all);
                 if (op.paint.kind == DrawPaint::Kind::linearGradient)
                     canvas.composite(mask, raster::samplerFor(op.paint, r));
@@ -282,6 +284,8 @@ Result<Bitmap> SnapshotRenderer::render(const DrawList& list, double scale) {
             case DrawOp::Kind::stroke: {
                 DrawShape shape = op.shape;
                 shape.cornerRadius *= scale;
+                for (double& r : shape.cornerRadii)
+                    r *= scale;
                 canvas.composite(raster::strokeMask(r, shape, op.lineWidth * scale, all),
                                  op.paint.color);
                 break;
@@ -289,6 +293,8 @@ Result<Bitmap> SnapshotRenderer::render(const DrawList& list, double scale) {
             case DrawOp::Kind::shadow: {
                 DrawShape shape = op.shape;
                 shape.cornerRadius *= scale;
+                for (double& r : shape.cornerRadii)
+                    r *= scale;
                 double sigma = op.blur * scale / 2;
                 Rect moved = r.offsetBy(op.offset.x * scale, op.offset.y * scale);
                 // The mask spans the blur's reach, so the shadow fades out beyond the shape.
@@ -318,6 +324,8 @@ Result<Bitmap> SnapshotRenderer::render(const DrawList& list, double scale) {
             case DrawOp::Kind::pushClip: {
                 DrawShape shape = op.shape;
                 shape.cornerRadius *= scale;
+                for (double& r : shape.cornerRadii)
+                    r *= scale;
                 canvas.pushClip(r, shape);
                 break;
             }

@@ -368,6 +368,7 @@ DisplayState readDesktop(const desktop::Desktop& d) {
         v.alpha = w.alpha;
         v.ours = w.ownerPid == self;
         v.titled = w.layer == 0 && !w.fullScreen;
+        v.ignoresMouse = w.ignoresMouse;
         s.windows.push_back(std::move(v));
     }
     return s;
@@ -424,7 +425,8 @@ json toJson(const DisplayState& s, ImageEncoder& images) {
                   {"ours", v.ours},
                   {"key", v.isKey},
                   {"titled", v.titled},
-                  {"closable", v.closable}};
+                  {"closable", v.closable},
+                  {"ignoresMouse", v.ignoresMouse}};
         w["content"] = v.content ? v.content->toJson(images) : json(nullptr);
         windows.push_back(std::move(w));
     }

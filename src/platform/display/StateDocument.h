@@ -107,6 +107,8 @@ struct WindowView {
     bool isKey = false;
     bool titled = true;
     bool closable = false;
+    /// Click-through (the pointer's events pass it by).
+    bool ignoresMouse = false;
     /// Ours: the title bar and the content as drawn (window coordinates).
     std::optional<DrawList> content;
 };

@@ -55,6 +55,9 @@ DrawShape shapeOf(const ui::Shape& s) {
         case ui::Shape::Kind::circle:
         case ui::Shape::Kind::ellipse:
             return DrawShape::ellipse();
+        case ui::Shape::Kind::unevenRoundedRectangle:
+            // Leading is left: the display draws left to right.
+            return DrawShape::uneven(s.cornerRadii);
     }
     return DrawShape::rectangle();
 }

@@ -31,6 +31,8 @@ const Node* Host::hitTest(Point p) const {
     std::function<const Node*(const Node&)> visit = [&](const Node& n) -> const Node* {
         if (n.resolved.isHidden || n.excluded)
             return nullptr;
+        if (const auto* h = n.modifier<mod::HitTesting>(); h && !h->allowed)
+            return nullptr;
         bool inside = n.rect.contains(p) && !isStrokeInterior(n, p);
         if (!inside && n.kind != NodeKind::component && n.kind != NodeKind::group)
             return nullptr;

@@ -188,6 +188,8 @@ std::string describeModifier(const mod::Modifier& m) {
                 return x.focusable ? "focusable" : "notFocusable";
             } else if constexpr (std::is_same_v<T, DefaultFocus>) {
                 return "defaultFocus";
+            } else if constexpr (std::is_same_v<T, HitTesting>) {
+                return x.allowed ? "allowsHitTesting" : "allowsHitTesting=false";
             } else {
                 return "";
             }

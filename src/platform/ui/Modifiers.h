@@ -310,6 +310,10 @@ struct MinimumScaleFactor {
 struct ContentShape {
     Shape shape;
 };
+/// `allowsHitTesting(false)`: the view and everything in it let points through.
+struct HitTesting {
+    bool allowed = true;
+};
 
 using Modifier =
     std::variant<Padding, Frame, FixedSize, Offset, Background, Overlay, AspectRatio,
@@ -320,7 +324,7 @@ using Modifier =
                  KeyboardShortcut, OnTap, OnHover, OnAppear, OnDisappear, OnChange, TaskMod,
                  OnKeyPress, OnExitCommand, OnSubmit, Focused, Draggable, DropDestination,
                  ContextMenu, Sheet, Popover, Alert, AnimationMod, TransitionMod, EnvironmentMod,
-                 ContentShape, MinimumScaleFactor, Focusable, DefaultFocus>;
+                 ContentShape, MinimumScaleFactor, Focusable, DefaultFocus, HitTesting>;
 
 }  // namespace mod
 

@@ -474,6 +474,9 @@ double Resolved::minimumScaleFactor() const {
 Node& Node::contentShape(Shape s) & {
     return add(*this, mod::ContentShape{std::move(s)});
 }
+Node& Node::allowsHitTesting(bool enabled) & {
+    return add(*this, mod::HitTesting{enabled});
+}
 
 // MARK: - Reading
 

@@ -346,6 +346,8 @@ struct Node {
     TOVELIN_UI_MODIFIER(environmentValue, (std::string key, std::any value),
                         (std::move(key), std::move(value)))
     TOVELIN_UI_MODIFIER(contentShape, (Shape s), (std::move(s)))
+    /// False: no point hits the view or anything in it (it is drawn, never clicked).
+    TOVELIN_UI_MODIFIER(allowsHitTesting, (bool enabled), (enabled))
 
     /// A custom environment key whose value is compared with the last render's, so the subtree
     /// below can be kept when it did not change.

@@ -251,6 +251,10 @@ std::string Shape::describe() const {
             return "ellipse";
         case Kind::custom:
             return "shape(" + name + ")";
+        case Kind::unevenRoundedRectangle:
+            return fmt::format("unevenRoundedRectangle({},{},{},{}{})", number(cornerRadii[0]),
+                               number(cornerRadii[1]), number(cornerRadii[2]),
+                               number(cornerRadii[3]), continuous ? ",continuous" : "");
     }
     return "shape";
 }

@@ -3,6 +3,7 @@
 // shapes, animations and transitions, key equivalents and shortcuts, and the small enumerations of
 // the controls. They carry no behaviour; the layout pass and the inspector read them, and every one
 // can describe itself as text for the inspector's dump.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -200,11 +201,22 @@ struct Alignment {
 
 /// The shapes views draw and clip with.
 struct Shape {
-    enum class Kind { rectangle, roundedRectangle, capsule, circle, ellipse, custom };
+    enum class Kind {
+        rectangle,
+        roundedRectangle,
+        capsule,
+        circle,
+        ellipse,
+        custom,
+        unevenRoundedRectangle
+    };
     Kind kind = Kind::rectangle;
     double cornerRadius = 0;
     bool continuous = false;  // continuous ("squircle") corners
     std::string name;         // a custom shape's name
+    /// An uneven rounded rectangle's radii: top-leading, top-trailing, bottom-trailing,
+    /// bottom-leading.
+    std::array<double, 4> cornerRadii{};
 
     static Shape rectangle() { return {}; }
     static Shape roundedRectangle(double radius, bool continuous = false) {
@@ -214,6 +226,15 @@ struct Shape {
     static Shape circle() { return {Kind::circle, 0, false, {}}; }
     static Shape ellipse() { return {Kind::ellipse, 0, false, {}}; }
     static Shape custom(std::string name) { return {Kind::custom, 0, false, std::move(name)}; }
+    static Shape unevenRoundedRectangle(double topLeading, double bottomLeading,
+                                        double bottomTrailing, double topTrailing,
+                                        bool continuous = false) {
+        return {Kind::unevenRoundedRectangle,
+                0,
+                continuous,
+                {},
+                {topLeading, topTrailing, bottomTrailing, bottomLeading}};
+    }
     std::string describe() const;
     bool operator==(const Shape&) const = default;
 };

@@ -79,6 +79,18 @@ TEST_F(SnapshotRendererTest, RoundedCornersStrokesGradientsAndShadows) {
     EXPECT_LT(b.pixel(34, 45)[3], b.pixel(45, 45)[3]);
 }
 
+TEST_F(SnapshotRendererTest, UnevenCornersRoundOnlyTheCornersGiven) {
+    // Square top corners and rounded bottom ones, as a bar laid under the menu bar has.
+    DrawList list(Size{40, 20});
+    list.fill({0, 0, 40, 20}, DrawPaint::solid(kRed), DrawShape::uneven({0, 0, 8, 8}));
+    Bitmap b = render(list);
+    EXPECT_EQ(b.pixel(0, 0), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(b.pixel(39, 0), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(b.pixel(0, 19)[3], 0);
+    EXPECT_EQ(b.pixel(39, 19)[3], 0);
+    EXPECT_EQ(b.pixel(20, 19), (Pixel{255, 0, 0, 255}));
+}
+
 TEST_F(SnapshotRendererTest, TextIsInkInsideItsLineAndAlignedThere) {
     DrawList list(Size{200, 40});
     list.fill({0, 0, 200, 40}, DrawPaint::solid(kWhite));

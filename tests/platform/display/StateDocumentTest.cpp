@@ -181,6 +181,7 @@ TEST(StateDocument, WindowsBackToFrontItemMenusAndTheJsonThePageReads) {
         EXPECT_TRUE(first.contains(key)) << key;
     EXPECT_EQ(j["screens"][0]["menuBar"], nlohmann::json::array({0, 0, 1512, 37}));
     EXPECT_EQ(j["windows"][1]["title"], "Front");
+    EXPECT_EQ(j["windows"][1]["ignoresMouse"], false);
     EXPECT_TRUE(j["modal"].is_null());
     ASSERT_FALSE(j["log"].empty());
     EXPECT_EQ(j["log"].back()["message"], "hello there");

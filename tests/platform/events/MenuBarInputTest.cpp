@@ -342,3 +342,54 @@ TEST(Spaces, TheStoredSettingCountsWhenTheScenarioSaysNothing) {
 
 }  // namespace
 }  // namespace tovelin::test
+
+namespace tovelin::test {
+namespace {
+
+// ---- click-through windows -------------------------------------------------------------------
+
+TEST(ClickThrough, AWindowThatIgnoresTheMouseLetsEventsReachWhatLiesBelow) {
+    using namespace platform;
+    using namespace platform::desktop;
+    TestDesktop d(ScenarioBuilder().laptop().app("com.example.sync").item("sync.status", 26));
+    auto input = InputWorld::of(d.desktopPointer());
+    int global = 0, ours = 0;
+    auto monitor = input->addGlobalMonitor(
+        EventTypeMask{1} << static_cast<int>(events::EventType::leftMouseDown),
+        [&](const DeliveredEvent&) { ++global; });
+    ASSERT_TRUE(monitor);
+    input->setApplicationEventSink([&](const DeliveredEvent&) { ++ours; });
+    // Our window over the whole menu bar (AppKit coordinates: the top 37 points of the laptop).
+    WindowSpec bar;
+    bar.frame = Rect{0, 982 - 37, 1512, 37};
+    bar.layer = 24;
+    bar.ignoresMouse = true;
+    auto number = d.desktop().addWindow(d.desktop().selfPid(), bar);
+    auto item = d.item("sync.status");
+    int clicks = 0;
+    Point itemCentre = d.desktop().toEventRect(d.info(item).frame).center();
+
+    postMouse(events::EventTapLocation::hid, events::EventType::leftMouseDown, {300, kBarY});
+    d.runUntilIdle();
+    EXPECT_EQ(global, 1);
+    EXPECT_EQ(ours, 0);
+    // Another application's icon under it still gets its click (its menu opens).
+    click(itemCentre);
+    d.runUntilIdle();
+    EXPECT_EQ(global, 2);
+    EXPECT_EQ(ours, 0);
+    EXPECT_TRUE(d.info(item).menuOpen);
+    clicks = global;
+
+    // The same window taking the mouse gets the press itself.
+    bar.ignoresMouse = false;
+    d.desktop().updateWindow(number, bar);
+    postMouse(events::EventTapLocation::hid, events::EventType::leftMouseDown, {300, kBarY});
+    d.runUntilIdle();
+    EXPECT_EQ(global, clicks);
+    EXPECT_EQ(ours, 1);
+    input->removeGlobalMonitor(*monitor);
+}
+
+}  // namespace
+}  // namespace tovelin::test

@@ -65,6 +65,7 @@
 
   function shapeRadius(s) {
     if (Array.isArray(s) && s[0] === "rounded") return `${s[1]}px`;
+    if (Array.isArray(s) && s[0] === "uneven") return `${s[1]}px ${s[2]}px ${s[3]}px ${s[4]}px`;
     if (s === "capsule") return "9999px";
     if (s === "ellipse") return "50%";
     return "0";
@@ -314,7 +315,9 @@
     const low = [], bar = [], high = [];
     state.windows.forEach((w, index) => {
       w.order = index;
-      (w.layer < 24 ? low : w.ours ? high : bar).push(w);
+      // Our click-through windows over the menu bar (the appearance overlay) stand under the
+      // status items, as at the status-bar level they never cover one.
+      (w.layer < 24 ? low : w.ours && !(w.ignoresMouse && w.layer <= 25) ? high : bar).push(w);
     });
     const update = (e, w) => {
       place(e, w.frame, origin.x, origin.y);
