@@ -4,20 +4,11 @@
 #include <cmath>
 
 #include "browse/SearchService.h"
+#include "import/SummaryText.h"
 
 namespace tovelin {
 
 namespace {
-
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            text += '\n';
-        text += lines[i];
-    }
-    return text;
-}
 
 std::string twoDecimals(double value) {
     return fmt::format("{:.2f}", value);
@@ -38,7 +29,7 @@ platform::appkit::ScriptResult zoneListing(TovelinScriptCommand& command, bool a
         for (const auto& entry : entries)
             lines.push_back(geometry ? zoneGeometryListingLine(entry, screens)
                                      : zoneListingLine(entry));
-        return joinLines(lines);
+        return joinedLines(lines);
     });
 }
 
@@ -120,7 +111,7 @@ platform::appkit::ScriptResult ListIconsCommand::performDefaultImplementation() 
     std::vector<std::string> lines;
     for (const auto& app : *apps)
         lines.push_back(app.uniqueId() + "\t" + app.name);
-    return joinLines(lines);
+    return joinedLines(lines);
 }
 
 platform::appkit::ScriptResult ListIconZonesCommand::performDefaultImplementation() {

@@ -12,10 +12,12 @@
 #include "app/TovelinSettingsWindow.h"
 #include "automation/TovelinScriptDefinition.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/desktop/AccessibilityWorld.h"
+#include "platform/desktop/InputWorld.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/foundation/LogStore.h"
 #include "platform/runtime/Threads.h"
@@ -318,6 +320,34 @@ TEST_F(ScriptCommandsTest, RefusedIconCommandsMoveNothing) {
     EXPECT_EQ(text(run({"move icon before", v})),
               "error: Expected a target icon identifier string in the 'target icon' parameter.");
     EXPECT_EQ(truth().sections(), sections);
+}
+
+TEST_F(ScriptCommandsTest, AFailedDragIsReportedAndLeavesTheIconWhereItWas) {
+    launch();
+    auto visible = named(Section::visible);
+    ASSERT_FALSE(visible.empty());
+    const std::string icon = visible.front(), id = idOf(icon);
+    auto input = platform::desktop::InputWorld::of(desktop.desktopPointer());
+    using platform::events::EventTapLocation;
+
+    // The drag never picks the icon up: the fresh scan finds it still Visible.
+    input->ignoreCommandDragsOf(desktop.item(icon),
+                                {EventTapLocation::hid, EventTapLocation::session});
+    auto failed = run({"move icon to hidden", id});
+    input->ignoreCommandDragsOf(desktop.item(icon), {});
+    EXPECT_EQ(failed.errorNumber, -2700);
+    EXPECT_EQ(std::get<bool>(failed.result), false);
+    EXPECT_TRUE(text(failed).starts_with("error: Icon '" + id + "' failed to move to Hidden."))
+        << text(failed);
+    EXPECT_TRUE(text(failed).ends_with(
+        " If this happened right after wake or a display change, wait a moment and try again. "
+        "Use 'list icon zones' to confirm the identifier, then try again."));
+    EXPECT_TRUE(
+        logged("AppleScript move fallback exact-zone check failed: expected=hidden "
+               "actual=visible"));
+    EXPECT_FALSE(AccessibilityMenuBarMoveFailureStore::shared()->consume()) << "taken";
+    desktop.runFor(2);
+    EXPECT_EQ(sectionOf(icon), Section::visible);
 }
 
 TEST_F(ScriptCommandsTest, RevealingCommandsRefuseWhileAuthenticationGuardsHiddenIcons) {
