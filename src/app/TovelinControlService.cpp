@@ -127,13 +127,24 @@ platform::Async<void> runIntent(std::string name, std::string parameter,
     respond(control::okReply(std::move(members)));
 }
 
+// Script commands that wait spin the main loop, which serves the next request meanwhile: each
+// command in flight is one more nested run. Past a few, a new one is refused rather than nesting
+// the loop without bound (main thread only).
+constexpr int kScriptCommandsAtOnce = 4;
+int scriptCommandsInFlight = 0;
+
 }  // namespace
 
 nlohmann::json TovelinControlService::runScriptCommand(const std::vector<std::string>& operands) {
     auto description = scriptCommandFromOperands(operands);
     if (!description)
         return control::errorReply(description.error());
+    if (scriptCommandsInFlight >= kScriptCommandsAtOnce)
+        return control::errorReply(
+            "Tovelin is busy with other script commands. Try again when they have finished.");
+    ++scriptCommandsInFlight;
     auto reply = performTovelinScriptCommand(std::move(*description));
+    --scriptCommandsInFlight;
     if (reply.errorNumber != 0) {
         auto failed = control::errorReply(reply.errorString.value_or("The script command failed."));
         failed["errorNumber"] = reply.errorNumber;

@@ -434,6 +434,32 @@ TEST_F(ScriptCommandsTest, TheControlSocketCarriesScriptCommands) {
     EXPECT_EQ(TovelinControlService::runScriptCommand({"nonsense"})["ok"], false);
 }
 
+TEST_F(ScriptCommandsTest, ScriptCommandsArrivingWhileOthersWaitNestOnlyAFewDeep) {
+    launch();
+    // Every 50 ms another command arrives; each one that waits spins the loop, which serves the
+    // next arrival inside it.
+    int deepest = 0, inFlight = 0, busy = 0, answered = 0;
+    auto arrivals = desktop.loop().scheduleRepeating(platform::seconds(0.05), [&] {
+        ++inFlight;
+        deepest = std::max(deepest, inFlight);
+        auto reply = TovelinControlService::runScriptCommand({"list authoritative icon zones"});
+        --inFlight;
+        if (reply["ok"] == true)
+            ++answered;
+        else if (reply["error"] ==
+                 "Tovelin is busy with other script commands. Try again when "
+                 "they have finished.")
+            ++busy;
+    });
+    desktop.runFor(3);
+    arrivals.cancel();
+    desktop.runFor(6);
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(busy, 0);
+    EXPECT_LE(desktop.loop().runDepth(), 1);
+    EXPECT_EQ(text(run({"hide"})), "true");
+}
+
 TEST_F(ScriptCommandsTest, ACommandFromAnotherThreadDoesItsWorkOnTheMainThread) {
     launch();
     const std::string onMain = text(run({"list icon zones"}));
