@@ -6,6 +6,7 @@
 #include "app/TovelinIntentRunner.h"
 #include "app/TovelinIntents.h"
 #include "app/TovelinURLCommand.h"
+#include "automation/TovelinScriptDefinition.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Bundle.h"
@@ -126,7 +127,39 @@ platform::Async<void> runIntent(std::string name, std::string parameter,
     respond(control::okReply(std::move(members)));
 }
 
+// Script commands that wait spin the main loop, which serves the next request meanwhile: each
+// command in flight is one more nested run. Past a few, a new one is refused rather than nesting
+// the loop without bound (main thread only).
+constexpr int kScriptCommandsAtOnce = 4;
+int scriptCommandsInFlight = 0;
+
 }  // namespace
+
+nlohmann::json TovelinControlService::runScriptCommand(const std::vector<std::string>& operands) {
+    auto description = scriptCommandFromOperands(operands);
+    if (!description)
+        return control::errorReply(description.error());
+    if (scriptCommandsInFlight >= kScriptCommandsAtOnce)
+        return control::errorReply(
+            "Tovelin is busy with other script commands. Try again when they have finished.");
+    ++scriptCommandsInFlight;
+    auto reply = performTovelinScriptCommand(std::move(*description));
+    --scriptCommandsInFlight;
+    if (reply.errorNumber != 0) {
+        auto failed = control::errorReply(reply.errorString.value_or("The script command failed."));
+        failed["errorNumber"] = reply.errorNumber;
+        return failed;
+    }
+    nlohmann::json members = nlohmann::json::object();
+    if (const auto* flag = std::get_if<bool>(&reply.result)) {
+        members["result"] = *flag;
+        members["output"] = *flag ? "true" : "false";
+    } else if (const auto* text = std::get_if<std::string>(&reply.result)) {
+        members["result"] = *text;
+        members["output"] = *text;
+    }
+    return control::okReply(std::move(members));
+}
 
 nlohmann::json TovelinControlService::identity() {
     auto context = platform::ProcessContext::current();
@@ -184,7 +217,9 @@ void TovelinControlService::handle(const nlohmann::json& request,
             platform::spawn(runIntent, parsed->intentName, parsed->text.value_or(""), respond);
             return;
         case TovelinControlRequest::Kind::run:
-            respond(control::errorReply("Tovelin has no script commands yet."));
+            // Run here, on the main thread, as script commands arrive there: the waiting ones spin
+            // the loop, so the rest of the application goes on meanwhile.
+            respond(runScriptCommand(parsed->arguments));
             return;
     }
 }

@@ -76,6 +76,14 @@ TEST_F(TovelinProcessTest, TovelinctlDrivesTheRunningApplication) {
         EXPECT_EQ(failed.output, row.error);
     }
 
+    // Script commands: a listing, and a refusal with its reason on standard error.
+    auto zones = run("tovelinctl", {"run", "list", "icon", "zones"}, Stream::out);
+    EXPECT_EQ(zones.exitCode, 0);
+    EXPECT_NE(zones.output.find("\tcom.example.dropsync\t"), std::string::npos) << zones.output;
+    auto blank = run("tovelinctl", {"run", "hide icon", " "}, Stream::err);
+    EXPECT_EQ(blank.exitCode, 1);
+    EXPECT_EQ(blank.output, "tovelinctl: Icon identifier cannot be empty.\n");
+
     // A second launch with a URL hands it over and exits.
     auto handed = run("tovelin", {"tovelin://toggle"});
     EXPECT_EQ(handed.exitCode, 0) << handed.output;

@@ -6,7 +6,9 @@
 //   tovelinctl open URL            hand a "tovelin:" URL to Tovelin
 //   tovelinctl intent NAME [TEXT]  run one of Tovelin's intents (TEXT fills its parameter)
 //   tovelinctl status              whether Tovelin runs: its pid, build and the icons' state
-//   tovelinctl run COMMAND [ARG…]  run a script command
+//   tovelinctl run COMMAND [VALUE] [NAME VALUE…]
+//                                  run a script command: its word or class name, its direct
+//                                  parameter, then named arguments ("target icon" ID)
 //   tovelinctl --help
 //
 // Exit status: 0 done, 1 refused or failed (the error on standard error; also when a Tovelin runs

@@ -1,0 +1,296 @@
+#include "automation/IconMoveScriptCommands.h"
+
+#include <memory>
+
+#include "app/MenuBarManager.h"
+#include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
+#include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
+#include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "platform/foundation/Logger.h"
+
+namespace tovelin {
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "AppleScriptCommands"};
+constexpr double kMoveDeadline = 9;
+
+enum class MoveFailure { notFound, notInAlwaysHidden, timedOut, failed };
+
+struct MoveOutcome {
+    bool succeeded = false;
+    bool skipZoneWait = false;
+    std::optional<MoveFailure> failure;
+    std::optional<std::string> failureReason;
+};
+
+MoveOutcome failedWith(MoveFailure failure, std::optional<std::string> reason = std::nullopt) {
+    return {false, false, failure, std::move(reason)};
+}
+
+// A move that arrives at the zone it starts from: no drag, but an Always Hidden target is made
+// to stick (the section on, the icon pinned, the settings saved).
+void keepInAlwaysHidden(MenuBarManager& manager, const RunningApp& app) {
+    if (!manager.settings.peek().alwaysHiddenSectionEnabled)
+        manager.settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+    manager.alwaysHiddenPinWorkflow().pin(app);
+    manager.saveSettings();
+}
+
+std::optional<bool> runScriptMove(ScriptMoveRoute route, const RunningApp& app) {
+    return runScriptTask(kMoveDeadline, [route, app] { return scriptMoveTask(route, app); });
+}
+
+std::optional<ScriptIconEntry> lookUp(const std::string& identifier) {
+    return findScriptIcon(identifier, resolveScriptIconForMove(identifier));
+}
+
+// Reads the direct parameter as the hide and show commands do: a text, then not blank.
+std::optional<std::string> hideShowIdentifier(TovelinScriptCommand& command) {
+    auto given = platform::appkit::scriptText(command.directParameter());
+    if (!given) {
+        command.fail(ScriptCommandMessages::expectedIdentifier);
+        return std::nullopt;
+    }
+    std::string identifier = trimScriptText(*given);
+    if (identifier.empty()) {
+        command.fail("Icon identifier cannot be empty.");
+        return std::nullopt;
+    }
+    if (!scriptProcessIsTrusted()) {
+        command.fail(ScriptCommandMessages::accessibilityRequired);
+        return std::nullopt;
+    }
+    return identifier;
+}
+
+MoveOutcome fromMoveResult(std::optional<bool> result) {
+    if (!result)
+        return failedWith(MoveFailure::timedOut);
+    if (!*result)
+        return failedWith(MoveFailure::failed);
+    return {true, false, std::nullopt, std::nullopt};
+}
+
+MoveOutcome requestScriptHide(const std::string& identifier) {
+    auto found = lookUp(identifier);
+    if (!found)
+        return failedWith(MoveFailure::notFound);
+    if (found->zone == ScriptIconZone::alwaysHidden) {
+        keepInAlwaysHidden(*MenuBarManager::shared(), found->app);
+        return {true, true, std::nullopt, std::nullopt};
+    }
+    return fromMoveResult(runScriptMove(ScriptMoveRoute::intoAlwaysHidden, found->app));
+}
+
+MoveOutcome requestScriptShow(const std::string& identifier) {
+    auto found = lookUp(identifier);
+    if (!found)
+        return failedWith(MoveFailure::notFound);
+    if (found->zone != ScriptIconZone::alwaysHidden)
+        return failedWith(MoveFailure::notInAlwaysHidden);
+    return fromMoveResult(runScriptMove(ScriptMoveRoute::alwaysHiddenToVisible, found->app));
+}
+
+bool reportHideShow(TovelinScriptCommand& command, const MoveOutcome& outcome,
+                    const std::string& identifier, ScriptIconZone destination) {
+    if (outcome.succeeded)
+        return true;
+    switch (outcome.failure.value_or(MoveFailure::failed)) {
+        case MoveFailure::notFound:
+            reportIconNotFound(command, identifier);
+            break;
+        case MoveFailure::notInAlwaysHidden:
+            command.fail("Icon '" + identifier +
+                         "' is not currently in Always Hidden. Use 'list icon zones' to check its "
+                         "current zone.");
+            break;
+        case MoveFailure::timedOut:
+            command.fail(ScriptCommandMessages::timedOut);
+            break;
+        case MoveFailure::failed:
+            reportIconMoveFailed(command, identifier, destination, std::nullopt);
+            break;
+    }
+    return false;
+}
+
+std::optional<ScriptMoveRoute> routeBetween(ScriptIconZone source, ScriptIconZone target) {
+    using Z = ScriptIconZone;
+    if (source == target)
+        return std::nullopt;
+    if (target == Z::alwaysHidden)
+        return ScriptMoveRoute::intoAlwaysHidden;
+    if (source == Z::visible)
+        return ScriptMoveRoute::visibleToHidden;
+    if (source == Z::hidden)
+        return ScriptMoveRoute::hiddenToVisible;
+    return target == Z::visible ? ScriptMoveRoute::alwaysHiddenToVisible
+                                : ScriptMoveRoute::alwaysHiddenToHidden;
+}
+
+std::optional<bool> runScriptZoneMoveTask(const RunningApp& icon, ScriptIconZone source,
+                                          ScriptIconZone target) {
+    if (target == ScriptIconZone::alwaysHidden) {
+        auto manager = MenuBarManager::shared();
+        if (!manager->settings.peek().alwaysHiddenSectionEnabled)
+            manager->settings.modify(
+                [](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+        manager->saveSettings();
+        auto result = runScriptMove(ScriptMoveRoute::intoAlwaysHidden, icon);
+        if (result != true)
+            kLog.error("AppleScript move-to-always-hidden direct drag failed");
+        return result;
+    }
+    return runScriptMove(*routeBetween(source, target), icon);
+}
+
+bool verifyScriptMoveFallback(const std::string& identifier, ScriptIconZone target) {
+    AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+    auto found = findScriptIcon(identifier, refreshedScriptIconEntries(true, 2.5));
+    if (!found) {
+        kLog.error("AppleScript move fallback could not resolve exact icon after failed move");
+        return false;
+    }
+    const std::string targetText(scriptIconZoneRawValue(target));
+    if (found->zone == target) {
+        kLog.info(
+            "AppleScript move fallback accepted fresh exact-zone verification for "
+            "target=%{public}s",
+            targetText);
+        return true;
+    }
+    kLog.error(
+        "AppleScript move fallback exact-zone check failed: expected=%{public}s "
+        "actual=%{public}s",
+        targetText, std::string(scriptIconZoneRawValue(found->zone)));
+    return false;
+}
+
+MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone target) {
+    auto found = lookUp(identifier);
+    if (!found)
+        return failedWith(MoveFailure::notFound);
+    kLog.info(
+        "AppleScript move request id=%{private}s sourceZone=%{public}s "
+        "targetZone=%{public}s",
+        identifier, std::string(scriptIconZoneRawValue(found->zone)),
+        std::string(scriptIconZoneRawValue(target)));
+    if (found->zone == target) {
+        if (target == ScriptIconZone::alwaysHidden)
+            keepInAlwaysHidden(*MenuBarManager::shared(), found->app);
+        return {true, true, std::nullopt, std::nullopt};
+    }
+    auto result = runScriptZoneMoveTask(found->app, found->zone, target);
+    if (!result)
+        return failedWith(MoveFailure::timedOut);
+    if (*result)
+        return {true, false, std::nullopt, std::nullopt};
+    auto reason = AccessibilityMenuBarMoveFailureStore::shared()->consume();
+    if (verifyScriptMoveFallback(identifier, target))
+        return {true, false, std::nullopt, std::nullopt};
+    return failedWith(MoveFailure::failed, std::move(reason));
+}
+
+}  // namespace
+
+platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon) {
+    std::weak_ptr<MenuBarManager> weak = MenuBarManager::shared();
+    const auto preferredCenterX = icon.centerX();
+    if (auto manager = weak.lock(); manager && manager->activeMoveTask.valid()) {
+        auto running = manager->activeMoveTask;
+        manager.reset();
+        bool ignored = co_await running;
+        (void)ignored;
+    }
+    auto manager = weak.lock();
+    if (!manager)
+        co_return false;
+    bool started = false;
+    switch (route) {
+        case ScriptMoveRoute::intoAlwaysHidden:
+        case ScriptMoveRoute::alwaysHiddenToVisible:
+        case ScriptMoveRoute::alwaysHiddenToHidden: {
+            MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+                icon.bundleId, icon.menuExtraIdentifier, icon.statusItemIndex, preferredCenterX,
+                MenuBarPhysicalMoveOrigin::appleScriptUserAction};
+            auto& workflow = manager->alwaysHiddenIconMoveWorkflow();
+            if (route == ScriptMoveRoute::alwaysHiddenToHidden)
+                started = workflow.moveIconFromAlwaysHiddenToHidden(std::move(request));
+            else
+                started = workflow.moveIconAlwaysHidden(
+                    std::move(request), route == ScriptMoveRoute::intoAlwaysHidden, false);
+            break;
+        }
+        case ScriptMoveRoute::visibleToHidden:
+        case ScriptMoveRoute::hiddenToVisible: {
+            MenuBarStandardIconMoveWorkflow::Request request;
+            request.bundleID = icon.bundleId;
+            request.menuExtraId = icon.menuExtraIdentifier;
+            request.statusItemIndex = icon.statusItemIndex;
+            request.preferredCenterX = preferredCenterX;
+            request.toHidden = route == ScriptMoveRoute::visibleToHidden;
+            request.clearAlwaysHiddenPinAfterMove = true;
+            request.physicalMoveOrigin = MenuBarPhysicalMoveOrigin::appleScriptUserAction;
+            started = manager->standardIconMoveWorkflow().moveIcon(std::move(request));
+            break;
+        }
+    }
+    if (!started)
+        co_return false;
+    auto move = manager->activeMoveTask;
+    manager.reset();
+    if (!move.valid())
+        co_return false;
+    bool verified = co_await move;
+    co_return verified;
+}
+
+platform::appkit::ScriptResult HideIconCommand::performDefaultImplementation() {
+    auto identifier = hideShowIdentifier(*this);
+    if (!identifier)
+        return false;
+    auto outcome = onScriptMainThread([&] { return requestScriptHide(*identifier); });
+    return reportHideShow(*this, outcome, *identifier, ScriptIconZone::alwaysHidden);
+}
+
+platform::appkit::ScriptResult ShowIconCommand::performDefaultImplementation() {
+    auto identifier = hideShowIdentifier(*this);
+    if (!identifier)
+        return false;
+    auto outcome = onScriptMainThread([&] { return requestScriptShow(*identifier); });
+    return reportHideShow(*this, outcome, *identifier, ScriptIconZone::visible);
+}
+
+platform::appkit::ScriptResult MoveIconScriptCommand::performDefaultImplementation() {
+    auto identifier = scriptIconIdentifier(directParameter());
+    if (!identifier) {
+        fail(ScriptCommandMessages::expectedIdentifier);
+        return false;
+    }
+    if (!scriptProcessIsTrusted()) {
+        fail(ScriptCommandMessages::accessibilityRequired);
+        return false;
+    }
+    const auto target = targetZone();
+    auto outcome = onScriptMainThread([&] { return requestScriptZoneMove(*identifier, target); });
+    if (outcome.succeeded)
+        return true;
+    switch (outcome.failure.value_or(MoveFailure::failed)) {
+        case MoveFailure::notFound:
+            reportIconNotFound(*this, *identifier);
+            break;
+        case MoveFailure::timedOut:
+            fail(ScriptCommandMessages::timedOut);
+            break;
+        case MoveFailure::notInAlwaysHidden:
+        case MoveFailure::failed:
+            reportIconMoveFailed(*this, *identifier, target, outcome.failureReason);
+            break;
+    }
+    return false;
+}
+
+}  // namespace tovelin

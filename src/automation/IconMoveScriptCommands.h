@@ -1,0 +1,74 @@
+#pragma once
+// The script commands that move one icon between zones on the user's behalf: "hide icon" (into
+// Always Hidden; an icon already there is pinned there instead), "show icon" (out of Always
+// Hidden into Visible) and the three zone moves ("move icon to visible", "… to hidden", "… to
+// always hidden"), which take an icon from wherever it is. Each looks the icon up by its
+// identifier, hands one move to the icon move engine with the origin appleScriptUserAction
+// through the script move task, waits at most 9 s (a move still running then is cancelled) and
+// answers true, or false with error -2700 and a sentence saying what to do next. A zone move
+// that the engine reports as failed still succeeds when a fresh scan finds the icon in the target
+// zone; its message carries the engine's last drag-failure reason.
+//
+// The commands may be called on any thread; the lookup, the settings changes and the moves run
+// on the main thread, whose loop the waits spin.
+#include <optional>
+#include <string>
+
+#include "automation/ScriptIconLookup.h"
+#include "automation/TovelinScriptCommand.h"
+#include "platform/runtime/Task.h"
+
+namespace tovelin {
+
+/// Which entry of the move engine one script move calls.
+enum class ScriptMoveRoute {
+    intoAlwaysHidden,
+    alwaysHiddenToVisible,
+    alwaysHiddenToHidden,
+    visibleToHidden,
+    hiddenToVisible,
+};
+
+/// One move for a script: waits for a running move to end, asks the route's entry, and answers
+/// the engine's verified outcome (false at once when the entry refuses). Main thread.
+platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon);
+
+class HideIconCommand : public TovelinScriptCommand {
+  public:
+    using TovelinScriptCommand::TovelinScriptCommand;
+    platform::appkit::ScriptResult performDefaultImplementation() override;
+};
+
+class ShowIconCommand : public TovelinScriptCommand {
+  public:
+    using TovelinScriptCommand::TovelinScriptCommand;
+    platform::appkit::ScriptResult performDefaultImplementation() override;
+};
+
+/// The three zone moves; each subclass answers only its target zone.
+class MoveIconScriptCommand : public TovelinScriptCommand {
+  public:
+    using TovelinScriptCommand::TovelinScriptCommand;
+    platform::appkit::ScriptResult performDefaultImplementation() override;
+    virtual ScriptIconZone targetZone() const = 0;
+};
+
+class MoveIconToVisibleCommand : public MoveIconScriptCommand {
+  public:
+    using MoveIconScriptCommand::MoveIconScriptCommand;
+    ScriptIconZone targetZone() const override { return ScriptIconZone::visible; }
+};
+
+class MoveIconToHiddenCommand : public MoveIconScriptCommand {
+  public:
+    using MoveIconScriptCommand::MoveIconScriptCommand;
+    ScriptIconZone targetZone() const override { return ScriptIconZone::hidden; }
+};
+
+class MoveIconToAlwaysHiddenCommand : public MoveIconScriptCommand {
+  public:
+    using MoveIconScriptCommand::MoveIconScriptCommand;
+    ScriptIconZone targetZone() const override { return ScriptIconZone::alwaysHidden; }
+};
+
+}  // namespace tovelin

@@ -1,0 +1,500 @@
+// The script commands against the program on the default desktop, as a script sends them through
+// `tovelinctl run`: the listings, the zone moves, hide and show of an icon and the reorders —
+// judged by where each icon really stands on the desktop — their failures, the reveal refusal,
+// and the frame's waits.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "app/MenuBarManager.h"
+#include "app/TovelinControlService.h"
+#include "app/TovelinSettingsWindow.h"
+#include "automation/TovelinScriptDefinition.h"
+#include "browse/SearchWindowController.h"
+#include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "platform/desktop/AccessibilityWorld.h"
+#include "platform/desktop/InputWorld.h"
+#include "platform/desktop/Scenario.h"
+#include "platform/foundation/LogStore.h"
+#include "platform/runtime/Threads.h"
+#include "settings/PersistenceService.h"
+#include "support/DesktopTruth.h"
+#include "support/TestDesktop.h"
+#include "support/TovelinProcess.h"
+
+namespace tovelin::test {
+namespace {
+
+struct Line {
+    std::string zone, movable, owner, identifier, name;
+};
+
+std::vector<std::string> splitOn(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator))
+        parts.push_back(part);
+    return parts;
+}
+
+class ScriptCommandsTest : public ::testing::Test {
+  protected:
+    ScriptCommandsTest()
+        : desktop(platform::desktop::Scenario::defaultDesktop()),
+          logs(std::make_shared<platform::LogStore>()),
+          previousLogs(platform::LogStore::install(logs)),
+          program(desktop) {
+        logs->setEchoesToStandardError(getenv("ECHO_LOGS") != nullptr);
+    }
+    ~ScriptCommandsTest() override {
+        program.kill();
+        platform::LogStore::install(previousLogs);
+    }
+
+    /// Launches with some icons visible and others hidden, and lets the start-up settle.
+    void launch(bool alwaysHiddenSection = false) {
+        TovelinSettings settings;
+        settings.hasCompletedOnboarding = true;
+        settings.hasCompletedHealthWizard = true;
+        settings.alwaysHiddenSectionEnabled = alwaysHiddenSection;
+        ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+        StatusBarController::setPreferredPosition(180, StatusBarController::mainAutosaveName());
+        StatusBarController::setPreferredPosition(400,
+                                                  StatusBarController::separatorAutosaveName());
+        program.launch();
+        desktop.runFor(6);
+    }
+    MenuBarManager& manager() { return program.manager(); }
+
+    TovelinScriptReply run(std::vector<std::string> operands) {
+        auto description = scriptCommandFromOperands(operands);
+        EXPECT_TRUE(description) << description.error();
+        if (!description)
+            return {};
+        return performTovelinScriptCommand(std::move(*description));
+    }
+    /// The reply's text, or its error.
+    std::string text(const TovelinScriptReply& reply) {
+        if (reply.errorString)
+            return "error: " + *reply.errorString;
+        if (const auto* t = std::get_if<std::string>(&reply.result))
+            return *t;
+        if (const auto* b = std::get_if<bool>(&reply.result))
+            return *b ? "true" : "false";
+        return "";
+    }
+    std::vector<Line> zoneLines(const char* command = "list icon zones") {
+        std::vector<Line> lines;
+        for (const auto& row : splitOn(text(run({command})), '\n')) {
+            auto cols = splitOn(row, '\t');
+            EXPECT_GE(cols.size(), 5u) << row;
+            if (cols.size() >= 5)
+                lines.push_back({cols[0], cols[1], cols[2], cols[3], cols.back()});
+        }
+        return lines;
+    }
+    /// The identifier the listing prints for the desktop's icon `name`.
+    std::string idOf(const std::string& name) {
+        for (const auto& line : zoneLines())
+            if (line.identifier == name || line.identifier.ends_with("::axid:" + name))
+                return line.identifier;
+        ADD_FAILURE() << "no listing line for " << name;
+        return name;
+    }
+    MenuBarTruth truth() { return readMenuBar(desktop.desktop()); }
+    std::optional<Section> sectionOf(const std::string& name) {
+        auto sections = truth().sections();
+        auto found = sections.find(name);
+        return found == sections.end() ? std::nullopt : std::optional(found->second);
+    }
+    /// Icons of a section with an Accessibility identifier of their own, right to left.
+    std::vector<std::string> named(Section section) {
+        std::vector<std::string> out;
+        for (const auto& icon : truth().icons)
+            if (icon.section == section && icon.name.find(' ') == std::string::npos &&
+                icon.name.rfind("com.example.", 0) == 0)
+                out.push_back(icon.name);
+        return out;
+    }
+    /// The icons of `section` right to left, by name.
+    std::vector<std::string> order(Section section) {
+        std::vector<std::string> out;
+        for (const auto& icon : truth().icons)
+            if (icon.section == section)
+                out.push_back(icon.name);
+        return out;
+    }
+    bool logged(const std::string& prefix) {
+        for (const auto& line : logs->messages("AppleScriptCommands"))
+            if (line.starts_with(prefix))
+                return true;
+        return false;
+    }
+
+    TestDesktop desktop;
+    std::shared_ptr<platform::LogStore> logs;
+    std::shared_ptr<platform::LogStore> previousLogs;
+    TovelinProcess program;
+};
+
+TEST_F(ScriptCommandsTest, ZoneListingsShowEachIconWhereTheDesktopHasIt) {
+    launch();
+    const auto sections = truth().sections();
+    for (const char* command : {"list icon zones", "list authoritative icon zones"}) {
+        SCOPED_TRACE(command);
+        auto lines = zoneLines(command);
+        ASSERT_FALSE(lines.empty());
+        std::size_t judged = 0;
+        std::string previousZone;
+        for (const auto& line : lines) {
+            // Always Hidden first, then Hidden, then Visible.
+            EXPECT_LE(previousZone, line.zone);
+            previousZone = line.zone;
+            for (const auto& [name, section] : sections) {
+                if (!line.identifier.ends_with("::axid:" + name))
+                    continue;
+                ++judged;
+                EXPECT_EQ(line.zone, sectionName(section)) << name;
+            }
+        }
+        EXPECT_GE(judged, 5u);
+    }
+    auto geometry = splitOn(text(run({"list icon zone geometry"})), '\n');
+    ASSERT_FALSE(geometry.empty());
+    EXPECT_EQ(splitOn(geometry.front(), '\t').size(), 9u);
+    auto icons = text(run({"list icons"}));
+    EXPECT_NE(icons.find("com.example.dropsync"), std::string::npos);
+    EXPECT_NE(icons.back(), '\n');
+}
+
+TEST_F(ScriptCommandsTest, ZoneMovesPutTheIconInTheZoneAsked) {
+    launch();
+    auto visible = named(Section::visible);
+    ASSERT_FALSE(visible.empty());
+    const std::string icon = visible.front();
+    const std::string id = idOf(icon);
+
+    EXPECT_EQ(text(run({"move icon to hidden", id})), "true");
+    desktop.runFor(1);
+    EXPECT_EQ(sectionOf(icon), Section::hidden);
+    EXPECT_TRUE(
+        logged("AppleScript move request id=<private> sourceZone=visible "
+               "targetZone=hidden"));
+
+    EXPECT_EQ(text(run({"move icon to visible", id})), "true");
+    desktop.runFor(1);
+    EXPECT_EQ(sectionOf(icon), Section::visible);
+
+    // Into Always Hidden while its section is off: the section goes on and is saved first.
+    ASSERT_FALSE(manager().settings.peek().alwaysHiddenSectionEnabled);
+    EXPECT_EQ(text(run({"move icon to always hidden", id})), "true");
+    desktop.runFor(1);
+    EXPECT_TRUE(manager().settings.peek().alwaysHiddenSectionEnabled);
+    EXPECT_TRUE(PersistenceService::shared()->loadSettings()->alwaysHiddenSectionEnabled);
+    EXPECT_EQ(sectionOf(icon), Section::alwaysHidden);
+
+    // Already there: true without a drag.
+    auto before = truth().icon(icon)->frame;
+    EXPECT_EQ(text(run({"move icon to always hidden", id})), "true");
+    EXPECT_EQ(truth().icon(icon)->frame, before);
+
+    EXPECT_EQ(text(run({"move icon to hidden", id})), "true");
+    desktop.runFor(1);
+    EXPECT_EQ(sectionOf(icon), Section::hidden);
+}
+
+TEST_F(ScriptCommandsTest, HideAndShowIconGoInAndOutOfAlwaysHidden) {
+    launch(true);
+    auto visible = named(Section::visible);
+    ASSERT_FALSE(visible.empty());
+    const std::string icon = visible.front();
+    const std::string id = idOf(icon);
+
+    EXPECT_EQ(text(run({"hide icon", "  " + id + "\n"})), "true");
+    desktop.runFor(1);
+    EXPECT_EQ(sectionOf(icon), Section::alwaysHidden);
+
+    // Hiding it again pins it where it is, with no drag.
+    auto pins = manager().settings.peek().alwaysHiddenPinnedItemIds;
+    EXPECT_EQ(text(run({"hide icon", id})), "true");
+    EXPECT_EQ(sectionOf(icon), Section::alwaysHidden);
+    EXPECT_FALSE(manager().settings.peek().alwaysHiddenPinnedItemIds.empty());
+    (void)pins;
+
+    EXPECT_EQ(text(run({"show icon", id})), "true");
+    desktop.runFor(1);
+    EXPECT_EQ(sectionOf(icon), Section::visible);
+}
+
+TEST_F(ScriptCommandsTest, ReordersPlaceTheIconRightNextToItsTarget) {
+    launch();
+    auto visible = named(Section::visible);
+    ASSERT_GE(visible.size(), 3u);
+    // Right to left: the icon furthest left, placed before (left of) the right-most one.
+    const std::string icon = visible.back(), target = visible.front();
+    EXPECT_EQ(text(run({"move icon before", idOf(icon), "target icon", idOf(target)})), "true");
+    desktop.runFor(1);
+    auto row = order(Section::visible);
+    auto at = std::find(row.begin(), row.end(), target);
+    ASSERT_NE(at, row.end());
+    ASSERT_NE(at + 1, row.end());
+    EXPECT_EQ(*(at + 1), icon);
+
+    EXPECT_EQ(text(run({"move", "icon", "after", idOf(icon), "target", "icon", idOf(target)})),
+              "true");
+    desktop.runFor(1);
+    row = order(Section::visible);
+    at = std::find(row.begin(), row.end(), target);
+    ASSERT_NE(at, row.begin());
+    EXPECT_EQ(*(at - 1), icon);
+    EXPECT_EQ(sectionOf(icon), Section::visible);
+}
+
+TEST_F(ScriptCommandsTest, RefusedIconCommandsMoveNothing) {
+    launch();
+    auto visible = named(Section::visible);
+    auto hidden = named(Section::hidden);
+    ASSERT_FALSE(visible.empty());
+    ASSERT_FALSE(hidden.empty());
+    const std::string v = idOf(visible.front()), h = idOf(hidden.front());
+    const auto sections = truth().sections();
+    const std::string notFound =
+        "Icon 'com.example.none' not found. If this happened right after "
+        "wake or a display change, wait a moment and try again. "
+        "Otherwise use 'list icon zones' to see available identifiers.";
+    struct Case {
+        std::vector<std::string> operands;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"hide icon"}, "Expected an icon identifier string."},
+        {{"hide icon", "   "}, "Icon identifier cannot be empty."},
+        {{"move icon to hidden", "   "}, "Expected an icon identifier string."},
+        {{"move icon to hidden", "com.example.none"}, notFound},
+        {{"show icon", v},
+         "Icon '" + v +
+             "' is not currently in Always Hidden. Use 'list icon zones' to check its current "
+             "zone."},
+        {{"move icon before", v},
+         "Expected a target icon identifier string in the 'target icon' "
+         "parameter."},
+        {{"move icon before", v, "target icon", v},
+         "Icon '" + v + "' cannot be reordered relative to itself."},
+        {{"move icon after", v, "Target_Icon", h},
+         "Icon '" + v + "' and target icon '" + h +
+             "' are in different sections. Move the icon to the target section first, then "
+             "reorder it."},
+        {{"move icon after", v, "target icon", "com.example.none"},
+         "Target icon 'com.example.none' not found. If this happened right after wake or a "
+         "display change, wait a moment and try again. Otherwise use 'list icon zones' and pass "
+         "the target with the 'target icon' parameter."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operands.front());
+        auto reply = run(c.operands);
+        EXPECT_EQ(reply.errorNumber, -2700);
+        EXPECT_EQ(text(reply), "error: " + c.expected);
+        EXPECT_EQ(std::get_if<bool>(&reply.result) ? *std::get_if<bool>(&reply.result) : true,
+                  false);
+    }
+    EXPECT_FALSE(
+        logged("AppleScript move request id=<private> sourceZone=visible "
+               "targetZone=visible"));
+    desktop.runFor(1);
+    EXPECT_EQ(truth().sections(), sections);
+
+    // Without the Accessibility permission nothing is scanned or moved; a blank identifier is
+    // still reported as such.
+    platform::desktop::AccessibilityWorld::of(desktop.desktopPointer())->setTrusted(false);
+    const std::string denied =
+        "error: Accessibility permission is required. Grant Tovelin access "
+        "in System Settings > Privacy & Security > Accessibility.";
+    EXPECT_EQ(text(run({"list icon zones"})), denied);
+    EXPECT_EQ(text(run({"move icon to hidden", v})), denied);
+    EXPECT_EQ(text(run({"hide icon", " "})), "error: Icon identifier cannot be empty.");
+    EXPECT_EQ(text(run({"move icon before", v})),
+              "error: Expected a target icon identifier string in the 'target icon' parameter.");
+    EXPECT_EQ(truth().sections(), sections);
+}
+
+TEST_F(ScriptCommandsTest, AFailedDragIsReportedAndLeavesTheIconWhereItWas) {
+    launch();
+    auto visible = named(Section::visible);
+    ASSERT_FALSE(visible.empty());
+    const std::string icon = visible.front(), id = idOf(icon);
+    auto input = platform::desktop::InputWorld::of(desktop.desktopPointer());
+    using platform::events::EventTapLocation;
+
+    // The drag never picks the icon up: the fresh scan finds it still Visible.
+    input->ignoreCommandDragsOf(desktop.item(icon),
+                                {EventTapLocation::hid, EventTapLocation::session});
+    auto failed = run({"move icon to hidden", id});
+    input->ignoreCommandDragsOf(desktop.item(icon), {});
+    EXPECT_EQ(failed.errorNumber, -2700);
+    EXPECT_EQ(std::get<bool>(failed.result), false);
+    EXPECT_TRUE(text(failed).starts_with("error: Icon '" + id + "' failed to move to Hidden."))
+        << text(failed);
+    EXPECT_TRUE(text(failed).ends_with(
+        " If this happened right after wake or a display change, wait a moment and try again. "
+        "Use 'list icon zones' to confirm the identifier, then try again."));
+    EXPECT_TRUE(
+        logged("AppleScript move fallback exact-zone check failed: expected=hidden "
+               "actual=visible"));
+    EXPECT_FALSE(AccessibilityMenuBarMoveFailureStore::shared()->consume()) << "taken";
+    desktop.runFor(2);
+    EXPECT_EQ(sectionOf(icon), Section::visible);
+}
+
+TEST_F(ScriptCommandsTest, RevealingCommandsRefuseWhileAuthenticationGuardsHiddenIcons) {
+    launch();
+    ASSERT_EQ(manager().hidingService->state.get(), HidingState::hidden);
+    manager().settings.modify([](TovelinSettings& s) { s.requireAuthToShowHiddenIcons = true; });
+    desktop.runFor(1);
+    const std::string refusal =
+        "error: Touch ID protection is enabled. Use the Tovelin menu bar "
+        "icon to authenticate first.";
+    for (const char* command :
+         {"toggle", "show", "show icon panel", "quick search", "show second menu bar"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(text(run({command})), refusal);
+        desktop.runFor(2);
+        EXPECT_EQ(manager().hidingService->state.get(), HidingState::hidden);
+        EXPECT_TRUE(truth().inSight(Section::hidden).empty());
+    }
+    // With the icons shown, a toggle hides them: no refusal.
+    manager().settings.modify([](TovelinSettings& s) { s.requireAuthToShowHiddenIcons = false; });
+    EXPECT_EQ(text(run({"toggle"})), "");
+    desktop.runFor(2);
+    EXPECT_EQ(manager().hidingService->state.get(), HidingState::expanded);
+    EXPECT_FALSE(truth().inSight(Section::hidden).empty());
+    manager().settings.modify([](TovelinSettings& s) { s.requireAuthToShowHiddenIcons = true; });
+    desktop.runFor(1);
+    auto reply = run({"toggle"});
+    EXPECT_EQ(reply.errorNumber, 0);
+    desktop.runFor(2);
+    EXPECT_EQ(manager().hidingService->state.get(), HidingState::hidden);
+    EXPECT_TRUE(truth().inSight(Section::hidden).empty());
+    EXPECT_EQ(text(run({"hide"})), "true");
+}
+
+TEST_F(ScriptCommandsTest, WindowCommandsOpenAndCloseTheBrowseAndSettingsWindows) {
+    launch();
+    EXPECT_EQ(text(run({"close settings window"})), "true") << "nothing to close";
+
+    EXPECT_EQ(text(run({"quick search", "   "})), "true");
+    desktop.runFor(2);
+    auto controller = SearchWindowController::shared();
+    ASSERT_TRUE(controller->window && controller->window->isVisible());
+    EXPECT_EQ(controller->currentMode, SearchWindowMode::findIcon);
+    // A move started from the window keeps it open.
+    controller->isMoveInProgress = true;
+    EXPECT_EQ(text(run({"close browse panel"})), "true");
+    desktop.runFor(1);
+    EXPECT_TRUE(controller->window->isVisible());
+    controller->isMoveInProgress = false;
+    EXPECT_EQ(text(run({"close browse panel"})), "true");
+    desktop.runFor(1);
+    EXPECT_FALSE(controller->window && controller->window->isVisible());
+
+    EXPECT_EQ(text(run({"show second menu bar"})), "true");
+    desktop.runFor(2);
+    EXPECT_EQ(controller->currentMode, SearchWindowMode::secondMenuBar);
+    EXPECT_EQ(text(run({"close browse panel"})), "true");
+    desktop.runFor(1);
+
+    EXPECT_EQ(text(run({"open settings window"})), "true");
+    desktop.runFor(1);
+    auto first = settingsWindow();
+    ASSERT_TRUE(first && first->isVisible());
+    EXPECT_EQ(text(run({"close settings window"})), "true");
+    EXPECT_FALSE(first->isVisible()) << "closed before the answer";
+    EXPECT_EQ(text(run({"open settings window"})), "true");
+    desktop.runFor(1);
+    EXPECT_EQ(settingsWindow(), first);
+    EXPECT_TRUE(first->isVisible());
+}
+
+TEST_F(ScriptCommandsTest, TheControlSocketCarriesScriptCommands) {
+    launch();
+    auto reply = TovelinControlService::runScriptCommand({"list", "icon", "zones"});
+    EXPECT_EQ(reply["ok"], true);
+    EXPECT_EQ(reply["output"], reply["result"]);
+    EXPECT_NE(reply["output"].get<std::string>().find("com.example."), std::string::npos);
+
+    auto refused = TovelinControlService::runScriptCommand({"hide icon", " "});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["errorNumber"], -2700);
+    EXPECT_EQ(refused["error"], "Icon identifier cannot be empty.");
+    EXPECT_EQ(TovelinControlService::runScriptCommand({"hide"})["output"], "true");
+    EXPECT_EQ(TovelinControlService::runScriptCommand({"nonsense"})["ok"], false);
+}
+
+TEST_F(ScriptCommandsTest, ScriptCommandsArrivingWhileOthersWaitNestOnlyAFewDeep) {
+    launch();
+    // Every 50 ms another command arrives; each one that waits spins the loop, which serves the
+    // next arrival inside it.
+    int deepest = 0, inFlight = 0, busy = 0, answered = 0;
+    auto arrivals = desktop.loop().scheduleRepeating(platform::seconds(0.05), [&] {
+        ++inFlight;
+        deepest = std::max(deepest, inFlight);
+        auto reply = TovelinControlService::runScriptCommand({"list authoritative icon zones"});
+        --inFlight;
+        if (reply["ok"] == true)
+            ++answered;
+        else if (reply["error"] ==
+                 "Tovelin is busy with other script commands. Try again when "
+                 "they have finished.")
+            ++busy;
+    });
+    desktop.runFor(3);
+    arrivals.cancel();
+    desktop.runFor(6);
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(busy, 0);
+    EXPECT_LE(desktop.loop().runDepth(), 1);
+    EXPECT_EQ(text(run({"hide"})), "true");
+}
+
+TEST_F(ScriptCommandsTest, ACommandFromAnotherThreadDoesItsWorkOnTheMainThread) {
+    launch();
+    const std::string onMain = text(run({"list icon zones"}));
+    auto description = scriptCommandFromOperands({"list icon zones"});
+    ASSERT_TRUE(description);
+    auto task = platform::background([d = *description] { return performTovelinScriptCommand(d); });
+    ASSERT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 30));
+    EXPECT_EQ(text(*task.result()), onMain);
+}
+
+platform::Async<bool> answersAtOnce() {
+    co_return true;
+}
+
+platform::Async<bool> neverAnswers() {
+    bool slept = co_await platform::sleep(platform::seconds(600));
+    co_return slept;
+}
+
+TEST_F(ScriptCommandsTest, AMoveWaitPastItsDeadlineCancelsTheRunningMove) {
+    launch();
+    auto move = platform::spawn(neverAnswers);
+    manager().activeMoveTask = move;
+    const auto start = platform::now();
+    auto result = runScriptTask(9, [] { return neverAnswers(); });
+    EXPECT_FALSE(result);
+    EXPECT_NEAR((platform::now() - start).count(), 9, 0.1);
+    EXPECT_TRUE(move.isCancelled());
+
+    // A value stored in time is returned and nothing is cancelled.
+    auto other = platform::spawn(neverAnswers);
+    manager().activeMoveTask = other;
+    EXPECT_EQ(runScriptTask(9, [] { return answersAtOnce(); }), true);
+    EXPECT_FALSE(other.isCancelled());
+}
+
+}  // namespace
+}  // namespace tovelin::test
