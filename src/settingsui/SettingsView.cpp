@@ -1,7 +1,9 @@
 #include "settingsui/SettingsView.h"
 
 #include "app/MenuBarManager.h"
+#include "settingsui/AboutSettingsView.h"
 #include "settingsui/AppearanceSettingsView.h"
+#include "settingsui/GeneralSettingsView.h"
 #include "settingsui/RulesSettingsView.h"
 #include "settingsui/ShortcutsSettingsView.h"
 #include "uikit/VellColors.h"
@@ -27,7 +29,7 @@ ui::Node placeholderPage(Tab tab) {
 // with its own initializer.
 
 ui::Node controlTabContent() {
-    return placeholderPage(Tab::control);
+    return ui::view(GeneralSettingsView{});
 }
 
 ui::Node rulesTabContent() {
@@ -47,7 +49,7 @@ ui::Node healthTabContent() {
 }
 
 ui::Node aboutTabContent() {
-    return placeholderPage(Tab::about);
+    return ui::view(AboutSettingsView{});
 }
 
 }  // namespace
