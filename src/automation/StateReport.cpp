@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/MenuBarManager.h"
 #include "browse/SearchService.h"
@@ -113,15 +114,7 @@ class ReportWriter {
     }
     void section() { lines_.emplace_back(); }
     void raw(std::string text) { lines_.push_back(std::move(text)); }
-    std::string text() const {
-        std::string out;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (i > 0)
-                out += '\n';
-            out += lines_[i];
-        }
-        return out;
-    }
+    std::string text() const { return fmt::format("{}", fmt::join(lines_, "\n")); }
 
   private:
     std::vector<std::string> lines_;
