@@ -356,7 +356,7 @@ std::string stateReportText(MenuBarManager& manager) {
     return w.text();
 }
 
-platform::Async<std::string> collectSettingsSummary() {
+platform::Async<std::string> collectStateReport() {
     std::optional<std::string> report =
         platform::syncOnMain([] { return stateReportText(*MenuBarManager::shared()); });
     co_return report.value_or(std::string());

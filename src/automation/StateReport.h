@@ -6,10 +6,10 @@
 // their positions, the relevant settings, and the diagnostics blocks of the Accessibility scanner,
 // the last icon activation and the browse window.
 //
-// The program never shows or sends this text itself: `collectSettingsSummary` is the settings
-// collector of the shared diagnostics service, which puts it into its report as the settings
-// summary and redacts it there, like every other part of that report. Anything that reaches a
-// person goes through that service; do not copy this text anywhere directly.
+// The program never shows or sends this text itself: `collectStateReport` is what the shared
+// diagnostics service's settings collector (`collectSettingsSummary`) returns; the service puts it
+// into its report as the settings summary and redacts it there, like every other part. Anything
+// that reaches a person goes through that service; do not copy this text anywhere directly.
 //
 // Every call reads the current state afresh and keeps nothing. The text is built on the main
 // thread in one pass, so all its values belong to one moment. Unknown values print "nil" (or
@@ -34,8 +34,8 @@ std::string indentLines(const std::string& text, int n);
 /// The report of `manager` and the shared services, now. Main thread.
 std::string stateReportText(MenuBarManager& manager);
 
-/// The diagnostics service's settings collector: the report of the shared manager, built on the
+/// The settings collector's text: the report of the shared manager, built on the
 /// main thread whichever thread awaits it. Never fails; empty only once the main loop has gone.
-platform::Async<std::string> collectSettingsSummary();
+platform::Async<std::string> collectStateReport();
 
 }  // namespace tovelin

@@ -168,7 +168,7 @@ TEST_F(StateReportTest, TheCollectorBuildsTheSharedManagersReportOnTheMainThread
     std::string collected;
     auto run = platform::spawn(
         [](std::string* out) -> platform::Async<void> {
-            std::string text = co_await collectSettingsSummary();
+            std::string text = co_await collectStateReport();
             *out = text;
         },
         &collected);
