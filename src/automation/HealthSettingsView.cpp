@@ -4,6 +4,7 @@
 
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
+#include "automation/TovelinDiagnostics.h"
 #include "browse/SearchService.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
@@ -32,9 +33,16 @@ constexpr const char* kMenuBarSettingsURL =
 constexpr const char* kAccessibilitySettingsURL =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 
-// The process-wide support-report source, set once by the application.
+// The application's one diagnostics service: its redacted Markdown report.
+platform::Async<std::string> diagnosticsMarkdown(std::string userDescription) {
+    std::shared_ptr<VellDiagnosticsService> service = diagnosticsService();
+    VellDiagnosticReport report = co_await service->collectDiagnostics();
+    co_return report.markdown(userDescription);
+}
+
+// The process-wide support-report source: the diagnostics service unless a test sets another.
 struct SupportReportSlot {
-    HealthSettingsView::SupportReportSource source;
+    HealthSettingsView::SupportReportSource source = diagnosticsMarkdown;
 };
 
 std::shared_ptr<SupportReportSlot> supportReportSlot() {
@@ -105,10 +113,6 @@ platform::Async<void> layoutModeTask(std::weak_ptr<MenuBarManager> weak,
 
 platform::Async<void> copyReportTask(HealthSettingsView::State state) {
     HealthSettingsView::SupportReportSource source = supportReportSlot()->source;
-    if (!source) {
-        kLog.error("Support report requested before a diagnostics source was set");
-        co_return;
-    }
     std::string report = co_await source(HealthSettingsView::kReportDescription);
     if (report.empty())
         co_return;
@@ -130,7 +134,7 @@ HealthSettingsView::HealthSettingsView()
       accessibilityService(AccessibilityService::shared()) {}
 
 void HealthSettingsView::setSupportReportSource(SupportReportSource source) {
-    supportReportSlot()->source = std::move(source);
+    supportReportSlot()->source = source ? std::move(source) : diagnosticsMarkdown;
 }
 
 // ---- Derived values ----------------------------------------------------------------------------
@@ -384,7 +388,7 @@ Node HealthSettingsView::body(Scope& scope) const {
                  tabButton("Open Menu Bar Settings", true,
                            "Opens macOS System Settings so you can manage which icons are "
                            "allowed in the menu bar.",
-                           [] { openMenuBarSettings(); })
+                           [] { HealthSettingsView::openMenuBarSettings(); })
                      .accessibilityLabel("Open macOS Menu Bar settings")),
              inlineHelp("macOS may be hiding Tovelin's icon behind the notch or because the menu "
                         "bar is full. macOS doesn't let apps force their own icon back on screen, "
@@ -401,7 +405,7 @@ Node HealthSettingsView::body(Scope& scope) const {
     if (access.offersAction)
         openButton = tabButton("Open", true,
                                "Opens Accessibility settings so you can grant Tovelin permission.",
-                               [] { openAccessibilityPrivacySettings(); })
+                               [] { HealthSettingsView::openAccessibilityPrivacySettings(); })
                          .accessibilityLabel("Open Accessibility settings");
     std::optional<Node> geometryFix;
     if (geometry.offersAction)
@@ -499,7 +503,7 @@ Node HealthSettingsView::body(Scope& scope) const {
             tabButton("Open", false,
                       "Opens macOS System Settings directly to Privacy & Security > "
                       "Accessibility so you can grant or repair Tovelin's permission.",
-                      [] { openAccessibilityPrivacySettings(); })));
+                      [] { HealthSettingsView::openAccessibilityPrivacySettings(); })));
     Node repair = view(
         CompactSection{"Repair", "wrench.and.screwdriver", Color::orange(), std::move(repairRows)});
 
@@ -519,13 +523,13 @@ Node HealthSettingsView::body(Scope& scope) const {
         .task(refreshCounts, state);
 }
 
-void openMenuBarSettings() {
+void HealthSettingsView::openMenuBarSettings() {
     // The address is a fixed text that always forms a URL, so the settings root
     // ("x-apple.systempreferences:") is never needed in its place.
     (void)platform::system::Workspace::shared().open(kMenuBarSettingsURL);
 }
 
-void openAccessibilityPrivacySettings() {
+void HealthSettingsView::openAccessibilityPrivacySettings() {
     (void)platform::system::Workspace::shared().open(kAccessibilitySettingsURL);
 }
 

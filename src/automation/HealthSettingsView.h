@@ -8,8 +8,8 @@
 // The tab decides nothing about the menu bar itself. Every redraw reads a fresh health snapshot
 // from the status-item recovery workflow; repairs, the restore point and the layout mode go
 // through the manager's profile workflow, the counts through the search service's rescan of the
-// known owners, and the report through the support-report source (the shared diagnostics
-// service's Markdown report, wired in by the application; see `setSupportReportSource`).
+// known owners, and the report through the support-report source (the application's diagnostics
+// service's Markdown report; see `setSupportReportSource`).
 //
 // The tab's state (`TabState`) belongs to the view: it starts afresh whenever the view comes on
 // screen and nothing of it is kept. The operations take a handle to it, so the tasks they start
@@ -67,8 +67,8 @@ struct HealthSettingsView {
     /// could be made.
     using SupportReportSource =
         std::function<platform::Async<std::string>(std::string userDescription)>;
-    /// Where "Copy Report" takes its report from (the shared diagnostics service); until one is
-    /// set the button copies nothing.
+    /// Where "Copy Report" takes its report from: the application's diagnostics service unless
+    /// another source is set (tests); an empty one sets the service back.
     static void setSupportReportSource(SupportReportSource source);
 
     static constexpr double kCopiedFlagSeconds = 1.2;
@@ -106,13 +106,13 @@ struct HealthSettingsView {
     static std::string repairOutcomeText(const StatusItemHealthSnapshot& finalSnapshot,
                                          bool wakeNoteBefore, bool wakeNoteAfter,
                                          const std::string& completionText);
-};
 
-/// Opens the Menu Bar pane of System Settings (the settings root when its address cannot be
-/// formed). The outcome is ignored.
-void openMenuBarSettings();
-/// Opens Privacy & Security > Accessibility in System Settings; never prompts for the permission
-/// itself. The outcome is ignored.
-void openAccessibilityPrivacySettings();
+    /// Opens the Menu Bar pane of System Settings (the settings root when its address cannot be
+    /// formed). The outcome is ignored.
+    static void openMenuBarSettings();
+    /// Opens Privacy & Security > Accessibility in System Settings; never prompts for the
+    /// permission itself. The outcome is ignored.
+    static void openAccessibilityPrivacySettings();
+};
 
 }  // namespace tovelin

@@ -171,7 +171,7 @@ Node FirstRunHealthWizardView::body(Scope& scope) const {
     Node openButton = when(!granted, [] {
         return smallButton("Open", "gearshape", ActionButton::Style::primary,
                            "Opens macOS Privacy & Security > Accessibility.",
-                           [] { openAccessibilityPrivacySettings(); });
+                           [] { HealthSettingsView::openAccessibilityPrivacySettings(); });
     });
 
     const bool saved = *rescuePointSaved || hasRestorePoint;

@@ -1,5 +1,6 @@
 #include "automation/TovelinDiagnostics.h"
 
+#include "automation/StateReport.h"
 #include "platform/runtime/Registry.h"
 
 namespace tovelin {
@@ -12,10 +13,7 @@ std::shared_ptr<VellDiagnosticsService> diagnosticsService() {
 }
 
 platform::Async<std::string> collectSettingsSummary() {
-    // The sections of the state report (hiding, geometry, item health, preferences, settings and
-    // the scanner's diagnostics) are written by the Health tab's report; until then the summary
-    // says only that it is the application's.
-    co_return std::string("Tovelin state report");
+    co_return co_await collectStateReport();
 }
 
 }  // namespace tovelin

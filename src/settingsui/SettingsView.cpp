@@ -1,6 +1,7 @@
 #include "settingsui/SettingsView.h"
 
 #include "app/MenuBarManager.h"
+#include "automation/HealthSettingsView.h"
 #include "settingsui/AboutSettingsView.h"
 #include "settingsui/AppearanceSettingsView.h"
 #include "settingsui/GeneralSettingsView.h"
@@ -17,13 +18,6 @@ namespace ui = platform::ui;
 using Tab = SettingsView::SettingsTab;
 
 namespace {
-
-/// A tab whose own view is not part of this window yet: a plain page that names it.
-ui::Node placeholderPage(Tab tab) {
-    return ui::VStack(ui::Text(SettingsView::title(tab)).font(VellTypography::titleBold()))
-        .alignment(ui::Alignment::leading())
-        .padding(VellSettingsChrome::pageInset);
-}
 
 // Where each tab's content view is made: one function per tab, each building the tab view afresh
 // with its own initializer.
@@ -45,7 +39,7 @@ ui::Node shortcutsTabContent() {
 }
 
 ui::Node healthTabContent() {
-    return placeholderPage(Tab::health);
+    return ui::view(HealthSettingsView{});
 }
 
 ui::Node aboutTabContent() {

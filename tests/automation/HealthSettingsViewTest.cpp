@@ -382,13 +382,16 @@ TEST_F(HealthSettingsViewTest, CopyReportPutsTheReportOnThePasteboardForAMoment)
     EXPECT_EQ(descriptions.size(), 2u);
 }
 
-TEST_F(HealthSettingsViewTest, CopyReportWithoutASourceCopiesNothing) {
+TEST_F(HealthSettingsViewTest, CopyReportCopiesTheDiagnosticsReportUnlessAnotherSourceIsSet) {
+    HealthSettingsView::setSupportReportSource(nullptr);
     showTab();
     auto pasteboard = platform::appkit::Pasteboard::general();
     pasteboard->setString("earlier");
     press("Copy Report");
-    EXPECT_EQ(pasteboard->string(), "earlier");
-    EXPECT_TRUE(button("Copy Report"));
+    // Without a source of its own the tab copies the application's diagnostics report, headed by
+    // the tab's description.
+    EXPECT_NE(pasteboard->string().value_or("").find("Menu bar health report"), std::string::npos)
+        << pasteboard->string().value_or("");
 }
 
 class HealthSettingsWithoutPermissionTest : public HealthSettingsViewTest {

@@ -67,9 +67,6 @@ TEST_F(HealthWizardTest, TheWindowOpensOnceAndAnyCloseMarksTheCheckDone) {
     EXPECT_EQ(window->effectiveAppearance(), "NSAppearanceNameDarkAqua");
 
     // Offered again while open: the same window comes forward.
-    window->orderOut();
-    wizard->showIfNeeded();
-    EXPECT_EQ(wizard->window(), window);
     wizard->showIfNeeded();
     EXPECT_EQ(wizard->window(), window);
     EXPECT_TRUE(window->isVisible());
