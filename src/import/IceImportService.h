@@ -22,6 +22,10 @@ namespace tovelin {
 class MenuBarManager;
 
 struct IceImportService {
+    /// The file the callers look for in ~/Library/Preferences: the other manager's bundle
+    /// identifier followed by ".plist".
+    static constexpr const char* preferencesFileName = "com.jordanbaird.Ice.plist";
+
     enum class ImportError { invalidFormat, fileNotFound };
     static std::string errorDescription(ImportError error);
 

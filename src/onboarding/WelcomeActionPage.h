@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "import/IceImportService.h"
 #include "platform/foundation/Result.h"
 #include "platform/runtime/Task.h"
 #include "platform/ui/Node.h"
@@ -49,7 +50,7 @@ struct WelcomeActionPage {
         "com.surteesstudios.Bartender.plist",
     };
     /// The Ice preferences file: its bundle identifier followed by ".plist".
-    static constexpr const char* icePreferencesFile = "com.jordanbaird.Ice.plist";
+    static constexpr const char* icePreferencesFile = IceImportService::preferencesFileName;
     static constexpr const char* importFailureText =
         "Import available in Settings → General → Data";
 

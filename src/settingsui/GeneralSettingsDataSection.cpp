@@ -2,11 +2,14 @@
 
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
+#include "import/BartenderImportService.h"
+#include "import/IceImportService.h"
 #include "import/ImportPreviewSheet.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/OpenPanel.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Task.h"
 #include "uikit/VellButtons.h"
@@ -32,12 +35,57 @@ std::string lastPathComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void showFailure(const std::string& title, const std::string& description) {
+void showAlert(const std::string& title, const std::string& description, appkit::AlertStyle style) {
     appkit::Alert alert;
     alert.messageText = title;
     alert.informativeText = description;
-    alert.alertStyle = appkit::AlertStyle::warning;
+    alert.alertStyle = style;
     (void)alert.runModal();
+}
+
+void showFailure(const std::string& title, const std::string& description) {
+    showAlert(title, description, appkit::AlertStyle::warning);
+}
+
+/// A panel for one property-list file, no folders.
+appkit::OpenPanel propertyListPanel(std::string title, std::string message) {
+    appkit::OpenPanel panel;
+    panel.allowedContentTypes = {appkit::ContentType::propertyList};
+    panel.allowsMultipleSelection = false;
+    panel.canChooseDirectories = false;
+    panel.canChooseFiles = true;
+    panel.title = std::move(title);
+    panel.message = std::move(message);
+    panel.prompt = "Import";
+    return panel;
+}
+
+platform::Async<void> prepareBartenderPreviewBody(Page page, std::string url) {
+    auto bytes = platform::FileSystem::current()->readFile(url);
+    platform::Result<BartenderImportService::Profile> profile =
+        bytes ? BartenderImportService::parseProfile(*bytes)
+              : platform::Result<BartenderImportService::Profile>(tl::unexpected(bytes.error()));
+    if (!profile) {
+        showFailure("Bartender Import Failed", profile.error().description());
+        co_return;
+    }
+    BartenderImportService::MenuBarItemLookup lookup =
+        co_await BartenderImportService::makeItemLookup();
+    TovelinImportPreviewPlan plan =
+        BartenderImportService::previewPlan(*profile, lastPathComponent(url), lookup);
+    page.pendingImport.set(
+        PendingImport{PendingImport::Bartender{std::move(url), std::move(plan)}});
+}
+
+platform::Async<void> runBartenderImportBody(Page page, std::string url) {
+    platform::Result<BartenderImportService::ImportSummary, BartenderImportService::Failure>
+        summary = co_await BartenderImportService::importSettings(std::move(url), *page.manager);
+    if (summary)
+        showAlert("Bartender Import Complete", summary->summaryText(),
+                  appkit::AlertStyle::informational);
+    else
+        showFailure("Bartender Import Failed",
+                    BartenderImportService::description(summary.error()));
 }
 
 /// The custom icon as an archive or profile carries it: the file's bytes when it exists and can
@@ -150,7 +198,8 @@ void Page::confirmPendingImport(const PendingImport& pending) const {
     pendingImport.set(std::nullopt);
     const auto* own = std::get_if<PendingImport::Tovelin>(&pending.value);
     if (!own) {
-        // The Bartender migration's run starts here once its row is built.
+        const auto& bartender = std::get<PendingImport::Bartender>(pending.value);
+        platform::spawn(runBartenderImportBody, *this, bartender.url);
         return;
     }
     ImportParts parts = GeneralSettingsDataSection::importParts(own->payload);
@@ -217,6 +266,52 @@ void Page::applyPendingImport(const ImportParts& parts) const {
     log().notice("%{public}s", parts.message);
 }
 
+// ---- Migration from another menu-bar manager ---------------------------------------------------
+
+void Page::importBartenderSettings() const {
+    appkit::OpenPanel panel = propertyListPanel(
+        "Import Bartender Settings",
+        "Select your Bartender plist (usually com.surteesstudios.Bartender.plist in "
+        "~/Library/Preferences)");
+    panel.directoryURL = platform::ProcessContext::current()->preferencesDirectory();
+    if (panel.runModal() != appkit::ModalResponse::OK || !panel.url()) {
+        log().notice("🍸 Bartender import cancelled");
+        return;
+    }
+    platform::spawn(prepareBartenderPreviewBody, *this, *panel.url());
+}
+
+platform::Async<void> Page::prepareBartenderPreview(std::string url) const {
+    return prepareBartenderPreviewBody(*this, std::move(url));
+}
+
+platform::Async<void> Page::runBartenderImport(std::string url) const {
+    return runBartenderImportBody(*this, std::move(url));
+}
+
+void Page::importIceSettings() const {
+    const std::string fileName = IceImportService::preferencesFileName;
+    const std::string folder = platform::ProcessContext::current()->preferencesDirectory();
+    const std::string candidate = folder + "/" + fileName;
+    appkit::OpenPanel panel =
+        propertyListPanel("Import Ice Settings", "Select your Ice plist (usually " + fileName +
+                                                     " in ~/Library/Preferences)");
+    panel.directoryURL = folder;
+    if (platform::FileSystem::current()->fileExists(candidate))
+        panel.nameFieldStringValue = fileName;
+    if (panel.runModal() != appkit::ModalResponse::OK || !panel.url()) {
+        log().notice("🧊 Ice import cancelled");
+        return;
+    }
+    auto lines = IceImportService::importSettings(*panel.url(), *manager);
+    if (lines)
+        showAlert("Ice Import Complete",
+                  IceImportService::summaryText(lines->applied, lines->skipped),
+                  appkit::AlertStyle::informational);
+    else
+        showFailure("Ice Import Failed", IceImportService::description(lines.error()));
+}
+
 // ---- The section and the preview ---------------------------------------------------------------
 
 Node GeneralSettingsDataSection::previewSheet(const Page& page, const PendingImport& pending) {
@@ -236,7 +331,14 @@ Node GeneralSettingsDataSection::body(Scope&) const {
                             .alignment(Alignment::center())
                             .spacing(8)
                             .buttonStyle(VellActionButtonStyle())}));
-    // The "Migration" row (Bartender and Ice) follows here, after a divider.
+    rows.push_back(view(CompactDivider{}));
+    rows.push_back(view(
+        CompactRow{"Migration", std::nullopt, Color::white(),
+                   HStack(textButton("Import Bartender...", [p] { p.importBartenderSettings(); }),
+                          textButton("Import Ice...", [p] { p.importIceSettings(); }))
+                       .alignment(Alignment::center())
+                       .spacing(8)
+                       .buttonStyle(VellActionButtonStyle())}));
     return view(CompactSection{"Data", std::nullopt, Color::white(), std::move(rows)});
 }
 

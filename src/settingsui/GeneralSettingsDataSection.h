@@ -7,7 +7,10 @@
 // assigns and saves the settings, keeping the onboarding and health-check flags and the restore
 // point; an import that would turn the authentication requirement off asks the device owner
 // first. A file that cannot be read or decoded gets the "Import Failed" alert and changes
-// nothing. Main thread; the panels and alerts are modal.
+// nothing. The "Migration" row brings over another manager's configuration: a Bartender file is
+// previewed in the same sheet and its Import runs the layout import (icons moved, one alert with
+// its summary or failure); an Ice file's settings are applied at once, without a preview. Main
+// thread; the panels and alerts are modal.
 #include <functional>
 #include <string>
 

@@ -105,6 +105,17 @@ struct GeneralSettingsView {
         /// The preview's Import for `pending` as it was when the sheet was built.
         void confirmPendingImport(const PendingImport& pending) const;
         void applyPendingImport(const ImportParts& parts) const;
+
+        // ---- Migration from another menu-bar manager --------------------------------------
+        /// Picks a Bartender preference file and previews its import.
+        void importBartenderSettings() const;
+        /// Reads and parses the file and scans the menu bar; the preview sheet opens with the
+        /// plan, or the failure alert shows and nothing changes.
+        platform::Async<void> prepareBartenderPreview(std::string url) const;
+        /// The previewed import's run, then one alert with its summary or its failure.
+        platform::Async<void> runBartenderImport(std::string url) const;
+        /// Picks an Ice preference file and applies its settings at once (no preview).
+        void importIceSettings() const;
     };
 
     /// The device owner's authentication with the reason above; false on any refusal or error.

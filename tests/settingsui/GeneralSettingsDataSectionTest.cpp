@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "GeneralSettingsTestSupport.h"
+#include "import/IceImportService.h"
+#include "import/ImportTestSupport.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/ProcessContext.h"
 #include "settings/JsonFields.h"
 #include "settings/PersistenceService.h"
 
@@ -243,6 +246,123 @@ TEST_F(GeneralSettingsDataSectionTest, CancelInThePreviewLeavesEverything) {
     EXPECT_FALSE(preview());
     EXPECT_TRUE(settings().autoRehide);
     EXPECT_FALSE(loggedSettings("📥 Imported archive applied"));
+}
+
+// ---- Migration from another menu-bar manager ---------------------------------------------------
+
+class GeneralSettingsMigrationTest : public GeneralSettingsDataSectionTest {
+  protected:
+    std::string preferences() {
+        return platform::ProcessContext::current()->preferencesDirectory();
+    }
+    std::string writePreferences(const std::string& name, const std::string& bytes) {
+        EXPECT_TRUE(files()->createDirectory(preferences(), true));
+        const std::string file = preferences() + "/" + name;
+        EXPECT_TRUE(files()->writeFile(file, bytes));
+        return file;
+    }
+    /// The open panels shown so far, as the user saw them; each is confirmed with `file` (or
+    /// cancelled without one), and every alert is answered with its one button.
+    std::vector<platform::appkit::PanelContent> panels;
+    void answerPanelsWith(std::optional<std::string> file) {
+        modals().setHandler([this, file](platform::appkit::ModalSession& s) {
+            if (const auto* panel = s.panel()) {
+                panels.push_back(*panel);
+                if (file)
+                    UI_EXPECT_OK(s.choose({*file}));
+                else
+                    s.dismiss();
+            } else {
+                UI_EXPECT_OK(s.clickButton(0));
+            }
+        });
+    }
+};
+
+TEST_F(GeneralSettingsMigrationTest, TheIcePanelNamesTheFileWhenItIsThereAndAppliesItAtOnce) {
+    showControlTab();
+    // Without the file: Preferences, no name; a cancel changes nothing.
+    modals().push(ModalAnswer::dismiss());
+    press("Import Ice...");
+    EXPECT_TRUE(loggedSettings("🧊 Ice import cancelled"));
+
+    const std::string file = writePreferences(
+        IceImportService::preferencesFileName,
+        plistBytes(PList(PList::Dictionary{{"ShowOnHover", true}, {"AutoRehide", false}})));
+    changeSettings([](TovelinSettings& s) {
+        s.showOnHover = false;
+        s.autoRehide = true;
+    });
+    answerPanelsWith(file);
+    press("Import Ice...");
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].title, "Import Ice Settings");
+    EXPECT_EQ(panels[0].directory, preferences());
+    EXPECT_EQ(panels[0].nameFieldStringValue, IceImportService::preferencesFileName);
+    EXPECT_EQ(panels[0].allowedContentTypes, (std::vector<std::string>{"com.apple.property-list"}));
+    // No preview, no prompt: the settings change at once, and one alert says what was applied.
+    EXPECT_FALSE(preview());
+    EXPECT_TRUE(settings().showOnHover);
+    EXPECT_FALSE(settings().autoRehide);
+    EXPECT_TRUE(authentication().history().empty());
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{"Ice Import Complete"}));
+}
+
+TEST_F(GeneralSettingsMigrationTest, ABadIceFileChangesNothing) {
+    const std::string file =
+        writePreferences("broken.plist", plistBytes(PList(test::strings({"ShowOnHover"}))));
+    changeSettings([](TovelinSettings& s) { s.showOnHover = false; });
+    const TovelinSettings before = settings();
+    showControlTab();
+    modals().push(ModalAnswer::choose({file}));
+    modals().push(ModalAnswer::button("OK"));
+    press("Import Ice...");
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{"Ice Import Failed"}));
+    EXPECT_EQ(settings(), before);
+}
+
+TEST_F(GeneralSettingsMigrationTest, ABartenderFileIsPreviewedFirstAndItsImportAnswersOnce) {
+    const std::string file = writePreferences(
+        "com.surteesstudios.Bartender.plist",
+        plistBytes(PList(profileFile({{"Show", PList(test::strings({"com.example.editor"}))}}))));
+    showControlTab();
+    answerPanelsWith(file);
+    press("Import Bartender...");
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].title, "Import Bartender Settings");
+    EXPECT_EQ(panels[0].directory, preferences());
+    EXPECT_EQ(panels[0].nameFieldStringValue, "");  // never preselected
+    ASSERT_TRUE(preview());
+    EXPECT_TRUE(ui().exists(by::text("Bartender: com.surteesstudios.Bartender.plist")));
+
+    // Cancel: nothing changes; the same file again, then Import: one result alert.
+    const TovelinSettings before = settings();
+    press("Cancel");
+    EXPECT_FALSE(preview());
+    EXPECT_EQ(settings(), before);
+    EXPECT_TRUE(alertTitles().empty());
+    press("Import Bartender...");
+    ASSERT_TRUE(preview());
+    press("Import");
+    EXPECT_FALSE(preview());
+    auto titles = alertTitles();
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_TRUE(titles[0] == "Bartender Import Complete" || titles[0] == "Bartender Import Failed")
+        << titles[0];
+}
+
+TEST_F(GeneralSettingsMigrationTest, AFileWithoutTheProfileFailsBeforeAnyPreview) {
+    const std::string file = writePreferences("com.surteesstudios.Bartender.plist",
+                                              plistBytes(PList(PList::Dictionary{{"Hide", 1}})));
+    showControlTab();
+    modals().push(ModalAnswer::choose({file}));
+    modals().push(ModalAnswer::button("OK"));
+    press("Import Bartender...");
+    EXPECT_FALSE(preview());
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{"Bartender Import Failed"}));
+    modals().push(ModalAnswer::dismiss());
+    press("Import Bartender...");
+    EXPECT_TRUE(loggedSettings("🍸 Bartender import cancelled"));
 }
 
 }  // namespace
