@@ -186,10 +186,16 @@ export async function openStatusMenu(page) {
   return menu;
 }
 
-export async function centre(locator) {
-  const box = await locator.boundingBox();
-  if (!box) throw new Error("the element is not drawn");
-  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+export async function centre(locator, timeout = 5000) {
+  // The page draws a window's content afresh when it changes: an element found just before a
+  // redraw is gone when it is measured, and its successor is looked up again.
+  const end = Date.now() + timeout;
+  for (;;) {
+    const box = await locator.boundingBox({ timeout });
+    if (box) return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    if (Date.now() > end) throw new Error("the element is not drawn");
+    await new Promise(resolve => setTimeout(resolve, 50));
+  }
 }
 
 /// tovelin started with the icons kept shown and its page open in a browser, once its launch
