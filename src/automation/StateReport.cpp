@@ -28,7 +28,6 @@ using platform::Rect;
 
 namespace {
 
-constexpr const char* kAutosaveVersionKey = "Tovelin_AutosaveVersion";
 constexpr const char* kCalibratedScreenWidthKey = "Tovelin_CalibratedScreenWidth";
 constexpr const char* kPreferredPositionPrefix = "NSStatusItem Preferred Position ";
 constexpr const char* kSuppressionHint =
