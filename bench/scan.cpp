@@ -10,7 +10,8 @@
 // per message relative to the smallest crowd ("per_message_vs_50"). The free runs also give their
 // CPU against the pinned run of the same crowd ("cpu_vs_pinned": above 1 is time lost to threads
 // waiting for one another), and the heap allocations per message ("allocs/message", every thread
-// of the process counted). Run without taskset, with --benchmark_repetitions to get medians.
+// of the process counted) and the context switches per scan, of every thread and of the main thread
+// alone ("switches/scan", "main_switches/scan"). Run without taskset, with --benchmark_repetitions to get medians.
 //
 // CPU per message is judged per kind of message, since the full scan mixes two whose shares
 // change with the crowd: its hit tests are a fixed number (one per sampled column of the screens'
@@ -21,6 +22,7 @@
 // its hit tests. Each kind has its "…_vs_50".
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <atomic>
@@ -107,6 +109,15 @@ double processCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+/// Context switches so far, voluntary and forced: of every thread of the process, or of the calling
+/// thread only. A switch is a hand-off between threads (or a wait for one), which is what the free
+/// runs pay for beyond the pinned ones.
+long switchesSoFar(bool thisThreadOnly) {
+    rusage usage{};
+    getrusage(thisThreadOnly ? RUSAGE_THREAD : RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
 }
 
 /// Every thread of the process on one CPU, or back on the CPUs the process started with. Threads
@@ -265,6 +276,8 @@ void measure(benchmark::State& state, const std::string& kind, Prepare prepare, 
         fixture.world->resetMessageCounts();
         std::size_t found = 0;
         const std::uint64_t allocationsStart = allocationsSoFar();
+        const long switchesStart = switchesSoFar(false);
+        const long mainSwitchesStart = switchesSoFar(true);
         const double cpuStart = processCpuSeconds();
         for (auto _ : state) {
             auto result = scan(fixture, prepared);
@@ -273,6 +286,11 @@ void measure(benchmark::State& state, const std::string& kind, Prepare prepare, 
         }
         const double cpuPerScan =
             (processCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
+        const double iterations = static_cast<double>(state.iterations());
+        state.counters["switches/scan"] =
+            static_cast<double>(switchesSoFar(false) - switchesStart) / iterations;
+        state.counters["main_switches/scan"] =
+            static_cast<double>(switchesSoFar(true) - mainSwitchesStart) / iterations;
         const double allocations = static_cast<double>(allocationsSoFar() - allocationsStart) /
                                    static_cast<double>(state.iterations());
         const std::map<AxMessage, double> byKind = fixture.countMessages(state);
