@@ -18,7 +18,8 @@
 
 namespace tovelin::test {
 
-struct Line {
+/// One line of a zone listing, by column.
+struct ZoneListingLine {
     std::string zone, movable, owner, identifier, name;
 };
 
@@ -77,8 +78,8 @@ class ScriptCommandsTest : public ::testing::Test {
             return *b ? "true" : "false";
         return "";
     }
-    std::vector<Line> zoneLines(const char* command = "list icon zones") {
-        std::vector<Line> lines;
+    std::vector<ZoneListingLine> zoneLines(const char* command = "list icon zones") {
+        std::vector<ZoneListingLine> lines;
         for (const auto& row : splitOn(text(run({command})), '\n')) {
             auto cols = splitOn(row, '\t');
             EXPECT_GE(cols.size(), 5u) << row;
