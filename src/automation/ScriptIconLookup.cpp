@@ -367,6 +367,14 @@ bool needsRefreshForMatch(std::string_view identifier, const RunningApp& match,
     return cachedEntriesOfBundle > 1;
 }
 
+std::vector<ScriptIconEntry> resolveScriptIconForActivation(const std::string& identifier) {
+    auto cached = cachedScriptIconEntries();
+    if (findScriptIcon(identifier, cached))
+        return cached;
+    AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+    return refreshedScriptIconEntries(true, 1.2);
+}
+
 std::vector<ScriptIconEntry> resolveScriptIconForMove(const std::string& identifier) {
     auto cached = cachedScriptIconEntries();
     const double age = cacheAgeSeconds();

@@ -87,6 +87,9 @@ std::vector<ScriptIconEntry> refreshedScriptIconEntries(bool retry, double timeo
 std::vector<ScriptIconEntry> listingScriptIconEntries();
 /// A full item scan, waited for at most 5 s; the cached entries before it otherwise. Sorted.
 std::vector<ScriptIconEntry> authoritativeScriptIconEntries();
+/// The list in which the click commands look `identifier` up: the cached entries when they hold
+/// it, else a refresh (with retry, 1.2 s) after the item cache was dropped.
+std::vector<ScriptIconEntry> resolveScriptIconForActivation(const std::string& identifier);
 /// The list in which the move commands look `identifier` up.
 std::vector<ScriptIconEntry> resolveScriptIconForMove(const std::string& identifier);
 /// Whether the refreshed list should replace the current one for the zone listing.

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <functional>
 
+#include "automation/ActivationScriptCommands.h"
 #include "automation/IconListingScriptCommands.h"
 #include "automation/IconMoveScriptCommands.h"
+#include "automation/LayoutSnapshotCommand.h"
 #include "automation/ReorderScriptCommands.h"
 #include "automation/ScriptIconLookup.h"
 #include "automation/VisibilityScriptCommands.h"
+#include "automation/WindowSnapshotScriptCommands.h"
 #include "platform/foundation/Text.h"
 
 namespace tovelin {
@@ -42,6 +45,16 @@ const std::vector<CommandClass> kCommandClasses{
     entry<CloseBrowsePanelCommand>("close browse panel", "CloseBrowsePanelCommand", false),
     entry<OpenSettingsWindowCommand>("open settings window", "OpenSettingsWindowCommand", false),
     entry<CloseSettingsWindowCommand>("close settings window", "CloseSettingsWindowCommand", false),
+    entry<CaptureBrowsePanelSnapshotCommand>("capture browse panel snapshot",
+                                             "CaptureBrowsePanelSnapshotCommand", true),
+    entry<CaptureSettingsWindowSnapshotCommand>("capture settings window snapshot",
+                                                "CaptureSettingsWindowSnapshotCommand", true),
+    entry<CaptureAppearanceOverlaySnapshotCommand>("capture appearance overlay snapshot",
+                                                   "CaptureAppearanceOverlaySnapshotCommand", true),
+    entry<QueueBrowsePanelSnapshotCommand>("queue browse panel snapshot",
+                                           "QueueBrowsePanelSnapshotCommand", true),
+    entry<QueueSettingsWindowSnapshotCommand>("queue settings window snapshot",
+                                              "QueueSettingsWindowSnapshotCommand", true),
     entry<ListIconsCommand>("list icons", "ListIconsCommand", false),
     entry<ListIconZonesCommand>("list icon zones", "ListIconZonesCommand", false),
     entry<ListAuthoritativeIconZonesCommand>("list authoritative icon zones",
@@ -56,6 +69,16 @@ const std::vector<CommandClass> kCommandClasses{
                                          "MoveIconToAlwaysHiddenCommand", true),
     entry<MoveIconBeforeCommand>("move icon before", "MoveIconBeforeCommand", true, kTargetIcon),
     entry<MoveIconAfterCommand>("move icon after", "MoveIconAfterCommand", true, kTargetIcon),
+    entry<ActivateIconCommand>("activate icon", "ActivateIconCommand", true),
+    entry<RightClickIconCommand>("right click icon", "RightClickIconCommand", true),
+    entry<ActivateBrowseIconCommand>("activate browse icon", "ActivateBrowseIconCommand", true),
+    entry<RightClickBrowseIconCommand>("right click browse icon", "RightClickBrowseIconCommand",
+                                       true),
+    entry<ActivationDiagnosticsCommand>("activation diagnostics", "ActivationDiagnosticsCommand",
+                                        false),
+    entry<BrowsePanelDiagnosticsCommand>("browse panel diagnostics",
+                                         "BrowsePanelDiagnosticsCommand", false),
+    entry<LayoutSnapshotCommand>("layout snapshot", "LayoutSnapshotCommand", false),
 };
 
 const std::vector<TovelinScriptCommandDefinition> kDefinitions = [] {

@@ -1,0 +1,76 @@
+#include "automation/ActivationScriptCommands.h"
+
+#include "automation/ScriptIconLookup.h"
+#include "browse/SearchService.h"
+#include "browse/SearchWindowController.h"
+
+namespace tovelin {
+
+namespace {
+
+constexpr double kActivationDeadline = 20;
+
+std::string lastActivationText() {
+    return SearchService::shared()->lastActivationDiagnostics.reportText();
+}
+
+std::string browseWindowText() {
+    return SearchWindowController::shared()->currentSecondMenuBarDiagnostics().reportText();
+}
+
+// Whether the click worked is the report's to tell, not the outcome's: a declined or failed click
+// still ran and is answered with its diagnostics.
+platform::Async<ScriptActivationOutcome> activateScriptIcon(
+    std::string identifier, bool isRightClick, SearchServiceSupport::ActivationOrigin origin) {
+    auto found = findScriptIcon(identifier, resolveScriptIconForActivation(identifier));
+    if (!found)
+        co_return ScriptActivationOutcome::notFound();
+    auto search = SearchService::shared();
+    co_await search->activate(found->app, isRightClick, origin);
+    co_return ScriptActivationOutcome::success(scriptActivationReportText());
+}
+
+}  // namespace
+
+std::string scriptActivationReportText() {
+    return lastActivationText() + "\n" + browseWindowText();
+}
+
+platform::appkit::ScriptResult ActivationDiagnosticsCommand::performDefaultImplementation() {
+    return onScriptMainThread(lastActivationText);
+}
+
+platform::appkit::ScriptResult BrowsePanelDiagnosticsCommand::performDefaultImplementation() {
+    return onScriptMainThread(browseWindowText);
+}
+
+platform::appkit::ScriptResult ActivateIconScriptCommand::performDefaultImplementation() {
+    auto identifier = scriptIconIdentifier(directParameter());
+    if (!identifier) {
+        fail(ScriptCommandMessages::expectedIdentifier);
+        return {};
+    }
+    if (!scriptProcessIsTrusted()) {
+        fail(ScriptCommandMessages::accessibilityRequired);
+        return {};
+    }
+    const bool rightClick = isRightClick();
+    const ActivationOrigin origin = activationOrigin();
+    auto outcome = onScriptMainThread([&] {
+        return runLoopWait<ScriptActivationOutcome>(
+            kActivationDeadline, [id = *identifier, rightClick, origin] {
+                return activateScriptIcon(id, rightClick, origin);
+            });
+    });
+    if (!outcome) {
+        fail(ScriptCommandMessages::timedOut);
+        return {};
+    }
+    if (outcome->kind == ScriptActivationOutcome::Case::notFound) {
+        reportIconNotFound(*this, *identifier);
+        return {};
+    }
+    return std::move(outcome->text);
+}
+
+}  // namespace tovelin
