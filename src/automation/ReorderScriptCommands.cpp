@@ -60,15 +60,8 @@ ReorderOutcome requestScriptReorder(const std::string& sourceId, const std::stri
 platform::Async<bool> scriptReorderTask(RunningApp source, RunningApp target,
                                         bool placeAfterTarget) {
     auto manager = MenuBarManager::shared();
-    MenuBarIconReorderWorkflow::Request request;
-    request.sourceBundleID = source.bundleId;
-    request.sourceMenuExtraID = source.menuExtraIdentifier;
-    request.sourceStatusItemIndex = source.statusItemIndex;
-    request.targetBundleID = target.bundleId;
-    request.targetMenuExtraID = target.menuExtraIdentifier;
-    request.targetStatusItemIndex = target.statusItemIndex;
-    request.placeAfterTarget = placeAfterTarget;
-    request.physicalMoveOrigin = MenuBarPhysicalMoveOrigin::appleScriptUserAction;
+    auto request = MenuBarIconReorderWorkflow::Request::between(
+        source, target, placeAfterTarget, MenuBarPhysicalMoveOrigin::appleScriptUserAction);
     // No wait for a running move first: the engine's move gate decides.
     if (!manager->iconReorderWorkflow().reorderIcon(request))
         co_return false;

@@ -205,16 +205,9 @@ platform::Async<void> BrowsePanelMoveContext::performZoneMove(BrowsePanelMoveCon
 
 MenuBarIconReorderWorkflow::Request BrowsePanelMoveContext::reorderRequest(
     const RunningApp& source, const RunningApp& target) {
-    MenuBarIconReorderWorkflow::Request request;
-    request.sourceBundleID = source.bundleId;
-    request.sourceMenuExtraID = source.menuExtraIdentifier;
-    request.sourceStatusItemIndex = source.statusItemIndex;
-    request.targetBundleID = target.bundleId;
-    request.targetMenuExtraID = target.menuExtraIdentifier;
-    request.targetStatusItemIndex = target.statusItemIndex;
-    request.placeAfterTarget = source.xPosition.value_or(0) < target.xPosition.value_or(0);
-    request.physicalMoveOrigin = MenuBarPhysicalMoveOrigin::explicitUserAction;
-    return request;
+    return MenuBarIconReorderWorkflow::Request::between(
+        source, target, source.xPosition.value_or(0) < target.xPosition.value_or(0),
+        MenuBarPhysicalMoveOrigin::explicitUserAction);
 }
 
 platform::Async<bool> BrowsePanelMoveContext::performReorder(BrowsePanelMoveContext context,

@@ -37,7 +37,7 @@ class HealthSettingsViewTest : public HealthTest {
         return ui().find(by::kind(NodeKind::button).withLabel(label));
     }
     void press(const std::string& label) {
-        HEALTH_EXPECT_OK(button(label).press());
+        EXPECT_OK(button(label).press());
         settle();
     }
     /// The trailing text of the row labelled so.

@@ -17,14 +17,9 @@
 #include "platform/runtime/Registry.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Inspector.h"
+#include "support/ExpectOk.h"
 
 namespace tovelin::test {
-
-#define HEALTH_EXPECT_OK(expr)                                                        \
-    do {                                                                              \
-        auto result_ = (expr);                                                        \
-        EXPECT_TRUE(result_.has_value()) << (result_ ? "" : result_.error().message); \
-    } while (0)
 
 /// Answers every rescan of the known owners with `answer`, and counts them.
 class ClassifyingSearchService : public SearchService {

@@ -29,7 +29,7 @@ class HealthWizardTest : public HealthTest {
         return *inspector;
     }
     void press(const std::string& title) {
-        HEALTH_EXPECT_OK(card().find(by::kind(NodeKind::button).withLabel(title)).press());
+        EXPECT_OK(card().find(by::kind(NodeKind::button).withLabel(title)).press());
         desktop.runUntilIdle();
     }
     bool storedDone() {

@@ -147,11 +147,11 @@ TEST_F(ImportPreviewSheetTest, ALongFileNameKeepsToTwoLines) {
 
 TEST_F(ImportPreviewSheetTest, TheButtonsOnlyCallTheirClosures) {
     showPlan(plan(Kind::bartender, "b.plist"));
-    UK_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Cancel")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Cancel")).press());
     settle();
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(imports, 0);
-    UK_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Import")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Import")).press());
     settle();
     EXPECT_TRUE(ui().key(KeyEquivalent::returnKey()));
     settle();

@@ -46,8 +46,7 @@ TEST_F(AboutSettingsViewTest, NoticesFollowTheKindOfBuild) {
 TEST_F(AboutSettingsViewTest, IssueSheetUsesTheApplicationsServiceAndListsTheSnapshot) {
     show(view(AboutSettingsView{}));
     EXPECT_TRUE(ui().exists(by::text("Tovelin")));
-    UI_EXPECT_OK(
-        ui().find(by::kind(NodeKind::button).within(by::explicitId("links.report"))).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).within(by::explicitId("links.report"))).press());
     settle();
     EXPECT_TRUE(ui().exists(by::text("Report an Issue")));
     auto snapshot =

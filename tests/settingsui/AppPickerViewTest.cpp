@@ -57,7 +57,7 @@ class AppPickerViewTest : public SettingsViewTest {
 TEST_F(AppPickerViewTest, TheSheetOffersRunningApplicationsAndTogglesThem) {
     EXPECT_TRUE(ui().exists(by::text("None selected")));
     EXPECT_TRUE(ui().exists(by::text("If these apps open")));
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Add App…")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Add App…")).press());
     settle();
     EXPECT_TRUE(ui().exists(by::text("Select Apps")));
     // Names in the locale's order, case aside; no background processes; one row per application.
@@ -76,26 +76,26 @@ TEST_F(AppPickerViewTest, TheSheetOffersRunningApplicationsAndTogglesThem) {
     auto icon = ui().find(by::kind(NodeKind::image).within(by::kind(NodeKind::scroll)));
     EXPECT_EQ(icon.frame().size, (platform::Size{24, 24}));
 
-    UI_EXPECT_OK(offeredRow("Mail").press());
+    EXPECT_OK(offeredRow("Mail").press());
     refresh();
     EXPECT_THAT(chosen, ElementsAre("com.example.mail"));
     EXPECT_TRUE(ui().exists(by::symbol("checkmark").within(by::kind(NodeKind::scroll))));
-    UI_EXPECT_OK(offeredRow("Zebra").press());
+    EXPECT_OK(offeredRow("Zebra").press());
     refresh();
     EXPECT_THAT(chosen, ElementsAre("com.example.mail", "com.example.zebra"));
-    UI_EXPECT_OK(offeredRow("Mail").press());
+    EXPECT_OK(offeredRow("Mail").press());
     refresh();
     EXPECT_THAT(chosen, ElementsAre("com.example.zebra"));
     EXPECT_TRUE(ui().exists(by::text("Select Apps")));  // the sheet stays open
 
     // The search matches names whatever their case, never identifiers; clearing shows all.
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::textField)).replaceText("ZEB"));
+    EXPECT_OK(ui().find(by::kind(NodeKind::textField)).replaceText("ZEB"));
     settle();
     EXPECT_EQ(offered().size(), 1u);
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::textField)).replaceText("example"));
+    EXPECT_OK(ui().find(by::kind(NodeKind::textField)).replaceText("example"));
     settle();
     EXPECT_TRUE(offered().empty());
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::textField)).replaceText(""));
+    EXPECT_OK(ui().find(by::kind(NodeKind::textField)).replaceText(""));
     settle();
     EXPECT_GE(offered().size(), 3u);
 
@@ -113,7 +113,7 @@ TEST_F(AppPickerViewTest, ChosenRowsAreNamedAndRemovedWhole) {
     EXPECT_TRUE(ui().exists(by::text("notrunning")));
     EXPECT_TRUE(ui().exists(by::text("...")));
     EXPECT_EQ(ui().findAll(by::tooltip("Remove this app")).size(), 4u);
-    UI_EXPECT_OK(ui().find(by::tooltip("Remove this app")).press());
+    EXPECT_OK(ui().find(by::tooltip("Remove this app")).press());
     refresh();
     EXPECT_THAT(chosen, ElementsAre("com.vendor.notrunning", "..."));
     EXPECT_EQ(AppPickerView::appName("com.example.mail"), "Mail");

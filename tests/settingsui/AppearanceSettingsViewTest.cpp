@@ -112,7 +112,7 @@ TEST_F(AppearanceSettingsViewTest, TheTabHasFourSectionsAndTheIconMenuListsTheSt
     auto menu = ui().find(by::tooltip("Choose the Tovelin menu bar icon style"));
     ASSERT_TRUE(menu.exists());
     EXPECT_TRUE(menu.find(by::text("Filter")).exists());
-    UI_EXPECT_OK(menu.chooseFromMenu("Dots"));
+    EXPECT_OK(menu.chooseFromMenu("Dots"));
     settle();
     EXPECT_EQ(settings().menuBarIconStyle, IconStyle::dots);
     EXPECT_TRUE(menu.find(by::text("Dots")).exists());
@@ -168,7 +168,7 @@ TEST_F(AppearanceSettingsViewTest, AChosenImageIsStoredAsATemplateAndShownInTheI
 
     std::string blue = writePNG("blue.png", {0, 0, 255, 255});
     answerPanel(ModalAnswer::choose({blue}));
-    UI_EXPECT_OK(ui().find(by::text("Choose...")).press());
+    EXPECT_OK(ui().find(by::text("Choose...")).press());
     settle();
     auto stored = storedIcon();
     ASSERT_TRUE(stored.has_value());
@@ -193,7 +193,7 @@ TEST_F(AppearanceSettingsViewTest, TheDividerPickerAndTheExtraDividers) {
     EXPECT_THAT(picker.options(), ElementsAre("/  Slash", "|  Pipe", "\\  Backslash",
                                               "\u2758  Thin Pipe", "\u2022  Dot"));
     EXPECT_EQ(picker.selection(), "\u2758  Thin Pipe");
-    UI_EXPECT_OK(picker.pick("\\  Backslash"));
+    EXPECT_OK(picker.pick("\\  Backslash"));
     settle();
     EXPECT_EQ(settings().dividerStyle, TovelinSettings::DividerStyle::backslash);
 
@@ -201,18 +201,18 @@ TEST_F(AppearanceSettingsViewTest, TheDividerPickerAndTheExtraDividers) {
         return ui().find(by::kind(NodeKind::stepper).withLabel("Movable visual dividers"));
     };
     EXPECT_FALSE(ui().exists(by::text("Divider look")));
-    UI_EXPECT_OK(stepper().decrement());
+    EXPECT_OK(stepper().decrement());
     settle();
     EXPECT_EQ(settings().spacerCount, 0);
-    UI_EXPECT_OK(stepper().increment());
+    EXPECT_OK(stepper().increment());
     settle();
     EXPECT_EQ(settings().spacerCount, 1);
     EXPECT_TRUE(ui().exists(by::text("Divider look")));
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Dot")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Dot")).press());
     settle();
     EXPECT_EQ(settings().spacerStyle, TovelinSettings::SpacerStyle::dot);
     change([](TovelinSettings& s) { s.spacerCount = 12; });
-    UI_EXPECT_OK(stepper().increment());
+    EXPECT_OK(stepper().increment());
     settle();
     EXPECT_EQ(settings().spacerCount, 12);
     EXPECT_TRUE(ui().exists(by::text("12")));
@@ -227,7 +227,7 @@ TEST_F(AppearanceSettingsViewTest, TheOverlayControlsShowWhileCustomAppearanceIs
         change([](TovelinSettings& s) { s.menuBarAppearance = {}; });
         showTab();
         EXPECT_FALSE(ui().exists(by::text("Light Tint")));
-        UI_EXPECT_OK(toggle("Custom Appearance").toggle());
+        EXPECT_OK(toggle("Custom Appearance").toggle());
         settle();
         EXPECT_TRUE(settings().menuBarAppearance.isEnabled);
         for (const char* label : {"Light Tint", "Dark Tint"})
@@ -240,19 +240,19 @@ TEST_F(AppearanceSettingsViewTest, TheOverlayControlsShowWhileCustomAppearanceIs
 
     auto light = ui().find(by::tooltip("Tint color and intensity for light mode"));
     EXPECT_TRUE(light.find(by::text("15%")).exists());
-    UI_EXPECT_OK(light.find(by::kind(NodeKind::slider)).setValue(0.4));
+    EXPECT_OK(light.find(by::kind(NodeKind::slider)).setValue(0.4));
     settle();
     EXPECT_DOUBLE_EQ(settings().menuBarAppearance.tintOpacity, 0.4);
     EXPECT_TRUE(light.find(by::text("40%")).exists());
-    UI_EXPECT_OK(light.find(by::kind(NodeKind::colorPicker)).setColor(Color::rgb(1, 0.5, 0)));
+    EXPECT_OK(light.find(by::kind(NodeKind::colorPicker)).setColor(Color::rgb(1, 0.5, 0)));
     settle();
     EXPECT_EQ(settings().menuBarAppearance.tintColor, "#FF8000");
 
-    UI_EXPECT_OK(toggle("Rounded Corners").toggle());
+    EXPECT_OK(toggle("Rounded Corners").toggle());
     settle();
     auto radius = ui().find(by::tooltip("How rounded the corners are"));
     EXPECT_TRUE(radius.find(by::text("Soft")).exists());
-    UI_EXPECT_OK(radius.find(by::kind(NodeKind::stepper)).increment());
+    EXPECT_OK(radius.find(by::kind(NodeKind::stepper)).increment());
     settle();
     EXPECT_DOUBLE_EQ(settings().menuBarAppearance.cornerRadius, 10);
     change([](TovelinSettings& s) { s.menuBarAppearance.cornerRadius = 2; });
@@ -267,7 +267,7 @@ TEST_F(AppearanceSettingsViewTest, ReducedSpacingWritesBothValuesAndTurningItOff
     auto reduce = [&] { return toggle("Reduce space between icons"); };
     EXPECT_FALSE(reduce().isOn());
     EXPECT_FALSE(ui().exists(by::text("Item Spacing")));
-    UI_EXPECT_OK(reduce().toggle());
+    EXPECT_OK(reduce().toggle());
     settle();
     EXPECT_EQ(settings().menuBarSpacing, 4);
     EXPECT_EQ(settings().menuBarSelectionPadding, 4);
@@ -279,16 +279,16 @@ TEST_F(AppearanceSettingsViewTest, ReducedSpacingWritesBothValuesAndTurningItOff
 
     auto spacing = [&] { return ui().find(by::tooltip("Distance between menu bar icons")); };
     change([](TovelinSettings& s) { s.menuBarSpacing = 10; });
-    UI_EXPECT_OK(spacing().increment());  // stops at 10
+    EXPECT_OK(spacing().increment());  // stops at 10
     settle();
     EXPECT_EQ(settings().menuBarSpacing, 10);
     EXPECT_EQ(spacing().label(), "Wide");
-    UI_EXPECT_OK(spacing().decrement());
+    EXPECT_OK(spacing().decrement());
     settle();
     EXPECT_EQ(settings().menuBarSpacing, 9);
     EXPECT_EQ(systemValue(MenuBarSpacingService::kSpacingKey), 9);
 
-    UI_EXPECT_OK(reduce().toggle());
+    EXPECT_OK(reduce().toggle());
     settle();
     EXPECT_EQ(settings().menuBarSpacing, std::nullopt);
     EXPECT_EQ(settings().menuBarSelectionPadding, std::nullopt);

@@ -269,11 +269,11 @@ class GeneralSettingsMigrationTest : public GeneralSettingsDataSectionTest {
             if (const auto* panel = s.panel()) {
                 panels.push_back(*panel);
                 if (file)
-                    UI_EXPECT_OK(s.choose({*file}));
+                    EXPECT_OK(s.choose({*file}));
                 else
                     s.dismiss();
             } else {
-                UI_EXPECT_OK(s.clickButton(0));
+                EXPECT_OK(s.clickButton(0));
             }
         });
     }

@@ -54,13 +54,13 @@ TEST_F(GeneralSettingsProfilesRepairTest, DefaultNamesFillTheFirstGap) {
 TEST_F(GeneralSettingsProfilesRepairTest, SavingKeepsTheNameAsTypedAndAnEmptyNameSavesNothing) {
     showControlTab();
     press("Save as Profile…");
-    UI_EXPECT_OK(saveAlert().find(by::kind(NodeKind::textField)).replaceText(""));
+    EXPECT_OK(saveAlert().find(by::kind(NodeKind::textField)).replaceText(""));
     press("Save");
     EXPECT_TRUE(profileNames().empty());
 
     for (const char* name : {"  ", "Work", "Work"}) {
         press("Save as Profile…");
-        UI_EXPECT_OK(saveAlert().find(by::kind(NodeKind::textField)).replaceText(name));
+        EXPECT_OK(saveAlert().find(by::kind(NodeKind::textField)).replaceText(name));
         press("Save");
     }
     EXPECT_THAT(profileNames(), ::testing::ElementsAre("  ", "Work", "Work"));
@@ -68,7 +68,7 @@ TEST_F(GeneralSettingsProfilesRepairTest, SavingKeepsTheNameAsTypedAndAnEmptyNam
     EXPECT_EQ(ui().findAll(by::kind(NodeKind::button).withLabel("Load")).size(), 3u);
 
     // Deleting asks nothing and the row goes at once.
-    UI_EXPECT_OK(ui().findAll(by::symbol("trash"))[1].press());
+    EXPECT_OK(ui().findAll(by::symbol("trash"))[1].press());
     settle();
     EXPECT_THAT(profileNames(), ::testing::ElementsAre("  ", "Work"));
     EXPECT_EQ(ui().findAll(by::text("Work")).size(), 1u);

@@ -35,11 +35,11 @@ class GeneralSettingsTest : public SettingsViewTest {
         return ui().find(platform::ui::by::kind(platform::ui::NodeKind::toggle).withLabel(label));
     }
     void press(const std::string& title) {
-        UI_EXPECT_OK(button(title).press());
+        EXPECT_OK(button(title).press());
         settle();
     }
     void flip(const std::string& label) {
-        UI_EXPECT_OK(toggle(label).toggle());
+        EXPECT_OK(toggle(label).toggle());
         settle();
     }
     bool isSelected(const std::string& title) {

@@ -156,7 +156,7 @@ TEST_F(GeneralSettingsViewTest, TimingRowsFollowTheirSwitches) {
     EXPECT_TRUE(ui().exists(by::text("Normal (15s)")));
     auto steppers = ui().findAll(by::kind(NodeKind::stepper));
     ASSERT_EQ(steppers.size(), 2u);
-    UI_EXPECT_OK(steppers[1].increment());
+    EXPECT_OK(steppers[1].increment());
     settle();
     EXPECT_EQ(settings().findIconRehideDelay, 20);
     for (int i = 0; i < 10; ++i)
@@ -186,7 +186,7 @@ TEST_F(GeneralSettingsViewTest, GestureModesWriteBothFieldsAndFollowGestureToggl
 TEST_F(GeneralSettingsViewTest, HideNewUnlistedGoesThroughTheWorkflowAndOffSavesAtOnce) {
     showControlTab();
     EXPECT_EQ(hideAllOtherSwitch().accessibilityValue(), "Off");
-    UI_EXPECT_OK(hideAllOtherSwitch().press());
+    EXPECT_OK(hideAllOtherSwitch().press());
     inspector->flush();
     EXPECT_FALSE(settings().hideAllOtherMenuBarItems);  // the workflow writes it
     EXPECT_EQ(ui().find(by::id(GeneralSettingsHidingSection::kStatusIdentifier)).text(),
@@ -196,7 +196,7 @@ TEST_F(GeneralSettingsViewTest, HideNewUnlistedGoesThroughTheWorkflowAndOffSaves
     EXPECT_EQ(hideAllOtherSwitch().accessibilityValue(), "On");
     EXPECT_FALSE(ui().exists(by::id(GeneralSettingsHidingSection::kStatusIdentifier)));
 
-    UI_EXPECT_OK(hideAllOtherSwitch().press());
+    EXPECT_OK(hideAllOtherSwitch().press());
     inspector->flush();
     EXPECT_FALSE(settings().hideAllOtherMenuBarItems);
     EXPECT_FALSE(manager->settingsController->settings.peek().hideAllOtherMenuBarItems);  // saved
@@ -212,7 +212,7 @@ TEST_F(GeneralSettingsViewTest, TurningTheSecuritySwitchOffAsksOnceAndCancelKeep
 
     authentication().push(Answer{Outcome::cancel, platform::seconds(1)});
     flip(label);
-    UI_EXPECT_OK(toggle(label).toggle());  // a second flip while the prompt is open
+    EXPECT_OK(toggle(label).toggle());  // a second flip while the prompt is open
     desktop.runFor(2);
     inspector->flush();
     ASSERT_EQ(authentication().history().size(), 1u);

@@ -23,7 +23,7 @@ class RulesSettingsViewTest : public SettingsViewTest {
         return ui().find(by::kind(NodeKind::toggle).withLabel(label));
     }
     void turnOn(const std::string& label) {
-        UI_EXPECT_OK(toggle(label).toggle());
+        EXPECT_OK(toggle(label).toggle());
         settle();
     }
     /// Whether the segmented choice button titled so shows as selected.
@@ -71,10 +71,10 @@ TEST_F(RulesSettingsViewTest, LowBatteryThresholdAndItsSlider) {
     EXPECT_FALSE(ui().exists(by::text("Profile")));
 
     auto slider = ui().find(by::kind(NodeKind::slider));
-    UI_EXPECT_OK(slider.setValue(37));
+    EXPECT_OK(slider.setValue(37));
     settle();
     EXPECT_EQ(settings().batteryThreshold, 35);  // only multiples of 5
-    UI_EXPECT_OK(slider.setValue(80));
+    EXPECT_OK(slider.setValue(80));
     settle();
     EXPECT_EQ(settings().batteryThreshold, 50);
     EXPECT_TRUE(ui().exists(by::text("50%")));
@@ -85,7 +85,7 @@ TEST_F(RulesSettingsViewTest, LowBatteryThresholdAndItsSlider) {
     EXPECT_TRUE(ui().exists(by::text("23%")));
 
     // Off keeps the detail values.
-    UI_EXPECT_OK(toggle("Show on Low Battery").toggle());
+    EXPECT_OK(toggle("Show on Low Battery").toggle());
     settle();
     EXPECT_FALSE(ui().exists(by::text("Threshold")));
     turnOn("Show on Low Battery");
@@ -97,23 +97,23 @@ TEST_F(RulesSettingsViewTest, ApplyProfileChoosesTheFirstProfileAndShowIconsKeep
     TovelinProfile home = saveProfile("Home");
     showRules();
     turnOn("Show on Low Battery");
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Apply Profile")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Apply Profile")).press());
     settle();
     EXPECT_EQ(settings().batteryTriggerAction, TriggerAction::applyProfile);
     EXPECT_EQ(settings().batteryTriggerProfileId, home.id);  // the first by name
     auto menu = ui().find(by::kind(NodeKind::menu));
     EXPECT_EQ(menu.text(), "Home");
-    UI_EXPECT_OK(menu.chooseFromMenu("Work"));
+    EXPECT_OK(menu.chooseFromMenu("Work"));
     settle();
     auto work = settings().batteryTriggerProfileId;
     EXPECT_NE(work, home.id);
     EXPECT_EQ(ui().find(by::kind(NodeKind::menu)).text(), "Work");
 
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Show Icons")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Show Icons")).press());
     settle();
     EXPECT_FALSE(ui().exists(by::text("Profile")));
     EXPECT_EQ(settings().batteryTriggerProfileId, work);
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Apply Profile")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Apply Profile")).press());
     settle();
     EXPECT_EQ(ui().find(by::kind(NodeKind::menu)).text(), "Work");
 
@@ -127,7 +127,7 @@ TEST_F(RulesSettingsViewTest, ApplyProfileChoosesTheFirstProfileAndShowIconsKeep
 TEST_F(RulesSettingsViewTest, WithoutProfilesTheMenuSaysSo) {
     showRules();
     turnOn("Show on Low Battery");
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Apply Profile")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Apply Profile")).press());
     settle();
     EXPECT_EQ(settings().batteryTriggerProfileId, std::nullopt);
     auto menu = ui().find(by::kind(NodeKind::menu));
@@ -157,7 +157,7 @@ TEST_F(RulesSettingsViewTest, ScheduleDaysAndHours) {
     EXPECT_TRUE(ui().exists(by::text("Set the same start/end time for all-day schedule.")));
 
     auto press = [&](const std::string& day) {
-        UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel(day)).press());
+        EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel(day)).press());
         settle();
     };
     press("Su");
@@ -186,12 +186,12 @@ TEST_F(RulesSettingsViewTest, ScheduleDaysAndHours) {
     EXPECT_TRUE(ui().exists(by::text("23:59")));
     auto steppers = ui().findAll(by::kind(NodeKind::stepper));
     ASSERT_EQ(steppers.size(), 2u);
-    UI_EXPECT_OK(steppers[0].increment());
+    EXPECT_OK(steppers[0].increment());
     settle();
     EXPECT_EQ(settings().scheduleStartHour, 10);
     EXPECT_EQ(settings().scheduleStartMinute, 30);
     EXPECT_EQ(settings().scheduleEndHour, 27);
-    UI_EXPECT_OK(ui().findAll(by::kind(NodeKind::stepper))[1].decrement());
+    EXPECT_OK(ui().findAll(by::kind(NodeKind::stepper))[1].decrement());
     settle();
     EXPECT_EQ(settings().scheduleEndHour, 23);  // a step from outside the range lands in it
 }
@@ -202,9 +202,9 @@ TEST_F(RulesSettingsViewTest, WiFiListWithTheCurrentNetwork) {
     turnOn("Show on Wi-Fi Change");
     auto add = ui().find(by::kind(NodeKind::button).withLabel("Add Office"));
     ASSERT_TRUE(add.exists());
-    UI_EXPECT_OK(add.press());
+    EXPECT_OK(add.press());
     settle();
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Add Office")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Add Office")).press());
     settle();
     EXPECT_THAT(settings().triggerNetworks, ElementsAre("Office"));
     EXPECT_TRUE(ui().exists(by::tooltip("Remove this network")));
@@ -212,7 +212,7 @@ TEST_F(RulesSettingsViewTest, WiFiListWithTheCurrentNetwork) {
     changeSettings([](TovelinSettings& s) { s.triggerNetworks = {"Office", "office", "Office"}; });
     settle();
     EXPECT_EQ(ui().findAll(by::tooltip("Remove this network")).size(), 3u);
-    UI_EXPECT_OK(ui().find(by::tooltip("Remove this network")).press());
+    EXPECT_OK(ui().find(by::tooltip("Remove this network")).press());
     settle();
     EXPECT_THAT(settings().triggerNetworks, ElementsAre("office"));
 
@@ -222,7 +222,7 @@ TEST_F(RulesSettingsViewTest, WiFiListWithTheCurrentNetwork) {
     settle();
     EXPECT_FALSE(ui().exists(by::text("Current network")));
     EXPECT_TRUE(ui().exists(by::text("office")));
-    UI_EXPECT_OK(toggle("Show on Wi-Fi Change").toggle());
+    EXPECT_OK(toggle("Show on Wi-Fi Change").toggle());
     settle();
     EXPECT_FALSE(ui().exists(by::text("office")));
     EXPECT_THAT(settings().triggerNetworks, ElementsAre("office"));
@@ -237,7 +237,7 @@ TEST_F(RulesSettingsViewTest, FocusListWithTheCurrentFocusAndTheOffEntry) {
     EXPECT_TRUE(ui().exists(by::text("When Focus is off")));
     EXPECT_TRUE(ui().exists(by::text(
         "No Focus Modes configured. Enable a Focus Mode in System Settings to add it here.")));
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Add")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Add")).press());
     settle();
     EXPECT_THAT(settings().triggerFocusModes, ElementsAre("(Focus Off)"));
     EXPECT_TRUE(ui().exists(by::text("(Focus Off)")));
@@ -247,10 +247,10 @@ TEST_F(RulesSettingsViewTest, FocusListWithTheCurrentFocusAndTheOffEntry) {
     focus->activate("com.apple.focus.work");
     changeSettings([](TovelinSettings&) {});
     settle();
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Add Work")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Add Work")).press());
     settle();
     EXPECT_THAT(settings().triggerFocusModes, ElementsAre("(Focus Off)", "Work"));
-    UI_EXPECT_OK(ui().find(by::tooltip("Remove this Focus Mode")).press());
+    EXPECT_OK(ui().find(by::tooltip("Remove this Focus Mode")).press());
     settle();
     EXPECT_THAT(settings().triggerFocusModes, ElementsAre("Work"));
     EXPECT_TRUE(ui().exists(by::text("When Focus is off")));

@@ -20,9 +20,8 @@ class ScriptTriggerSettingsViewTest : public SettingsViewTest {
   protected:
     ScriptTriggerSettingsViewTest() {
         show(view(RulesSettingsView{}));
-        UI_EXPECT_OK(
-            ui().find(by::kind(NodeKind::toggle).withLabel("Let a script control visibility"))
-                .toggle());
+        EXPECT_OK(ui().find(by::kind(NodeKind::toggle).withLabel("Let a script control visibility"))
+                      .toggle());
         settle();
     }
     std::string file(const std::string& name, const std::string& body, unsigned mode = 0755) {
@@ -33,7 +32,7 @@ class ScriptTriggerSettingsViewTest : public SettingsViewTest {
         return path;
     }
     void typePath(const std::string& path) {
-        UI_EXPECT_OK(ui().find(by::kind(NodeKind::textField)).replaceText(path));
+        EXPECT_OK(ui().find(by::kind(NodeKind::textField)).replaceText(path));
         settle();
     }
     NodeRef runNow() { return ui().find(by::kind(NodeKind::button).withLabel("Run Now")); }
@@ -105,28 +104,28 @@ TEST_F(ScriptTriggerSettingsViewTest, TheStatusOfTheFileThePathNames) {
 
 TEST_F(ScriptTriggerSettingsViewTest, RunNowShowsWhatTheTriggerWouldDo) {
     typePath(file("zero.sh", "#!/bin/sh\necho hello\nexit 0\n"));
-    UI_EXPECT_OK(runNow().press());
+    EXPECT_OK(runNow().press());
     inspector->flush();
     EXPECT_EQ(result(), "Running...");
     EXPECT_EQ(finishedResult(), "Exit 0 — would show icons");
     EXPECT_EQ(ui().find("Exit 0 — would show icons").foreground()->color, Color::green());
 
     typePath(file("one.sh", "#!/bin/sh\nexit 1\n"));
-    UI_EXPECT_OK(runNow().press());
+    EXPECT_OK(runNow().press());
     EXPECT_EQ(finishedResult(), "Exit 1 — would hide icons");
     EXPECT_EQ(ui().find("Exit 1 — would hide icons").foreground()->color, Color::orange());
 
     typePath(file("noshebang.sh", "exit 0\n"));
-    UI_EXPECT_OK(runNow().press());
+    EXPECT_OK(runNow().press());
     auto error = finishedResult();
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->starts_with("Error: ")) << *error;
 
     // Switching the block off and on drops the result.
     auto block = by::kind(NodeKind::toggle).withLabel("Let a script control visibility");
-    UI_EXPECT_OK(ui().find(block).toggle());
+    EXPECT_OK(ui().find(block).toggle());
     settle();
-    UI_EXPECT_OK(ui().find(block).toggle());
+    EXPECT_OK(ui().find(block).toggle());
     settle();
     EXPECT_EQ(result(), std::nullopt);
 }
@@ -134,10 +133,10 @@ TEST_F(ScriptTriggerSettingsViewTest, RunNowShowsWhatTheTriggerWouldDo) {
 TEST_F(ScriptTriggerSettingsViewTest, RunNowIsBoundedAndTheLatestRunWins) {
     // The slower first run ends after the second: its text never replaces the second's.
     typePath(file("slow.sh", "#!/bin/sh\nsleep 1\nexit 3\n"));
-    UI_EXPECT_OK(runNow().press());
+    EXPECT_OK(runNow().press());
     settle();
     typePath(file("fast.sh", "#!/bin/sh\nexit 0\n"));
-    UI_EXPECT_OK(runNow().press());
+    EXPECT_OK(runNow().press());
     EXPECT_EQ(finishedResult(), "Exit 0 — would show icons");
     desktop.runFor(2);
     inspector->flush();
@@ -145,7 +144,7 @@ TEST_F(ScriptTriggerSettingsViewTest, RunNowIsBoundedAndTheLatestRunWins) {
 
     // A script that never ends is stopped at the trigger's limit.
     typePath(file("forever.sh", "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 1; done\n"));
-    UI_EXPECT_OK(runNow().press());
+    EXPECT_OK(runNow().press());
     EXPECT_EQ(finishedResult(15), "Timed out after 5s — the trigger would ignore it");
 }
 
@@ -161,11 +160,11 @@ TEST_F(ScriptTriggerSettingsViewTest, BrowseAndTheInterval) {
             session.dismiss();
     });
     typePath("/kept.sh");
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Browse…")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Browse…")).press());
     settle();
     EXPECT_EQ(settings().scriptTriggerPath, "/kept.sh");
     confirm = true;
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Browse…")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button).withLabel("Browse…")).press());
     settle();
     EXPECT_EQ(settings().scriptTriggerPath, chosen);
     ASSERT_EQ(panels.size(), 2u);
@@ -177,7 +176,7 @@ TEST_F(ScriptTriggerSettingsViewTest, BrowseAndTheInterval) {
     EXPECT_FALSE(panels[0].allowsMultipleSelection);
 
     EXPECT_TRUE(ui().exists(by::text("10s")));
-    UI_EXPECT_OK(ui().find(by::kind(NodeKind::stepper)).increment());
+    EXPECT_OK(ui().find(by::kind(NodeKind::stepper)).increment());
     settle();
     EXPECT_EQ(settings().scriptTriggerInterval, 11);
     changeSettings([](TovelinSettings& s) { s.scriptTriggerInterval = 2.9; });

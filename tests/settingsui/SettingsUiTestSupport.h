@@ -11,15 +11,10 @@
 #include "platform/runtime/Registry.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Inspector.h"
+#include "support/ExpectOk.h"
 #include "triggers/TriggerTestSupport.h"
 
 namespace tovelin::test {
-
-#define UI_EXPECT_OK(expr)                                                            \
-    do {                                                                              \
-        auto result_ = (expr);                                                        \
-        EXPECT_TRUE(result_.has_value()) << (result_ ? "" : result_.error().message); \
-    } while (0)
 
 class SettingsViewTest : public TriggerTest {
   protected:

@@ -85,12 +85,12 @@ TEST_F(SettingsRootTest, EachTabShowsItsOwnContentUnderItsNavigationTitle) {
     EXPECT_EQ(shownTitle(ui()), "About");
     for (Tab tab : allCases<Tab>()) {
         SCOPED_TRACE(rawValue(tab));
-        UI_EXPECT_OK(ui().find(by::explicitId(std::string(rawValue(tab)))).press());
+        EXPECT_OK(ui().find(by::explicitId(std::string(rawValue(tab)))).press());
         settle();
         EXPECT_EQ(shownTitle(ui()), rawValue(tab));
         EXPECT_THAT(selectedRows(ui()), ElementsAre(std::string(rawValue(tab))));
     }
-    UI_EXPECT_OK(ui().find(by::explicitId("Rules")).press());
+    EXPECT_OK(ui().find(by::explicitId("Rules")).press());
     settle();
     EXPECT_TRUE(ui().exists(by::text("Automatic Triggers")));
 }
@@ -105,7 +105,7 @@ TEST_F(SettingsRootTest, AnOpenerWithATabSwitchesTheWindowAndOneWithoutKeepsTheU
     EXPECT_EQ(shownTitle(window()), "Health");
     EXPECT_THAT(selectedRows(window()), ElementsAre("Health"));
 
-    UI_EXPECT_OK(window().find(by::explicitId("Shortcuts")).press());
+    EXPECT_OK(window().find(by::explicitId("Shortcuts")).press());
     desktop.runUntilIdle();
     openSettingsWindow(std::nullopt);
     EXPECT_EQ(shownTitle(window()), "Shortcuts");
@@ -130,7 +130,7 @@ TEST_F(SettingsRootTest, TheGripSitsInTheBottomRightCornerWithItsHint) {
     EXPECT_EQ(frame.size.height, 22);
     EXPECT_EQ(root.maxX() - frame.maxX(), 7);
     EXPECT_EQ(root.maxY() - frame.maxY(), 7);
-    UI_EXPECT_OK(grip.hover());
+    EXPECT_OK(grip.hover());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class ShortcutsSettingsViewTest : public SettingsViewTest {
         return ui().find(by::kind(NodeKind::button).within(by::explicitId(id)));
     }
     void copy(const std::string& id) {
-        UI_EXPECT_OK(copyButton(id).press());
+        EXPECT_OK(copyButton(id).press());
         settle();
     }
     /// "Copy" or "Copied", with the button's symbol.

@@ -118,7 +118,7 @@ TEST_F(ControlsTest, ActionButtonsPressActAndCompactOnesAreSmaller) {
                 Button("Regular", [] {}).buttonStyle(VellActionButtonStyle(false, false, true)),
                 view(ActionButton{"Later", std::nullopt, ActionButton::Style::secondary, [] {}})
                     .disabled(true)));
-    UK_EXPECT_OK(ui().find("Save").press());
+    EXPECT_OK(ui().find("Save").press());
     EXPECT_EQ(saved, 1);
     auto saveButton = ui().find(by::kind(NodeKind::button));
     EXPECT_EQ(saveButton.node().typeName, "VellActionButtonStyle");
@@ -150,7 +150,7 @@ TEST_F(ControlsTest, BadgesAndSegmentedChoices) {
     auto warning = ui().find(by::type("StatusBadge").nth(1));
     EXPECT_GT(warning.frame().size.width, 200);  // widens instead of truncating
     EXPECT_EQ(ui().find(by::type("VellAccentBadge")).text(), "New");
-    UK_EXPECT_OK(ui().find("Menu Bar").press());
+    EXPECT_OK(ui().find("Menu Bar").press());
     EXPECT_EQ(chosen, "bar");  // the caller keeps the selection
     EXPECT_EQ(ui().find(by::type("VellSegmentedChoiceButton").nth(1))
                   .find(by::kind(NodeKind::button))
@@ -166,7 +166,7 @@ TEST_F(ControlsTest, StatesShowTheirButtonOnlyWithTitleAndAction) {
                 view(LoadingOverlay{})));
     EXPECT_FALSE(ui().find("Add"));
     EXPECT_EQ(ui().findAll(by::kind(NodeKind::button)).size(), 1u);
-    UK_EXPECT_OK(ui().find("Retry").press());
+    EXPECT_OK(ui().find("Retry").press());
     EXPECT_EQ(retries, 1);
     EXPECT_TRUE(ui().find(by::symbol("xmark.circle.fill")));
     auto overlay = ui().find(by::type("LoadingOverlay"));
@@ -200,7 +200,7 @@ TEST_F(ControlsTest, SettingsDestinationsAndTheGuidanceCard) {
     EXPECT_FALSE(ui().find("Steps"));
     auto button = ui().find("Open Settings");
     EXPECT_EQ(button.tooltip(), "Open Open Settings.");
-    UK_EXPECT_OK(button.press());
+    EXPECT_OK(button.press());
     EXPECT_EQ(desktop.desktop().openedURLs(), (std::vector<std::string>{url(D::accessibility)}));
     EXPECT_EQ(ui().find(by::type("VellPermissionGuidanceView")).frame().size.width, 640);
 

@@ -188,12 +188,12 @@ TEST_F(LookTest, PressablePlainStyleShrinksAndBrightensWhilePressed) {
     show(Button("Chip", [&presses] { ++presses; }).buttonStyle(VellPressablePlainStyle()));
     auto label = [this] { return ui().find(by::kind(NodeKind::text).withText("Chip")); };
     EXPECT_EQ(label().attribute("brightness"), AttributeValue(0.0));
-    UK_EXPECT_OK(ui().find(by::kind(NodeKind::button)).pressDown());
+    EXPECT_OK(ui().find(by::kind(NodeKind::button)).pressDown());
     ui().flush();
     EXPECT_EQ(label().modifier<mod::ScaleEffect>()->x, 0.955);
     EXPECT_EQ(label().attribute("saturation"), AttributeValue(1.18));
     EXPECT_EQ(label().modifier<mod::Offset>()->y, 1);
-    UK_EXPECT_OK(host->release());
+    EXPECT_OK(host->release());
     EXPECT_EQ(presses, 1);
 }
 

@@ -9,15 +9,10 @@
 
 #include "platform/ui/Host.h"
 #include "platform/ui/Inspector.h"
+#include "support/ExpectOk.h"
 #include "support/TestDesktop.h"
 
 namespace tovelin::test {
-
-#define UK_EXPECT_OK(expr)                                                            \
-    do {                                                                              \
-        auto result_ = (expr);                                                        \
-        EXPECT_TRUE(result_.has_value()) << (result_ ? "" : result_.error().message); \
-    } while (0)
 
 class UikitTest : public ::testing::Test {
   protected:

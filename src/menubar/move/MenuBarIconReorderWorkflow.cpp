@@ -177,6 +177,21 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
 
 }  // namespace
 
+MenuBarIconReorderWorkflow::Request MenuBarIconReorderWorkflow::Request::between(
+    const RunningApp& source, const RunningApp& target, bool placeAfterTarget,
+    MenuBarPhysicalMoveOrigin origin) {
+    Request request;
+    request.sourceBundleID = source.bundleId;
+    request.sourceMenuExtraID = source.menuExtraIdentifier;
+    request.sourceStatusItemIndex = source.statusItemIndex;
+    request.targetBundleID = target.bundleId;
+    request.targetMenuExtraID = target.menuExtraIdentifier;
+    request.targetStatusItemIndex = target.statusItemIndex;
+    request.placeAfterTarget = placeAfterTarget;
+    request.physicalMoveOrigin = origin;
+    return request;
+}
+
 double MenuBarIconReorderWorkflow::dropX(const platform::Rect& target, bool placeAfterTarget) {
     const double offset = std::max(target.width() * 0.25, 8.0);
     return placeAfterTarget ? target.maxX() + offset : target.minX() - offset;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "menubar/move/MenuBarPhysicalMoveOrigin.h"
+#include "menubar/scan/RunningApp.h"
 #include "platform/geometry/Geometry.h"
 
 namespace tovelin {
@@ -33,6 +34,11 @@ class MenuBarIconReorderWorkflow {
         MenuBarPhysicalMoveOrigin physicalMoveOrigin =
             MenuBarPhysicalMoveOrigin::explicitUserAction;
         bool operator==(const Request&) const = default;
+
+        /// The request that places `source` beside `target`, each named by its bundle, menu
+        /// extra and status-item index: every caller fills it the same way.
+        static Request between(const RunningApp& source, const RunningApp& target,
+                               bool placeAfterTarget, MenuBarPhysicalMoveOrigin origin);
     };
 
     explicit MenuBarIconReorderWorkflow(MenuBarManager& manager) : manager(manager) {}

@@ -14,12 +14,6 @@ namespace tovelin {
 
 using namespace platform::ui;
 
-std::string vellLocalizedString(const std::string& key, const std::string& englishDefault) {
-    // The library ships its English texts only; other tables would be looked up here by key.
-    (void)key;
-    return englishDefault;
-}
-
 const VellLanguageSettingsRow::Labels& VellLanguageSettingsRow::Labels::standard() {
     static const Labels labels{
         vellLocalizedString("vellui.language.section_title", "Language"),

@@ -9,6 +9,7 @@
 
 #include "platform/ui/Node.h"
 #include "platform/ui/State.h"
+#include "uikit/VellStrings.h"
 #include "uikit/support/VellAppLanguageSupport.h"
 
 namespace tovelin {
@@ -34,8 +35,5 @@ struct VellLanguageSettingsRow {
     bool isMultilingual() const;
     platform::ui::Node body(platform::ui::Scope&) const;
 };
-
-/// A text of the library's string table, or its English default.
-std::string vellLocalizedString(const std::string& key, const std::string& englishDefault);
 
 }  // namespace tovelin

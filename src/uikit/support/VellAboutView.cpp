@@ -8,6 +8,7 @@
 #include "uikit/VellBackgrounds.h"
 #include "uikit/VellButtons.h"
 #include "uikit/VellColors.h"
+#include "uikit/VellStrings.h"
 #include "uikit/settings/CompactRows.h"
 #include "uikit/settings/VellLanguageSettingsRow.h"
 #include "uikit/support/VellDonation.h"

@@ -8,20 +8,9 @@
 #include "platform/runtime/MainLoop.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/Inspector.h"
+#include "support/ExpectOk.h"
 
 namespace tovelin::platform::ui::test {
-
-/// EXPECT_OK(result): the result holds a value, else the failure shows why.
-#define EXPECT_OK(expr)                                                               \
-    do {                                                                              \
-        auto result_ = (expr);                                                        \
-        EXPECT_TRUE(result_.has_value()) << (result_ ? "" : result_.error().message); \
-    } while (0)
-#define ASSERT_OK(expr)                                                               \
-    do {                                                                              \
-        auto result_ = (expr);                                                        \
-        ASSERT_TRUE(result_.has_value()) << (result_ ? "" : result_.error().message); \
-    } while (0)
 
 class ViewTest : public ::testing::Test {
   protected:

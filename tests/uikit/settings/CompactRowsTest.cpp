@@ -57,7 +57,7 @@ TEST_F(CompactRowsTest, ToggleRowIsOneElementAndATapAnywhereFlipsIt) {
                     .modifier<mod::Accessibility>()
                     ->hidden.value_or(false));  // the switch is not its own element
 
-    UK_EXPECT_OK(ui().find(by::kind(NodeKind::text).withText("Auto-rehide")).press());
+    EXPECT_OK(ui().find(by::kind(NodeKind::text).withText("Auto-rehide")).press());
     EXPECT_TRUE(on);
     host->invalidate();  // the plain variable behind the binding does not announce changes
     settle();

@@ -70,10 +70,10 @@ TEST_F(SettingsShellTest, InternalSelectionShowsTheDefaultTabAndRevealsItsRowOnc
     EXPECT_EQ(row(10).tooltip(), "Tab 10");
     EXPECT_EQ(row(10).label(), "Tab 10");
 
-    UK_EXPECT_OK(row(10).press());  // the row already selected: nothing changes
+    EXPECT_OK(row(10).press());  // the row already selected: nothing changes
     settle();
     EXPECT_TRUE(ui().find("Detail of Tab 10"));
-    UK_EXPECT_OK(row(1).press());
+    EXPECT_OK(row(1).press());
     settle();
     EXPECT_TRUE(ui().find("Detail of Tab 1"));
     EXPECT_TRUE(highlighted(1));
@@ -91,7 +91,7 @@ TEST_F(SettingsShellTest, ExternalSelectionIsFilledOnAppearAndMayBeEmptiedLater)
         DemoTab::t2, binding, VellSettingsWindowSizingBehavior::embedded, detailFor}));
     settle();
     EXPECT_EQ(selected, DemoTab::t2);  // filled when the shell came on screen
-    UK_EXPECT_OK(row(3).press());
+    EXPECT_OK(row(3).press());
     EXPECT_EQ(selected, DemoTab::t3);
 
     double offset = ui().find(by::kind(NodeKind::scroll)).node().scrollOffset.y;

@@ -49,7 +49,7 @@ TEST_F(SystemRowsTest, LoginToggleShowsTheStatusAndRegistersOnAFlip) {
     EXPECT_EQ(ui().find(by::type("CompactToggle")).tooltip(), VellLoginItemToggle::tooltip);
     EXPECT_FALSE(ui().find(by::type("VellInlineHelp")));
 
-    UK_EXPECT_OK(toggle.toggle());
+    EXPECT_OK(toggle.toggle());
     settle();
     EXPECT_EQ(item().status(), LoginItemStatus::notRegistered);
     EXPECT_FALSE(ui().find(by::kind(NodeKind::toggle)).isOn());
@@ -82,7 +82,7 @@ TEST_F(SystemRowsTest, LoginToggleSnapsBackWhenTheInstallOrTheServiceRefuses) {
         (void)platform::UserDefaults::standard().removeObject(answeredKey);
         show(view(VellLoginItemToggle{}));
         settle();
-        UK_EXPECT_OK(ui().find(by::kind(NodeKind::toggle)).toggle());
+        EXPECT_OK(ui().find(by::kind(NodeKind::toggle)).toggle());
         settle();
         EXPECT_FALSE(ui().find(by::kind(NodeKind::toggle)).isOn());
         ASSERT_TRUE(ui().find(by::type("VellInlineHelp")));
@@ -99,7 +99,7 @@ TEST_F(SystemRowsTest, DockToggleStoresThenAppliesUnlessAutomated) {
     show(view(VellDockIconToggle{Binding<bool>::to(&showDockIcon)}));
     EXPECT_EQ(ui().find(by::type("CompactToggle")).tooltip(),
               "Show this app's icon in the Dock and Cmd+Tab switcher");
-    UK_EXPECT_OK(ui().find(by::kind(NodeKind::toggle)).toggle());
+    EXPECT_OK(ui().find(by::kind(NodeKind::toggle)).toggle());
     EXPECT_TRUE(showDockIcon);
     EXPECT_EQ(app->activationPolicy(), appkit::ApplicationActivationPolicy::regular);
     EXPECT_TRUE(app->isActive());
@@ -107,7 +107,7 @@ TEST_F(SystemRowsTest, DockToggleStoresThenAppliesUnlessAutomated) {
     desktop.context().environment["CI"] = "";  // any value, even empty
     host->invalidate();
     settle();
-    UK_EXPECT_OK(ui().find(by::kind(NodeKind::toggle)).toggle());
+    EXPECT_OK(ui().find(by::kind(NodeKind::toggle)).toggle());
     EXPECT_FALSE(showDockIcon);  // stored
     EXPECT_EQ(app->activationPolicy(), appkit::ApplicationActivationPolicy::regular);
 }
@@ -142,13 +142,13 @@ TEST_F(SystemRowsTest, LanguageRowOffersAChangeOnlyForSeveralLanguages) {
     show(view(several));
     EXPECT_TRUE(ui().find("German"));
     EXPECT_EQ(ui().find(by::type("VellInlineHelp")).text(), several.labels.helperText);
-    UK_EXPECT_OK(ui().find("Change").press());
+    EXPECT_OK(ui().find("Change").press());
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(desktop.desktop().openedURLs().empty());
 
     several.openLanguageSettings = nullptr;  // the default way: the system's settings pane
     show(view(several));
-    UK_EXPECT_OK(ui().find("Change").press());
+    EXPECT_OK(ui().find("Change").press());
     EXPECT_EQ(desktop.desktop().openedURLs(),
               (std::vector<std::string>{*VellAppLanguageSupport::languageSettingsURL()}));
 }

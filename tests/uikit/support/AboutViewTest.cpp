@@ -119,10 +119,10 @@ TEST_F(AboutViewTest, RowsOpenTheProjectPages) {
     channel(std::nullopt);
     show(view(about(false)));
     for (const char* row : {"links.primary", "links.moreApps", "links.report", "links.support"}) {
-        UK_EXPECT_OK(rowButton(row).press());
+        EXPECT_OK(rowButton(row).press());
         settle();
     }
-    UK_EXPECT_OK(ui().find(by::id("sticky-donate")).press());
+    EXPECT_OK(ui().find(by::id("sticky-donate")).press());
     const std::string repository = VellAboutView::repositoryBaseURL() + "Tovelin";
     EXPECT_EQ(opened(), (std::vector<std::string>{repository, VellAboutView::moreAppsURL(),
                                                   repository + "/issues", repository + "/issues",
@@ -137,20 +137,20 @@ TEST_F(AboutViewTest, RowsOpenTheProjectPages) {
     show(view(v));
     EXPECT_EQ(labels().front(), "Website");
     EXPECT_FALSE(ui().exists(by::text("GitHub")));
-    UK_EXPECT_OK(rowButton("links.primary").press());
-    UK_EXPECT_OK(rowButton("links.support").press());
+    EXPECT_OK(rowButton("links.primary").press());
+    EXPECT_OK(rowButton("links.support").press());
     EXPECT_EQ(opened().back(), "https://example.com/help");
     EXPECT_EQ(opened()[opened().size() - 2], "https://example.com/site");
 }
 
 TEST_F(AboutViewTest, NoticesSheetListsEachEntryAndClosesOnReturn) {
     show(view(about()));
-    UK_EXPECT_OK(rowButton("links.licenses").press());
+    EXPECT_OK(rowButton("links.licenses").press());
     settle();
     ASSERT_TRUE(ui().exists(by::text("Third-Party Licenses")));
     EXPECT_EQ(ui().findAll(by::text("KeyboardShortcuts")).size(), 2u);
     EXPECT_TRUE(ui().exists(by::text("MIT License, second copy")));
-    UK_EXPECT_OK(ui().find("Open Source").press());
+    EXPECT_OK(ui().find("Open Source").press());
     EXPECT_EQ(opened().back(), "https://example.com/ks");
     EXPECT_TRUE(ui().key(KeyEquivalent::returnKey()));
     settle();
@@ -159,12 +159,12 @@ TEST_F(AboutViewTest, NoticesSheetListsEachEntryAndClosesOnReturn) {
 
 TEST_F(AboutViewTest, ReportOpensTheIssueSheetWithTheExtraAttachment) {
     show(view(about()));
-    UK_EXPECT_OK(rowButton("links.report").press());
+    EXPECT_OK(rowButton("links.report").press());
     settle();
     EXPECT_TRUE(ui().exists(by::text("Report an Issue")));
     EXPECT_TRUE(ui().exists(by::text("Menu bar state snapshot")));
     EXPECT_TRUE(opened().empty());
-    UK_EXPECT_OK(ui().find("Cancel").press());
+    EXPECT_OK(ui().find("Cancel").press());
     settle();
     EXPECT_FALSE(ui().exists(by::text("Report an Issue")));
 }
@@ -178,7 +178,7 @@ TEST_F(AboutViewTest, StickyDonateButtonOpensItsOwnAddressFromTheCorner) {
     EXPECT_DOUBLE_EQ(button.frame().maxX(), content.frame().maxX());
     EXPECT_DOUBLE_EQ(button.frame().maxY(), content.frame().maxY());
     EXPECT_DOUBLE_EQ(content.frame().width(), 300);
-    UK_EXPECT_OK(button.press());
+    EXPECT_OK(button.press());
     EXPECT_EQ(opened(), (std::vector<std::string>{"https://example.com/give"}));
 }
 

@@ -44,11 +44,11 @@ class FeedbackViewTest : public test::UikitTest {
     void choose(std::vector<std::string> paths) {
         platform::appkit::Application::shared()->modals().push(
             ModalAnswer::choose(std::move(paths)));
-        UK_EXPECT_OK(ui().find("Add...").press());
+        EXPECT_OK(ui().find("Add...").press());
         settle();
     }
     void describe(const std::string& text) {
-        UK_EXPECT_OK(ui().find(by::kind(NodeKind::textEditor)).replaceText(text));
+        EXPECT_OK(ui().find(by::kind(NodeKind::textEditor)).replaceText(text));
         settle();
     }
     std::string attachmentsRoot() {
@@ -72,7 +72,7 @@ TEST_F(FeedbackViewTest, ShowsWhatItAttachesAndOffersReportOnlyWithADescription)
 }
 
 TEST_F(FeedbackViewTest, CopyPutsTheReportOnThePasteboardAndSaysCopiedForTwoSeconds) {
-    UK_EXPECT_OK(ui().find(by::id("feedback-copy")).press());
+    EXPECT_OK(ui().find(by::id("feedback-copy")).press());
     settle();
     EXPECT_EQ(pasteboard().rfind("## Issue Description\n<describe what happened here>\n\n---", 0),
               0u);
@@ -83,7 +83,7 @@ TEST_F(FeedbackViewTest, CopyPutsTheReportOnThePasteboardAndSaysCopiedForTwoSeco
     EXPECT_TRUE(ui().exists(by::text("Copy")));
     // Blanks are a description of their own: Copy carries them as typed.
     describe("  ");
-    UK_EXPECT_OK(ui().find(by::id("feedback-copy")).press());
+    EXPECT_OK(ui().find(by::id("feedback-copy")).press());
     settle();
     EXPECT_EQ(pasteboard().rfind("## Issue Description\n  \n\n---", 0), 0u);
     EXPECT_TRUE(opened().empty());
@@ -91,7 +91,7 @@ TEST_F(FeedbackViewTest, CopyPutsTheReportOnThePasteboardAndSaysCopiedForTwoSeco
 
 TEST_F(FeedbackViewTest, ReportWithoutFilesOpensTheIssuePageAndCloses) {
     describe("Icons jump after wake\nsecond line");
-    UK_EXPECT_OK(ui().find(by::id("feedback-report")).press());
+    EXPECT_OK(ui().find(by::id("feedback-report")).press());
     settle();
     ASSERT_EQ(opened().size(), 1u);
     auto items = platform::URL::parse(opened()[0])->queryItems();
@@ -113,7 +113,7 @@ TEST_F(FeedbackViewTest, ReportWithFilesPreparesAFolderAndStaysOpen) {
     choose({second, third, bareAgain});  // the one already chosen is not added again
     EXPECT_EQ(ui().findAll(by::text("Remove").withKind(NodeKind::button)).size(), 5u);
     describe("Icons jump");
-    UK_EXPECT_OK(ui().find(by::id("feedback-report")).press());
+    EXPECT_OK(ui().find(by::id("feedback-report")).press());
     settle();
 
     auto folders = platform::FileSystem::current()->contentsOfDirectory(attachmentsRoot());
@@ -138,11 +138,11 @@ TEST_F(FeedbackViewTest, ReportWithFilesPreparesAFolderAndStaysOpen) {
 
     // Removing every file keeps the package; the next Report shows it again and closes.
     while (ui().exists(by::text("Remove"))) {
-        UK_EXPECT_OK(ui().find("Remove").press());
+        EXPECT_OK(ui().find("Remove").press());
         settle();
     }
     EXPECT_TRUE(ui().exists(by::text("Attachment package ready")));
-    UK_EXPECT_OK(ui().find(by::id("feedback-report")).press());
+    EXPECT_OK(ui().find(by::id("feedback-report")).press());
     settle();
     EXPECT_EQ(desktop.desktop().fileViewerSelections().size(), 2u);
     EXPECT_EQ(opened().size(), 2u);
@@ -154,16 +154,16 @@ TEST_F(FeedbackViewTest, AFileThatWentAwayStopsTheReportWithAMessage) {
     choose({file});
     ASSERT_TRUE(platform::FileSystem::current()->removeItem(file).has_value());
     describe("Icons jump");
-    UK_EXPECT_OK(ui().find(by::id("feedback-report")).press());
+    EXPECT_OK(ui().find(by::id("feedback-report")).press());
     settle();
     EXPECT_TRUE(ui().exists(by::text("Needs Attention")));
     EXPECT_TRUE(ui().exists(by::text(VellFeedbackView::preparationFailedMessage)));
     EXPECT_TRUE(opened().empty());
     EXPECT_FALSE(ui().exists(by::text("Attachment package ready")));
 
-    UK_EXPECT_OK(ui().find("Remove").press());
+    EXPECT_OK(ui().find("Remove").press());
     settle();
-    UK_EXPECT_OK(ui().find(by::id("feedback-report")).press());
+    EXPECT_OK(ui().find(by::id("feedback-report")).press());
     settle();
     EXPECT_FALSE(ui().exists(by::text("Needs Attention")));
     EXPECT_EQ(opened().size(), 1u);
