@@ -343,13 +343,16 @@ void Window::resignKey() {
 void Window::setContentView(std::shared_ptr<ContentView> view) {
     if (contentView_ == view)
         return;
-    if (contentView_)
+    if (contentView_) {
+        contentView_->setWindow({});
         contentView_->teardown();
+    }
     contentView_ = std::move(view);
     if (!contentView_)
         return;
     contentView_->setFrameSize(contentSize());
     std::weak_ptr<Window> weak = weak_from_this();
+    contentView_->setWindow(weak);
     contentView_->attach(
         [weak] {
             if (auto w = weak.lock())

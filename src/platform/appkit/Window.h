@@ -128,6 +128,9 @@ class ContentView {
         (void)dismiss;
         (void)unhandledKey;
     }
+    /// The window the view is now the content of (empty when it leaves it): what `view.window`
+    /// answers inside the content.
+    virtual void setWindow(std::weak_ptr<Window>) {}
     /// The appearance the content is drawn in (the window's, or the content view's own).
     virtual void setEffectiveAppearance(const std::string&) {}
     /// The window is gone for good (released when closed, or destroyed).

@@ -55,6 +55,10 @@
 #include "platform/ui/Node.h"
 #include "platform/ui/State.h"
 
+namespace tovelin::platform::appkit {
+class Window;
+}  // namespace tovelin::platform::appkit
+
 namespace tovelin::platform::ui {
 
 /// A view entering or leaving the tree with a declared transition.
@@ -109,6 +113,10 @@ class Host : public std::enable_shared_from_this<Host> {
     /// Timelines advance only while it is.
     void setVisible(bool visible);
     bool isVisible() const { return visible_; }
+    /// The window whose content this host is (set by the hosting view while it is a window's
+    /// content view); none for a host of its own, as in tests that render a view alone.
+    void setHostWindow(std::weak_ptr<appkit::Window> window) { hostWindow_ = std::move(window); }
+    std::shared_ptr<appkit::Window> hostWindow() const { return hostWindow_.lock(); }
 
     // MARK: Rendering
 
@@ -348,6 +356,7 @@ class Host : public std::enable_shared_from_this<Host> {
     bool rendering_ = false;
     bool tornDown_ = false;
     bool visible_ = true;
+    std::weak_ptr<appkit::Window> hostWindow_;
     int actionDepth_ = 0;
     int renderCount_ = 0;
     int evaluations_ = 0;

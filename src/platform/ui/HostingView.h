@@ -40,6 +40,9 @@ class HostingView : public appkit::ContentView {
     bool tryToPerform(const std::string& action) override;
     void attach(std::function<void()> dismiss,
                 std::function<bool(const appkit::Event&)> unhandledKey) override;
+    void setWindow(std::weak_ptr<appkit::Window> window) override {
+        host_->setHostWindow(std::move(window));
+    }
     void setEffectiveAppearance(const std::string& name) override;
     void teardown() override { host_->teardown(); }
 

@@ -29,6 +29,11 @@ void detail::noteAnimatedWrite(std::shared_ptr<StateBoxBase> box) {
         h->noteAnimatedWrite(std::move(box));
 }
 
+std::shared_ptr<appkit::Window> WindowLocator::window() const {
+    auto host = host_.lock();
+    return host ? host->hostWindow() : nullptr;
+}
+
 Scope::Scope(std::shared_ptr<Host> host, const std::string& identity,
              std::shared_ptr<const Environment> environment)
     : host_(std::move(host)), identity_(&identity), environment_(std::move(environment)) {}

@@ -33,9 +33,26 @@
 #include "platform/ui/Environment.h"
 #include "platform/ui/Types.h"
 
+namespace tovelin::platform::appkit {
+class Window;
+}  // namespace tovelin::platform::appkit
+
 namespace tovelin::platform::ui {
 
 class Host;
+
+/// What a plain AppKit view placed in the tree knows of where it lives: the window its view tree
+/// is the content of at the moment of asking (none while the tree is in no window, or once the
+/// tree is gone). Cheap to copy into a task that asks again later.
+class WindowLocator {
+  public:
+    WindowLocator() = default;
+    explicit WindowLocator(std::weak_ptr<Host> host) : host_(std::move(host)) {}
+    std::shared_ptr<appkit::Window> window() const;
+
+  private:
+    std::weak_ptr<Host> host_;
+};
 
 namespace detail {
 /// Where a state change is reported: the host, if it still lives.
@@ -211,6 +228,8 @@ class Scope {
     /// The nearest presentation's (or the window's) dismiss action.
     std::function<void()> dismiss() const;
     ScrollProxy scrollProxy() const { return ScrollProxy(host_); }
+    /// How a view of this component finds the window it is in, now or later.
+    WindowLocator windowLocator() const { return WindowLocator(host_); }
     /// An action that marks the window dirty (for observers of the view's own).
     std::function<void()> invalidator() const;
 
