@@ -11,7 +11,8 @@
 // CPU against the pinned run of the same crowd ("cpu_vs_pinned": above 1 is time lost to threads
 // waiting for one another), and the heap allocations per message ("allocs/message", every thread
 // of the process counted) and the context switches per scan, of every thread and of the main thread
-// alone ("switches/scan", "main_switches/scan"). Run without taskset, with --benchmark_repetitions to get medians.
+// alone ("switches/scan", "main_switches/scan"). Run without taskset, with --benchmark_repetitions
+// to get medians.
 //
 // CPU per message is judged per kind of message, since the full scan mixes two whose shares
 // change with the crowd: its hit tests are a fixed number (one per sampled column of the screens'
