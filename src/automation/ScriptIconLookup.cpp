@@ -264,9 +264,19 @@ std::optional<std::string> targetIconArgument(const platform::appkit::ScriptComm
     return std::nullopt;
 }
 
+namespace {
+
+// Every zone a script sees or acts on: Always Hidden told from Hidden while the icons are hidden.
+std::vector<ScriptIconEntry> entriesOf(SearchClassifiedApps classification) {
+    return scriptIconEntries(
+        SearchService::shared()->alwaysHiddenToldApartWhileHidden(std::move(classification)));
+}
+
+}  // namespace
+
 std::vector<ScriptIconEntry> cachedScriptIconEntries() {
     auto accessibility = AccessibilityService::shared();
-    return scriptIconEntries(
+    return entriesOf(
         SearchService::shared()->classifyApps(accessibility->menuBarItemCache, true, true));
 }
 
@@ -275,14 +285,14 @@ std::vector<ScriptIconEntry> refreshedScriptIconEntries(bool retry, double timeo
     auto first = runLoopWait<SearchClassifiedApps>(
         timeout, [search] { return search->refreshClassifiedAppsFromKnownOwners(); });
     if (first)
-        return scriptIconEntries(*first);
+        return entriesOf(*first);
     auto cached = cachedScriptIconEntries();
     if (!retry)
         return cached;
     AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
     auto second = runLoopWait<SearchClassifiedApps>(
         1.2, [search] { return search->refreshClassifiedApps(); });
-    return second ? scriptIconEntries(*second) : cached;
+    return second ? entriesOf(*second) : cached;
 }
 
 bool prefersRefreshedEntries(const std::vector<ScriptIconEntry>& current,
@@ -341,7 +351,7 @@ std::vector<ScriptIconEntry> authoritativeScriptIconEntries() {
     waitUntil(*box, deadline);
     if (!box->value)
         return fallback;
-    auto entries = sortedScriptIconEntries(scriptIconEntries(*box->value));
+    auto entries = sortedScriptIconEntries(entriesOf(*box->value));
     if (!entries.empty())
         return entries;
     // An empty scan right after an invalidation may be a scan cut short: the cache may fill in.

@@ -1,5 +1,6 @@
 #include "browse/SearchService.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/MenuBarManager.h"
@@ -34,6 +35,8 @@ constexpr double kOverlapWarningInterval = 5.0;
 constexpr double kBoundaryMargin = 8.0;
 /// An estimated boundary: the always-hidden separator's origin plus this.
 constexpr double kEstimatedBoundaryOffset = 20.0;
+/// An icon this close to a boundary belongs to the zone right of it, as the classifier has it.
+constexpr double kBoundaryTolerance = 6.0;
 
 }  // namespace
 
@@ -86,6 +89,56 @@ SearchClassifiedApps SearchService::classifyApps(const std::vector<MenuBarItemPo
     context.pinnedIds = std::set<std::string>(pins.begin(), pins.end());
     context.logger = logger;
     return classifyItems(items, context);
+}
+
+SearchClassifiedApps SearchService::alwaysHiddenToldApartWhileHidden(
+    SearchClassifiedApps classified) {
+    auto manager = MenuBarManager::shared();
+    auto screen = mainStatusItemScreenFrame();
+    if (manager->hidingService->state.get() != HidingState::hidden ||
+        !manager->alwaysHiddenSeparatorItem() || !screen)
+        return classified;
+    HiddenStateBoundaries boundaries;
+    boundaries.screenMinX = screen->minX();
+    boundaries.hiding = alwaysHiddenBoundaryInHidingLayout();
+    boundaries.shown = manager->geometryResolver().getAlwaysHiddenSeparatorBoundaryX();
+    return separateAlwaysHiddenWhileHidden(std::move(classified), boundaries);
+}
+
+std::optional<double> SearchService::alwaysHiddenBoundaryInHidingLayout() {
+    auto manager = MenuBarManager::shared();
+    if (manager->hidingService->state.get() != HidingState::hidden)
+        return std::nullopt;
+    auto item = manager->alwaysHiddenSeparatorItem();
+    auto button = item ? item->button() : nullptr;
+    auto window = button ? button->window() : nullptr;
+    auto screen = mainStatusItemScreenFrame();
+    if (!window || !screen || item->length() > MenuBarGeometryResolver::kBlockingLength)
+        return std::nullopt;
+    const platform::Rect frame = window->frame();
+    if (!std::isfinite(frame.maxX()) || !(frame.maxX() < screen->minX()))
+        return std::nullopt;
+    return frame.maxX();
+}
+
+SearchClassifiedApps SearchService::separateAlwaysHiddenWhileHidden(
+    SearchClassifiedApps classified, const HiddenStateBoundaries& boundaries) {
+    std::vector<RunningApp> hidden;
+    for (auto& app : classified.hidden) {
+        // The classifier's centre: half the recorded width (at least 1 point), else 11 points.
+        std::optional<double> centre;
+        if (app.xPosition && std::isfinite(*app.xPosition))
+            centre = *app.xPosition + (app.width ? std::max(*app.width, 1.0) / 2 : 11.0);
+        std::optional<double> boundary;
+        if (centre)
+            boundary = *centre < boundaries.screenMinX ? boundaries.hiding : boundaries.shown;
+        if (boundary && std::isfinite(*boundary) && *centre < *boundary - kBoundaryTolerance)
+            classified.alwaysHidden.push_back(std::move(app));
+        else
+            hidden.push_back(std::move(app));
+    }
+    classified.hidden = std::move(hidden);
+    return classified;
 }
 
 platform::Async<SearchClassifiedApps> SearchService::refreshClassifiedApps() {

@@ -98,6 +98,32 @@ class SearchService : public SearchServiceProtocol,
     std::optional<SeparatorPositions> separatorPositions(bool allowEstimatedFallback,
                                                          const SeparatorReadings& readings);
     std::vector<RunningApp> pinnedAlwaysHiddenApps(const std::vector<RunningApp>& among);
+    /// While the icons are hidden the classification places an icon in Always Hidden by its pin
+    /// alone (the boundary it knows was measured with every section shown, not in the layout a
+    /// scan of the hidden bar sees), so an icon the section holds without a pin (taken in when
+    /// the section was switched on, or unpinned where it stood) is listed as Hidden. This tells
+    /// the two apart by where each icon was measured: past the screen's left edge (the hiding
+    /// layout) against the always-hidden separator's window as it stands now, on the screen
+    /// (positions a move kept from its last look with every section shown) against the boundary
+    /// measured then. In any other state the classification is left as it is. The script
+    /// commands' zones go by it: a move to Hidden must not be believed done for such an icon.
+    SearchClassifiedApps alwaysHiddenToldApartWhileHidden(SearchClassifiedApps classified);
+    /// While the icons are hidden, the always-hidden separator's right edge as its window stands
+    /// now, in the hiding layout: past the left edge of the status items' screen. None in any
+    /// other layout.
+    std::optional<double> alwaysHiddenBoundaryInHidingLayout();
+    /// The always-hidden boundaries of the two layouts an icon position of the hidden state may
+    /// come from: the hiding layout (`hiding`, every such icon past `screenMinX`, the left edge
+    /// of the status items' screen) and one with every section shown (`shown`).
+    struct HiddenStateBoundaries {
+        double screenMinX = 0;
+        std::optional<double> hiding;
+        std::optional<double> shown;
+    };
+    /// Moves every Hidden icon whose centre lies more than 6 points left of the boundary of its
+    /// position's layout to the end of the Always Hidden list, in order.
+    static SearchClassifiedApps separateAlwaysHiddenWhileHidden(
+        SearchClassifiedApps classified, const HiddenStateBoundaries& boundaries);
     /// The frame (AppKit) of the screen that shows the main icon's window, else the main
     /// screen's; none without screens.
     std::optional<platform::Rect> mainStatusItemScreenFrame();

@@ -119,6 +119,42 @@ TEST_F(ScriptCommandsTest, HideAndShowIconGoInAndOutOfAlwaysHidden) {
     EXPECT_EQ(sectionOf(icon), Section::visible);
 }
 
+// The Always Hidden section, switched on, took Hidden icons left of its separator without pinning
+// them. While the icons are hidden such an icon is told from a Hidden one by where it stands, not
+// by a pin: the listing shows it in Always Hidden, a move to Hidden moves it, and a show finds it
+// there.
+TEST_F(ScriptCommandsTest, AnUnpinnedAlwaysHiddenIconIsNotTakenForHiddenWhileTheIconsAreHidden) {
+    launch(true);
+    auto alwaysHidden = named(Section::alwaysHidden);
+    ASSERT_GE(alwaysHidden.size(), 2u);
+    ASSERT_TRUE(manager().settings.peek().alwaysHiddenPinnedItemIds.empty());
+    ASSERT_EQ(manager().hidingService->state.get(), HidingState::hidden);
+    // Right to left: the left-most ones stand under the camera housing once every section shows.
+    const std::string moved = alwaysHidden[0], shown = alwaysHidden[1];
+    const std::string movedId = idOf(moved), shownId = idOf(shown);
+    for (const auto& line : zoneLines()) {
+        if (line.identifier == movedId || line.identifier == shownId) {
+            EXPECT_EQ(line.zone, "alwaysHidden") << line.identifier;
+        }
+    }
+
+    EXPECT_EQ(text(run({"move icon to hidden", movedId})), "true");
+    desktop.runFor(1);
+    EXPECT_EQ(sectionOf(moved), Section::hidden);
+    EXPECT_TRUE(
+        logged("AppleScript move request id=<private> sourceZone=alwaysHidden "
+               "targetZone=hidden"));
+    // Hidden now, it is where a second move to Hidden leaves it.
+    const auto before = truth().icon(moved)->frame;
+    EXPECT_EQ(text(run({"move icon to hidden", movedId})), "true");
+    EXPECT_EQ(truth().icon(moved)->frame, before);
+
+    // A show takes it for what it is (whether the drag out to Visible then finds room is the move
+    // engine's affair).
+    EXPECT_EQ(text(run({"show icon", shownId})).find("is not currently in Always Hidden"),
+              std::string::npos);
+}
+
 TEST_F(ScriptCommandsTest, ReordersPlaceTheIconRightNextToItsTarget) {
     launch();
     auto visible = named(Section::visible);

@@ -1,6 +1,7 @@
 // The move storm's browse-window, hotkey, gesture and trigger operations: the faults they found,
-// each replayed as its shrunk sequence of steps, and a run of chosen seeds for the engineer who
-// looks for more (STORM_SEEDS="1-40" STORM_STEPS=80, --gtest_also_run_disabled_tests).
+// each replayed as its shrunk sequence of steps, and a run of chosen seeds over every operation
+// (the script commands' moves too) for the engineer who looks for more (STORM_SEEDS="1-40"
+// STORM_STEPS=80, --gtest_also_run_disabled_tests).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,7 +40,7 @@ TEST(BrowseStormSeeds, DISABLED_TheSeedsTheEnvironmentNames) {
         const char* steps = std::getenv("STORM_STEPS");
         for (std::uint64_t seed : seedsFromTheEnvironment()) {
             auto shrunk =
-                shrink(generate(seed, steps ? std::atoi(steps) : 80, Storm::moves), invariant);
+                shrink(generate(seed, steps ? std::atoi(steps) : 80, Storm::scripts), invariant);
             std::printf("seed %llu shrunk to %zu steps:\n", static_cast<unsigned long long>(seed),
                         shrunk.size());
             for (const auto& step : shrunk)
@@ -55,7 +56,7 @@ TEST(BrowseStormSeeds, DISABLED_TheSeedsTheEnvironmentNames) {
     const char* steps = std::getenv("STORM_STEPS");
     const bool shrinking = std::getenv("STORM_NO_SHRINK") == nullptr;
     for (std::uint64_t seed : seedsFromTheEnvironment()) {
-        Report report = run(seed, steps ? std::atoi(steps) : 80, shrinking, Storm::moves);
+        Report report = run(seed, steps ? std::atoi(steps) : 80, shrinking, Storm::scripts);
         std::fputs(report.text().c_str(), stdout);
         if (std::getenv("STORM_TRANSCRIPT"))
             for (const auto& line : report.outcome.transcript)

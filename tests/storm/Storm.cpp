@@ -14,6 +14,7 @@
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TovelinAppDelegate.h"
+#include "app/TovelinControlService.h"
 #include "browse/SearchService.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
@@ -1335,6 +1336,64 @@ std::optional<test::IconTruth> iconOf(Rig& rig, Section from, double argument) {
     return candidates[pick(argument, candidates.size())];
 }
 
+/// A script asks for a zone move ("move icon to hidden" and its siblings, as `tovelinctl run`
+/// sends it over the control socket): an icon of any section to any section, its own included
+/// (which answers true and moves nothing), Always Hidden only while its section is on. The
+/// command arrives as the socket delivers it, as work on the main loop, and spins the loop while
+/// it waits; the bar is sampled meanwhile as the storm samples it between its steps.
+std::string scriptZoneMove(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    const std::vector<Section> sections = sectionsOn(rig);
+    const Section from = sections[pick(a[0], sections.size())];
+    const Section to = sections[pick(a[1], sections.size())];
+    auto icon = iconOf(rig, from, a[2]);
+    if (!icon)
+        return "";
+    auto app = scannedAs(scan(rig), *icon);
+    if (!app || !rig.running())
+        return "";
+    const char* command = to == Section::visible  ? "move icon to visible"
+                          : to == Section::hidden ? "move icon to hidden"
+                                                  : "move icon to always hidden";
+    const auto before = rig.truth().sections();
+    rig.disturbed();
+    rig.housingCheckDue = false;
+    ++rig.figures.movesAsked;
+    const auto pointerBefore = rig.personsPointer();
+    auto reply = std::make_shared<nlohmann::json>();
+    auto done = std::make_shared<bool>(false);
+    auto& loop = rig.desktop.loop();
+    // The command's own waits nest the loop: samples are taken there, not twice at the top.
+    const int depth = loop.runDepth() + 1;
+    platform::Timer sampling =
+        loop.scheduleRepeating(platform::seconds(0.05), [&rig, &loop, depth] {
+            if (loop.runDepth() > depth)
+                rig.sample();
+        });
+    loop.post([reply, done, operands = std::vector<std::string>{command, app->uniqueId()}] {
+        *reply = TovelinControlService::runScriptCommand(operands);
+        *done = true;
+    });
+    rig.shieldMayBeUp = true;
+    serve(rig, "a script's zone move", done, 0.5);
+    rig.shieldMayBeUp = false;
+    sampling.cancel();
+    std::optional<bool> moved;
+    if (*done && reply->value("ok", false))
+        moved = reply->value("output", "") == "true";
+    else if (*done)
+        moved = false;
+    rig.pinsChanged();
+    std::string what =
+        judgeZoneMove(rig, fmt::format("\"{}\"", command), *icon, from, to, before, moved);
+    if (*done && !reply->value("ok", false))
+        what += fmt::format(" ({})", reply->value("error", "no reply"));
+    rig.moveEnded(what, pointerBefore);
+    rig.pinsChanged();
+    return what;
+}
+
 /// The move the browse window asked the engine for, once it starts (within two seconds of the
 /// drop), watched to its end; none when no move started. A move of the program's own that ran
 /// when the person dropped (`earlier`, a hide-all-other enforcement) is not the drop's: the
@@ -2044,6 +2103,7 @@ const std::vector<Operation>& operations() {
         {"a drop one slot off", 1, 5, true, dropOneSlotOff},
         {"a drag stalls past the watchdog", 1, 5, true, dragStallsPastTheWatchdog},
         {"an owner stops reacting", 1, 5, true, ownerStopsReacting},
+        {"a script moves an icon", 3, 3, false, scriptZoneMove},
     };
     return table;
 }
@@ -2448,8 +2508,13 @@ bool isMoveEngineOperation(std::string_view name) {
                                                      "click a tile in the Icon Panel",
                                                      "press an icon's hotkey",
                                                      "a gesture in the menu bar",
-                                                     "a trigger fires"};
+                                                     "a trigger fires",
+                                                     "a script moves an icon"};
     return names.contains(name);
+}
+
+bool isScriptOperation(std::string_view name) {
+    return name == "a script moves an icon";
 }
 
 std::vector<Step> generate(std::uint64_t seed, int count, Storm storm) {
@@ -2457,7 +2522,8 @@ std::vector<Step> generate(std::uint64_t seed, int count, Storm storm) {
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<Operation> table;
     for (const auto& operation : operations())
-        if (storm == Storm::moves ||
+        if (storm == Storm::scripts ||
+            (storm == Storm::moves && !isScriptOperation(operation.name)) ||
             (!isMoveEngineOperation(operation.name) && !isMoveFault(operation.name)))
             table.push_back(operation);
     std::vector<double> weights;

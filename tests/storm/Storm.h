@@ -111,11 +111,14 @@ const std::vector<Operation>& operations();
 const std::vector<Invariant>& invariants();
 
 /// Which operations a seed draws from: the hiding storm's alone (the sequences its seeds gave
-/// before the move engine's operations joined), or every operation.
-enum class Storm { hiding, moves };
+/// before the move engine's operations joined), those and the move engine's (the sequences its
+/// seeds gave before the script commands' moves joined), or every operation.
+enum class Storm { hiding, moves, scripts };
 /// Whether the operation is one of the move engine's requests (moves, reorders, the Always
-/// Hidden section, pins, hide-all-other).
+/// Hidden section, pins, hide-all-other, a script's zone move).
 bool isMoveEngineOperation(std::string_view name);
+/// Whether the operation arrives as a script command (through the control socket's door).
+bool isScriptOperation(std::string_view name);
 
 /// The steps a seed gives.
 std::vector<Step> generate(std::uint64_t seed, int count, Storm storm = Storm::moves);

@@ -65,36 +65,37 @@ MenuBarGeometryResolver::Observed MenuBarGeometryResolver::observe(
     return observed;
 }
 
-bool MenuBarGeometryResolver::refillFromHidingSeparator() {
-    auto separator = manager.separatorItem();
-    if (!separator || separator->length() <= kBlockingLength)
-        return false;
-    auto button = separator->button();
+std::optional<double> MenuBarGeometryResolver::hidingEndOnMenuBar(
+    const std::shared_ptr<platform::appkit::StatusItem>& item) {
+    if (!item || item->length() <= kBlockingLength)
+        return std::nullopt;
+    auto button = item->button();
     auto window = button ? button->window() : nullptr;
     if (!window)
-        return false;
+        return std::nullopt;
     const Rect frame = window->frame();
     const double right = frame.maxX();
     if (!std::isfinite(right) || !std::isfinite(frame.maxY()))
-        return false;
+        return std::nullopt;
     // The end must stand on a menu bar: within 8 points of a screen's sides, the window's top
     // within 50 points of that screen's top (the status-item frame rule, for the end alone).
     auto endsOn = [&](const Rect& screen) {
         return right >= screen.minX() - 8 && right <= screen.maxX() + 8 &&
                std::abs(screen.maxY() - frame.maxY()) <= 50;
     };
-    bool onMenuBar = false;
-    if (auto screen = window->screen())
-        onMenuBar = endsOn(screen->frame());
-    if (!onMenuBar) {
-        for (const Rect& screen : referenceScreenFrames())
-            if (endsOn(screen)) {
-                onMenuBar = true;
-                break;
-            }
-    }
-    if (!onMenuBar)
+    if (auto screen = window->screen(); screen && endsOn(screen->frame()))
+        return right;
+    for (const Rect& screen : referenceScreenFrames())
+        if (endsOn(screen))
+            return right;
+    return std::nullopt;
+}
+
+bool MenuBarGeometryResolver::refillFromHidingSeparator() {
+    const std::optional<double> end = hidingEndOnMenuBar(manager.separatorItem());
+    if (!end)
         return false;
+    const double right = *end;
     double width = kDefaultSeparatorWidth;
     auto origin = cache->separatorX();
     auto cachedRight = cache->separatorRightEdgeX();

@@ -123,6 +123,12 @@ class MenuBarGeometryResolver {
     /// A hiding separator whose window's right end lies on a menu bar: the cache's separator
     /// entries from that end (its short width kept when the cache knows it). False otherwise.
     bool refillFromHidingSeparator();
+    /// The same for the always-hidden separator, which hides its icons at that length while the
+    /// others are shown.
+    bool refillFromHidingAlwaysHiddenSeparator();
+    /// The right end of an item longer than the blocking length, when it stands on a menu bar.
+    std::optional<double> hidingEndOnMenuBar(
+        const std::shared_ptr<platform::appkit::StatusItem>& item);
     std::optional<double> mainStatusItemFallbackFromSeparator();
     /// The separator's right edge, else its origin, both with estimates.
     std::optional<double> mainBoundary();

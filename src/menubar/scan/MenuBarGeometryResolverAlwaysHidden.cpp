@@ -35,12 +35,32 @@ bool accepted(std::optional<double> right, std::optional<double> main) {
 
 }  // namespace
 
+bool MenuBarGeometryResolver::refillFromHidingAlwaysHiddenSeparator() {
+    const std::optional<double> end = hidingEndOnMenuBar(manager.alwaysHiddenSeparatorItem());
+    if (!end)
+        return false;
+    double width = kDefaultSeparatorWidth;
+    auto origin = cache->alwaysHiddenSeparatorX();
+    auto cachedRight = cache->alwaysHiddenSeparatorRightEdgeX();
+    if (finite(origin) && finite(cachedRight) && *cachedRight > *origin &&
+        *cachedRight - *origin <= kWidthWindow)
+        width = *cachedRight - *origin;
+    cache->setAlwaysHiddenSeparatorX(*end - width);
+    cache->setAlwaysHiddenSeparatorRightEdgeX(*end);
+    return true;
+}
+
 std::optional<double> MenuBarGeometryResolver::getAlwaysHiddenSeparatorOriginX() {
     auto item = manager.alwaysHiddenSeparatorItem();
     if (!item)
         return std::nullopt;
-    if (item->length() > kBlockingLength)
+    // While the other icons are shown the always-hidden separator hides its own at the blocking
+    // length, its window's right end still on the menu bar: a cleared cache is refilled from
+    // there, as the separator's is, not read as a boundary lost.
+    if (item->length() > kBlockingLength) {
+        (void)refillFromHidingAlwaysHiddenSeparator();
         return cache->alwaysHiddenSeparatorX();
+    }
     Observed observed = observe(item);
     if (observed.plausible) {
         cache->setAlwaysHiddenSeparatorX(observed.frame.minX());
@@ -75,8 +95,10 @@ std::optional<double> MenuBarGeometryResolver::getAlwaysHiddenSeparatorBoundaryX
             return origin;
         return getAlwaysHiddenSeparatorOriginX();
     };
-    if (item->length() > kBlockingLength)
+    if (item->length() > kBlockingLength) {
+        (void)refillFromHidingAlwaysHiddenSeparator();
         return cachedAlwaysHiddenBoundary(cachedOrigin(), main);
+    }
     Observed observed = observe(item);
     if (observed.plausible) {
         const double origin = observed.frame.minX();

@@ -260,16 +260,31 @@ TEST_F(GeometryResolverTest, AlwaysHiddenBoundaryLiesClearlyLeftOfTheSeparator) 
     cache->setSeparatorRightEdgeX(820);
     cache->setSeparatorX(800);
     EXPECT_EQ(resolver.getAlwaysHiddenSeparatorBoundaryX(), 714);
-    // While it hides icons its origin comes from the cache alone.
+    // While it hides icons its origin comes from the cache (refilled from its window's right end,
+    // below).
     EXPECT_EQ(resolver.getAlwaysHiddenSeparatorOriginX(), 700);
-    cache->setAlwaysHiddenSeparatorX(std::nullopt);
-    EXPECT_EQ(resolver.getAlwaysHiddenSeparatorOriginX(), std::nullopt);
 
     // Without a live separator frame and no fallback, no live boundary at all.
     items.alwaysHidden->setLength(14);
     suppress(items.separator);
     EXPECT_EQ(resolver.liveAlwaysHiddenSeparatorBoundaryX(false), std::nullopt);
     EXPECT_EQ(resolver.liveAlwaysHiddenSeparatorBoundaryX(true), 714);
+}
+
+// While the other icons are shown the always-hidden separator hides its own at the blocking
+// length, its window's right end on the menu bar left of the Hidden icons: a cleared cache is
+// refilled from there, as the separator's is, not read as a boundary lost.
+TEST_F(GeometryResolverTest, AHidingAlwaysHiddenSeparatorRefillsItsEntriesFromItsRightEnd) {
+    standardLayout(true);
+    ASSERT_EQ(resolver.getAlwaysHiddenSeparatorBoundaryX(), 714);
+    items.alwaysHidden->setLength(10000);
+    desktop.runFor(1);
+    const double end = frame(items.alwaysHidden).maxX();
+    ASSERT_LT(end, 820 - 8);
+    cache->setAlwaysHiddenSeparatorX(std::nullopt);
+    cache->setAlwaysHiddenSeparatorRightEdgeX(std::nullopt);
+    EXPECT_EQ(resolver.getAlwaysHiddenSeparatorBoundaryX(), end);
+    EXPECT_EQ(resolver.getAlwaysHiddenSeparatorOriginX(), end - 20);
 }
 
 TEST_F(GeometryResolverTest, AWideAlwaysHiddenSeparatorCountsAsTwentyPoints) {
