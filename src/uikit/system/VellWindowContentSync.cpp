@@ -110,8 +110,9 @@ struct VellWindowContentSyncAnchor {
     ui::Node body(ui::Scope& s) const {
         auto coordinator = *s.stateWith<std::shared_ptr<AnchorCoordinator>>(
             "coordinator", [] { return std::make_shared<AnchorCoordinator>(); });
-        auto platformView = *s.stateWith<std::shared_ptr<AnchorPlatformView>>(
-            "view", [&] { return std::make_shared<AnchorPlatformView>(s.windowLocator()); });
+        auto platformView = *s.stateWith<std::shared_ptr<AnchorPlatformView>>("view", [&] {
+            return std::make_shared<AnchorPlatformView>(AnchorPlatformView{s.windowLocator()});
+        });
 
         syncWindow(platformView->window(), *coordinator, size, hugging);
         // The view may join its window only after this update: try once more on the main queue.
