@@ -31,34 +31,6 @@ const Paint& OnboardingPalette::accentGradient() {
     return p;
 }
 
-ButtonStyle OnboardingPrimaryButtonStyle::style() const {
-    ButtonStyle s;
-    s.name = "OnboardingPrimaryButtonStyle";
-    s.makeBody = [look = *this](Node label, const ButtonConfiguration& c) {
-        return look.makeBody(std::move(label), c);
-    };
-    s.parameters = {{"cornerRadius", cornerRadius},
-                    {"horizontalPadding", horizontalPadding},
-                    {"verticalPadding", verticalPadding}};
-    return s;
-}
-
-Node OnboardingPrimaryButtonStyle::makeBody(Node label, const ButtonConfiguration& c) const {
-    const bool pressed = c.isPressed;
-    VellGlassParameters glass{
-        cornerRadius, VellColors::cyan(), VellColors::lightBlue(), 0.6, 0.22, true, 0.18, 7, 3};
-    const double scale = pressed ? 0.99 : 1;
-    return std::move(label)
-        .foreground(Color::white())
-        .padding(EdgeInsets::symmetric(horizontalPadding, verticalPadding))
-        .background(view(VellGlassRoundedBackground{glass}))
-        .overlay(RoundedRectangle(cornerRadius, true).stroke(Color::white().opacity(0.18), 0.9))
-        .shadow(OnboardingPalette::tealDeep().opacity(pressed ? 0.2 : 0.3), pressed ? 3 : 8, 0,
-                pressed ? 1 : 3)
-        .scaleEffect(scale, scale)
-        .animation(Animation::easeInOut(0.14), pressed);
-}
-
 Node OnboardingBackground::body(Scope&) const {
     return ZStack(view(VisualEffectBlur{"sidebar", "behindWindow", "active", true}),
                   Fill(Paint::radialGradient(

@@ -2,7 +2,7 @@
 // The look the welcome window and every one of its pages share: the window background
 // (`OnboardingBackground`), the glassy button of the pager and the permission page
 // (`OnboardingPrimaryButtonStyle`) and the onboarding's colour constants (`OnboardingPalette`).
-// They are the application's own; the shared library's welcome gate has a look of its own.
+// The background and the palette are the application's own; the button is the library's.
 //
 // The palette constants are made once, on first use, and never change; any thread may read them.
 // The views and the style belong to the main thread.
@@ -10,6 +10,7 @@
 
 #include "platform/ui/Node.h"
 #include "platform/ui/State.h"
+#include "uikit/onboarding/WelcomeGateLook.h"
 
 namespace tovelin {
 
@@ -26,17 +27,9 @@ struct OnboardingPalette {
 };
 
 /// A white label on tinted glass with a thin white rim and a teal shadow; a press shrinks it to
-/// 99 % and tightens the shadow, animated over 0.14 s.
-struct OnboardingPrimaryButtonStyle {
-    double cornerRadius = 10;
-    double horizontalPadding = 18;
-    double verticalPadding = 10;
-
-    /// The style to hand to `.buttonStyle(...)`.
-    ui::ButtonStyle style() const;
-    operator ui::ButtonStyle() const { return style(); }  // NOLINT: a style where one is asked
-    ui::Node makeBody(ui::Node label, const ui::ButtonConfiguration& configuration) const;
-};
+/// 99 % and tightens the shadow, animated over 0.14 s: the very button the library's welcome gate
+/// draws, so the two first-run screens cannot drift apart.
+using OnboardingPrimaryButtonStyle = vellui::OnboardingPrimaryButtonStyle;
 
 /// The welcome window's background: a sidebar blur, a teal glow from the top edge and a faint
 /// blue-to-indigo wash, filling the view.

@@ -36,14 +36,6 @@ namespace {
 
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
-Transition pageTransition(bool forward) {
-    Transition in =
-        Transition::opacity().combined(Transition::move(forward ? Edge::trailing : Edge::leading));
-    Transition out =
-        Transition::opacity().combined(Transition::move(forward ? Edge::leading : Edge::trailing));
-    return Transition::asymmetric(std::move(in), std::move(out));
-}
-
 Node progressRow(int currentPage) {
     std::vector<Node> segments;
     for (int i = 0; i < WelcomeView::totalPages; ++i) {
@@ -87,7 +79,7 @@ Node WelcomeView::body(Scope& s) const {
 
     return VStack(ZStack(welcomePage(page)
                              .id("page-" + std::to_string(page))
-                             .transition(pageTransition(*navigateForward)))
+                             .transition(vellui::pagerTransition(*navigateForward)))
                       .frame(mod::Frame{.maxWidth = kUnbounded, .maxHeight = kUnbounded})
                       .clipShape(Shape::rectangle()),
                   progressRow(page),

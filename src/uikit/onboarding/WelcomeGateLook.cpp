@@ -160,6 +160,14 @@ Node OnboardingSecondaryButtonStyle::makeBody(Node label, const ButtonConfigurat
         .animation(Animation::easeInOut(0.14), pressed);
 }
 
+Transition pagerTransition(bool forward) {
+    Transition in =
+        Transition::opacity().combined(Transition::move(forward ? Edge::trailing : Edge::leading));
+    Transition out =
+        Transition::opacity().combined(Transition::move(forward ? Edge::leading : Edge::trailing));
+    return Transition::asymmetric(std::move(in), std::move(out));
+}
+
 Node gateBackground() {
     return ZStack(
         view(VellGradientBackground{VellGradientBackgroundStyle::standard,

@@ -113,6 +113,10 @@ struct OnboardingSecondaryButtonStyle {
     ui::Node makeBody(ui::Node label, const ui::ButtonConfiguration& configuration) const;
 };
 
+/// A pager's page change: the new page fades in from the trailing edge and the old one out to the
+/// leading edge going forward, the other way round going back.
+ui::Transition pagerTransition(bool forward);
+
 /// The gate's background: the library's still gradient, a deep-teal glow from the top and a
 /// faint blue-to-indigo wash.
 ui::Node gateBackground();

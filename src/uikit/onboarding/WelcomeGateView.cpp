@@ -15,14 +15,6 @@ namespace {
 
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
-Transition pageTransition(bool forward) {
-    Transition in =
-        Transition::opacity().combined(Transition::move(forward ? Edge::trailing : Edge::leading));
-    Transition out =
-        Transition::opacity().combined(Transition::move(forward ? Edge::leading : Edge::trailing));
-    return Transition::asymmetric(std::move(in), std::move(out));
-}
-
 Node progressDots(int currentPage) {
     std::vector<Node> dots;
     for (int i = 0; i < WelcomeGateView::totalPages; ++i) {
@@ -102,7 +94,7 @@ Node WelcomeGateView::body(Scope& s) const {
     }
     Node pageArea = ZStack(std::move(current)
                                .id("gate-page-" + std::to_string(page))
-                               .transition(pageTransition(*live.navigateForward)))
+                               .transition(pagerTransition(*live.navigateForward)))
                         .frame(mod::Frame{.maxWidth = kUnbounded, .maxHeight = kUnbounded})
                         .clipShape(Shape::rectangle());
 
