@@ -162,11 +162,25 @@ void LoopCore::wakeIdle(std::unique_lock<std::mutex>& lock) {
         scheduler.signal(*idleWaiter_);
         return;
     }
-    if (!idleWaiting_)
+    if (!idleWaiting_ || wakeDeferred_)
         return;
+    if (!scheduler.isVirtual() && deferWakeToWorker(weak_from_this())) {
+        wakeDeferred_ = true;
+        return;
+    }
     // Once per wait, and after the lock is released: a main thread woken while the lock is still
     // held would only wake to wait for it, and every worker that posts a result would wake it
     // again.
+    idleWaiting_ = false;
+    lock.unlock();
+    idleCv_.notify_one();
+}
+
+void LoopCore::wakeDeferred() {
+    std::unique_lock lock(mutex_);
+    if (!wakeDeferred_ || !idleWaiting_)
+        return;  // the wait it was for has ended
+    wakeDeferred_ = false;
     idleWaiting_ = false;
     lock.unlock();
     idleCv_.notify_one();
@@ -447,6 +461,7 @@ bool LoopCore::step(double deadline, bool mayWait, bool honourQuit) {
                                   std::chrono::duration<double>(wake))));
             }
             idleWaiting_ = false;
+            wakeDeferred_ = false;
             continue;
         }
         Waiter waiter;

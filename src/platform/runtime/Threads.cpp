@@ -6,6 +6,7 @@
 #include <deque>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime/Processes.h"
 #include "platform/runtime/detail/LoopCore.h"
@@ -22,13 +23,16 @@ Scheduler g_freeScheduler(false, 0.0);
 
 // The process's worker threads, shared by every loop, as the system's global queues share theirs.
 // Work waits in one queue; a worker takes the oldest piece, and takes the next one itself when it
-// is done, so a burst of short pieces is served by the few workers it takes to drain it rather
-// than by one woken thread each (every wake-up is a hand-off between CPUs). Whenever work is left
-// waiting and no worker is already on its way to it, one more is woken (or started, when none is
-// idle): a piece that blocks never holds up the pieces queued behind it, so the pool grows
-// exactly while its workers are busy or blocked, and a worker left idle for a while ends. A worker
-// that hands the baton to new work as its own piece ends (virtual clock) takes that work on
-// itself. Never destroyed: idle workers may still wait on it at exit.
+// is done, so a burst of short pieces is served by the worker already awake rather than spread
+// over one woken thread each: every hand-off to another CPU costs more than such a piece, and
+// pays again in caches that are cold there. Another worker is called (woken, or started when none
+// is idle) only when work waits and none is running: when the last running worker blocks, or, as
+// a watchdog, when the queue has not moved for kStall while work waits (a long piece, or one
+// stuck on a lock the runtime does not see). A piece that blocks therefore never holds up the
+// pieces queued behind it, the pool grows exactly while its workers are blocked or slow, and a
+// worker left idle for a while ends. A worker that hands the baton to new work as its own piece
+// ends (virtual clock) takes that work on itself. Never destroyed: idle workers may still wait on
+// it at exit.
 class WorkerPool {
   public:
     static WorkerPool& shared() {
@@ -50,20 +54,94 @@ class WorkerPool {
         Call call;
         {
             std::lock_guard lock(mutex_);
+            // Work that no worker comes for at once waits behind a running one: the watchdog
+            // looks after it. Work a worker is called for needs no watching.
+            const bool waits = running_ > 0 || calling_;
             queued_.push_back(std::move(work));
             call = callWorkerLocked();
+            if (waits)
+                watchLocked();
         }
         callWorker(call);
     }
 
+    /// The calling worker's piece blocks (or ends its blocking): queued work must not wait for it,
+    /// nor a main thread whose wake it put off.
+    static void blocks(bool blocked) {
+        if (!tl_worker)
+            return;
+        WorkerPool& pool = shared();
+        Call call = Call::none;
+        Wakes wakes;
+        {
+            std::lock_guard lock(pool.mutex_);
+            if (blocked) {
+                --pool.running_;
+                call = pool.callWorkerLocked();
+                wakes = pool.takeWakesLocked();
+            } else {
+                ++pool.running_;
+            }
+        }
+        pool.callWorker(call);
+        give(wakes);
+    }
+
+    /// Only while work is queued: a worker with nothing behind its piece wakes main at once.
+    static bool deferWake(const std::weak_ptr<LoopCore>& core) {
+        if (!tl_worker)
+            return false;
+        WorkerPool& pool = shared();
+        std::lock_guard lock(pool.mutex_);
+        if (pool.queued_.empty())
+            return false;
+        if (pool.wakes_.empty())
+            pool.wakesSince_ = std::chrono::steady_clock::now();
+        pool.wakes_.push_back(core);
+        pool.watchLocked();
+        return true;
+    }
+
   private:
     static constexpr std::chrono::seconds kIdleLimit{5};
+    static constexpr std::chrono::milliseconds kStall{1};
 
     enum class Call { none, wake, start };
+    using Wakes = std::vector<std::weak_ptr<LoopCore>>;
 
-    /// With work queued and no worker on its way to it: the one to call (a woken idle worker, else
-    /// a new thread), marked as on its way. Under the lock.
+    Wakes takeWakesLocked() { return std::exchange(wakes_, {}); }
+    /// The put-off wakes that are due: every one when `all`, else those older than kStall.
+    Wakes dueWakesLocked(bool all) {
+        if (wakes_.empty() || (!all && std::chrono::steady_clock::now() - wakesSince_ < kStall))
+            return {};
+        return takeWakesLocked();
+    }
+    /// The due ones given with `lock` released for the while.
+    void giveDueWakes(std::unique_lock<std::mutex>& lock, bool all) {
+        Wakes wakes = dueWakesLocked(all);
+        if (wakes.empty())
+            return;
+        lock.unlock();
+        give(wakes);
+        lock.lock();
+    }
+    /// Outside the lock.
+    static void give(Wakes& wakes) {
+        for (const auto& weak : wakes)
+            if (auto core = weak.lock())
+                core->wakeDeferred();
+        wakes.clear();
+    }
+
+    /// With work queued, no worker running and none on its way to it: the one to call (a woken
+    /// idle worker, else a new thread), marked as on its way. Under the lock.
     Call callWorkerLocked() {
+        if (running_ > 0)
+            return Call::none;
+        return callAnotherLocked();
+    }
+    /// The same whether or not workers run (the watchdog's call). Under the lock.
+    Call callAnotherLocked() {
         if (queued_.empty() || calling_)
             return Call::none;
         calling_ = true;
@@ -77,12 +155,16 @@ class WorkerPool {
             std::thread([this] { serve(); }).detach();
     }
 
-    /// The next piece of work for a worker that is done with its last one, calling another worker
-    /// for what stays queued; empty when it waited kIdleLimit in vain (the worker ends).
+    /// The next piece of work for a worker that is done with its last one (or, `called`, for a
+    /// new one); empty when it waited kIdleLimit in vain (the worker ends).
     std::function<void()> next(bool called) {
         std::unique_lock lock(mutex_);
         if (called)
             calling_ = false;  // a new thread has arrived
+        else
+            --running_;
+        // A main thread whose wake was put off waits no longer than this worker has work.
+        giveDueWakes(lock, queued_.empty());
         const auto until = std::chrono::steady_clock::now() + kIdleLimit;
         while (queued_.empty()) {
             ++idle_;
@@ -96,13 +178,46 @@ class WorkerPool {
         }
         std::function<void()> work = std::move(queued_.front());
         queued_.pop_front();
-        Call call = callWorkerLocked();
-        lock.unlock();
-        callWorker(call);
+        ++taken_;
+        ++running_;
         return work;
     }
 
+    /// Makes sure the watchdog looks: started on first need, woken when it sleeps. Under the lock.
+    void watchLocked() {
+        if (!watchdog_) {
+            watchdog_ = true;
+            std::thread([this] { watch(); }).detach();
+        } else if (watchdogParked_) {
+            watchdog_cv_.notify_one();
+        }
+    }
+
+    /// Calls another worker whenever work has waited kStall with the queue not moving, and gives
+    /// the main threads' put-off wakes that are due. Sleeps while there is neither.
+    void watch() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            giveDueWakes(lock, false);
+            if (queued_.empty() && wakes_.empty()) {
+                watchdogParked_ = true;
+                watchdog_cv_.wait(lock, [this] { return !queued_.empty() || !wakes_.empty(); });
+                watchdogParked_ = false;
+                continue;
+            }
+            const std::uint64_t seen = taken_;
+            watchdog_cv_.wait_for(lock, kStall);
+            if (queued_.empty() || taken_ != seen)
+                continue;
+            Call call = callAnotherLocked();
+            lock.unlock();
+            callWorker(call);
+            lock.lock();
+        }
+    }
+
     void serve() {
+        tl_worker = true;
         bool called = true;
         for (;;) {
             std::function<void()> work = next(std::exchange(called, false));
@@ -120,13 +235,22 @@ class WorkerPool {
 
     static thread_local bool tl_mayTakeOver;
     static thread_local std::function<void()> tl_next;
+    static thread_local bool tl_worker;
 
     std::mutex mutex_;
     std::condition_variable available_;
+    std::condition_variable watchdog_cv_;
     std::deque<std::function<void()>> queued_;
     std::size_t idle_ = 0;
-    bool calling_ = false;  // a worker is woken or started and has not come to the queue yet
+    long running_ = 0;         // workers in a piece that is not blocked
+    std::uint64_t taken_ = 0;  // pieces taken off the queue, for the watchdog
+    bool calling_ = false;     // a worker is woken or started and has not come to the queue yet
+    bool watchdog_ = false;
+    bool watchdogParked_ = false;
+    Wakes wakes_;  // main threads' wakes put off by workers, oldest from wakesSince_
+    std::chrono::steady_clock::time_point wakesSince_;
 };
+thread_local bool WorkerPool::tl_worker = false;
 thread_local bool WorkerPool::tl_mayTakeOver = false;
 thread_local std::function<void()> WorkerPool::tl_next;
 
@@ -168,6 +292,14 @@ void runOnOwnThread(const std::shared_ptr<LoopCore>& core, Participant* p,
     threadCore().reset();
 }
 }  // namespace
+
+void workerBlocks(bool blocked) {
+    WorkerPool::blocks(blocked);
+}
+
+bool deferWakeToWorker(const std::weak_ptr<LoopCore>& core) {
+    return WorkerPool::deferWake(core);
+}
 
 std::shared_ptr<CancelState>& threadCancel() {
     return tl_cancel;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -268,6 +270,53 @@ TEST(ThreadsRealClock, BackgroundWorkAndSemaphoresRunFreeOnARealLoop) {
     EXPECT_TRUE(done.wait(seconds(10)));
     EXPECT_TRUE(loop->runUntil([&] { return t.isDone(); }, seconds(10)));
     EXPECT_EQ(t.result(), 9);
+}
+
+// A worker takes the pieces queued behind its own, so the pool must notice when it cannot: when
+// its piece blocks, when it spins without blocking, and when the main thread waits for what it
+// posted while it goes on working. One case at a time, so that no other worker comes to the
+// rescue by chance.
+TEST(ThreadsRealClock, WorkQueuedBehindAStuckWorkerStillRuns) {
+    auto loop = MainLoop::makeReal();
+    // Shorter than the idle time after which a parked worker would look at the queue anyway.
+    const auto spinUntil = [](const std::atomic<bool>& flag) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!flag && std::chrono::steady_clock::now() < limit) {
+        }
+        return flag.load();
+    };
+    const auto finish = [&](Task<bool>& first, Task<bool>& second) {
+        EXPECT_TRUE(loop->runUntil([&] { return first.isDone() && second.isDone(); }, seconds(20)));
+        return first.result().value_or(false) && second.result().value_or(false);
+    };
+
+    Semaphore signal;
+    Task<bool> blocks = background([&] { return signal.wait(seconds(10)); });
+    Task<bool> unblocks = background([&] {
+        signal.signal();
+        return true;
+    });
+    EXPECT_TRUE(finish(blocks, unblocks)) << "a blocked piece held up the one behind it";
+
+    std::atomic<bool> released{false};
+    Task<bool> spins = background([&] { return spinUntil(released); });
+    Task<bool> releases = background([&] {
+        released = true;
+        return true;
+    });
+    EXPECT_TRUE(finish(spins, releases)) << "a spinning piece held up the one behind it";
+
+    // With a piece queued behind its own, the worker puts the main thread's wake off.
+    std::atomic<bool> mainRan{false};
+    std::optional<Task<bool>> behind;
+    Task<bool> waitsForMain = background([&] {
+        behind = background([] { return true; });
+        loop->post([&] { mainRan = true; });
+        return spinUntil(mainRan);
+    });
+    EXPECT_TRUE(loop->runUntil([&] { return waitsForMain.isDone(); }, seconds(20)));
+    ASSERT_TRUE(behind.has_value());
+    EXPECT_TRUE(finish(waitsForMain, *behind)) << "main slept through what a busy worker posted";
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     void setWallNow(Date date);
 
     bool post(LoopItem item);
+    /// Wakes the idle wait whose wake a pooled worker put off (see deferWakeToWorker).
+    void wakeDeferred();
     /// An empty item, unless one is queued already.
     bool wake();
     std::shared_ptr<TimerState> addTimer(Duration delay, std::function<void()> fn, double interval,
@@ -127,6 +129,7 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     Waiter* idleWaiter_ = nullptr;    // the idle wait on a virtual clock: a scheduler wait
     std::condition_variable idleCv_;  // the idle wait on a real clock, on mutex_
     bool idleWaiting_ = false;        // main waits on idleCv_ and nobody has woken it yet
+    bool wakeDeferred_ = false;       // a worker put this wait's wake off and will give it
     bool quit_ = false;
     std::atomic<bool> tearingDown_{false};  // set under mutex_
     struct Frame {
@@ -141,6 +144,12 @@ class LoopCore : public std::enable_shared_from_this<LoopCore> {
     const double startSeconds_;
     double wallBase_;  // wall date (seconds since 2001) at startSeconds_
 };
+
+/// On a pooled worker (real clock): takes on waking `core`'s idle main thread, which it does once
+/// it runs out of work or blocks, and at the latest about a millisecond later, so that a burst of
+/// short pieces whose results go to main wakes it once instead of once per piece (each wake a
+/// hand-off between CPUs). False elsewhere: the caller wakes it now.
+bool deferWakeToWorker(const std::weak_ptr<LoopCore>& core);
 
 /// The runtime-managed thread's binding to its loop.
 std::shared_ptr<LoopCore>& threadCore();

@@ -189,6 +189,7 @@ std::vector<std::shared_ptr<CancelState>> Scheduler::workCancellations() {
 // --- waits -----------------------------------------------------------------------------------
 
 bool Scheduler::wait(Waiter& w, std::optional<double> deadline) {
+    WorkerBlocking blocking;
     Lock lock(mutex_);
     Participant* p = self();
     w.participant = p;
@@ -293,6 +294,7 @@ bool Scheduler::othersRunnable() {
 }
 
 void Scheduler::external(const std::function<void()>& call) {
+    WorkerBlocking blocking;
     Lock lock(mutex_);
     Participant* p = self();
     if (!p->managed) {

@@ -38,6 +38,19 @@ class CancelState;
 
 inline constexpr double kNever = std::numeric_limits<double>::infinity();
 
+/// Tells the worker pool (Threads.cpp) that the calling thread, when it is one of its workers,
+/// blocks in its piece of work or goes on with it: work queued behind a blocked worker must find
+/// another one. Nothing for other threads.
+void workerBlocks(bool blocked);
+
+/// A blocking point of a pooled worker, for its whole extent.
+struct WorkerBlocking {
+    WorkerBlocking() { workerBlocks(true); }
+    ~WorkerBlocking() { workerBlocks(false); }
+    WorkerBlocking(const WorkerBlocking&) = delete;
+    WorkerBlocking& operator=(const WorkerBlocking&) = delete;
+};
+
 /// Where a participant's work was started: what a teardown that cannot end reports.
 struct Origin {
     const char* kind = "thread";
