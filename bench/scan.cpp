@@ -12,7 +12,9 @@
 // waiting for one another), and the heap allocations per message ("allocs/message", every thread
 // of the process counted) and the context switches per scan, of every thread and of the main thread
 // alone ("switches/scan", "main_switches/scan"). Run without taskset, with --benchmark_repetitions
-// to get medians.
+// to get medians and --benchmark_enable_random_interleaving=true, so that the pinned and free runs
+// of one crowd alternate in time and a drift of the machine's speed over the run does not enter
+// "cpu_vs_pinned" (on a shared virtual machine it moves the pinned figures by half over minutes).
 //
 // CPU per message is judged per kind of message, since the full scan mixes two whose shares
 // change with the crowd: its hit tests are a fixed number (one per sampled column of the screens'
