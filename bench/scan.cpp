@@ -22,7 +22,8 @@
 // own elements) grow with the items. The sweep ("BM_SystemWideSweep": the full scan's hit-test
 // stage on its own) gives "cpu_us/hit_test"; the known-owner scan, of tree messages only, gives
 // "cpu_us/tree"; the full scan gives both, its tree figure being its CPU beyond the sweep's for
-// its hit tests. Each kind has its "…_vs_50".
+// its hit tests, the sweep being timed on the full scan's own desktop just before its loop (so that
+// the split holds in any order of the runs). Each kind has its "…_vs_50".
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -249,20 +250,32 @@ const Measured* find(const std::string& kind, int items, bool pinned) {
     return it == measured().end() ? nullptr : &it->second;
 }
 
+/// CPU per hit test of the sweep on `fixture`'s desktop: a few sweeps, each of hit tests only.
+double sweepCpuPerHitTest(Fixture& fixture) {
+    constexpr int kSweeps = 20;
+    (void)fixture.sweep();
+    fixture.world->resetMessageCounts();
+    const double start = processCpuSeconds();
+    for (int i = 0; i < kSweeps; ++i)
+        benchmark::DoNotOptimize(fixture.sweep());
+    const double cpu = processCpuSeconds() - start;
+    const auto hitTests = static_cast<double>(fixture.world->messageCount(AxMessage::hitTest));
+    fixture.world->resetMessageCounts();
+    return hitTests > 0 ? cpu / hitTests : 0;
+}
+
 /// The CPU per message of each kind. A scan of tree messages only gives the tree figure; the
-/// sweep, of hit tests only, the hit-test one; the full scan has both, and its tree figure is
-/// what it costs beyond the sweep of the same crowd measured just before it.
-void splitByKind(const std::string& kind, int items, bool pinned, Measured& m) {
+/// sweep, of hit tests only, the hit-test one; a scan of both (the full scan) gives its tree
+/// figure as what it costs beyond `hitTestCpu` for each of its hit tests.
+void splitByKind(double hitTestCpu, Measured& m) {
     if (m.hitTests == 0 && m.treeMessages > 0)
         m.perKind["tree"] = m.cpuPerScan / m.treeMessages;
     if (m.treeMessages == 0 && m.hitTests > 0)
         m.perKind["hit_test"] = m.cpuPerScan / m.hitTests;
-    if (kind == "full" && m.treeMessages > 0)
-        if (const Measured* sweep = find("sweep", items, pinned); sweep && sweep->hitTests > 0) {
-            m.perKind["hit_test"] = sweep->cpuPerScan / sweep->hitTests;
-            m.perKind["tree"] =
-                (m.cpuPerScan - m.hitTests * m.perKind["hit_test"]) / m.treeMessages;
-        }
+    if (m.hitTests > 0 && m.treeMessages > 0 && hitTestCpu > 0) {
+        m.perKind["hit_test"] = hitTestCpu;
+        m.perKind["tree"] = (m.cpuPerScan - m.hitTests * hitTestCpu) / m.treeMessages;
+    }
 }
 
 /// Runs `scan` as the benchmark's loop on a crowd of `state.range(0)` items, pinned when
@@ -276,6 +289,7 @@ void measure(benchmark::State& state, const std::string& kind, Prepare prepare, 
         Fixture fixture(items);
         auto prepared = prepare(fixture);
         (void)scan(fixture, prepared);  // metadata and category caches warm
+        const double hitTestCpu = kind == "full" ? sweepCpuPerHitTest(fixture) : 0;
         fixture.world->resetMessageCounts();
         std::size_t found = 0;
         const std::uint64_t allocationsStart = allocationsSoFar();
@@ -303,7 +317,7 @@ void measure(benchmark::State& state, const std::string& kind, Prepare prepare, 
             (message == AxMessage::hitTest ? now.hitTests : now.treeMessages) += perScan;
         const double messages = now.hitTests + now.treeMessages;
         now.perMessage = messages > 0 ? cpuPerScan / messages : 0;
-        splitByKind(kind, items, pinned, now);
+        splitByKind(hitTestCpu, now);
         state.counters["allocs/message"] = messages > 0 ? allocations / messages : 0;
         state.counters["found"] = static_cast<double>(found);
         state.counters["cpu_ms"] = cpuPerScan * 1e3;
@@ -365,7 +379,6 @@ void crowds(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-// The sweep first: the full scan splits its CPU by kind with the sweep of the same crowd.
 BENCHMARK(BM_SystemWideSweep)->Apply(crowds);
 BENCHMARK(BM_FullScan)->Apply(crowds);
 BENCHMARK(BM_KnownOwnerScan)->Apply(crowds);
