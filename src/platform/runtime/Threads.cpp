@@ -189,7 +189,7 @@ class WorkerPool {
             watchdog_ = true;
             std::thread([this] { watch(); }).detach();
         } else if (watchdogParked_) {
-            watchdog_cv_.notify_one();
+            watchdogCv_.notify_one();
         }
     }
 
@@ -201,12 +201,12 @@ class WorkerPool {
             giveDueWakes(lock, false);
             if (queued_.empty() && wakes_.empty()) {
                 watchdogParked_ = true;
-                watchdog_cv_.wait(lock, [this] { return !queued_.empty() || !wakes_.empty(); });
+                watchdogCv_.wait(lock, [this] { return !queued_.empty() || !wakes_.empty(); });
                 watchdogParked_ = false;
                 continue;
             }
             const std::uint64_t seen = taken_;
-            watchdog_cv_.wait_for(lock, kStall);
+            watchdogCv_.wait_for(lock, kStall);
             if (queued_.empty() || taken_ != seen)
                 continue;
             Call call = callAnotherLocked();
@@ -239,7 +239,7 @@ class WorkerPool {
 
     std::mutex mutex_;
     std::condition_variable available_;
-    std::condition_variable watchdog_cv_;
+    std::condition_variable watchdogCv_;
     std::deque<std::function<void()>> queued_;
     std::size_t idle_ = 0;
     long running_ = 0;         // workers in a piece that is not blocked
