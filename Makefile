@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
 # Debian packages the build, the tests and the fuzz build need.
-PACKAGES := g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev \
+PACKAGES := g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev lld \
 	nlohmann-json3-dev libfmt-dev libicu-dev libplist-dev libcpp-httplib-dev \
 	libssl-dev zlib1g-dev libbrotli-dev libpng-dev libexpected-dev uuid-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
@@ -80,7 +80,7 @@ test-asan: deps
 # and the hiding storm, which drives the whole program over them.
 TSAN_LABELS := platform/runtime|platform/desktop|platform/ax|platform/events|storm
 test-tsan: deps
-	cmake --preset tsan
+	cmake --preset tsan -DTOVELIN_TEST_ONLY='$(TSAN_LABELS)'
 	cmake --build --preset tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --preset tsan -j $(JOBS) -L '$(TSAN_LABELS)' --no-tests=ignore

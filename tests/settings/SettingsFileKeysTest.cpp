@@ -13,6 +13,7 @@
 #include "platform/foundation/FileSystem.h"
 #include "settings/TovelinProfile.h"
 #include "settings/TovelinSettings.h"
+#include "support/TestData.h"
 
 namespace tovelin {
 namespace {
@@ -23,7 +24,7 @@ constexpr auto kFileDates = DateStyle::secondsSinceReferenceDate;
 
 Json fixture() {
     auto bytes = platform::FileSystem::current()->readFile(
-        std::string(TOVELIN_TEST_DATA_DIR) + "/settings/fixtures/every-key.settings.json");
+        test::testDataPath("settings/fixtures/every-key.settings.json"));
     EXPECT_TRUE(bytes);
     auto json = parseJson(bytes.value_or("{}"));
     EXPECT_TRUE(json);

@@ -20,15 +20,7 @@ struct CallSite {
     /// The file below the source tree ("src/menubar/scan/Scan.cpp"), whether the compiler was
     /// given absolute paths or paths relative to the build folder ("../../src/…", as a compiler
     /// cache that rewrites paths gives them).
-    std::string_view sourcePath() const {
-        std::string_view path = file;
-        std::string_view root = TOVELIN_SOURCE_DIR "/";
-        if (path.starts_with(root))
-            path.remove_prefix(root.size());
-        while (path.starts_with("../") || path.starts_with("./"))
-            path.remove_prefix(path.starts_with("./") ? 2 : 3);
-        return path;
-    }
+    std::string_view sourcePath() const;
 };
 
 }  // namespace tovelin::platform

@@ -14,6 +14,7 @@
 #include "platform/desktop/StatusItemPreferences.h"
 #include "platform/runtime/Registry.h"
 #include "settings/PersistenceService.h"
+#include "support/TestData.h"
 
 namespace tovelin::test {
 
@@ -38,8 +39,7 @@ std::string zoneName(std::optional<Zone> zone) {
 
 platform::desktop::Scenario arrangedDefaultDesktop(const std::string& file) {
     using platform::desktop::Scenario;
-    auto arrangement =
-        Scenario::load(std::string(TOVELIN_TEST_DATA_DIR) + "/menubar/move/scenarios/" + file);
+    auto arrangement = Scenario::load(test::testDataPath("menubar/move/scenarios/" + file));
     EXPECT_TRUE(arrangement.has_value()) << (arrangement ? "" : arrangement.error().message);
     Scenario scenario = Scenario::defaultDesktop();
     if (!arrangement)

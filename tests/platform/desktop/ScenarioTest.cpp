@@ -7,6 +7,7 @@
 #include "platform/start/DesktopStart.h"
 #include "platform/system/Keychain.h"
 #include "platform/system/LoginItem.h"
+#include "support/TestData.h"
 #include "support/TestDesktop.h"
 
 namespace tovelin::platform::desktop {
@@ -16,7 +17,7 @@ using start::startDesktop;
 using start::stopDesktop;
 using test::TestDesktop;
 
-const std::string kScenarios = std::string(TOVELIN_TEST_DATA_DIR) + "/platform/desktop/scenarios";
+const std::string kScenarios = test::testDataPath("platform/desktop/scenarios");
 
 TEST(Scenario, DefaultDesktopMenuBar) {
     TestDesktop d(Scenario::defaultDesktop());
