@@ -247,6 +247,48 @@ TEST_F(TovelinProcessTest, ABusyInstanceIsRunningNotAbsent) {
     ::close(listener);
 }
 
+// A message past the socket's limit is read to its end, so the client that is still sending it
+// reads why it was refused; the door stays open for the next one.
+TEST_F(TovelinProcessTest, AMessageOverTheLimitIsAnsweredAfterItsWholeLine) {
+    auto tovelin = startTovelin();
+    ASSERT_TRUE(waitFor([&] { return status().has_value(); })) << logOf(0);
+    const std::string tooLong =
+        "The message is too long: at most 65536 bytes, the line feed included.";
+
+    auto long_ = run("tovelinctl", {"run", "show icon", std::string(100000, 'x')}, Stream::err);
+    EXPECT_EQ(long_.exitCode, 1);
+    EXPECT_EQ(long_.output, "tovelinctl: " + tooLong + "\n");
+
+    const auto socket = root / "run" / "tovelin" /
+                        ("tovelin-" + std::to_string(tovelin->processIdentifier()) + ".sock");
+    for (std::size_t length : {std::size_t{200000}, std::size_t{900000}}) {
+        SCOPED_TRACE(length);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const std::string bytes =
+            R"({"command":"status","pad":")" + std::string(length, ' ') + "\"}\n";
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+        EXPECT_EQ(sent, bytes.size()) << std::strerror(errno);
+        std::string reply;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            reply.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+        EXPECT_EQ(reply, R"({"error":")" + tooLong + R"(","ok":false})" + "\n");
+    }
+    EXPECT_TRUE(status().has_value());
+}
+
 TEST_F(TovelinProcessTest, TemporaryFilesOfInterruptedPreferenceWritesAreSweptAtStart) {
     // Left by writers that were killed (a pid that never runs) and by a live one (this test).
     const auto preferences = root / "home" / "Library" / "Preferences";

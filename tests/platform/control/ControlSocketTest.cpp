@@ -178,6 +178,9 @@ TEST_F(ControlServerTest, NoBadRequestStopsTheServer) {
         {"too deep", std::string(40, '[') + "\n", "The message is nested too deeply."},
         {"too long", std::string(maximumMessageLength + 10, ' '),
          "The message is too long: at most 65536 bytes, the line feed included."},
+        // Read to its line's end: the reply is not lost under a client still sending.
+        {"too long, sent whole", std::string(8 * maximumMessageLength, ' ') + "\n",
+         "The message is too long: at most 65536 bytes, the line feed included."},
         {"silent until the read time-out", "", ""},
         {"cut off", "{\"command\":", ""},
     };
