@@ -9,7 +9,9 @@
 // value prints what is wrong and the usage to standard error and exits 2.
 //
 // `tovelin tovelin://…` while Tovelin runs hands the URL to the running instance and exits; with
-// none running it starts and opens the URL once launched, as the system does.
+// none running it starts and opens the URL once launched, as the system does. Never two on one
+// home: a launch that cannot hold the home's instance lock (app/TovelinInstanceLock.h) and
+// cannot hand over to its holder says why and exits 1.
 #include <fmt/core.h>
 #include <pthread.h>
 
@@ -29,6 +31,7 @@
 #include "app/TerminationGuard.h"
 #include "app/TovelinAppDelegate.h"
 #include "app/TovelinControlService.h"
+#include "app/TovelinInstanceLock.h"
 #include "app/TovelinProcessEntry.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Bundle.h"
@@ -65,8 +68,9 @@ std::string usage() {
            "  -h, --help        show this text\n"
            "  --version         show the version\n"
            "\n"
-           "Exit status: 0 after a normal end, 1 when it cannot start (or a handed-over URL was\n"
-           "refused, or the running Tovelin is too busy to take it), 2 for a usage error.\n";
+           "Exit status: 0 after a normal end, 1 when it cannot start (another Tovelin runs on\n"
+           "this home and cannot be handed over to, a handed-over URL was refused, or the\n"
+           "running Tovelin is too busy to take it), 2 for a usage error.\n";
 }
 
 /// What the command line asks for, read whole before anything starts.
@@ -234,6 +238,15 @@ int main(int argc, char** argv) {
         start::stopDesktop();
         return status;
     }
+    // One Tovelin per home, before anything of the application starts: a launch that cannot
+    // hold the instance lock goes on only to hand over to the instance that holds it.
+    const bool notice = shouldShowMacOS27Notice();
+    const bool mayHandOver = !notice && !isNoKeychainAutomationMode();
+    if (auto refused = TovelinInstanceLock::shared()->refusalBeforeLaunch(mayHandOver)) {
+        fmt::print(stderr, "tovelin: {}\n", *refused);
+        start::stopDesktop();
+        return 1;
+    }
     for (const auto& line : (*desktop)->describeMenuBar())
         fmt::print(stderr, "menu bar: {}\n", line);
     application->setActivationPolicy(appkit::ApplicationActivationPolicy::accessory);
@@ -272,7 +285,7 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<appkit::ApplicationDelegate> delegate;
     std::unique_ptr<control::ControlServer> server;
-    if (shouldShowMacOS27Notice()) {
+    if (notice) {
         delegate = std::make_shared<RiziroDiriNoticeDelegate>();
     } else {
         // Listening before the launch, so another instance finds this one from its first moment.
@@ -302,8 +315,13 @@ int main(int argc, char** argv) {
     delegate.reset();
     shownDisplay.reset();
     loop.reset();
+    const auto refused = TovelinInstanceLock::shared()->refusal();
     Registry::reset();
     start::stopDesktop();
+    if (refused) {
+        fmt::print(stderr, "tovelin: {}\n", *refused);
+        return 1;
+    }
     fmt::print(stderr, "tovelin stopped\n");
     return 0;
 }

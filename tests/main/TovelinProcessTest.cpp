@@ -131,6 +131,82 @@ TEST_F(TovelinProcessTest, ANewerBuildReplacesTheRunningOne) {
     EXPECT_EQ((*status())["build"], "2");
 }
 
+// Instances find one another through their control sockets; where the first has none, or will
+// not hand over, a second launch on the same home says why and ends before it writes anything.
+TEST_F(TovelinProcessTest, ASecondTovelinNeverRunsBesideTheFirstOnOneHome) {
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path& runtime)> prepare;
+        const char* why;
+        bool automation = false;
+    };
+    const Row rows[] = {
+        {"a control folder open to others",
+         [](const fs::path& runtime) {
+             fs::create_directory(runtime / "tovelin");
+             fs::permissions(runtime / "tovelin", fs::perms(0755));
+         },
+         "is open to other users (mode 0755)"},
+        {"a link for the control folder",
+         [](const fs::path& runtime) {
+             fs::create_directory(runtime / "elsewhere");
+             fs::permissions(runtime / "elsewhere", fs::perms::owner_all);
+             fs::create_directory_symlink(runtime / "elsewhere", runtime / "tovelin");
+         },
+         "is a symbolic link"},
+        {"a file for the control folder",
+         [](const fs::path& runtime) { std::ofstream(runtime / "tovelin") << "x"; },
+         "is not a folder"},
+        {"a runtime folder too deep for a socket's path", [](const fs::path&) {},
+         "no control socket of it answers"},
+        {"the automation mode, which runs no handoff", [](const fs::path&) {}, "", true},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::path runtime = root / ("run" + std::to_string(index++));
+        if (std::string(row.name).find("too deep") != std::string::npos)
+            runtime /= std::string(110 - runtime.string().size(), 'd');
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        row.prepare(runtime);
+        environment["XDG_RUNTIME_DIR"] = runtime.string();
+        if (row.automation)
+            environment["ROVAVUDE_DISABLE_KEYCHAIN"] = "1";
+        auto first = startTovelin();
+        const std::size_t firstLog = processes.size() - 1;
+        ASSERT_TRUE(waitFor([&] {
+            return logOf(firstLog).find("tovelin started") != std::string::npos;
+        })) << logOf(firstLog);
+
+        auto second = startTovelin();
+        const std::size_t secondLog = processes.size() - 1;
+        if (waitFor([&] { return !second->isRunning(); }, 15))
+            EXPECT_EQ(second->waitUntilExit(), (platform::ProcessTermination{
+                                                   platform::ProcessTermination::Reason::exit, 1}));
+        else
+            ADD_FAILURE() << "a second Tovelin runs beside the first";
+        const std::string said = logOf(secondLog);
+        EXPECT_NE(said.find("tovelin: Another Tovelin (pid " +
+                            std::to_string(first->processIdentifier()) + ") runs on this home"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find(row.why), std::string::npos) << said;
+        EXPECT_NE(said.find("Not starting a second one."), std::string::npos);
+        EXPECT_EQ(said.find("tovelin started"), std::string::npos) << said;
+        EXPECT_TRUE(first->isRunning());
+
+        for (const auto& process : {second, first})
+            process->kill();
+        for (const auto& process : {second, first})
+            process->waitUntilExit();
+        environment.erase("ROVAVUDE_DISABLE_KEYCHAIN");
+    }
+    // A holder that was killed left the lock free: the next launch starts.
+    ASSERT_TRUE(startTovelin());
+    EXPECT_TRUE(waitFor([&] { return status().has_value(); })) << logOf(processes.size() - 1);
+}
+
 TEST_F(TovelinProcessTest, TheUnregisterVerbPrintsItsTwoLinesAndStartsNothing) {
     auto result = run("tovelin", {"--desktop-unused", "--unregister"});
     EXPECT_EQ(result.exitCode, 0);
@@ -321,7 +397,8 @@ TEST_F(TovelinProcessTest, OnMacOS27OnlyTheNoticeRuns) {
     ASSERT_TRUE(waitFor([&] { return logOf(0).find("tovelin started") != std::string::npos; }));
     // No manager and no control socket: nothing answers, and no settings file is written.
     EXPECT_EQ(run("tovelinctl", {"status"}).exitCode, 3);
-    EXPECT_FALSE(fs::exists(root / "home" / "Library" / "Application Support" / "Tovelin"));
+    EXPECT_FALSE(fs::exists(root / "home" / "Library" / "Application Support" / "Tovelin" /
+                            "settings.json"));
     EXPECT_TRUE(tovelin->isRunning());
 }
 
