@@ -1,8 +1,8 @@
 // The settings window as a person uses it in the browser: every tab's texts are drawn inside
 // their boxes and the window, without running into each other; a stepper's arrow changes the
 // setting on disk; typed text lands in a field (Command-A replacing it); the wheel scrolls a page
-// by what a notch is worth; and the Accessibility pane the program opens lets its permission be
-// switched off and on.
+// by what a notch is worth; the Accessibility pane the program opens lets its permission be
+// switched off and on; the file panels say what they do.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -173,4 +173,31 @@ test("the wheel scrolls a page by a notch's worth, and the Accessibility pane sw
   await page.waitForFunction(() => document.querySelector(".settings-pane input")?.checked === true);
   await pane.locator(".settings-pane-close").click();
   await pane.waitFor({ state: "detached", timeout: 5000 });
+});
+
+test("the export panel saves, the import panel waits for a file, and the log shows notices", async () => {
+  await openTab("Control");
+  await scrollIntoView("Export Settings...");
+  let at = await centre(drawnText("Export Settings..."));
+  await page.mouse.click(at.x, at.y);
+  const panel = page.locator(".alert");
+  await panel.waitFor({ timeout: 5000 });
+  assert.deepEqual(await panel.locator("button").allInnerTexts(), ["Cancel", "Save"]);
+  await panel.locator("button", { hasText: "Cancel" }).click();
+  await panel.waitFor({ state: "detached", timeout: 5000 });
+  at = await centre(drawnText("Import Settings..."));
+  await page.mouse.click(at.x, at.y);
+  await panel.waitFor({ timeout: 5000 });
+  const open = panel.locator("button", { hasText: "Open" });
+  assert.equal(await open.isDisabled(), true, "a folder alone is no file to open");
+  await panel.locator("input").fill(`${await panel.locator("input").inputValue()}settings.json`);
+  assert.equal(await open.isDisabled(), false);
+  await panel.locator("button", { hasText: "Cancel" }).click();
+  await panel.waitFor({ state: "detached", timeout: 5000 });
+
+  // A page opened afresh shows the log from notices up.
+  const other = await browser.newPage();
+  await other.goto(tovelin.address);
+  assert.equal(await other.locator("#log-level").inputValue(), "default");
+  await other.close();
 });
