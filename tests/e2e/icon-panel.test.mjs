@@ -127,13 +127,10 @@ test("a tile dragged onto the Visible tab brings its icon into the visible menu 
 });
 
 test("a click on a hidden icon's tile opens that application's menu in the menu bar", async () => {
-  // The move before brought one more icon into the menu bar: the panel's crowding notice may come
-  // up over the last row of tiles, and a person answers it before clicking a tile under it.
-  const notice = iconPanel().locator(".op.text").filter({ hasText: /^The menu bar is getting crowded/ });
-  if (await notice.waitFor({ timeout: 2000 }).then(() => true, () => false)) {
-    await clickAt(drawn("OK"));
-    await notice.waitFor({ state: "detached", timeout: 5000 });
-  }
+  // The move into Visible may have found the lane crowded: the hint it shows floats over the
+  // grid's bottom rows, and the person puts it away first.
+  await page.waitForTimeout(1000);
+  if (await drawn("The menu bar is getting crowded\\.").count()) await clickAt(drawn("OK"));
   await clickAt(drawn("DropSync"));
   const menu = page.locator(".item-menu");
   await menu.waitFor({ timeout: 20000 });
