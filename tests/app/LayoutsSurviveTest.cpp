@@ -598,6 +598,49 @@ TEST_F(LayoutsSurviveTest, AfterAWholeDesktopRestartNothingVisibleRestsUnderTheH
     EXPECT_GE(after.separator->frame.minX(), after.housing->maxX());
 }
 
+// Applications launched while the icons are hidden put their icons next to the system items and
+// push the Visible icons left, under the camera housing. The program judges the housing again
+// once the bar settles after each arrival: no Visible icon rests under it, it says so in its log,
+// no hidden icon comes into sight meanwhile, and it takes out of Visible only what the housing
+// covers (shown again, no icon that left Visible stands clear of the housing).
+TEST_F(LayoutsSurviveTest, IconsArrivingWhileHiddenLeaveNothingVisibleUnderTheHousing) {
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    for (int n = 0; n < 10; ++n) {
+        platform::desktop::ApplicationSpec app;
+        app.id = "com.example.arrival" + std::to_string(n);
+        app.bundleIdentifier = app.id;
+        platform::desktop::StatusItemSpec icon;
+        icon.identifier = app.id + ".icon";
+        icon.width = 30;
+        desktop.desktop().launch(app, {icon});
+        EXPECT_EQ(watchHidden(1.5), "none") << app.id;
+    }
+    EXPECT_EQ(watchHidden(6), "none");
+    MenuBarTruth after = truth();
+    std::vector<std::string> covered;
+    for (const auto& icon : after.icons)
+        if (icon.section == Section::visible && icon.underHousing)
+            covered.push_back(icon.name);
+    EXPECT_EQ(covered, std::vector<std::string>{});
+    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", "The camera housing covers"));
+
+    person::click(after.main->frame.center());
+    desktop.runFor(2);
+    ASSERT_NE(state(), HidingState::hidden);
+    after = truth();
+    for (const auto& icon : after.icons) {
+        auto before = sections.find(icon.name);
+        if (before == sections.end() || before->second != Section::visible ||
+            icon.section == Section::visible)
+            continue;
+        EXPECT_LT(icon.frame.minX(), after.housing->maxX())
+            << icon.name << " left Visible though it stands clear of the housing";
+    }
+}
+
 // Icons launched next to the system items push the main icon left until it stands just right of
 // the housing: the separator, right next to it, then reaches into the housing wherever it is
 // put. Nothing our items can do clears it, so a validation leaves the items as they are instead
@@ -754,6 +797,40 @@ TEST_F(LayoutsSurviveTest, ARecoveryThatGivesUpLeavesTheStateAndTheScreenAgreein
         EXPECT_NE(state() == HidingState::hidden, wasHidden);
         EXPECT_EQ(truth().inSight(Section::hidden).empty(), state() == HidingState::hidden);
     }
+}
+
+// The system holds our main icon off the menu bar (as it does when the bar is full) while the
+// icons are hidden, and the person switches Spaces: the separator still stands where it stood,
+// so nothing of the arrangement is lost. No stored position is purged or re-seeded, no hidden
+// icon comes into sight while the program says hidden, and once the system lets the main icon
+// back every icon stands in its section, also after a relaunch.
+TEST_F(LayoutsSurviveTest, AMainIconTheSystemHoldsOffTheBarLosesNoArrangement) {
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    const auto main = stored(StatusBarController::mainAutosaveName());
+    const auto separator = stored(StatusBarController::separatorAutosaveName());
+    auto& d = desktop.desktop();
+    d.setSuppressed(manager().mainStatusItem()->desktopItem(), true);
+    d.switchSpace();
+    EXPECT_EQ(watchHidden(90), "none");
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_FALSE(logged("StatusBarPositionRecoveryStore", "Reset persistent status item state"));
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), main);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), separator);
+
+    // The system lets it back (the recovery may have recreated it meanwhile).
+    for (const auto& item : d.statusItems())
+        if (item.suppressed)
+            d.setSuppressed(item.id, false);
+    d.switchSpace();
+    EXPECT_EQ(watchHidden(15), "none");
+    EXPECT_TRUE(truth().main && truth().main->inMenuBar);
+    EXPECT_EQ(truth().sections(), sections);
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
 }
 
 // ---- While hidden, the system's events change nothing a person sees ------------------------

@@ -520,10 +520,20 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
         !manager.shouldSkipHideForExternalMonitor();
     manager.isExecutingStatusItemRecovery = true;
     ++manager.positionValidationGeneration;
-    bool launchSafe = context == Context::startupFollowUp ||
-                      context == Context::screenParametersChanged || reason.starts_with("startup-");
-    bool seedAlwaysHidden = manager.isAlwaysHiddenSectionAvailable();
     auto screen = resolvedScreen();
+    // Stored positions that still hold the person's arrangement are replayed as they stand: a
+    // reset or a re-anchoring towards the launch-safe pair would carry icons between sections
+    // (the system holding our main icon off a full bar, a main icon pushed left by icons launched
+    // right of it), and so would a fresh seed of the always-hidden separator over a usable
+    // position of its own. Only where nothing usable is stored, or the width really changed,
+    // does a recovery start from the safe baseline.
+    const bool layoutHolds = StatusBarController::storedLayoutHolds(screen);
+    bool seedAlwaysHidden =
+        manager.isAlwaysHiddenSectionAvailable() &&
+        !(layoutHolds && StatusBarController::usableAlwaysHiddenSeparatorPosition());
+    bool launchSafe = !layoutHolds && (context == Context::startupFollowUp ||
+                                       context == Context::screenParametersChanged ||
+                                       reason.starts_with("startup-"));
     switch (action.kind) {
         case Kind::recreateWithReanchor: {
             StatusItemGeometryClass cls = action.geometryClass;
@@ -539,6 +549,13 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
                                                                   !launchSafe);
                 manager.geometryCache->invalidateAll();
                 manager.recreateStatusItemsFromPersistedLayout(reason, nullptr, launchSafe);
+            } else if (layoutHolds) {
+                kLog.info(
+                    "Status item recovery keeps the stored layout (%{public}s): recreating the "
+                    "items from it instead of resetting it",
+                    reason);
+                manager.geometryCache->invalidateAll();
+                manager.recreateStatusItemsFromPersistedLayout(reason, nullptr, false);
             } else {
                 manager.geometryCache->invalidateAll();
                 manager.recreateStatusItemsFromPersistedLayout(

@@ -78,6 +78,7 @@ StatusBarController::ItemPair StatusBarController::recreateItemsWithNextAutosave
     const std::vector<std::string> oldNames = autosaveNames(oldVersion);
     const std::optional<double> oldMain = storedPosition(oldNames[0]);
     const std::optional<double> oldSeparator = storedPosition(oldNames[1]);
+    const std::optional<double> oldAlwaysHidden = usableAlwaysHiddenSeparatorPosition();
     std::optional<std::pair<double, double>> carried;
     if (launchSafe) {
         if (chosen)
@@ -130,7 +131,12 @@ StatusBarController::ItemPair StatusBarController::recreateItemsWithNextAutosave
                 static_cast<long>(newVersion));
         }
     }
-    if (hadAlwaysHidden)
+    // The always-hidden separator's position goes with a pair that carries over unchanged: a
+    // fresh seed would move the boundary between Always Hidden and Hidden over their icons.
+    if (hadAlwaysHidden && carried && !launchSafe && oldAlwaysHidden &&
+        *oldAlwaysHidden > carried->second)
+        setPreferredPosition(*oldAlwaysHidden, alwaysHiddenSeparatorAutosaveName());
+    else if (hadAlwaysHidden)
         seedAlwaysHiddenSeparatorPosition(chosen);
     if (!launchSafe)
         (void)restoreExplicitDividerIfLaundered(oldMain, oldSeparator, chosen, calibrated);
