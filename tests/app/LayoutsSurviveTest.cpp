@@ -344,7 +344,9 @@ TEST_F(LayoutsSurviveTest, IconsLaunchedRightOfAMainIconDraggedFarLeftAreNoDrift
     ASSERT_TRUE(dropped.housing);
     ASSERT_FALSE(dropped.main->underHousing);
     launchNewcomer(desktop.desktop(), dropped.main->frame.minX() - dropped.housing->maxX() + 12);
-    desktop.runFor(2);
+    // The kill comes before the program judges the housing again, a second after the arrival:
+    // the next start finds the main icon under it.
+    desktop.runFor(0.5);
     const MenuBarTruth before = truth();
     ASSERT_TRUE(before.main->underHousing);
     const IconTruth* leftMostVisible = nullptr;

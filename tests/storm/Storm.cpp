@@ -450,6 +450,7 @@ std::string dragIconAcross(Rig& rig, const std::vector<double>& a) {
                                               : Point{separator.maxX() + 3, separator.midY()};
     rig.disturbed();
     rig.housingCheckDue = false;
+    rig.personArrangedThisStep = true;  // what the drag carries is the person's doing
     test::person::commandDrag(icon.frame.center(), to);
     rig.advance(1.2);
     rig.arrangementIsNow();
@@ -482,6 +483,7 @@ std::string dragSeparator(Rig& rig, const std::vector<double>& a) {
     const Point to{x, t.separator->frame.midY()};
     rig.disturbed();
     rig.housingCheckDue = false;
+    rig.personArrangedThisStep = true;  // what the drag carries is the person's doing
     test::person::commandDrag(t.separator->frame.center(), to);
     rig.advance(1.2);
     rig.arrangementIsNow();
@@ -510,6 +512,7 @@ std::string dragMainIcon(Rig& rig, const std::vector<double>& a) {
     const Point to{leftOfIt ? icon.frame.minX() - 2 : icon.frame.maxX() + 2, t.main->frame.midY()};
     rig.disturbed();
     rig.housingCheckDue = false;
+    rig.personArrangedThisStep = true;  // what the drag carries is the person's doing
     test::person::commandDrag(t.main->frame.center(), to);
     rig.advance(1.2);
     rig.arrangementIsNow();
