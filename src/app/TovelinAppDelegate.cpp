@@ -4,6 +4,7 @@
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TerminationGuard.h"
+#include "app/TovelinImportJournal.h"
 #include "app/TovelinInstanceLock.h"
 #include "app/TovelinIntents.h"
 #include "app/TovelinSettingsWindow.h"
@@ -207,12 +208,15 @@ void TovelinAppDelegate::completeLaunch() {
         refuseLaunch(taken.error().description() + " Not starting a second one.");
         return;
     }
+    // An import a kill cut short is finished before the manager reads what it wrote.
+    (void)TovelinImportJournal::finishInterruptedSettingsImport(*PersistenceService::shared());
     (void)platform::UserDefaults::standard().set("NSInitialToolTipDelay", 100);
 
     appkit::Application::shared()->setActivationPolicy(
         appkit::ApplicationActivationPolicy::accessory);
 
     auto manager = MenuBarManager::shared();
+    TovelinImportJournal::resumeInterruptedBartenderImport(manager);
 
     auto shortcuts = KeyboardShortcutsService::shared();
     shortcuts->menuBarManager = manager;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/MenuBarManager.h"
+#include "app/TovelinImportJournal.h"
 #include "import/BartenderImportService.h"
 #include "import/IceImportService.h"
 #include "onboarding/OnboardingLook.h"
@@ -18,8 +19,8 @@ using namespace platform::ui;
 
 platform::Async<BartenderLayoutImportResult> importBartenderLayoutFile(std::string path) {
     platform::Result<BartenderImportService::ImportSummary, BartenderImportService::Failure>
-        summary = co_await BartenderImportService::importSettings(std::move(path),
-                                                                  *MenuBarManager::shared());
+        summary = co_await TovelinImportJournal::runBartenderImport(std::move(path),
+                                                                    *MenuBarManager::shared());
     if (!summary)
         co_return tl::unexpected(BartenderImportService::description(summary.error()));
     co_return static_cast<std::int64_t>(summary->movedHidden + summary->movedAlwaysHidden +

@@ -2,6 +2,7 @@
 
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
+#include "app/TovelinImportJournal.h"
 #include "import/BartenderImportService.h"
 #include "import/IceImportService.h"
 #include "import/ImportPreviewSheet.h"
@@ -79,7 +80,7 @@ platform::Async<void> prepareBartenderPreviewBody(Page page, std::string url) {
 
 platform::Async<void> runBartenderImportBody(Page page, std::string url) {
     platform::Result<BartenderImportService::ImportSummary, BartenderImportService::Failure>
-        summary = co_await BartenderImportService::importSettings(std::move(url), *page.manager);
+        summary = co_await TovelinImportJournal::runBartenderImport(std::move(url), *page.manager);
     if (summary)
         showAlert("Bartender Import Complete", summary->summaryText(),
                   appkit::AlertStyle::informational);
@@ -135,7 +136,10 @@ void Page::exportSettings() const {
     archive.customIconSnapshot = currentCustomIcon(*manager->fileStore());
     archive.savedProfiles = *savedProfiles;
     // Written atomically: a failed export never leaves a truncated file in place of an old one.
-    if (auto written = archive.writeFile(path); !written) {
+    // Its temporary file is made in our own folder, which every start sweeps: a kill half-way
+    // leaves nothing in the folder the person chose.
+    if (auto written = archive.writeFile(path, manager->fileStore()->appSupportDirectory());
+        !written) {
         log().error("📤 Export failed: %{public}s", written.error().description());
         showFailure("Export Failed", written.error().description());
         return;
@@ -216,48 +220,28 @@ void Page::confirmPendingImport(const PendingImport& pending) const {
 }
 
 void Page::applyPendingImport(const ImportParts& parts) const {
-    auto fail = [](const std::string& description) {
-        log().error("📥 Configuration apply failed: %{public}s", description);
-        showFailure("Import Failed", description);
-    };
     auto store = manager->fileStore();
     (void)manager->profileWorkflow().createLayoutRescueRestorePoint("pre-import");
-    if (parts.profiles) {
-        if (auto saved = store->saveProfiles(*parts.profiles); !saved) {
-            fail(saved.error().description());
-            return;
-        }
-    }
-    if (parts.customIconSnapshot) {
-        if (const auto& png = parts.customIconSnapshot->pngData) {
-            auto files = platform::FileSystem::current();
-            (void)files->createDirectory(store->appSupportDirectory());
-            auto written = files->writeFile(
-                store->customIconPath(),
-                std::string_view(reinterpret_cast<const char*>(png->data()), png->size()),
-                platform::WriteOptions{.atomically = true});
-            if (!written) {
-                fail(written.error().description());
-                return;
-            }
-        } else {
-            store->deleteCustomIcon();
-        }
-    }
-    if (parts.layoutSnapshot)
-        StatusBarController::applyLayoutSnapshot(*parts.layoutSnapshot);
-
     const TovelinSettings current = manager->settings.peek();
+    TovelinSettingsArchive import;
     // An import never switches a script on by itself (see scriptTriggerAfterImport).
-    TovelinSettings next =
+    import.settings =
         TovelinSettingsImportPayload::scriptTriggerAfterImport(parts.settings, current);
-    next.hasCompletedOnboarding = current.hasCompletedOnboarding;
-    next.hasCompletedHealthWizard = current.hasCompletedHealthWizard;
-    next.layoutRescueRestorePoint = current.layoutRescueRestorePoint;
-    next.layoutRescueRestorePointCreatedAt = current.layoutRescueRestorePointCreatedAt;
-    manager->settings.set(next);
-    if (auto saved = manager->saveSettingsThrowing(); !saved) {
-        fail(saved.error().description());
+    import.settings.hasCompletedOnboarding = current.hasCompletedOnboarding;
+    import.settings.hasCompletedHealthWizard = current.hasCompletedHealthWizard;
+    import.settings.layoutRescueRestorePoint = current.layoutRescueRestorePoint;
+    import.settings.layoutRescueRestorePointCreatedAt = current.layoutRescueRestorePointCreatedAt;
+    import.layoutSnapshot = parts.layoutSnapshot;
+    import.customIconSnapshot = parts.customIconSnapshot;
+    import.savedProfiles = parts.profiles.value_or(std::vector<TovelinProfile>{});
+    // Applied whole or not at all, a kill included.
+    auto applied = TovelinImportJournal::applySettingsImport(import, *store, [&] {
+        manager->settings.set(import.settings);
+        return manager->saveSettingsThrowing();
+    });
+    if (!applied) {
+        log().error("📥 Configuration apply failed: %{public}s", applied.error().description());
+        showFailure("Import Failed", applied.error().description());
         return;
     }
     if (manager->statusBarControllerStorage)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GeneralSettingsTestSupport.h"
+#include "app/TovelinImportJournal.h"
 #include "import/IceImportService.h"
 #include "import/ImportTestSupport.h"
 #include "menubar/statusitems/StatusBarController.h"
@@ -258,6 +259,45 @@ TEST_F(GeneralSettingsDataSectionTest, TooManyProfilesFailAfterTheRestorePointAn
     EXPECT_TRUE(settings().autoRehide);
     EXPECT_TRUE(files()->fileExists(store()->customIconPath()));
     EXPECT_EQ(store()->loadProfiles()->size(), 50u);
+}
+
+// The import stops right after its journal, as a kill would stop it: nothing of it is applied,
+// the journal stays, and the next launch applies every part of it before the settings are read.
+TEST_F(GeneralSettingsDataSectionTest, AnImportCutShortAfterItsJournalIsFinishedWholeAtLaunch) {
+    const std::string file = path("cut-short.json");
+    TovelinLayoutSnapshot imported = StatusBarController::captureLayoutSnapshot();
+    imported.mainPosition = 123;
+    imported.separatorPosition = 160;
+    writeFile(file, archiveOf([&](TovelinSettingsArchive& a) {
+                  a.settings.autoRehide = false;
+                  a.layoutSnapshot = imported;
+                  a.customIconSnapshot = TovelinCustomIconSnapshot{Data{0x89, 'P', 'N', 'G'}};
+                  TovelinProfile profile;
+                  profile.name = "Imported";
+                  profile.createdAt = profile.modifiedAt = desktop.loop().wallNow();
+                  a.savedProfiles.push_back(profile);
+              }));
+    const std::string journal = store()->appSupportDirectory() + "/import-pending.json";
+    files()->injectFault(store()->profilesDirectory(), platform::FileOperation::write, EIO);
+    files()->injectFault(journal, platform::FileOperation::remove, EIO);
+    showControlTab();
+    chooseImport(file);
+    modals().push(ModalAnswer::button("OK"));
+    press("Import");
+    files()->clearFaults();
+    ASSERT_TRUE(files()->fileExists(journal));
+    EXPECT_TRUE(store()->loadSettings().value_or(TovelinSettings{}).autoRehide);
+    EXPECT_FALSE(files()->fileExists(store()->customIconPath()));
+    EXPECT_NE(StatusBarController::captureLayoutSnapshot(), imported);
+
+    EXPECT_TRUE(TovelinImportJournal::finishInterruptedSettingsImport(*store()));
+    EXPECT_FALSE(files()->fileExists(journal));
+    EXPECT_FALSE(store()->loadSettings().value_or(TovelinSettings{}).autoRehide);
+    EXPECT_EQ(files()->readFile(store()->customIconPath()).value_or(""), "\x89PNG");
+    ASSERT_EQ(store()->loadProfiles()->size(), 1u);
+    EXPECT_EQ(store()->loadProfiles()->front().name, "Imported");
+    EXPECT_EQ(StatusBarController::captureLayoutSnapshot(), imported);
+    EXPECT_FALSE(TovelinImportJournal::finishInterruptedSettingsImport(*store()));
 }
 
 TEST_F(GeneralSettingsDataSectionTest, AnArchiveLayoutBecomesThePreferredPositionsAndIsRepaired) {

@@ -82,11 +82,13 @@ int writeAll(int descriptor, std::string_view bytes) {
 constexpr std::string_view kTemporaryMarker = ".tovelin-";
 
 // A fresh name next to the target, so the final rename stays on one device.
-int createTemporaryNextTo(const std::string& path, unsigned permissions, std::string& tempPath) {
+// A new temporary file for the target named `name`, made in `folder`.
+int createTemporaryIn(const std::string& folder, const std::string& name, unsigned permissions,
+                      std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = parentOf(path) + "/." + lastComponent(path) + std::string(kTemporaryMarker) +
-                   std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        tempPath = folder + "/." + name + std::string(kTemporaryMarker) + std::to_string(getpid()) +
+                   "-" + std::to_string(counter.fetch_add(1));
         int descriptor = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                 static_cast<mode_t>(permissions));
         if (descriptor >= 0 || errno != EEXIST) {
@@ -95,6 +97,10 @@ int createTemporaryNextTo(const std::string& path, unsigned permissions, std::st
     }
     errno = EEXIST;
     return -1;
+}
+
+int createTemporaryNextTo(const std::string& path, unsigned permissions, std::string& tempPath) {
+    return createTemporaryIn(parentOf(path), lastComponent(path), permissions, tempPath);
 }
 
 bool allDigits(std::string_view text) {
@@ -345,7 +351,7 @@ Result<void> FileSystem::writeFile(const std::string& path, std::string_view byt
             }
             return fail(*injected);
         }
-        return writeAtomically(path, bytes, options.permissions);
+        return writeAtomically(path, bytes, options.permissions, options.temporaryFolder);
     }
     int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                             static_cast<mode_t>(options.permissions));
@@ -369,10 +375,15 @@ Result<void> FileSystem::writeFile(const std::string& path, std::string_view byt
 }
 
 Result<void> FileSystem::writeAtomically(const std::string& path, std::string_view bytes,
-                                         unsigned permissions) {
+                                         unsigned permissions,
+                                         const std::optional<std::string>& temporaryFolder) {
     std::string tempPath;
-    int descriptor = createTemporaryNextTo(path, permissions, tempPath);
+    int descriptor = createTemporaryIn(temporaryFolder.value_or(parentOf(path)),
+                                       lastComponent(path), permissions, tempPath);
     if (descriptor < 0) {
+        if (temporaryFolder) {
+            return writeAtomically(path, bytes, permissions, std::nullopt);
+        }
         return fail(fileError(errno, "Could not write", path));
     }
     int code = writeAll(descriptor, bytes);
@@ -387,6 +398,9 @@ Result<void> FileSystem::writeAtomically(const std::string& path, std::string_vi
     }
     if (code != 0) {
         ::unlink(tempPath.c_str());
+        if (temporaryFolder && code == EXDEV) {
+            return writeAtomically(path, bytes, permissions, std::nullopt);
+        }
         return fail(fileError(code, "Could not write", path));
     }
     // The rename itself reaches the disk with the folder's entry.

@@ -69,6 +69,11 @@ struct WriteOptions {
     /// Permissions of a newly created file (before the umask); an existing file's atomic
     /// replacement takes these too.
     unsigned permissions = 0644;
+    /// Where an atomic write makes its temporary file instead of beside the target: a folder the
+    /// program sweeps at its start, for a target in a folder nobody sweeps (an export into a
+    /// folder of the user's choice), so a kill half-way leaves nothing behind there. Beside the
+    /// target after all when the rename cannot reach it from there (another file system).
+    std::optional<std::string> temporaryFolder = std::nullopt;
 };
 
 struct AppendOptions {
@@ -186,7 +191,8 @@ class FileSystem : public std::enable_shared_from_this<FileSystem> {
                                const std::string& destination = {});
     std::optional<Error> faultFor(FileOperation operation, const std::string& path);
     Result<void> writeAtomically(const std::string& path, std::string_view bytes,
-                                 unsigned permissions);
+                                 unsigned permissions,
+                                 const std::optional<std::string>& temporaryFolder);
     Result<void> copyTree(const std::string& from, const std::string& to);
 
     mutable std::mutex mutex_;
