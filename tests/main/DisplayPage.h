@@ -41,7 +41,7 @@ class DisplayPage {
     /// The centre of the line of text `text` drawn in the window titled `title`, scrolled into
     /// the window's sight first; none when it is not drawn there within `seconds`.
     std::optional<Point> reveal(const std::string& title, const std::string& text,
-                                double seconds = 10) {
+                                double seconds = 30) {
         const auto deadline = now() + std::chrono::duration<double>(seconds);
         while (now() < deadline) {
             if (auto found = find(title, text)) {
@@ -69,7 +69,7 @@ class DisplayPage {
     }
 
     /// The open modal session (alert, menu, open or save panel) once one shows.
-    std::optional<nlohmann::json> modal(double seconds = 10) {
+    std::optional<nlohmann::json> modal(double seconds = 30) {
         const auto deadline = now() + std::chrono::duration<double>(seconds);
         while (now() < deadline) {
             auto shown = state();

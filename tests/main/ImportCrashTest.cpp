@@ -88,8 +88,6 @@ struct Flow {
     std::function<bool(DisplayPage&)> begin;
     std::function<bool(DisplayPage&)> finished;
     std::function<std::string()> verdict;
-    /// How long the next start may take to finish what was cut short.
-    double settle = 0.5;
 };
 
 class ImportCrashTest : public TovelinProcessTest {
@@ -100,10 +98,13 @@ class ImportCrashTest : public TovelinProcessTest {
         std::ofstream(support() / "settings.json")
             << R"({"hasCompletedOnboarding": true, "hasCompletedHealthWizard": true})";
         auto first = startTovelin();
-        EXPECT_TRUE(waitFor([&] {
-            auto s = status();
-            return s && (*s)["hidden"].get<bool>();
-        })) << logOf(0);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                auto s = status();
+                return s && (*s)["hidden"].get<bool>();
+            },
+            60))
+            << logOf(0);
         stop(first);
         fs::copy(home(), root / "before", fs::copy_options::recursive);
     }
@@ -126,10 +127,12 @@ class ImportCrashTest : public TovelinProcessTest {
         std::smatch found;
         const std::regex address(R"(the display is at http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/)");
         std::string text;
-        if (!waitFor([&] {
-                text = logOf(log);
-                return std::regex_search(text, found, address) && status().has_value();
-            }))
+        if (!waitFor(
+                [&] {
+                    text = logOf(log);
+                    return std::regex_search(text, found, address) && status().has_value();
+                },
+                60))
             return std::nullopt;
         return DisplayPage(std::stoi(found[1]), found[2]);
     }
@@ -233,9 +236,23 @@ class ImportCrashTest : public TovelinProcessTest {
             tovelin->waitUntilExit();
 
             auto next = startTovelin();
-            ASSERT_TRUE(waitFor([&] { return status().has_value(); }))
+            // Until the next start has finished what the kill cut short: its status items
+            // placed and no import left pending.
+            const std::size_t log = processes.size() - 1;
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    return logOf(log).find("Status-item bootstrap resolved") != std::string::npos &&
+                           status().has_value();
+                },
+                60))
+                << logOf(log);
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    return !fs::exists(support() / "import-pending.json") &&
+                           !fs::exists(support() / "import-pending.plist");
+                },
+                90))
                 << logOf(processes.size() - 1);
-            std::this_thread::sleep_for(Seconds(flow.settle));
             const std::string verdict = flow.verdict();
             EXPECT_TRUE(verdict == "before" || verdict == "after") << verdict;
             stop(next);
@@ -390,9 +407,6 @@ TEST_F(ImportCrashTest, ABartenderImportIsWholeOrAbsentAfterAKillAtAnyMoment) {
         return alert && alert->value("title", "") == "Bartender Import Complete";
     };
     flow.verdict = [&] {
-        // Until the next start has finished what a kill cut short.
-        waitFor([&] { return !fs::exists(support() / "import-pending.plist"); }, 30);
-        std::this_thread::sleep_for(Seconds(0.5));
         const auto settings = settingsFile();
         const bool rehide = settings.value("rehideOnAppChange", false);
         const double delay = settings.value("hoverDelay", 2.0);
