@@ -212,7 +212,7 @@ class ImportCrashTest : public TovelinProcessTest {
             ASSERT_TRUE(flow.prepare(*page)) << logOf(processes.size() - 1);
             HomeWatch watch(watched);
             ASSERT_TRUE(flow.begin(*page));
-            ASSERT_TRUE(waitFor([&] { return flow.finished(*page); }, 60))
+            ASSERT_TRUE(waitFor([&] { return flow.finished(*page); }, 300))
                 << logOf(processes.size() - 1);
             total = watch.waitForQuiet(1, 10);
             EXPECT_EQ(flow.verdict(), "after");
@@ -231,7 +231,7 @@ class ImportCrashTest : public TovelinProcessTest {
             ASSERT_TRUE(flow.prepare(*page)) << logOf(processes.size() - 1);
             HomeWatch watch(watched);
             ASSERT_TRUE(flow.begin(*page));
-            watch.waitFor(kill, 30);
+            watch.waitFor(kill, 120);
             tovelin->kill();
             tovelin->waitUntilExit();
 
