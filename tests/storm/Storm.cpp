@@ -296,7 +296,7 @@ class Rig {
     std::optional<std::size_t> slotOffsetFromDrop;
     /// Lifts the faults that end with an event, on every sample.
     void watchFaults() {
-        if (slotOffsetFromDrop && input->drops().size() > *slotOffsetFromDrop) {
+        if (slotOffsetFromDrop && input->dropCount() > *slotOffsetFromDrop) {
             world().setDropSlotOffset(0);
             slotOffsetFromDrop.reset();
         }
@@ -2000,7 +2000,7 @@ std::string dropOneSlotOff(Rig& rig, const std::vector<double>& a) {
         rig, a, fmt::format("its first drop lands one slot {}", slots > 0 ? "left" : "right"),
         [&](const test::IconTruth&) {
             rig.world().setDropSlotOffset(slots);
-            rig.slotOffsetFromDrop = rig.input->drops().size();
+            rig.slotOffsetFromDrop = rig.input->dropCount();
             return true;
         },
         [&] {

@@ -105,7 +105,9 @@ void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesiz
     bool dragsIgnored = false;
     {
         std::lock_guard lock(mutex_);
-        log_.push_back({event, tap, synthesized, log_.size() + 1, now()});
+        log_.push_back({event, tap, synthesized, ++logged_, now()});
+        if (log_.size() > kPostedEventLimit)
+            log_.pop_front();
         dragsIgnored = synthesized && ignoredTaps_.count(tap) > 0;
     }
     // A held hot key's press goes to its holder alone.
@@ -229,7 +231,10 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored,
                     d.putBackStatusItem();
                 }
                 std::lock_guard lock(mutex_);
-                drops_.push_back(drop);
+                drops_.push_back(std::move(drop));
+                ++dropCount_;
+                if (drops_.size() > kDropLimit)
+                    drops_.pop_front();
                 return;
             }
             if (click && d.statusItemAt(p) == click->item)
@@ -372,12 +377,13 @@ std::set<EventTapLocation> InputWorld::ignoredCommandDragTaps(ItemId item) const
 
 std::vector<PostedEvent> InputWorld::postedEvents() const {
     std::lock_guard lock(mutex_);
-    return log_;
+    return {log_.begin(), log_.end()};
 }
 
 void InputWorld::clearPostedEvents() {
     std::lock_guard lock(mutex_);
     log_.clear();
+    logged_ = 0;
 }
 
 std::size_t InputWorld::postCount() const {
@@ -387,7 +393,12 @@ std::size_t InputWorld::postCount() const {
 
 std::vector<DragDrop> InputWorld::drops() const {
     std::lock_guard lock(mutex_);
-    return drops_;
+    return {drops_.begin(), drops_.end()};
+}
+
+std::size_t InputWorld::dropCount() const {
+    std::lock_guard lock(mutex_);
+    return dropCount_;
 }
 
 // ---- cursor ---------------------------------------------------------------------------------
