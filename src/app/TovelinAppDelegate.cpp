@@ -43,7 +43,8 @@ bool runsUnderTestHarness() {
 }
 
 platform::Async<void> sendLaunchEvent() {
-    co_await EventTracker::shared()->trackEvent(EventTracker::kLaunchEvent, std::nullopt, std::nullopt);
+    co_await EventTracker::shared()->trackEvent(EventTracker::kLaunchEvent, std::nullopt,
+                                                std::nullopt);
 }
 
 platform::Async<void> decideHandoffLater(std::weak_ptr<TovelinAppDelegate> weak,

@@ -52,22 +52,21 @@ class IceImportTest : public test::ManagerTest {
 TEST_F(IceImportTest, EveryKnownKeyIsWrittenAndReportedInOrder) {
     MenuBarManager& m = makeManager();
     TovelinSettings expected = m.settings.get();
-    auto lines =
-        importIce(write({{"ShowOnHover", true},
-                                                {"ShowOnScroll", false},
-                                                {"HideApplicationMenus", false},
-                                                {"AutoRehide", false},
-                                                {"RehideInterval", 2.5},
-                                                {"ShowOnHoverDelay", 0.35},
-                                                {"ItemSpacingOffset", 10},
-                                                {"ShowAllSectionsOnUserDrag", false},
-                                                {"EnableAlwaysHiddenSection", true},
-                                                {"ShowSectionDividers", true},
-                                                {"Hotkeys", PList(PList::Dictionary{})},
-                                                {"MenuBarAppearanceConfigurationV2", "anything"},
-                                                {"UseIceBar", true},
-                                                {"SomethingElse", 3}}),
-                                         m);
+    auto lines = importIce(write({{"ShowOnHover", true},
+                                  {"ShowOnScroll", false},
+                                  {"HideApplicationMenus", false},
+                                  {"AutoRehide", false},
+                                  {"RehideInterval", 2.5},
+                                  {"ShowOnHoverDelay", 0.35},
+                                  {"ItemSpacingOffset", 10},
+                                  {"ShowAllSectionsOnUserDrag", false},
+                                  {"EnableAlwaysHiddenSection", true},
+                                  {"ShowSectionDividers", true},
+                                  {"Hotkeys", PList(PList::Dictionary{})},
+                                  {"MenuBarAppearanceConfigurationV2", "anything"},
+                                  {"UseIceBar", true},
+                                  {"SomethingElse", 3}}),
+                           m);
     ASSERT_TRUE(lines.has_value()) << IceImportService::description(lines.error());
     EXPECT_THAT(lines->applied,
                 ElementsAre("Show on hover: on", "Show on scroll: off",

@@ -2,9 +2,9 @@
 // prepares for chosen media, and how a failed preparation is shown.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "SupportTestSupport.h"
