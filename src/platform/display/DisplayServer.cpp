@@ -119,6 +119,7 @@ struct DisplayServer::Connections {
         Clock::time_point opened;
         Clock::time_point deadline;
         std::uint64_t version = 0;  // waiting: the page's version; streaming: the last one sent
+        bool headOnly = false;      // waiting: a HEAD, answered without its body
         Clock::time_point lastPiece;
         std::size_t drained = 0;
         explicit Connection(HttpRequestReader::Limits limits) : reader(limits) {}
@@ -305,6 +306,7 @@ void DisplayServer::run() {
                 return refuse(k, 503, "too many waiting requests");
             k.phase = Phase::waiting;
             k.version = *after;
+            k.headOnly = request.method == "HEAD";
             k.deadline = Clock::now() + options_.longPollTimeout;
             return;
         }
@@ -391,7 +393,7 @@ void DisplayServer::run() {
                 r.contentType = "application/json";
                 r.body = stateMessage(p);
                 addSafetyHeaders(r);
-                respond(k, r, false);
+                respond(k, r, k.headOnly);
             } else if (k.phase == Phase::streaming) {
                 // Only the latest state matters: a slow reader skips those it could not take.
                 if (k.outbox.size() - k.written > kMaximumStreamBacklog) {
@@ -649,7 +651,8 @@ HttpResponse DisplayServer::serve(std::string_view bytes) {
 }
 
 std::optional<std::uint64_t> DisplayServer::longPollAfter(const HttpRequest& request) const {
-    if (request.method != "GET" || !request.path.ends_with("/state"))
+    // A HEAD waits as its GET does: the server thread itself never waits for a state.
+    if ((request.method != "GET" && request.method != "HEAD") || !request.path.ends_with("/state"))
         return std::nullopt;
     auto it = request.query.find("after");
     if (it == request.query.end())

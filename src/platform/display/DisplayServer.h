@@ -139,7 +139,7 @@ class DisplayServer {
     int port_ = 0;
     std::string symbolsJson_;
 
-    /// The waiting form of "/state?after=N": its N; none for any other request.
+    /// The waiting form of "/state?after=N" (GET or HEAD): its N; none for any other request.
     std::optional<std::uint64_t> longPollAfter(const HttpRequest& request) const;
     void run();
 
