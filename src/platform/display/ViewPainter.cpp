@@ -108,7 +108,20 @@ class Painter {
         return out;
     }
 
+    /// A dragged node as the pointer carries it: translucent, tagged for the page.
+    DrawList dragImage(const Node& source) {
+        DrawList image;
+        // A clear fill over the whole image tells the page (and its tests) where it is.
+        image.fill(source.rect, DrawPaint::solid({0, 0, 0, 0}), {}, "drag-image");
+        image.pushOpacity(kDragImageOpacity);
+        image.append(paint(source), {});
+        image.popOpacity();
+        return image;
+    }
+
   private:
+    static constexpr double kDragImageOpacity = 0.7;
+
     Rgba color(const ui::Color& c) const { return resolveColor(c, scheme_); }
     Rgba primary() const { return resolveColor(ui::Color::primary(), scheme_); }
     Rgba secondary() const { return resolveColor(ui::Color::secondary(), scheme_); }
@@ -630,11 +643,14 @@ Rgba resolveColor(const ui::Color& c, ui::ColorScheme scheme) {
     return {c.r, c.g, c.b, c.a};
 }
 
-DrawList paintViewTree(const ui::Node& root, Size size, std::optional<std::string> focusedField) {
+DrawList paintViewTree(const ui::Node& root, Size size, std::optional<std::string> focusedField,
+                       const ui::Node* dragged, Point dragOffset) {
     Painter painter(root.resolved.colorScheme(), std::move(focusedField));
     DrawList out(size);
     out.append(painter.paint(root), {});
     out.append(painter.presented(), {});
+    if (dragged)
+        out.append(painter.dragImage(*dragged), dragOffset);
     return out;
 }
 

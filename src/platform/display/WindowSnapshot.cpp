@@ -85,7 +85,11 @@ DrawList paintWindow(const appkit::Window& window) {
     if (auto host = hostOf(window)) {
         host->renderIfNeeded();
         Size content{frame.width(), std::max(0.0, frame.height() - top)};
-        out.append(paintViewTree(host->tree(), content, typingFocus(window, *host)), {0, top});
+        // A drag running in the window carries an image of what it drags under the pointer.
+        const auto drag = host->dragImage();
+        out.append(paintViewTree(host->tree(), content, typingFocus(window, *host),
+                                 drag ? drag->source : nullptr, drag ? drag->offset : Point{}),
+                   {0, top});
     }
     if (titled)
         titleBar(out, window, frame.width());

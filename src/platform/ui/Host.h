@@ -212,6 +212,13 @@ class Host : public std::enable_shared_from_this<Host> {
     bool isContextMenuOpen() const { return openMenu_ && openMenuIsContext_; }
     std::optional<std::string> pressedIdentity() const { return pressed_; }
     std::optional<std::string> dragSourceIdentity() const { return dragSource_; }
+    /// What a running drag shows under the pointer: the dragged node, drawn moved by `offset`
+    /// (where the pointer is now, less where it took hold of the node).
+    struct DragImage {
+        const Node* source = nullptr;
+        Point offset;
+    };
+    std::optional<DragImage> dragImage() const;
     std::optional<std::string> dropTargetIdentity() const { return dropTarget_; }
 
     // Internal: used by Scope, state boxes and scroll proxies.
@@ -310,7 +317,8 @@ class Host : public std::enable_shared_from_this<Host> {
     bool clickBegins(const Node* n);
     void setHoverChain(const std::vector<std::string>& chain);
     const Node* dropDestinationFrom(const std::string& identity) const;
-    Result<void> startDrag(const Node& source, const appkit::Event& event);
+    /// `grab` is where the pointer took hold of the source.
+    Result<void> startDrag(const Node& source, const appkit::Event& event, Point grab);
     Result<void> moveDrag(const Node* target, const appkit::Event& event, bool enterFirst);
     Result<bool> finishDrag(const appkit::Event& event, std::optional<Point> at);
     Result<void> scrollView(const Node& scroll, const appkit::Event& wheel);
@@ -370,10 +378,12 @@ class Host : public std::enable_shared_from_this<Host> {
     std::set<std::string> hovered_;
     std::optional<std::string> openMenu_;
     bool openMenuIsContext_ = false;
+    std::optional<Point> contextMenuAt_;  // where the right click that opened it was
     std::optional<std::string> pressed_;
     bool pressedInside_ = false;
     std::optional<std::pair<std::string, Point>> pointerDownAt_;  // a draggable under a down
     std::optional<std::string> dragSource_;
+    Point dragGrab_, dragAt_;  // where the drag took hold of its source, where the pointer is
     std::vector<std::string> dragPayload_;
     std::optional<std::string> dropTarget_;
     std::optional<std::pair<std::string, std::optional<UnitPoint>>> scrollRequest_;

@@ -574,8 +574,10 @@ const Node* Host::dropDestinationFrom(const std::string& identity) const {
     return nullptr;
 }
 
-Result<void> Host::startDrag(const Node& source, const appkit::Event& event) {
+Result<void> Host::startDrag(const Node& source, const appkit::Event& event, Point grab) {
     cancelDrag();
+    dragGrab_ = grab;
+    dragAt_ = event.locationInWindow;
     auto payload = source.modifier<mod::Draggable>()->payload;
     std::vector<std::string> items;
     runAction(event, [&items, payload] {
@@ -588,6 +590,7 @@ Result<void> Host::startDrag(const Node& source, const appkit::Event& event) {
 }
 
 Result<void> Host::moveDrag(const Node* target, const appkit::Event& event, bool enterFirst) {
+    dragAt_ = event.locationInWindow;
     if (target) {
         if (auto r = check(target, target->identity); !r)
             target = nullptr;
@@ -666,7 +669,7 @@ Result<void> Host::beginDrag(const std::string& identity) {
     auto dragged = appkit::Event::mouse(appkit::EventType::leftMouseDragged, p);
     if (auto r = deliverMouse(dragged); !r)
         return r;
-    return startDrag(*source, dragged);
+    return startDrag(*source, dragged, p);
 }
 
 Result<void> Host::dragOver(const std::string& identity, bool enterFirst) {
@@ -696,6 +699,13 @@ Result<bool> Host::drop() {
     // The up that ends the drag goes through the monitors too; it ends the drag either way.
     (void)appkit::Event::runLocalMonitors(up);
     return finishDrag(up, std::nullopt);
+}
+
+std::optional<Host::DragImage> Host::dragImage() const {
+    const Node* source = dragSource_ ? node(*dragSource_) : nullptr;
+    if (!source)
+        return std::nullopt;
+    return DragImage{source, {dragAt_.x - dragGrab_.x, dragAt_.y - dragGrab_.y}};
 }
 
 void Host::cancelDrag() {

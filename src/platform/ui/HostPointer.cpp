@@ -169,6 +169,7 @@ bool Host::pointerDragged(const appkit::Event& event) {
     if (pointerDownAt_ && std::hypot(p.x - pointerDownAt_->second.x,
                                      p.y - pointerDownAt_->second.y) >= kDragThreshold) {
         const Node* source = node(pointerDownAt_->first);
+        const Point grab = pointerDownAt_->second;
         pointerDownAt_.reset();
         if (source && check(source, source->identity)) {
             if (pressed_) {
@@ -176,7 +177,7 @@ bool Host::pointerDragged(const appkit::Event& event) {
                 pressed_.reset();
                 invalidateAround(was);
             }
-            (void)startDrag(*source, event);
+            (void)startDrag(*source, event, grab);
             (void)moveDrag(targetAt(), event, false);
             return true;
         }
@@ -247,6 +248,7 @@ bool Host::pointerRightDown(const appkit::Event& event) {
     std::string id = owner->identity;
     openMenu_ = id;
     openMenuIsContext_ = true;
+    contextMenuAt_ = event.locationInWindow;
     invalidateAround(id);
     return true;
 }

@@ -168,13 +168,16 @@ class Engine {
                 break;
             }
             default: {
-                // A menu opens under its owner and stays within the window that draws it and
-                // takes its clicks: shifted left at the right edge, above its owner at the bottom.
-                double x = owner.rect.minX(), y = owner.rect.maxY();
+                // A menu opens under its owner, a context menu at the point of its right click,
+                // and stays within the window that draws it and takes its clicks: shifted left at
+                // the right edge, above its owner (or the point) at the bottom.
+                double x = p.anchor ? p.anchor->x : owner.rect.minX();
+                double y = p.anchor ? p.anchor->y : owner.rect.maxY();
+                const double above = p.anchor ? p.anchor->y : owner.rect.minY();
                 if (x + s.width > root.maxX())
                     x = std::max(root.minX(), root.maxX() - s.width);
                 if (y + s.height > root.maxY())
-                    y = std::max(root.minY(), owner.rect.minY() - s.height);
+                    y = std::max(root.minY(), above - s.height);
                 r = {x, y, s.width, s.height};
                 break;
             }

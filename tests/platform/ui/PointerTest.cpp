@@ -146,11 +146,21 @@ TEST_F(PointerTest, EventsAtPointsReachTheViewUnderThem) {
     EXPECT_EQ(level, 8);
 }
 
-TEST_F(PointerTest, AContextMenuOpensWithinTheWindowThatDrawsIt) {
+TEST_F(PointerTest, AContextMenuOpensAtThePointerWithinTheWindowThatDrawsIt) {
+    auto menuItems = [] {
+        return std::vector<Node>{Button("A longer first entry", [] {}), Button("Second", [] {}),
+                                 Button("Third", [] {})};
+    };
+    // A wide owner at the top: the menu opens where the right click was, not at the owner's edge.
+    show(VStack(Text("wide").frame(180, 30).contextMenu(menuItems()), Spacer()), Size{600, 300});
+    const Rect wide = ui().find(by::text("wide")).frame();
+    const Point at{wide.minX() + 120, wide.minY() + 10};
+    ASSERT_TRUE(send(EventType::rightMouseDown, at));
+    EXPECT_EQ(ui().find(by::kind(NodeKind::contextMenu)).frame().origin, at);
+    host->closeMenus();
+
     // Its owner sits in the bottom-right corner: the menu cannot open under it to the right.
-    show(ZStack(Text("corner").frame(60, 30).contextMenu({Button("A longer first entry", [] {}),
-                                                          Button("Second", [] {}),
-                                                          Button("Third", [] {})}))
+    show(ZStack(Text("corner").frame(60, 30).contextMenu(menuItems()))
              .alignment(Alignment::bottomTrailing())
              .frame(mod::Frame{
                  .maxWidth = 1e9, .maxHeight = 1e9, .alignment = Alignment::bottomTrailing()}),
@@ -160,7 +170,7 @@ TEST_F(PointerTest, AContextMenuOpensWithinTheWindowThatDrawsIt) {
     const Rect menu = ui().find(by::kind(NodeKind::contextMenu)).frame();
     EXPECT_GE(menu.minX(), 0);
     EXPECT_LE(menu.maxX(), 200);
-    EXPECT_LE(menu.maxY(), owner.minY());  // above its owner
+    EXPECT_LE(menu.maxY(), owner.center().y);  // above the point
     EXPECT_GE(menu.minY(), 0);
     // Drawn where it is, it takes its clicks.
     EXPECT_TRUE(ui().find("Second"));
@@ -207,11 +217,18 @@ TEST_F(PointerTest, DragsGoThroughTheMonitorsAndDropsCheckTheirTargetAgain) {
     Point visible = centre(by::id("Visible"));
 
     // From the pointer: down on the tile, a drag past the threshold, over a row, up on it.
-    send(EventType::leftMouseDown, tile.frame().center());
+    const Point grab{tile.frame().minX() + 5, tile.frame().minY() + 8};
+    send(EventType::leftMouseDown, grab);
     send(EventType::leftMouseDragged, {visible.x - 60, visible.y});
     EXPECT_EQ(ui().host().dragSourceIdentity(), tile.identity());
     EXPECT_TRUE(ui().find("Visible lit"));
+    // The tile goes with the pointer, held where the pointer took it.
+    auto image = ui().host().dragImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->source->identity, tile.identity());
+    EXPECT_EQ(image->offset, (Point{visible.x - 60 - grab.x, visible.y - grab.y}));
     send(EventType::leftMouseUp, {visible.x - 60, visible.y});
+    EXPECT_FALSE(ui().host().dragImage());
     EXPECT_EQ(log, (Log{"drop com.example.sync on Visible at 40"}));
     EXPECT_TRUE(ui().find("Visible"));             // no longer lit
     EXPECT_EQ(seen, (std::vector<int>{1, 6, 2}));  // down, dragged, up
