@@ -1,6 +1,7 @@
 #include "platform/display/Display.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/appkit/Application.h"
 #include "platform/appkit/ApplicationModal.h"

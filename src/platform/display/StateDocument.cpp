@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/desktop/MenuBarLayout.h"
 #include "platform/foundation/DateFormats.h"

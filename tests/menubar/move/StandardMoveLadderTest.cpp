@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MoveScenarioSupport.h"
@@ -99,7 +100,7 @@ TEST_F(StandardMoveLadderTest, TheFreshGeometryRecheckAcceptsAVisibleMove) {
     EXPECT_EQ(crowding[0]["menuExtraID"], kDropSync);
     EXPECT_TRUE(crowding[0]["separatorRightEdgeX"].is_number());
     EXPECT_TRUE(crowding[0]["visibleBoundaryX"].is_number());
-    EXPECT_FALSE(crowding[0].contains("statusItemIndex"));
+    EXPECT_FALSE(crowding[0]->contains("statusItemIndex"));
     EXPECT_EQ(posted(MenuBarMoveTaskCoordinator::kIconMoveDidFinishNotification).size(), 1u);
 }
 

@@ -2,6 +2,8 @@
 // the Markdown it renders and the new-issue address it builds.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <map>
 #include <optional>
