@@ -47,7 +47,8 @@ bool runsUnderTestHarness() {
 }
 
 platform::Async<void> sendLaunchEvent() {
-    co_await EventTracker::shared()->trackEvent("app_launch", std::nullopt, std::nullopt);
+    co_await EventTracker::shared()->trackEvent(EventTracker::kLaunchEvent, std::nullopt,
+                                                std::nullopt);
 }
 
 /// A launch the handoff kept completes once this process holds the home's instance lock, which

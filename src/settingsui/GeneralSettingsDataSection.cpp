@@ -84,12 +84,27 @@ platform::Async<void> prepareBartenderPreviewBody(Page page, std::string url) {
 platform::Async<void> runBartenderImportBody(Page page, std::string url) {
     platform::Result<BartenderImportService::ImportSummary, BartenderImportService::Failure>
         summary = co_await TovelinImportJournal::runBartenderImport(std::move(url), *page.manager);
+    // "Complete" only when every icon stands where the profile puts it; else the icons left
+    // out are named first.
     if (summary)
-        showAlert("Bartender Import Complete", summary->summaryText(),
-                  appkit::AlertStyle::informational);
+        showAlert(summary->alertTitle(), summary->summaryText(),
+                  summary->isComplete() ? appkit::AlertStyle::informational
+                                        : appkit::AlertStyle::warning);
     else
         showFailure("Bartender Import Failed",
                     BartenderImportService::description(summary.error()));
+}
+
+platform::Async<void> runIceImportBody(Page page, std::string url) {
+    platform::Result<IceImportService::Lines, IceImportService::Failure> lines =
+        co_await IceImportService::importSettings(std::move(url), *page.manager,
+                                                  IceImportService::askToTurnSectionOff);
+    if (lines)
+        showAlert("Ice Import Complete",
+                  IceImportService::summaryText(lines->applied, lines->skipped, lines->kept),
+                  appkit::AlertStyle::informational);
+    else
+        showFailure("Ice Import Failed", IceImportService::description(lines.error()));
 }
 
 /// The custom icon as an archive or profile carries it: the file's bytes when it exists and can
@@ -104,6 +119,11 @@ TovelinCustomIconSnapshot currentCustomIcon(const PersistenceService& store) {
     return snapshot;
 }
 
+bool turnsAuthenticationOff(const Page& page, const ImportParts& parts) {
+    return page.manager->settings.peek().requireAuthToShowHiddenIcons &&
+           !parts.settings.requireAuthToShowHiddenIcons;
+}
+
 platform::Async<void> applyAfterAuthentication(Page page, ImportParts parts) {
     bool authenticated = co_await GeneralSettingsView::authenticateToDisable();
     if (authenticated)
@@ -111,6 +131,22 @@ platform::Async<void> applyAfterAuthentication(Page page, ImportParts parts) {
     else
         log().notice("📥 Import blocked by auth (no changes applied)");
     page.isAuthenticating.set(false);
+}
+
+/// A confirmed import that met another prompt of this page: it waits for that prompt to end, then
+/// goes the same way as if it had come then (the prompt may have changed what it needs).
+platform::Async<void> applyAfterOpenPrompt(Page page, ImportParts parts) {
+    log().notice("📥 Import waits for the open authentication prompt");
+    while (*page.isAuthenticating) {
+        bool slept = co_await platform::sleep(platform::seconds(0.1));
+        (void)slept;
+    }
+    if (!turnsAuthenticationOff(page, parts)) {
+        page.applyPendingImport(parts);
+        co_return;
+    }
+    page.isAuthenticating.set(true);
+    co_await applyAfterAuthentication(page, std::move(parts));
 }
 
 Node textButton(std::string title, std::function<void()> action) {
@@ -210,14 +246,15 @@ void Page::confirmPendingImport(const PendingImport& pending) const {
         return;
     }
     ImportParts parts = GeneralSettingsDataSection::importParts(own->payload);
-    bool turnsAuthOff = manager->settings.peek().requireAuthToShowHiddenIcons &&
-                        !parts.settings.requireAuthToShowHiddenIcons;
-    if (!turnsAuthOff) {
+    if (!turnsAuthenticationOff(*this, parts)) {
         applyPendingImport(parts);
         return;
     }
-    if (*isAuthenticating)
-        return;  // a prompt of this page is open: the request is dropped
+    // The person confirmed it: an open prompt of this page delays the import, never drops it.
+    if (*isAuthenticating) {
+        platform::spawn(applyAfterOpenPrompt, *this, std::move(parts));
+        return;
+    }
     isAuthenticating.set(true);
     platform::spawn(applyAfterAuthentication, *this, std::move(parts));
 }
@@ -290,13 +327,8 @@ void Page::importIceSettings() const {
         log().notice("🧊 Ice import cancelled");
         return;
     }
-    auto lines = IceImportService::importSettings(*panel.url(), *manager);
-    if (lines)
-        showAlert("Ice Import Complete",
-                  IceImportService::summaryText(lines->applied, lines->skipped),
-                  appkit::AlertStyle::informational);
-    else
-        showFailure("Ice Import Failed", IceImportService::description(lines.error()));
+    // A task: turning the Always Hidden section off looks at the menu bar first.
+    platform::spawn(runIceImportBody, *this, *panel.url());
 }
 
 // ---- The section and the preview ---------------------------------------------------------------

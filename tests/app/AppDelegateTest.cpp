@@ -130,7 +130,7 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsAndShutdownTakesBackTheKeepAlive) {
               (platform::system::KeyCombination{42, 0x100000}));
     EXPECT_EQ(registry->shortcut("openSettings"), std::nullopt);
     desktop.runUntilIdle();
-    EXPECT_THAT(fakes.trace->starting("event("), ElementsAre("event(app_launch,none,none)"));
+    EXPECT_THAT(fakes.trace->starting("event("), ElementsAre("event(app_launch_v1,none,none)"));
 
     delegate->explicitTerminationWasRequested();
     application->terminate();

@@ -512,6 +512,62 @@ Result<void> FileSystem::copyTree(const std::string& from, const std::string& to
     return {};
 }
 
+Result<void> FileSystem::copyFile(const std::string& from, const std::string& to,
+                                  unsigned permissions) {
+    if (auto error = begin(FileOperation::copy, from, to)) {
+        return fail(*error);
+    }
+    // Non-blocking, so that a FIFO put in the file's place cannot hold the copy up.
+    int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (source < 0) {
+        return fail(fileError(errno, "Could not copy", from));
+    }
+    struct stat info {};
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(source);
+        return fail(fileError(EINVAL, "Could not copy", from));
+    }
+    std::string tempPath;
+    int target = createTemporaryNextTo(to, permissions, tempPath);
+    if (target < 0) {
+        int code = errno;
+        ::close(source);
+        return fail(fileError(code, "Could not copy to", to));
+    }
+    int code = 0;
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        ssize_t got = ::read(source, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            code = got < 0 ? errno : 0;
+            break;
+        }
+        if ((code = writeAll(target, std::string_view(buffer.data(), static_cast<size_t>(got)))) !=
+            0) {
+            break;
+        }
+    }
+    ::close(source);
+    if (code == 0 && ::fsync(target) != 0) {
+        code = errno;
+    }
+    if (::close(target) != 0 && code == 0) {
+        code = errno;
+    }
+    // A link never replaces what stands at the target, which a rename would.
+    if (code == 0 && ::link(tempPath.c_str(), to.c_str()) != 0) {
+        code = errno;
+    }
+    ::unlink(tempPath.c_str());
+    if (code != 0) {
+        return fail(fileError(code, "Could not copy to", to));
+    }
+    return {};
+}
+
 Result<void> FileSystem::copyItem(const std::string& from, const std::string& to) {
     if (auto error = begin(FileOperation::copy, from, to)) {
         return fail(*error);

@@ -140,6 +140,12 @@ class FileSystem : public std::enable_shared_from_this<FileSystem> {
     Result<void> removeItem(const std::string& path);
     /// Copies a file, link or folder tree. Fails when the source is missing or the target exists.
     Result<void> copyItem(const std::string& from, const std::string& to);
+    /// Copies one regular file (anything else is EINVAL) into a temporary file beside `to`,
+    /// created exclusively with `permissions` (before the umask) and so never through a link,
+    /// then links it into place: `to` appears only whole and never replaces what stands there
+    /// (EEXIST). Reads and writes in pieces, so a large file never sits in memory whole.
+    Result<void> copyFile(const std::string& from, const std::string& to,
+                          unsigned permissions = 0644);
     /// Renames; across devices (EXDEV) copies then removes the source. Fails when the target
     /// exists.
     Result<void> moveItem(const std::string& from, const std::string& to);
