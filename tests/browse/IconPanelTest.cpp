@@ -9,6 +9,7 @@
 #include <set>
 
 #include "BrowseDesktop.h"
+#include "support/DesktopTruth.h"
 #include "PanelFakes.h"
 #include "browse/BrowseCrowdedHint.h"
 #include "browse/SearchGridSizing.h"
@@ -91,20 +92,8 @@ class IconPanelTest : public BrowseDesktopTest {
     }
     ~IconPanelTest() override { platform::Registry::install<IconHotkeysService>(nullptr); }
 
-    /// Opens the Icon Panel with the pointer over it, as after a person's click.
-    void openPanel() {
-        SearchWindowController::shared()->show(SearchWindowMode::findIcon, std::nullopt);
-        desktop.runFor(0.1);
-        ASSERT_TRUE(window() && window()->isVisible());
-        const platform::Rect frame = window()->frame();
-        platform::events::warpMouseCursorPosition(
-            desktop.desktop().toEventPoint({frame.midX(), frame.midY()}));
-        desktop.runFor(0.9);
-    }
-    std::shared_ptr<platform::appkit::Window> window() {
-        return SearchWindowController::shared()->window;
-    }
-    ui::Inspector panel() { return *ui::inspect(*window()); }
+    void openPanel() { openBrowseWindow(SearchWindowMode::findIcon); }
+    ui::Inspector panel() { return browseView(); }
     ui::NodeRef find(const ui::Query& q) { return panel().find(q); }
     ui::NodeRef tab(const std::string& raw) { return find(by::id("browse.mode." + raw)); }
     /// The tile showing `label` (its name, with its duplicate marker).
@@ -138,16 +127,6 @@ class IconPanelTest : public BrowseDesktopTest {
         return "";
     }
 
-    static platform::Point centre(const ui::NodeRef& n) {
-        return {n.frame().midX(), n.frame().midY()};
-    }
-    void click(const ui::NodeRef& n) {
-        ASSERT_TRUE(n.exists());
-        const platform::Point p = centre(n);
-        window()->mouseDown(p);
-        window()->mouseUp(p);
-        desktop.runFor(0.05);
-    }
     /// Presses on `from` and moves past the drag threshold.
     void beginDrag(const ui::NodeRef& from) {
         ASSERT_TRUE(from.exists());
@@ -189,6 +168,15 @@ class IconPanelTest : public BrowseDesktopTest {
                 out.insert(name);
         return out;
     }
+    /// The owners' names in a section, by the desktop's own truth.
+    std::multiset<std::string> ownersIn(Section section) {
+        const auto sections = readMenuBar(desktop.desktop()).sections();
+        std::multiset<std::string> out;
+        for (const auto& [identifier, name] : kOwners)
+            if (auto it = sections.find(identifier); it != sections.end() && it->second == section)
+                out.insert(name);
+        return out;
+    }
     /// The tiles' names without their duplicate markers.
     std::multiset<std::string> tileNames() {
         std::multiset<std::string> out;
@@ -212,10 +200,14 @@ class IconPanelTest : public BrowseDesktopTest {
 
 TEST_F(IconPanelTest, TabsShowEachZoneOfTheDesktopAndTheFooterCountsThem) {
     launch();
-    const auto hiddenOnDesktop = owners(false);
-    const auto visibleOnDesktop = owners(true);
-    ASSERT_EQ(visibleOnDesktop, (std::multiset<std::string>{"Sync", "Sync"}));
+    ASSERT_EQ(owners(true), (std::multiset<std::string>{"Sync", "Sync"}));
     openPanel();
+    // Opening it turned the Always Hidden section on, which stands right of the left-most icon.
+    const auto hiddenOnDesktop = ownersIn(Section::hidden);
+    const auto visibleOnDesktop = ownersIn(Section::visible);
+    const auto alwaysHiddenOnDesktop = ownersIn(Section::alwaysHidden);
+    ASSERT_EQ(visibleOnDesktop, (std::multiset<std::string>{"Sync", "Sync"}));
+    ASSERT_EQ(alwaysHiddenOnDesktop, std::multiset<std::string>{"Deep"});
     // A fresh install opens on All: every owner's icon, the clock and Control Center left out.
     EXPECT_FALSE(storedMode());
     EXPECT_TRUE(isSelected(tab("all")));
@@ -240,13 +232,14 @@ TEST_F(IconPanelTest, TabsShowEachZoneOfTheDesktopAndTheFooterCountsThem) {
         std::string empty;  // the empty state's title
     };
     const std::vector<Row> rows = {
-        {"hidden", hiddenOnDesktop, "9 hidden", ""},
+        {"hidden", hiddenOnDesktop, "8 hidden", ""},
         {"visible", visibleOnDesktop, "2 visible", ""},
-        {"alwaysHidden", {}, "0 always hidden", "No always hidden icons"},
+        {"alwaysHidden", alwaysHiddenOnDesktop, "1 always hidden", ""},
         {"all",
          [&] {
              auto all = hiddenOnDesktop;
              all.insert(visibleOnDesktop.begin(), visibleOnDesktop.end());
+             all.insert(alwaysHiddenOnDesktop.begin(), alwaysHiddenOnDesktop.end());
              return all;
          }(),
          "11 icons", ""},
