@@ -1,5 +1,7 @@
 #include "app/TovelinAppDelegate.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/DuplicateInstanceHandoff.h"
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"

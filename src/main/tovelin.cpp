@@ -34,7 +34,9 @@
 #include "app/TovelinControlService.h"
 #include "app/TovelinInstanceLock.h"
 #include "app/TovelinProcessEntry.h"
+#include "onboarding/ApplicationImages.h"
 #include "platform/appkit/Application.h"
+#include "platform/appkit/AssetCatalog.h"
 #include "platform/appkit/Bundle.h"
 #include "platform/control/ControlClient.h"
 #include "platform/control/ControlFolder.h"
@@ -183,6 +185,8 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "menu bar: {}\n", line);
     application->setActivationPolicy(appkit::ApplicationActivationPolicy::accessory);
     application->setAppearance(std::string("NSAppearanceNameDarkAqua"));
+    addApplicationImages();
+    application->setApplicationIconImage(appkit::AssetCatalog::image("AppIcon"));
     if (auto mismatch = bundleIdentifierMismatch(appkit::Bundle::main().bundleIdentifier())) {
         fmt::print(stderr, "Fatal error: {}\n", *mismatch);
         std::abort();

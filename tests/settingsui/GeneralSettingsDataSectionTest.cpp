@@ -12,6 +12,7 @@
 #include "platform/foundation/ProcessContext.h"
 #include "settings/JsonFields.h"
 #include "settings/PersistenceService.h"
+#include "settings/SettingsController.h"
 
 namespace tovelin::test {
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -2047,9 +2048,9 @@ std::string ownerStopsReacting(Rig& rig, const std::vector<double>& a) {
                 lingering.lift = [ax, pid = info->owner] { ax->setResponding(pid, true); };
             } else {
                 const std::string reaction =
-                    info->accessibility.is_object() && info->accessibility.contains("reaction") &&
-                            info->accessibility["reaction"].is_string()
-                        ? info->accessibility["reaction"].get<std::string>()
+                    info->accessibility->is_object() && info->accessibility->contains("reaction") &&
+                            (*info->accessibility)["reaction"].is_string()
+                        ? (*info->accessibility)["reaction"].get<std::string>()
                         : std::string("menu");
                 rig.world().setReaction(icon.id, "nothing");
                 lingering.lift = [&world = rig.world(), id = icon.id, reaction] {

@@ -24,22 +24,9 @@ bool hasCommand(const Event& e) {
     return (e.flags & events::flag::command) != 0;
 }
 
+// Every mouse event moves the pointer to its location; key and scroll events leave it.
 bool movesPointer(EventType t) {
-    switch (t) {
-        case EventType::mouseMoved:
-        case EventType::leftMouseDown:
-        case EventType::leftMouseUp:
-        case EventType::leftMouseDragged:
-        case EventType::rightMouseDown:
-        case EventType::rightMouseUp:
-        case EventType::rightMouseDragged:
-        case EventType::otherMouseDown:
-        case EventType::otherMouseUp:
-        case EventType::otherMouseDragged:
-            return true;
-        default:
-            return false;
-    }
+    return events::isMouseEventType(static_cast<std::uint32_t>(t));
 }
 
 // Delivery on the main loop, as the application's event handling runs there.

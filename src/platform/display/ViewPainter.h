@@ -24,12 +24,19 @@
 
 namespace tovelin::platform::display {
 
-/// The tree drawn into a list of `size` (the host's proposed size, or the root's). The text input
-/// named by `focusedField` (the key window's focused view) draws its insertion point, tagged
-/// "insertion-point". A running drag's source is drawn again, translucent, where the pointer
-/// holds it.
+/// The text input that takes typing (the key window's focused view) and its selection, as byte
+/// offsets into its text.
+struct FieldFocus {
+    std::string identity;
+    std::size_t selectionStart = 0, selectionEnd = 0;
+};
+
+/// The tree drawn into a list of `size` (the host's proposed size, or the root's). The focused
+/// field draws its selection, tagged "selection", or its insertion point, tagged
+/// "insertion-point", scrolled into view. A running drag's source is drawn again, translucent,
+/// where the pointer holds it.
 DrawList paintViewTree(const ui::Node& root, Size size,
-                       std::optional<std::string> focusedField = std::nullopt,
+                       std::optional<FieldFocus> focusedField = std::nullopt,
                        const ui::Node* dragged = nullptr, Point dragOffset = {});
 
 /// A colour of the view layer as drawn in a scheme (semantic colours take the scheme's value).

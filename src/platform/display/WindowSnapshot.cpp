@@ -47,11 +47,17 @@ void titleBar(DrawList& out, const appkit::Window& w, double width) {
 }
 
 /// The view that takes typing: keys reach the key window of the active application only.
-std::optional<std::string> typingFocus(const appkit::Window& window, const ui::Host& host) {
+std::optional<FieldFocus> typingFocus(const appkit::Window& window, const ui::Host& host) {
     auto app = appkit::Application::sharedIfExists();
     if (!app || !app->isActive() || !window.isKeyWindow())
         return std::nullopt;
-    return host.focusedIdentity();
+    auto focused = host.focusedIdentity();
+    if (!focused)
+        return std::nullopt;
+    auto selection = host.fieldSelection(*focused);
+    if (!selection)
+        return FieldFocus{*focused};
+    return FieldFocus{*focused, selection->start(), selection->end()};
 }
 
 }  // namespace

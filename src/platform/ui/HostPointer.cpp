@@ -134,6 +134,8 @@ bool Host::pointerDown(const appkit::Event& event) {
         if (takesFocus(n)) {
             if (check(&n, n.identity)) {
                 setFocus(n.identity);
+                if (isTextInput(n))
+                    placeCaretAt(n, p);
                 took = true;
             }
             break;

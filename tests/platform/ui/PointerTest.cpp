@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ViewTestSupport.h"
+#include "platform/ui/Layout.h"
 
 namespace tovelin::platform::ui::test {
 namespace {
@@ -144,6 +145,34 @@ TEST_F(PointerTest, EventsAtPointsReachTheViewUnderThem) {
     send(EventType::leftMouseDragged, {slider.x + 80, slider.y + 10});
     send(EventType::leftMouseUp, {slider.x + 80, slider.y + 10});
     EXPECT_EQ(level, 8);
+}
+
+TEST_F(PointerTest, AClickOnAStepperArrowStepsItWithinItsBounds) {
+    double delay = 1;
+    show(Stepper("Delay: 1 s", Binding<double>::to(&delay), 0, 2, 0.5), Size{200, 60});
+    watchMonitors();
+    auto stepper = ui().find(by::kind(NodeKind::stepper));
+    const Rect arrows = stepperArrows(stepper.node());
+    const Point up{arrows.midX(), arrows.minY() + 4}, down{arrows.midX(), arrows.maxY() - 4};
+    const Point label = ui().find(by::text("Delay: 1 s")).frame().center();
+    struct Row {
+        const char* name;
+        Point at;
+        double expected;
+    };
+    const std::vector<Row> rows = {
+        {"the upper arrow steps up", up, 1.5},    {"again, to its upper bound", up, 2},
+        {"at the bound it stays", up, 2},         {"the lower arrow steps down", down, 1.5},
+        {"its label takes no click", label, 1.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        seen.clear();
+        send(EventType::leftMouseDown, row.at);
+        send(EventType::leftMouseUp, row.at);
+        EXPECT_EQ(delay, row.expected);
+        EXPECT_EQ(seen.size(), 2u);
+    }
 }
 
 TEST_F(PointerTest, AContextMenuOpensAtThePointerWithinTheWindowThatDrawsIt) {
