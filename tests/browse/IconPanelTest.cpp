@@ -10,7 +10,6 @@
 #include <set>
 
 #include "BrowseDesktop.h"
-#include "support/DesktopTruth.h"
 #include "PanelFakes.h"
 #include "browse/BrowseCrowdedHint.h"
 #include "browse/SearchGridSizing.h"
@@ -30,6 +29,7 @@
 #include "platform/ui/HostingView.h"
 #include "platform/ui/Inspector.h"
 #include "settings/PersistenceService.h"
+#include "support/DesktopTruth.h"
 #include "triggers/IconHotkeysService.h"
 
 namespace tovelin::test {
@@ -52,6 +52,7 @@ const std::vector<std::pair<std::string, std::string>> kOwners = {
     {"sync.b", "Sync"},
 };
 const std::string kDeep = "com.example.deep::axid:deep.status";
+const std::string kMenu = "com.example.menu::axid:menu.status";
 
 /// The browse owners and one with two icons right of ours, in the visible part of the bar.
 ScenarioBuilder panelOwners() {
@@ -267,7 +268,7 @@ TEST_F(IconPanelTest, TheAlwaysHiddenTabWaitsForItsSeparator) {
     // Opening the panel made the always-hidden section; the stored mode holds.
     ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
     EXPECT_TRUE(isSelected(tab("alwaysHidden")));
-    EXPECT_EQ(footer(), "0 always hidden");
+    EXPECT_EQ(footer(), "1 always hidden");  // Deep, left of the new separator
 
     // Without its separator the tab shows a lock, the panel shows All, and a click changes
     // nothing; with the separator back the stored mode shows again, nothing chosen anew.
@@ -404,7 +405,7 @@ TEST_F(IconPanelTest, ATileDraggedOntoATabAsksTheMoveQueueAndShowsHowItEnds) {
     desktop.runFor(0.5);
 
     // During the drag the own zone's tab is no target; the others glow and take the drop.
-    beginDrag(tile("Deep"));
+    beginDrag(tile("MenuOwner"));
     EXPECT_EQ(tab("hidden").tooltip(), "Hidden");
     EXPECT_EQ(tab("visible").tooltip(), "Drop on Visible");
     EXPECT_EQ(tab("alwaysHidden").tooltip(), "Drop on Always Hidden");
@@ -415,16 +416,16 @@ TEST_F(IconPanelTest, ATileDraggedOntoATabAsksTheMoveQueueAndShowsHowItEnds) {
 
     // Onto Visible: the queue is asked; the tile shows a spinner until the move ends.
     moves->moves = false;
-    drag(tile("Deep"), tab("visible"));
+    drag(tile("MenuOwner"), tab("visible"));
     ASSERT_EQ(moves->zoneMoves.size(), 1u);
-    EXPECT_EQ(moves->zoneMoves[0].identity, kDeep);
+    EXPECT_EQ(moves->zoneMoves[0].identity, kMenu);
     EXPECT_EQ(moves->zoneMoves[0].request, Request::hiddenToVisible);
     EXPECT_EQ(moves->zoneMoves[0].origin, MenuBarPhysicalMoveOrigin::explicitUserAction);
-    EXPECT_TRUE(find(by::kind(ui::NodeKind::progress).within(by::explicitId(kDeep))));
+    EXPECT_TRUE(find(by::kind(ui::NodeKind::progress).within(by::explicitId(kMenu))));
     desktop.runFor(0.6);
     // It did not move: no spinner, the failure mark instead.
     EXPECT_FALSE(find(by::kind(ui::NodeKind::progress).within(by::type("BrowseAppGridView"))));
-    EXPECT_EQ(tile("Deep").accessibilityValue(), "Move failed");
+    EXPECT_EQ(tile("MenuOwner").accessibilityValue(), "Move failed");
 
     // A refused move marks its icon failed at once; the next started move clears the mark.
     moves->refuses = true;
@@ -432,7 +433,7 @@ TEST_F(IconPanelTest, ATileDraggedOntoATabAsksTheMoveQueueAndShowsHowItEnds) {
     ASSERT_EQ(moves->zoneMoves.size(), 2u);
     EXPECT_EQ(moves->zoneMoves[1].request, Request::hiddenToAlwaysHidden);
     EXPECT_EQ(tile("HungOwner").accessibilityValue(), "Move failed");
-    EXPECT_FALSE(tile("Deep").accessibilityValue());
+    EXPECT_FALSE(tile("MenuOwner").accessibilityValue());
     moves->refuses = false;
     moves->moves = true;
     drag(tile("SlowOwner"), tab("visible"));
@@ -832,8 +833,8 @@ TEST_F(IconPanelLifecycleTest, OnlyTheLatestRefreshWritesTheList) {
 
 TEST_F(IconPanelLifecycleTest, ATabChosenWhileARefreshRunsStillShowsItsIcons) {
     launch();
-    const auto hiddenOnDesktop = owners(false);
     openPanel();
+    const auto hiddenOnDesktop = ownersIn(Section::hidden);
     ASSERT_TRUE(isSelected(tab("all")));
     // A rescan of the whole list, slow to answer; the Hidden tab is chosen before it does.
     counting->delays = {1};
@@ -845,7 +846,7 @@ TEST_F(IconPanelLifecycleTest, ATabChosenWhileARefreshRunsStillShowsItsIcons) {
     // Its answer holds no Hidden list: the tab keeps its icons, and they are read again.
     EXPECT_EQ(counting->refreshes - before, 2);
     EXPECT_EQ(tileNames(), hiddenOnDesktop);
-    EXPECT_EQ(footer(), "9 hidden");
+    EXPECT_EQ(footer(), std::to_string(hiddenOnDesktop.size()) + " hidden");
 }
 
 TEST_F(IconPanelLifecycleTest, AMovingMarkerLastsFiveSecondsUnlessAnotherMoveStarts) {
@@ -911,8 +912,9 @@ TEST_F(IconPanelStatesTest, TheStatesComeInTheirOrder) {
     EXPECT_EQ(footer(), "0 hidden");
     ASSERT_TRUE(find(by::id("browse.search")).replaceText(""));
     desktop.runFor(0.2);
-    EXPECT_EQ(tiles().size(), 9u);
-    EXPECT_EQ(footer(), "9 hidden");
+    // Deep stands left of the always-hidden separator the panel made: not in this tab.
+    EXPECT_EQ(tiles().size(), 8u);
+    EXPECT_EQ(footer(), "8 hidden");
 }
 
 // ---- The second menu bar
@@ -979,28 +981,28 @@ class IconPanelMoveTest : public IconPanelTest {
 TEST_F(IconPanelMoveTest, ATileDraggedFromTheHiddenTabToTheVisibleTabComesIntoTheMenuBar) {
     launch();
     ASSERT_EQ(state(), HidingState::hidden);
-    ASSERT_FALSE(onScreen("deep.status"));
+    ASSERT_FALSE(onScreen("menu.status"));
     openPanel();
     click(tab("hidden"));
     desktop.runFor(0.5);
-    ASSERT_TRUE(tile("Deep"));
+    ASSERT_TRUE(tile("MenuOwner"));
 
-    drag(tile("Deep"), tab("visible"));
-    EXPECT_TRUE(find(by::kind(ui::NodeKind::progress).within(by::explicitId(kDeep))));
+    drag(tile("MenuOwner"), tab("visible"));
+    EXPECT_TRUE(find(by::kind(ui::NodeKind::progress).within(by::explicitId(kMenu))));
     waitForMove();
 
     // The move ended and the lists are read again: the tile leaves the Hidden tab with no marks
     // once the rescan (which waits out the hung owner) has answered.
-    EXPECT_TRUE(desktop.runUntil([&] { return !tile("Deep"); }, 15));
+    EXPECT_TRUE(desktop.runUntil([&] { return !tile("MenuOwner"); }, 15));
     EXPECT_FALSE(find(by::kind(ui::NodeKind::progress).within(by::type("BrowseAppGridView"))));
     click(tab("visible"));
-    EXPECT_TRUE(desktop.runUntil([&] { return tile("Deep").exists(); }, 15));
-    EXPECT_FALSE(tile("Deep").accessibilityValue());
+    EXPECT_TRUE(desktop.runUntil([&] { return tile("MenuOwner").exists(); }, 15));
+    EXPECT_FALSE(tile("MenuOwner").accessibilityValue());
     // On the desktop it stands right of the separator: shown while the others stay hidden.
     hideIcons();
     EXPECT_EQ(state(), HidingState::hidden);
-    EXPECT_TRUE(onScreen("deep.status"));
-    EXPECT_FALSE(onScreen("menu.status"));
+    EXPECT_TRUE(onScreen("menu.status"));
+    EXPECT_FALSE(onScreen("window.status"));
 }
 
 TEST_F(IconPanelMoveTest, ATileDroppedOnItsNeighbourTradesPlacesWithItInTheMenuBar) {
