@@ -2288,6 +2288,11 @@ std::optional<std::string> pinnedIcon(const std::string& pin, const MenuBarTruth
 std::optional<std::string> pinsHeld(Rig& rig) {
     if (!rig.pinsToHold)
         return std::nullopt;
+    // A move out of Always Hidden takes its icon's pin away while it drags and settles the pin at
+    // its end: the pins are judged between the program's moves (a quiet bar may still see one,
+    // of an enforcement that runs for long).
+    if (rig.running() && rig.manager()->moveTaskCoordinator().isMoveRunning())
+        return std::nullopt;
     auto expected = *std::exchange(rig.pinsToHold, std::nullopt);
     auto now = rig.pins();
     if (!now || *now == expected)
