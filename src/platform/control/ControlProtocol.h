@@ -31,6 +31,7 @@ enum class ControlErrorCode {
     connectionFailed,  // any other socket failure
     refused,           // the other side answered with "ok": false
     busy,              // a live instance did not take the request now (it was not handled)
+    notReady,          // the other side refused because it is still starting up ("notReady")
 };
 
 Error controlError(ControlErrorCode code, std::string message);
@@ -67,7 +68,8 @@ nlohmann::json okReply(nlohmann::json members = nlohmann::json::object());
 nlohmann::json errorReply(std::string_view text);
 
 /// The reply's outcome: the reply itself when "ok" is true, else a `refused` error carrying its
-/// "error" text (or a malformedMessage error when the reply has no "ok").
+/// "error" text — `notReady` when the reply says "notReady" — (or a malformedMessage error when
+/// the reply has no "ok").
 Result<nlohmann::json> replyOutcome(const nlohmann::json& reply);
 
 }  // namespace tovelin::platform::control
