@@ -1,6 +1,7 @@
 #include "app/TovelinControlService.h"
 
 #include <atomic>
+#include <nlohmann/json.hpp>
 
 #include "app/DuplicateInstanceHandoff.h"
 #include "app/MenuBarManager.h"

@@ -6,6 +6,7 @@
 #include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/scan/ZoneClassification.h"
 #include "menubar/statusitems/ApplicationMenuFrame.h"
 #include "menubar/statusitems/DeviceOwnerAuthentication.h"
