@@ -89,6 +89,11 @@ platform::Result<void> ScriptSnapshotPathPolicy::write(const std::string& target
         const std::string resolvedRoot = resolvedFolder(root);
         if (!isInside(parent, resolvedRoot))
             continue;
+        // The root is one of the program's own folders (what lies above it is the person's):
+        // made when missing, as the first snapshot into ~/Desktop/Screenshots needs.
+        if (!FileSystem::current()->fileExists(resolvedRoot))
+            if (auto made = FileSystem::current()->createDirectory(resolvedRoot); !made)
+                return tl::unexpected(made.error());
         const std::string below =
             parent == resolvedRoot ? "" : parent.substr(resolvedRoot.size() + 1) + "/";
         auto written = FileSystem::current()->writeFileBeneath(resolvedRoot, below + name, bytes);
