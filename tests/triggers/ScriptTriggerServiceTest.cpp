@@ -11,7 +11,9 @@
 #include "platform/foundation/Text.h"
 #include "platform/runtime/Threads.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -30,6 +32,19 @@ bool processIsGone(int pid) {
         return true;
     const auto end = line.rfind(')');
     return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'Z';
+}
+
+/// Whether a process that is no child of the test ends (within ten seconds of the machine's time,
+/// at once when it has): a signal reaches it and it dies outside the virtual clock, so the wait
+/// is on the process itself, not on the loop.
+bool endsSoon(int pid) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return processIsGone(pid);
+    pollfd ended{fd, POLLIN, 0};
+    const int ready = ::poll(&ended, 1, 10000);
+    ::close(fd);
+    return ready == 1 || processIsGone(pid);
 }
 
 class ScriptTriggerServiceTest : public TriggerTest {
@@ -164,7 +179,7 @@ TEST_F(ScriptTriggerServiceTest, EveryKindOfRunEndsAndIsReaped) {
         auto child = linesOf(rows[i].childFile);
         ASSERT_EQ(child.size(), 1u);
         const int pid = std::stoi(child.front());
-        EXPECT_TRUE(desktop.runUntil([&] { return processIsGone(pid); }, 2)) << "child " << pid;
+        EXPECT_TRUE(endsSoon(pid)) << "child " << pid;
     }
     auto lines = logLines("ScriptTriggerService");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Script trigger: timed out after 5s, killing"),
@@ -272,7 +287,7 @@ TEST_F(ScriptTriggerServiceTest, TheServicesEndEndsWhatTheScriptStarted) {
     const int child = std::stoi(linesOf(children).front());
     EXPECT_FALSE(processIsGone(child));
     manager.reset();
-    EXPECT_TRUE(desktop.runUntil([&] { return processIsGone(child); }, 2)) << "child " << child;
+    EXPECT_TRUE(endsSoon(child)) << "child " << child;
 }
 
 }  // namespace
