@@ -129,6 +129,15 @@ class FileSystem : public std::enable_shared_from_this<FileSystem> {
     Result<std::string> readFile(const std::string& path);
     Result<void> writeFile(const std::string& path, std::string_view bytes,
                            WriteOptions options = {});
+    /// Writes `bytes` to the file `relativePath` ("a/b/shot.png": no empty, "." or ".." part)
+    /// names below `folder`, creating its missing folders (0755 before the umask) on the way, as
+    /// an atomic write does (a temporary file beside it, renamed over it). `folder` is opened as
+    /// given; below it no symbolic link is followed: each folder is opened from the one before it,
+    /// a link in a folder's place fails (ELOOP or ENOTDIR) before anything is made where it
+    /// points, and the rename replaces a link at the file's name instead of writing through it.
+    /// Faults: `createDirectory` on each folder made, `write` on the file.
+    Result<void> writeFileBeneath(const std::string& folder, const std::string& relativePath,
+                                  std::string_view bytes, unsigned permissions = 0644);
     /// Creates the folder and, with `intermediates`, its missing parents, each with `permissions`
     /// (before the umask); with `intermediates` an existing folder is fine, without it EEXIST.
     Result<void> createDirectory(const std::string& path, bool intermediates = true,
