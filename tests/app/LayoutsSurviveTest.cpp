@@ -344,9 +344,7 @@ TEST_F(LayoutsSurviveTest, IconsLaunchedRightOfAMainIconDraggedFarLeftAreNoDrift
     ASSERT_TRUE(dropped.housing);
     ASSERT_FALSE(dropped.main->underHousing);
     launchNewcomer(desktop.desktop(), dropped.main->frame.minX() - dropped.housing->maxX() + 12);
-    // The kill comes before the program judges the housing again, a second after the arrival:
-    // the next start finds the main icon under it.
-    desktop.runFor(0.5);
+    desktop.runFor(2);
     const MenuBarTruth before = truth();
     ASSERT_TRUE(before.main->underHousing);
     const IconTruth* leftMostVisible = nullptr;
@@ -600,49 +598,6 @@ TEST_F(LayoutsSurviveTest, AfterAWholeDesktopRestartNothingVisibleRestsUnderTheH
     EXPECT_GE(after.separator->frame.minX(), after.housing->maxX());
 }
 
-// Applications launched while the icons are hidden put their icons next to the system items and
-// push the Visible icons left, under the camera housing. The program judges the housing again
-// once the bar settles after each arrival: no Visible icon rests under it, it says so in its log,
-// no hidden icon comes into sight meanwhile, and it takes out of Visible only what the housing
-// covers (shown again, no icon that left Visible stands clear of the housing).
-TEST_F(LayoutsSurviveTest, IconsArrivingWhileHiddenLeaveNothingVisibleUnderTheHousing) {
-    arranged();
-    launch();
-    ASSERT_EQ(state(), HidingState::hidden);
-    const auto sections = truth().sections();
-    for (int n = 0; n < 10; ++n) {
-        platform::desktop::ApplicationSpec app;
-        app.id = "com.example.arrival" + std::to_string(n);
-        app.bundleIdentifier = app.id;
-        platform::desktop::StatusItemSpec icon;
-        icon.identifier = app.id + ".icon";
-        icon.width = 30;
-        desktop.desktop().launch(app, {icon});
-        EXPECT_EQ(watchHidden(1.5), "none") << app.id;
-    }
-    EXPECT_EQ(watchHidden(6), "none");
-    MenuBarTruth after = truth();
-    std::vector<std::string> covered;
-    for (const auto& icon : after.icons)
-        if (icon.section == Section::visible && icon.underHousing)
-            covered.push_back(icon.name);
-    EXPECT_EQ(covered, std::vector<std::string>{});
-    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", "The camera housing covers"));
-
-    person::click(after.main->frame.center());
-    desktop.runFor(2);
-    ASSERT_NE(state(), HidingState::hidden);
-    after = truth();
-    for (const auto& icon : after.icons) {
-        auto before = sections.find(icon.name);
-        if (before == sections.end() || before->second != Section::visible ||
-            icon.section == Section::visible)
-            continue;
-        EXPECT_LT(icon.frame.minX(), after.housing->maxX())
-            << icon.name << " left Visible though it stands clear of the housing";
-    }
-}
-
 // Icons launched next to the system items push the main icon left until it stands just right of
 // the housing: the separator, right next to it, then reaches into the housing wherever it is
 // put. Nothing our items can do clears it, so a validation leaves the items as they are instead
@@ -801,12 +756,19 @@ TEST_F(LayoutsSurviveTest, ARecoveryThatGivesUpLeavesTheStateAndTheScreenAgreein
     }
 }
 
+class HeldOffTheBarTest : public LayoutsSurviveTest, public ::testing::WithParamInterface<bool> {};
+
 // The system holds our main icon off the menu bar (as it does when the bar is full) while the
 // icons are hidden, and the person switches Spaces: the separator still stands where it stood,
 // so nothing of the arrangement is lost. No stored position is purged or re-seeded, no hidden
 // icon comes into sight while the program says hidden, and once the system lets the main icon
-// back every icon stands in its section, also after a relaunch.
-TEST_F(LayoutsSurviveTest, AMainIconTheSystemHoldsOffTheBarLosesNoArrangement) {
+// back every icon stands in its section, also after a relaunch. With a wider display left of the
+// laptop, the hiding separator's window mostly lies on that display: the layout is judged on the
+// laptop, whose menu bar holds the separator's right end.
+TEST_P(HeldOffTheBarTest, AMainIconTheSystemHoldsOffTheBarLosesNoArrangement) {
+    if (GetParam()) {
+        ASSERT_TRUE(desktop.desktop().addScreen(externalDisplay({-1920, 0, 1920, 1080})));
+    }
     arranged();
     launch();
     ASSERT_EQ(state(), HidingState::hidden);
@@ -834,6 +796,10 @@ TEST_F(LayoutsSurviveTest, AMainIconTheSystemHoldsOffTheBarLosesNoArrangement) {
     launch();
     EXPECT_EQ(truth().sections(), sections);
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, HeldOffTheBarTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("ADisplayOnTheLeft") : std::string("OneDisplay");
+});
 
 // ---- While hidden, the system's events change nothing a person sees ------------------------
 

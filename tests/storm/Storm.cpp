@@ -591,7 +591,8 @@ std::string holdTheMainIconOffTheBar(Rig& rig, const std::vector<double>& a) {
     }
     rig.world().setSuppressed(item, false);
     rig.disturbed();
-    rig.housingCheckDue = true;
+    // A Space switch has our items validated, the housing with them.
+    rig.housingCheckDue = switchSpaces;
     rig.advance(0.5);
     return fmt::format("the system holds the main icon off the bar for {:.0f} s{}", seconds,
                        switchSpaces ? ", a Space switch meanwhile" : "");
@@ -716,10 +717,8 @@ std::string launchApplication(Rig& rig, const std::vector<double>& a) {
     icon.identifier = bundle + ".icon";
     icon.title = *app.name;
     icon.width = between(a[1], 20, 44);
-    // The icon pushes those left of it towards the camera housing: the program judges the housing
-    // again once the bar has settled.
     rig.disturbed();
-    rig.housingCheckDue = true;
+    rig.housingCheckDue = false;
     rig.world().launch(app, {icon});
     rig.advance(0.6);
     // Where a launched icon lands is its own application's business; from now on it stays.

@@ -352,6 +352,22 @@ const Row kRows[] = {
       {"switch Space", {}},
       {"save and apply a profile", {}},
       {"a gesture in the menu bar", {0.897, 0.543, 0.565}}}},
+    // ---- Our main icon held off the bar keeps the layout.
+    // A display wider than the laptop stands left of it and the system holds our main icon off
+    // the bar across a Space switch: the hiding separator's window mostly lies on that display,
+    // so the recovery judged the stored layout by that display's width, took it for a layout that
+    // no longer holds and reset it to the launch-safe pair: SafeTunnel went from Visible to Hidden
+    // (seed 1, shrunk to these seven steps).
+    {"AMainIconHeldOffTheBarIsJudgedOnTheLaptopBesideALeftDisplay",
+     {{"change a setting", {0.222, 0.419}},
+      {"attach a display", {0.020, 0.507}},
+      {"a failed save", {0.609}},
+      {"Accessibility fault", {0.872, 0.162, 0.796}},
+      {"health repair", {}},
+      {"click main icon", {}},
+      {"the main icon held off the bar", {0.183, 0.057}}},
+     // The recovery really ran: without it the row would pass for nothing.
+     {"1 recreations"}},
     // ---- Found by seeds outside the fixed ones.
     // A launched icon without a stored position moved every item left of it; a reorder then
     // picked an icon up and let it go in the slot it left. The bar took every item's distance as

@@ -12,6 +12,7 @@
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "menubar/statusitems/StatusItemHealthSnapshot.h"
+#include "menubar/statusitems/StatusItemScreenResolver.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Screen.h"
 #include "platform/foundation/Logger.h"
@@ -41,7 +42,7 @@ ItemWindow windowOf(const ItemPointer& item) {
     auto window = button ? button->window() : nullptr;
     if (!window)
         return {};
-    return {window->frame(), window->screen()};
+    return {window->frame(), StatusItemScreenResolver::itemScreen(item)};
 }
 
 std::optional<platform::Rect> screenFrameOf(const ItemWindow& window) {
@@ -555,7 +556,10 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
                     "items from it instead of resetting it",
                     reason);
                 manager.geometryCache->invalidateAll();
-                manager.recreateStatusItemsFromPersistedLayout(reason, nullptr, false);
+                // The system wrote that it holds the main icon off the bar under its name; the
+                // item made again under that name would read it and come back hidden.
+                manager.recreateStatusItemsFromPersistedLayout(
+                    reason, [] { StatusBarController::clearVisibilityOverrides(); }, false);
             } else {
                 manager.geometryCache->invalidateAll();
                 manager.recreateStatusItemsFromPersistedLayout(

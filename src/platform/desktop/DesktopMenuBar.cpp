@@ -535,20 +535,23 @@ void Desktop::flapVisibility(ItemId item, int flips, Duration interval) {
 }
 
 void Desktop::setSuppressed(ItemId item, bool suppressed) {
-    // The system keeps the item off the bar on its own account: the item still says it is
-    // visible, and nothing of it goes into its owner's domain (an item made again under the same
-    // name is not hidden by it).
-    std::lock_guard lock(mutex_);
-    World& w = *world_;
-    auto it = w.items.find(item);
-    if (it == w.items.end() || it->second.suppressed == suppressed)
-        return;
-    changeItem(w, item, [&](ItemEntry& e) {
-        e.suppressed = suppressed;
-        e.menuOpen = false;
-        if (w.drag && w.drag->item == item)
-            w.drag.reset();
-    });
+    std::vector<PreferenceWrite> writes;
+    {
+        std::lock_guard lock(mutex_);
+        World& w = *world_;
+        auto it = w.items.find(item);
+        if (it == w.items.end() || it->second.suppressed == suppressed)
+            return;
+        changeItem(w, item, [&](ItemEntry& e) {
+            e.suppressed = suppressed;
+            e.menuOpen = false;
+            if (w.drag && w.drag->item == item)
+                w.drag.reset();
+            if (suppressed)
+                writes = w.visibilityWrites(e, false);
+        });
+    }
+    write(writes);
 }
 
 Registration Desktop::observeVisibility(ItemId item, std::function<void(bool)> observer) {

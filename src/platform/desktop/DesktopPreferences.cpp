@@ -1,8 +1,8 @@
 // What the status bar keeps in its owners' preference domains, as AppKit does: it reads an item's
 // position and visibility under its autosave name when the item gets one (at creation, the
-// default name), writes positions after a drag and visibility when an item is hidden, shown or
-// removed by the user (not when the system suppresses it). The store (StatusItemPreferences) is
-// outside the world, so reads and writes happen with the lock released.
+// default name), writes positions after a drag and visibility when an item is hidden, shown,
+// removed by the user or suppressed. The store (StatusItemPreferences) is outside the world, so
+// reads and writes happen with the lock released.
 #include "platform/desktop/World.h"
 #include "platform/runtime/Clock.h"
 

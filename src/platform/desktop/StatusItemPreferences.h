@@ -4,11 +4,12 @@
 // the position again in the current user's per-host global domain under the host form of the name.
 //
 // The desktop reads these when an item gets its autosave name (at creation, the default one) and
-// writes them after a Command-drag and when an item is hidden or shown, or removed by the user. Our
-// own application's domain is the real user-defaults domain; other applications' domains belong to
-// the desktop (they are other processes' files): in files below the desktop's folder when it has
-// one, so they outlive a run of `tovelin`, else in memory. The default store routes accordingly;
-// tests may install their own. Called from any thread, never with the world's lock held.
+// writes them after a Command-drag, when an item is hidden or shown, removed by the user or
+// suppressed. Our own application's domain is the real user-defaults domain; other applications'
+// domains belong to the desktop (they are other processes' files): in files below the desktop's
+// folder when it has one, so they outlive a run of `tovelin`, else in memory. The default store
+// routes accordingly; tests may install their own. Called from any thread, never with the world's
+// lock held.
 #include <map>
 #include <memory>
 #include <mutex>

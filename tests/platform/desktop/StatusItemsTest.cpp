@@ -359,10 +359,9 @@ TEST(StatusItems, SuppressionParksTheWindowAtTheOrigin) {
     EXPECT_TRUE(d.info(sync).isSettling);
     d.runFor(0.04);
     EXPECT_EQ(d.info(sync).frame.maxX(), syncBefore.maxX() + 28);
-    // The system's doing, not the owner's: nothing is written that would hide the item when it
-    // is made again.
-    EXPECT_FALSE(
-        UserDefaults::standard().object(std::string("NSStatusItem Visible ") + kSeparatorName));
+    EXPECT_EQ(
+        UserDefaults::standard().boolean(std::string("NSStatusItem Visible ") + kSeparatorName),
+        false);
     for (const auto& w : d.desktop().windowList(false, true)) {
         if (w.statusItem == own.separator->desktopItem()) {
             EXPECT_FALSE(w.onScreen);
