@@ -6,6 +6,7 @@
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
+#include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "platform/foundation/Logger.h"
@@ -47,6 +48,38 @@ std::optional<ScriptIconEntry> lookUp(const std::string& identifier) {
     return findScriptIcon(identifier, resolveScriptIconForMove(identifier));
 }
 
+/// Whether the menu bar itself shows the icon in `zone` now: its frame against our separators'
+/// live frames. A listing may be a few seconds old, or taken while our items were recreated; and
+/// while the icons are hidden nothing tells Always Hidden from Hidden. Without that word the
+/// move is made, and the engine's move tells.
+bool standsInZoneNow(const RunningApp& app, ScriptIconZone zone) {
+    auto manager = MenuBarManager::shared();
+    AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+    MenuBarFailedMoveRestore::Icon icon;
+    icon.bundleID = app.bundleId;
+    icon.menuExtraId = app.menuExtraIdentifier;
+    icon.statusItemIndex = app.statusItemIndex;
+    const auto now = MenuBarFailedMoveRestore::zoneNow(*manager, icon);
+    using Zone = MenuBarFailedMoveRestore::Zone;
+    const Zone wanted = zone == ScriptIconZone::visible  ? Zone::visible
+                        : zone == ScriptIconZone::hidden ? Zone::hidden
+                                                         : Zone::alwaysHidden;
+    return now == wanted;
+}
+
+/// The move that takes the icon to `target` from wherever it stands.
+ScriptMoveRoute routeInto(ScriptIconZone target) {
+    switch (target) {
+        case ScriptIconZone::visible:
+            return ScriptMoveRoute::hiddenToVisible;
+        case ScriptIconZone::hidden:
+            return ScriptMoveRoute::visibleToHidden;
+        case ScriptIconZone::alwaysHidden:
+            break;
+    }
+    return ScriptMoveRoute::intoAlwaysHidden;
+}
+
 // Reads the direct parameter as the hide and show commands do: a text, then not blank.
 std::optional<std::string> hideShowIdentifier(TovelinScriptCommand& command) {
     auto given = platform::appkit::scriptText(command.directParameter());
@@ -70,7 +103,8 @@ MoveOutcome fromMoveResult(std::optional<bool> result) {
     if (!result)
         return failedWith(MoveFailure::timedOut);
     if (!*result)
-        return failedWith(MoveFailure::failed);
+        return failedWith(MoveFailure::failed,
+                          AccessibilityMenuBarMoveFailureStore::shared()->consume());
     return {true, false, std::nullopt, std::nullopt};
 }
 
@@ -78,7 +112,8 @@ MoveOutcome requestScriptHide(const std::string& identifier) {
     auto found = lookUp(identifier);
     if (!found)
         return failedWith(MoveFailure::notFound);
-    if (found->zone == ScriptIconZone::alwaysHidden) {
+    if (found->zone == ScriptIconZone::alwaysHidden &&
+        standsInZoneNow(found->app, ScriptIconZone::alwaysHidden)) {
         keepInAlwaysHidden(*MenuBarManager::shared(), found->app);
         return {true, true, std::nullopt, std::nullopt};
     }
@@ -111,7 +146,7 @@ bool reportHideShow(TovelinScriptCommand& command, const MoveOutcome& outcome,
             command.fail(ScriptCommandMessages::timedOut);
             break;
         case MoveFailure::failed:
-            reportIconMoveFailed(command, identifier, destination, std::nullopt);
+            reportIconMoveFailed(command, identifier, destination, outcome.failureReason);
             break;
     }
     return false;
@@ -144,29 +179,8 @@ std::optional<bool> runScriptZoneMoveTask(const RunningApp& icon, ScriptIconZone
             kLog.error("AppleScript move-to-always-hidden direct drag failed");
         return result;
     }
-    return runScriptMove(*routeBetween(source, target), icon);
-}
-
-bool verifyScriptMoveFallback(const std::string& identifier, ScriptIconZone target) {
-    AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
-    auto found = findScriptIcon(identifier, refreshedScriptIconEntries(true, 2.5));
-    if (!found) {
-        kLog.error("AppleScript move fallback could not resolve exact icon after failed move");
-        return false;
-    }
-    const std::string targetText(scriptIconZoneRawValue(target));
-    if (found->zone == target) {
-        kLog.info(
-            "AppleScript move fallback accepted fresh exact-zone verification for "
-            "target=%{public}s",
-            targetText);
-        return true;
-    }
-    kLog.error(
-        "AppleScript move fallback exact-zone check failed: expected=%{public}s "
-        "actual=%{public}s",
-        targetText, std::string(scriptIconZoneRawValue(found->zone)));
-    return false;
+    const auto route = routeBetween(source, target);
+    return runScriptMove(route ? *route : routeInto(target), icon);
 }
 
 MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone target) {
@@ -179,19 +193,17 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
         identifier, std::string(scriptIconZoneRawValue(found->zone)),
         std::string(scriptIconZoneRawValue(target)));
     if (found->zone == target) {
-        if (target == ScriptIconZone::alwaysHidden)
-            keepInAlwaysHidden(*MenuBarManager::shared(), found->app);
-        return {true, true, std::nullopt, std::nullopt};
+        if (standsInZoneNow(found->app, target)) {
+            if (target == ScriptIconZone::alwaysHidden)
+                keepInAlwaysHidden(*MenuBarManager::shared(), found->app);
+            return {true, true, std::nullopt, std::nullopt};
+        }
+        kLog.info(
+            "AppleScript move target zone %{public}s not confirmed by the menu bar; moving",
+            std::string(scriptIconZoneRawValue(target)));
     }
-    auto result = runScriptZoneMoveTask(found->app, found->zone, target);
-    if (!result)
-        return failedWith(MoveFailure::timedOut);
-    if (*result)
-        return {true, false, std::nullopt, std::nullopt};
-    auto reason = AccessibilityMenuBarMoveFailureStore::shared()->consume();
-    if (verifyScriptMoveFallback(identifier, target))
-        return {true, false, std::nullopt, std::nullopt};
-    return failedWith(MoveFailure::failed, std::move(reason));
+    // The engine's answer is the menu bar's: every icon's section read after the move settled.
+    return fromMoveResult(runScriptZoneMoveTask(found->app, found->zone, target));
 }
 
 }  // namespace
@@ -208,6 +220,8 @@ platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon) {
     auto manager = weak.lock();
     if (!manager)
         co_return false;
+    // Whatever an earlier move left unread explains nothing of this one.
+    AccessibilityMenuBarMoveFailureStore::shared()->clear();
     bool started = false;
     switch (route) {
         case ScriptMoveRoute::intoAlwaysHidden:
@@ -238,8 +252,13 @@ platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon) {
             break;
         }
     }
-    if (!started)
+    if (!started) {
+        AccessibilityMenuBarMoveFailureStore::shared()->record(
+            icon.uniqueId() +
+            " could not be moved now: the menu bar is not ready for a move (another move, a "
+            "reveal or Tovelin's start-up is under way)");
         co_return false;
+    }
     auto move = manager->activeMoveTask;
     manager.reset();
     if (!move.valid())

@@ -5,9 +5,10 @@
 // always hidden"), which take an icon from wherever it is. Each looks the icon up by its
 // identifier, hands one move to the icon move engine with the origin appleScriptUserAction
 // through the script move task, waits at most 9 s (a move still running then is cancelled) and
-// answers true, or false with error -2700 and a sentence saying what to do next. A zone move
-// that the engine reports as failed still succeeds when a fresh scan finds the icon in the target
-// zone; its message carries the engine's last drag-failure reason.
+// answers true, or false with error -2700, the engine's reason (naming the icons) and a sentence
+// saying what to do next. The engine's answer is what the menu bar shows once the move settled,
+// every icon's section read; an icon that the listing puts in the zone asked already is answered
+// without a move only when the menu bar itself shows it there now.
 //
 // The commands may be called on any thread; the lookup, the settings changes and the moves run
 // on the main thread, whose loop the waits spin.

@@ -29,11 +29,12 @@ const Sequence kSequences[] = {
     // one of the drag's posts stalls past the watchdog. The move lands and pins weatherly, as
     // every move into Always Hidden that lands does; the quiet check after the relaunch fell
     // while the stalled drag's end was waited out, before the storm had taken that pin as the
-    // person's, and reported a pin nobody had asked for (seed 19).
+    // person's, and reported a pin nobody had asked for (seed 19; the icon's argument picks
+    // weatherly again now that the new section starts with no icon in it).
     {"APinTheMoveSettledAfterARelaunchIsThePersons",
      {{"click a tile in the Icon Panel", {0.861, 0.168, 0.240}},
       {"relaunch", {0.799, 0.908}},
-      {"a drag stalls past the watchdog", {0.617, 0.694, 0.396, 0.043, 0.756}}}},
+      {"a drag stalls past the watchdog", {0.617, 0.694, 0.040, 0.043, 0.756}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Found, PinStallStorm, ::testing::ValuesIn(kSequences),

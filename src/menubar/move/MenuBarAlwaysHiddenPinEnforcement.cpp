@@ -95,13 +95,11 @@ bool MenuBarAlwaysHiddenPinWorkflow::isNamedByAllowList(const TovelinAlwaysHidde
     return false;
 }
 
-bool MenuBarAlwaysHiddenPinWorkflow::isSeparatorOrderWrong(
-    double separatorX, double alwaysHiddenRight,
-    const std::optional<platform::appkit::Screen>& screen) {
+bool MenuBarAlwaysHiddenPinWorkflow::isSeparatorOrderWrong(double separatorX,
+                                                           double alwaysHiddenRight) {
     if (!std::isfinite(separatorX) || !std::isfinite(alwaysHiddenRight))
         return false;
-    return separatorX <= alwaysHiddenRight ||
-           MenuBarGeometryResolver::needsNotchSafeRepair(screen, alwaysHiddenRight);
+    return separatorX <= alwaysHiddenRight;
 }
 
 // ---- Enforcement and audit ----------------------------------------------------------------------
@@ -283,7 +281,7 @@ platform::Async<void> repairFollowUp(std::weak_ptr<MenuBarManager> weak, std::in
         co_return;
     auto reading = readOrder(*manager);
     if (!reading || !Workflow::isSeparatorOrderWrong(reading->separatorX,
-                                                     reading->alwaysHiddenRight, reading->screen)) {
+                                                     reading->alwaysHiddenRight)) {
         finishFollowUp(*manager, generation, "post-repair-", reason);
         co_return;
     }
@@ -329,7 +327,7 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::repairAlwaysHiddenSeparato
     }
     auto reading = readOrder(manager);
     if (!reading || !manager.statusBarControllerStorage ||
-        !isSeparatorOrderWrong(reading->separatorX, reading->alwaysHiddenRight, reading->screen))
+        !isSeparatorOrderWrong(reading->separatorX, reading->alwaysHiddenRight))
         co_return;
     const platform::Date now = platform::wallNow();
     if (manager.lastAlwaysHiddenRepairAt &&

@@ -7,6 +7,7 @@
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarFailedMoveRestore.h"
+#include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveShieldGate.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
@@ -156,13 +157,7 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
     if (!moved && !platform::isCancelled())
         co_await MenuBarFailedMoveRestore::putBackCarried(manager, icon, othersBefore);
 
-    MenuBarGeometryResolver& geometry = manager.geometryResolver();
-    co_await geometry.warmSeparatorCache(16);
-    co_await geometry.warmAlwaysHiddenSeparatorCache(16);
-    (void)geometry.getSeparatorOriginX(true);
-    (void)geometry.getSeparatorRightEdgeX(true);
-    (void)geometry.getAlwaysHiddenSeparatorOriginX();
-    (void)geometry.getAlwaysHiddenSeparatorBoundaryX();
+    co_await MenuBarMoveSteps::snapshotGeometry(manager);
 
     const bool skipHide = manager.shouldSkipHideForExternalMonitor();
     if (reorder.wasHidden) {

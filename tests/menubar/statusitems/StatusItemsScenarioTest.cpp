@@ -143,13 +143,10 @@ TEST_F(StatusItemsScenarioTest, ShowAllBringsTheAlwaysHiddenZoneAndRestoreTakesI
     storeApplicationPair(180, 340);
     Controller controller;
     settle();
+    // The always-hidden separator where an earlier arrangement left it: between "c" and "d".
+    Controller::setPreferredPosition(480, Controller::alwaysHiddenSeparatorAutosaveName());
     controller.ensureAlwaysHiddenSeparator(true);
     settle();
-    // On the notched laptop the seed stands right of the housing: between "c" and "d".
-    const double seed =
-        Controller::storedPosition(Controller::alwaysHiddenSeparatorAutosaveName()).value();
-    ASSERT_GT(seed, 400);
-    ASSERT_LT(seed, 560);
     configureHiding(controller);
     EXPECT_TRUE(onScreen("c"));
     EXPECT_FALSE(onScreen("d"));  // the always-hidden separator is 10000 long while expanded
