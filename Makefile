@@ -89,14 +89,16 @@ fuzz-build: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target fuzz_all
 
-# Runs every committed corpus input once through its libFuzzer target.
+# Runs every committed corpus input once through its libFuzzer target, with the target's
+# dictionary (fuzz/<name>.dict) where it has one, so a broken dictionary fails here too.
 fuzz-replay: fuzz-build
 	@set -e; count=0; \
 	for corpus in fuzz/corpus/*/; do \
 	  [ -d "$$corpus" ] || continue; \
 	  name=$$(basename $$corpus); \
+	  dict=""; [ -f fuzz/$$name.dict ] && dict="-dict=fuzz/$$name.dict"; \
 	  echo "replaying $$name"; \
-	  ./build/fuzz/fuzz/fuzz_$$name -runs=0 $$corpus; \
+	  ./build/fuzz/fuzz/fuzz_$$name -runs=0 $$dict $$corpus; \
 	  count=$$((count+1)); \
 	done; \
 	echo "replayed $$count corpora"

@@ -50,61 +50,13 @@
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Registry.h"
-
-// Counting replacements of the global allocation functions (malloc and free behind them, which
-// g++ flags at the inlined call sites of this file). Each thread counts on a cache line of its
-// own: one counter that every thread wrote would itself hand a line between the CPUs at every
-// allocation, and the free-cores figures would measure the counting.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-struct alignas(64) AllocationCounter {
-    std::atomic<std::uint64_t> count{0};
-};
-constexpr std::size_t kAllocationCounters = 256;
-AllocationCounter gAllocationCounters[kAllocationCounters];
-std::atomic<std::size_t> gNextAllocationCounter{0};
-thread_local std::size_t tl_allocationCounter = kAllocationCounters;  // none taken yet
-
-void countAllocation() {
-    if (tl_allocationCounter == kAllocationCounters)
-        tl_allocationCounter = gNextAllocationCounter.fetch_add(1) % kAllocationCounters;
-    gAllocationCounters[tl_allocationCounter].count.fetch_add(1, std::memory_order_relaxed);
-}
-
-std::uint64_t allocationsSoFar() {
-    std::uint64_t total = 0;
-    for (const AllocationCounter& counter : gAllocationCounters)
-        total += counter.count.load(std::memory_order_relaxed);
-    return total;
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    countAllocation();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "support/AllocationCounter.h"
 
 namespace {
 
 using namespace tovelin;
 using namespace tovelin::platform;
+using tovelin::bench::allocationsSoFar;
 using namespace tovelin::platform::desktop;
 using Positions = std::vector<MenuBarItemPosition>;
 using Owners = std::vector<RunningApp>;

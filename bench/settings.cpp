@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/ProcessContext.h"
+#include "settings/JsonFields.h"
 #include "settings/KeychainService.h"
 #include "settings/PersistenceService.h"
 

@@ -48,36 +48,7 @@
 #include "platform/ui/Node.h"
 #include "platform/ui/State.h"
 #include "settings/PersistenceService.h"
-
-// Counting replacements of the global allocation functions (malloc and free behind them, which
-// g++ flags at the inlined call sites of this file).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<std::size_t> gAllocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -202,11 +173,11 @@ void Rerender(benchmark::State& state) {
     int next = 0;
     std::size_t allocations = 0;
     for (auto _ : state) {
-        std::size_t before = gAllocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = tovelin::bench::allocationsSoFar();
         next = (next + 1) % static_cast<int>(state.range(0));
         f.handles.selected.set(next);
         f.host->renderIfNeeded();
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += tovelin::bench::allocationsSoFar() - before;
     }
     report(state, allocations);
 }
@@ -217,13 +188,13 @@ void RerenderChanged(benchmark::State& state) {
     auto changed = static_cast<std::size_t>(state.range(0));
     std::size_t allocations = 0;
     for (auto _ : state) {
-        std::size_t before = gAllocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = tovelin::bench::allocationsSoFar();
         f.handles.tiles.update([changed](std::vector<TileData>& tiles) {
             for (std::size_t i = 0; i < changed; ++i)
                 tiles[i].badged = !tiles[i].badged;
         });
         f.host->renderIfNeeded();
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += tovelin::bench::allocationsSoFar() - before;
     }
     report(state, allocations);
 }
@@ -233,10 +204,10 @@ void RerenderOneTile(benchmark::State& state) {
     Fixture f(static_cast<int>(state.range(0)));
     std::size_t allocations = 0;
     for (auto _ : state) {
-        std::size_t before = gAllocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = tovelin::bench::allocationsSoFar();
         f.handles.hovered.set(!*f.handles.hovered);
         f.host->renderIfNeeded();
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += tovelin::bench::allocationsSoFar() - before;
     }
     report(state, allocations);
 }
@@ -253,12 +224,12 @@ void KeyPress(benchmark::State& state, bool handled) {
                                               appkit::ModifierFlags::control);
     std::size_t allocations = 0;
     for (auto _ : state) {
-        std::size_t before = gAllocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = tovelin::bench::allocationsSoFar();
         bool taken = f.host->keyDown(event);
         benchmark::DoNotOptimize(taken);
         if (taken != handled)
             state.SkipWithError("the key went the wrong way");
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += tovelin::bench::allocationsSoFar() - before;
     }
     report(state, allocations);
 }
@@ -363,12 +334,12 @@ void IconPanelSelection(benchmark::State& state) {
         appkit::Event::key(appkit::EventType::keyDown, appkit::keycode::leftArrow, "\xef\x9c\x82")};
     std::size_t allocations = 0, turn = 0;
     for (auto _ : state) {
-        std::size_t before = gAllocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = tovelin::bench::allocationsSoFar();
         const bool taken = f.window->keyDown(keys[turn++ % 2]);
         f.host->renderIfNeeded();
         if (!taken)
             state.SkipWithError("the panel did not take the arrow key");
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += tovelin::bench::allocationsSoFar() - before;
     }
     report(state, allocations);
 }

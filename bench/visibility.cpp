@@ -7,6 +7,7 @@
 // --benchmark_repetitions to get medians.
 #include <benchmark/benchmark.h>
 #include <time.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <fstream>
@@ -40,7 +41,7 @@ Scenario instantDefaultDesktop() {
     Scenario s = Scenario::defaultDesktop();
     s.settleTime = 0;
     for (ApplicationSpec& app : s.applications)
-        app.accessibility.erase("latency");
+        app.accessibility->erase("latency");
     return s;
 }
 

@@ -2,6 +2,7 @@
 // the decoder treats it as one, and a plan can be built for whatever decodes.
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "settings/TovelinImportPreviewPlan.h"

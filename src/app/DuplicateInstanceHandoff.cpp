@@ -1,5 +1,7 @@
 #include "app/DuplicateInstanceHandoff.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/Text.h"
 
 namespace tovelin {

@@ -21,6 +21,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/system/LoginItem.h"
+#include "settings/SettingsController.h"
 #include "settingsui/MenuBarAppearanceService.h"
 #include "triggers/FocusModeService.h"
 #include "triggers/IconHotkeysService.h"

@@ -1,6 +1,7 @@
 #include "app/MenuBarManager.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "app/MenuBarLifecycleWorkflow.h"
 #include "app/MenuBarObserverWorkflow.h"
@@ -15,17 +16,23 @@
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryCache.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarActionWorkflow.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "menubar/statusitems/VisibilityReplayRules.h"
+#include "platform/appkit/StatusBarButton.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Registry.h"
+#include "settings/PersistenceService.h"
+#include "settings/SettingsController.h"
 #include "settingsui/MenuBarAppearanceService.h"
 #include "settingsui/MenuBarSpacingService.h"
 #include "triggers/FocusModeService.h"

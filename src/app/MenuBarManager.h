@@ -36,28 +36,30 @@
 #include "menubar/move/MenuBarBootstrapPhase.h"
 #include "menubar/move/MenuBarOperationCoordinator.h"
 #include "menubar/move/MenuBarPhysicalMoveOrigin.h"
-#include "menubar/scan/MenuBarGeometryCache.h"
-#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingState.h"
 #include "menubar/statusitems/MenuBarRevealTrigger.h"
-#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "menubar/statusitems/StatusItemScreenResolver.h"
 #include "platform/appkit/RunningApplication.h"
-#include "platform/appkit/StatusBarButton.h"
 #include "platform/appkit/StatusItem.h"
 #include "platform/geometry/Geometry.h"
 #include "platform/runtime/Published.h"
 #include "platform/runtime/Task.h"
 #include "platform/runtime/Time.h"
-#include "settings/PersistenceService.h"
-#include "settings/SettingsController.h"
 #include "settings/TovelinSettings.h"
 
 namespace tovelin {
 
 namespace platform::appkit {
 class Menu;
-}
+class TrackingArea;
+}  // namespace platform::appkit
+
+class MenuBarGeometryCache;
+class MenuBarGeometryResolver;
+class PersistenceService;
+class PersistenceServiceProtocol;
+class SettingsController;
+struct StatusItemHealthSnapshot;
 
 class HidingService;
 class StatusBarController;

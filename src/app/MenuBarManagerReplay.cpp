@@ -9,8 +9,10 @@
 #include "app/MenuBarManager.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
 

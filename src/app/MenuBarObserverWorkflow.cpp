@@ -5,6 +5,7 @@
 #include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
+#include "menubar/scan/MenuBarGeometryCache.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarActionWorkflow.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"

@@ -1,10 +1,12 @@
 #include "app/MenuBarProfileWorkflow.h"
 
 #include "app/MenuBarManager.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"

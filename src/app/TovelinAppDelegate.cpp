@@ -1,9 +1,12 @@
 #include "app/TovelinAppDelegate.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/DuplicateInstanceHandoff.h"
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TerminationGuard.h"
+#include "app/TovelinInstanceLock.h"
 #include "app/TovelinIntents.h"
 #include "app/TovelinSettingsWindow.h"
 #include "app/TovelinURLCommand.h"
@@ -46,6 +49,18 @@ platform::Async<void> sendLaunchEvent() {
     co_await EventTracker::shared()->trackEvent("app_launch", std::nullopt, std::nullopt);
 }
 
+/// A launch the handoff kept completes once this process holds the home's instance lock, which
+/// an instance it outlived or replaced lets go as it ends; `completeLaunch` refuses when it never
+/// does.
+platform::Async<void> completeDeferredLaunch(std::weak_ptr<TovelinAppDelegate> weak) {
+    if (auto self = weak.lock(); !self || !self->launchDeferredUntilHandoff())
+        co_return;
+    auto taken = co_await TovelinInstanceLock::takeWithin(TovelinAppDelegate::instanceLockWait);
+    (void)taken;
+    if (auto self = weak.lock(); self && self->launchDeferredUntilHandoff())
+        self->completeLaunch();
+}
+
 platform::Async<void> decideHandoffLater(std::weak_ptr<TovelinAppDelegate> weak,
                                          std::string bundleIdentifier, int processIdentifier,
                                          bool othersAtLaunch, std::optional<std::int64_t> ours) {
@@ -58,8 +73,7 @@ platform::Async<void> decideHandoffLater(std::weak_ptr<TovelinAppDelegate> weak,
     switch (decideHandoff(othersAtLaunch, !survivors.empty(), ours, theirs)) {
         case HandoffDecision::keep:
             kLog.info("Duplicate launch handoff resolved; keeping current instance alive.");
-            if (auto self = weak.lock(); self && self->launchDeferredUntilHandoff())
-                self->completeLaunch();
+            co_await completeDeferredLaunch(weak);
             co_return;
         case HandoffDecision::yield:
             kLog.error(
@@ -78,8 +92,7 @@ platform::Async<void> decideHandoffLater(std::weak_ptr<TovelinAppDelegate> weak,
                 static_cast<long>(*ours), static_cast<long>(*theirs), bundleIdentifier);
             for (const auto& survivor : survivors)
                 (void)survivor.terminate();
-            if (auto self = weak.lock(); self && self->launchDeferredUntilHandoff())
-                self->completeLaunch();
+            co_await completeDeferredLaunch(weak);
             co_return;
     }
 }
@@ -191,6 +204,11 @@ void TovelinAppDelegate::launchApplication() {
 
 void TovelinAppDelegate::completeLaunch() {
     launchDeferredUntilHandoff_ = false;
+    // Nothing of the launch is written before this process holds the home's instance lock.
+    if (auto taken = TovelinInstanceLock::shared()->take(); !taken) {
+        refuseLaunch(taken.error().description() + " Not starting a second one.");
+        return;
+    }
     (void)platform::UserDefaults::standard().set("NSInitialToolTipDelay", 100);
 
     appkit::Application::shared()->setActivationPolicy(
@@ -209,6 +227,14 @@ void TovelinAppDelegate::completeLaunch() {
 
     kLog.info("🏁 applicationDidFinishLaunching complete");
     writeLifecycleBreadcrumb("applicationDidFinishLaunching complete");
+}
+
+void TovelinAppDelegate::refuseLaunch(const std::string& reason) {
+    kLog.error("Ending this launch: %{public}s", reason);
+    TovelinInstanceLock::shared()->refuse(reason);
+    // This launch's own decision: the automation mode's guard lets it pass.
+    explicitTerminationRequested = true;
+    appkit::Application::shared()->terminate();
 }
 
 void TovelinAppDelegate::terminateApplication() {

@@ -29,6 +29,8 @@ class TovelinAppDelegate : public platform::appkit::ApplicationDelegate,
     static constexpr const char* keepAliveReason = "Tovelin must stay active as a menu bar app";
     /// How long a duplicate launch waits for the running instance before it decides.
     static constexpr double handoffGracePeriod = 2.0;
+    /// How long a launch the handoff kept waits for the instance lock to be let go.
+    static constexpr double instanceLockWait = 10.0;
 
     /// The activity that keeps automatic and sudden termination off; none before the launch.
     std::shared_ptr<platform::ActivityToken> keepAliveActivity;
@@ -53,8 +55,11 @@ class TovelinAppDelegate : public platform::appkit::ApplicationDelegate,
     /// writes nothing to the preferences, the settings or the status items' positions.
     void launchApplication();
     /// The rest of the launch: the tool-tip delay, the accessory policy, the manager, the
-    /// shortcuts, the Dock policy and the launch event.
+    /// shortcuts, the Dock policy and the launch event, once this process holds the home's
+    /// instance lock (TovelinInstanceLock.h); without it, the launch is refused instead.
     void completeLaunch();
+    /// Ends this launch before it wrote anything, saying why (the process exits with status 1).
+    void refuseLaunch(const std::string& reason);
     bool launchDeferredUntilHandoff() const { return launchDeferredUntilHandoff_; }
     void terminateApplication();
 

@@ -1,5 +1,7 @@
 #include "app/TovelinControlRequest.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tovelin {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "app/TovelinControlService.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/DuplicateInstanceHandoff.h"
 #include "app/MenuBarManager.h"
 #include "app/TovelinControlRequest.h"

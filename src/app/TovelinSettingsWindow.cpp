@@ -8,6 +8,7 @@
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Registry.h"
 #include "platform/system/ScreenCapture.h"
+#include "settings/SettingsController.h"
 #include "uikit/system/VellActivationPolicy.h"
 
 namespace tovelin {

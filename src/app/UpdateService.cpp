@@ -1,5 +1,7 @@
 #include "app/UpdateService.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/MenuBarManager.h"
 #include "automation/EventTracker.h"
 #include "platform/appkit/Application.h"

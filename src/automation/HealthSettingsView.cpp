@@ -8,6 +8,7 @@
 #include "browse/SearchService.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Logger.h"

@@ -6,6 +6,7 @@
 #include "app/MenuBarProfileWorkflow.h"
 #include "automation/HealthSettingsView.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/appkit/Application.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Registry.h"

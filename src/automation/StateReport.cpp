@@ -12,6 +12,7 @@
 #include "browse/SearchService.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Event.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <nlohmann/json.hpp>
 
 namespace tovelin {
 
@@ -23,7 +24,7 @@ std::string infoText(const platform::appkit::Bundle& bundle, const char* key,
 
 std::optional<BrowseVisibleLaneCrowdingEvent> BrowseVisibleLaneCrowdingEvent::fromNotification(
     const platform::Notification& notification) {
-    const auto& info = notification.userInfo;
+    const nlohmann::json& info = *notification.userInfo;
     if (!info.is_object())
         return std::nullopt;
     auto bundle = info.find("bundleID");

@@ -7,6 +7,7 @@
 #include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/scan/ZoneClassification.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/appkit/Screen.h"

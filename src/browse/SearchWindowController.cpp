@@ -3,6 +3,7 @@
 #include "browse/SearchWindowController.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "app/MenuBarManager.h"
 #include "browse/KeyablePanel.h"

@@ -19,7 +19,7 @@
 // handles. `show` and `toggle` are virtual so that tests can stand in for the window.
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "app/MenuBarManager.h"
 #include "automation/ScriptSnapshotPathPolicy.h"

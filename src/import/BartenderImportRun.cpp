@@ -15,8 +15,10 @@
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/Text.h"
 #include "platform/system/Workspace.h"
 
 namespace tovelin {

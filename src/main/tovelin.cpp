@@ -9,7 +9,9 @@
 // value prints what is wrong and the usage to standard error and exits 2.
 //
 // `tovelin tovelin://…` while Tovelin runs hands the URL to the running instance and exits; with
-// none running it starts and opens the URL once launched, as the system does.
+// none running it starts and opens the URL once launched, as the system does. Never two on one
+// home: a launch that cannot hold the home's instance lock (app/TovelinInstanceLock.h) and
+// cannot hand over to its holder says why and exits 1.
 #include <fmt/core.h>
 #include <pthread.h>
 
@@ -28,9 +30,13 @@
 #include "app/RiziroDiriNotice.h"
 #include "app/TerminationGuard.h"
 #include "app/TovelinAppDelegate.h"
+#include "app/TovelinCommandLine.h"
 #include "app/TovelinControlService.h"
+#include "app/TovelinInstanceLock.h"
 #include "app/TovelinProcessEntry.h"
+#include "onboarding/ApplicationImages.h"
 #include "platform/appkit/Application.h"
+#include "platform/appkit/AssetCatalog.h"
 #include "platform/appkit/Bundle.h"
 #include "platform/control/ControlClient.h"
 #include "platform/control/ControlFolder.h"
@@ -48,74 +54,6 @@ using namespace tovelin;
 using namespace tovelin::platform;
 
 constexpr int kUsageExit = 2;
-
-std::string usage() {
-    return "Usage: tovelin [--desktop FILE] [--display [PORT]] [tovelin://COMMAND ...]\n"
-           "       tovelin --unregister | --help | --version\n"
-           "\n"
-           "Runs Tovelin, the menu-bar manager, on a simulated macOS desktop.\n"
-           "\n"
-           "  --desktop FILE    run on the desktop the scenario FILE describes (default: the\n"
-           "                    built-in notched laptop with about fifteen applications' icons)\n"
-           "  --display [PORT]  show the desktop in a browser page on 127.0.0.1:PORT (any free\n"
-           "                    port without one) and print its address\n"
-           "  tovelin://...     open the URL once launched; with Tovelin running, hand it over\n"
-           "                    and exit (tovelin://toggle, show, hide, settings, ...)\n"
-           "  --unregister      unregister the login item and exit\n"
-           "  -h, --help        show this text\n"
-           "  --version         show the version\n"
-           "\n"
-           "Exit status: 0 after a normal end, 1 when it cannot start (or a handed-over URL was\n"
-           "refused, or the running Tovelin is too busy to take it), 2 for a usage error.\n";
-}
-
-/// What the command line asks for, read whole before anything starts.
-struct CommandLine {
-    bool help = false;
-    bool version = false;
-    std::optional<std::string> scenarioPath;
-    std::optional<int> displayPort;  // 0: any free port
-    std::vector<std::string> urls;   // the "tovelin:" URLs, as the system hands them to a launch
-};
-
-bool isPortText(const std::string& text) {
-    return !text.empty() && text.size() <= 5 &&
-           text.find_first_not_of("0123456789") == std::string::npos && std::stoi(text) <= 65535;
-}
-
-/// The command line, or what is wrong with it.
-std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& arguments) {
-    CommandLine line;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool hasNext = i + 1 < arguments.size();
-        if (argument == "--help" || argument == "-h") {
-            line.help = true;
-        } else if (argument == "--version") {
-            line.version = true;
-        } else if (argument == "--desktop") {
-            if (!hasNext || arguments[i + 1].empty())
-                return std::string("--desktop needs a scenario file.");
-            line.scenarioPath = arguments[++i];
-        } else if (argument == "--display") {
-            // The port is optional: what follows is one only when it is not an option or a URL.
-            if (hasNext && !arguments[i + 1].starts_with("-") &&
-                !arguments[i + 1].starts_with("tovelin:")) {
-                if (!isPortText(arguments[i + 1]))
-                    return "--display takes a port from 0 to 65535, not “" + arguments[i + 1] +
-                           "”.";
-                line.displayPort = std::stoi(arguments[++i]);
-            } else {
-                line.displayPort = 0;
-            }
-        } else if (argument.starts_with("tovelin:")) {
-            line.urls.push_back(argument);
-        } else {
-            return "unknown option “" + argument + "”.";
-        }
-    }
-    return line;
-}
 
 /// Interrupted atomic writes (a kill -9 between the temporary file and its rename) leave their
 /// temporary files beside the target: cleared at every start from each folder the program
@@ -184,16 +122,16 @@ int main(int argc, char** argv) {
         std::make_shared<const ProcessContext>(ProcessContext::fromRealProcess(arguments)));
 
     // "--unregister" is the one verb, whatever stands beside it; the rest is read whole first.
-    CommandLine line;
+    TovelinCommandLine line;
     if (!hasUnregisterArgument(arguments)) {
-        auto parsed = parseCommandLine(arguments);
+        auto parsed = TovelinCommandLine::parse(arguments);
         if (const auto* problem = std::get_if<std::string>(&parsed)) {
-            fmt::print(stderr, "tovelin: {}\n\n{}", *problem, usage());
+            fmt::print(stderr, "tovelin: {}\n\n{}", *problem, TovelinCommandLine::usage());
             return kUsageExit;
         }
-        line = std::get<CommandLine>(parsed);
+        line = std::get<TovelinCommandLine>(parsed);
         if (line.help) {
-            fmt::print("{}", usage());
+            fmt::print("{}", TovelinCommandLine::usage());
             return 0;
         }
         if (line.version) {
@@ -234,10 +172,21 @@ int main(int argc, char** argv) {
         start::stopDesktop();
         return status;
     }
+    // One Tovelin per home, before anything of the application starts: a launch that cannot
+    // hold the instance lock goes on only to hand over to the instance that holds it.
+    const bool notice = shouldShowMacOS27Notice();
+    const bool mayHandOver = !notice && !isNoKeychainAutomationMode();
+    if (auto refused = TovelinInstanceLock::shared()->refusalBeforeLaunch(mayHandOver)) {
+        fmt::print(stderr, "tovelin: {}\n", *refused);
+        start::stopDesktop();
+        return 1;
+    }
     for (const auto& line : (*desktop)->describeMenuBar())
         fmt::print(stderr, "menu bar: {}\n", line);
     application->setActivationPolicy(appkit::ApplicationActivationPolicy::accessory);
     application->setAppearance(std::string("NSAppearanceNameDarkAqua"));
+    addApplicationImages();
+    application->setApplicationIconImage(appkit::AssetCatalog::image("AppIcon"));
     if (auto mismatch = bundleIdentifierMismatch(appkit::Bundle::main().bundleIdentifier())) {
         fmt::print(stderr, "Fatal error: {}\n", *mismatch);
         std::abort();
@@ -272,7 +221,7 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<appkit::ApplicationDelegate> delegate;
     std::unique_ptr<control::ControlServer> server;
-    if (shouldShowMacOS27Notice()) {
+    if (notice) {
         delegate = std::make_shared<RiziroDiriNoticeDelegate>();
     } else {
         // Listening before the launch, so another instance finds this one from its first moment.
@@ -302,8 +251,13 @@ int main(int argc, char** argv) {
     delegate.reset();
     shownDisplay.reset();
     loop.reset();
+    const auto refused = TovelinInstanceLock::shared()->refusal();
     Registry::reset();
     start::stopDesktop();
+    if (refused) {
+        fmt::print(stderr, "tovelin: {}\n", *refused);
+        return 1;
+    }
     fmt::print(stderr, "tovelin stopped\n");
     return 0;
 }

@@ -29,20 +29,9 @@
 #include "platform/foundation/Uuid.h"
 #include "platform/runtime/Time.h"
 #include "settings/EnumTexts.h"
+#include "settings/JsonTypes.h"
 
 namespace tovelin {
-
-using Json = nlohmann::json;
-using platform::Error;
-using platform::Result;
-
-/// Binary data as the records carry it (a PNG image, a keychain value).
-using Data = std::vector<std::uint8_t>;
-
-/// How the carrying file writes dates: a JSON number of seconds since 2001-01-01 00:00:00 UTC
-/// (`secondsSinceReferenceDate`: the settings and profile files) or ISO-8601 text with a "Z"
-/// offset and whole seconds (`iso8601`: the export archive and every imported file).
-using platform::DateStyle;
 
 /// The error domain of every record decoding failure.
 inline constexpr std::string_view kDecodingErrorDomain = "DecodingError";

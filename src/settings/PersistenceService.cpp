@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/foundation/Text.h"
+#include "settings/JsonFields.h"
 
 namespace tovelin {
 

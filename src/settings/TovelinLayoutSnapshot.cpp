@@ -1,5 +1,7 @@
 #include "settings/TovelinLayoutSnapshot.h"
 
+#include "settings/JsonFields.h"
+
 namespace tovelin {
 
 Result<TovelinLayoutSnapshot::DisplayBackup> TovelinLayoutSnapshot::DisplayBackup::fromJson(

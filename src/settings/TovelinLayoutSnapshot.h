@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "settings/JsonFields.h"
+#include "settings/JsonTypes.h"
 
 namespace tovelin {
 

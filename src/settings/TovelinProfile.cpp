@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "settings/JsonFields.h"
+
 namespace tovelin {
 
 Result<TovelinProfile> TovelinProfile::fromJson(const Json& json, DateStyle dates) {

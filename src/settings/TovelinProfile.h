@@ -9,7 +9,7 @@
 
 #include "platform/foundation/Uuid.h"
 #include "platform/runtime/Time.h"
-#include "settings/JsonFields.h"
+#include "settings/JsonTypes.h"
 #include "settings/TovelinLayoutSnapshot.h"
 #include "settings/TovelinSettings.h"
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "settings/JsonFields.h"
+
 namespace tovelin {
 
 Result<KeyboardShortcutData> KeyboardShortcutData::fromJson(const Json& json, DateStyle dates) {

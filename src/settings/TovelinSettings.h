@@ -21,7 +21,7 @@
 #include "platform/foundation/Uuid.h"
 #include "platform/runtime/Time.h"
 #include "settings/EnumTexts.h"
-#include "settings/JsonFields.h"
+#include "settings/JsonTypes.h"
 #include "settings/TovelinLayoutSnapshot.h"
 #include "settingsui/MenuBarAppearanceSettings.h"
 

@@ -5,6 +5,7 @@
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Text.h"
 #include "platform/runtime/Clock.h"
+#include "settings/JsonFields.h"
 
 namespace tovelin {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/runtime/Time.h"
-#include "settings/JsonFields.h"
+#include "settings/JsonTypes.h"
 #include "settings/TovelinLayoutSnapshot.h"
 #include "settings/TovelinProfile.h"
 #include "settings/TovelinSettings.h"

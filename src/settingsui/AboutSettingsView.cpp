@@ -1,5 +1,6 @@
 #include "settingsui/AboutSettingsView.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "automation/TovelinDiagnostics.h"

@@ -10,6 +10,7 @@
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/OpenPanel.h"
 #include "platform/foundation/ProcessContext.h"
+#include "settings/PersistenceService.h"
 #include "settingsui/ColorHex.h"
 #include "settingsui/MenuBarSpacingService.h"
 #include "uikit/VellButtons.h"

@@ -1,5 +1,7 @@
 #include "settingsui/GeneralSettingsDataSection.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
 #include "import/BartenderImportService.h"
@@ -12,6 +14,7 @@
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Task.h"
+#include "settings/PersistenceService.h"
 #include "uikit/VellButtons.h"
 #include "uikit/VellColors.h"
 #include "uikit/settings/CompactRows.h"

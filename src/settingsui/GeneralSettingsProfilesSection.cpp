@@ -5,6 +5,7 @@
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
 #include "platform/foundation/Locale.h"
+#include "settings/PersistenceService.h"
 #include "uikit/VellButtons.h"
 #include "uikit/VellColors.h"
 #include "uikit/settings/CompactRows.h"

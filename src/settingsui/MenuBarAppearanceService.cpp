@@ -61,8 +61,8 @@ std::string lowercasedTrimmed(std::string text) {
     return text;
 }
 
-/// The appearance the overlay is drawn in: the system's light or dark choice on the application's
-/// base, keeping a high-contrast base high-contrast.
+/// The appearance the overlay is drawn in: the system's light or dark choice (the menu bar's, not
+/// this application's forced dark one), keeping a high-contrast base high-contrast.
 std::optional<std::string> resolvedAppearance(const appkit::Application& app,
                                               std::optional<std::string> style) {
     std::string base = app.effectiveAppearance();
@@ -77,7 +77,10 @@ std::optional<std::string> resolvedAppearance(const appkit::Application& app,
         named = highContrast ? appkit::AppearanceName::accessibilityHighContrastAqua
                              : appkit::AppearanceName::aqua;
     } else {
-        named = match.value_or(base);
+        // The system removes the text in its light appearance: the menu bar is light then, even
+        // though this application draws its own windows dark.
+        named = highContrast ? appkit::AppearanceName::accessibilityHighContrastAqua
+                             : appkit::AppearanceName::aqua;
     }
     if (!appkit::AppearanceName::isKnown(*named))
         return base;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/foundation/Text.h"
+#include "settings/JsonFields.h"
 
 namespace tovelin {
 namespace {

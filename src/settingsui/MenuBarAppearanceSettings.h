@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/JsonFields.h"
+#include "settings/JsonTypes.h"
 
 namespace tovelin {
 

@@ -5,6 +5,7 @@
 // shared instance.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ManagerTestSupport.h"
 #include "app/MenuBarManager.h"
@@ -466,7 +467,7 @@ class HandoffTest : public AppDelegateTest {
         if (build)
             desktop.context().mainBundle.infoDictionary["CFBundleVersion"] = std::to_string(*build);
         else
-            desktop.context().mainBundle.infoDictionary.erase("CFBundleVersion");
+            desktop.context().mainBundle.infoDictionary->erase("CFBundleVersion");
         delegate->terminateDuplicateInstances();
     }
     bool running(int pid) { return desktop.desktop().process(pid).has_value(); }

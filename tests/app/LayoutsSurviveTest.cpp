@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/LogStore.h"

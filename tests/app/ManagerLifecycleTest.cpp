@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <nlohmann/json.hpp>
 
 #include "ManagerTestSupport.h"
 #include "app/MenuBarLifecycleWorkflow.h"
@@ -12,12 +13,16 @@
 #include "app/MenuBarProfileWorkflow.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/scan/MenuBarGeometryCache.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/StatusBarController.h"
+#include "platform/appkit/StatusBarButton.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/Registry.h"
 #include "platform/system/LoginItem.h"
+#include "settings/PersistenceService.h"
 
 namespace tovelin::test {
 namespace {

@@ -3,12 +3,15 @@
 // sleep, wake, Space and session events.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ManagerTestSupport.h"
 #include "app/MenuBarObserverWorkflow.h"
+#include "menubar/scan/MenuBarGeometryCache.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/appkit/Application.h"
 #include "platform/system/Workspace.h"
+#include "settings/PersistenceService.h"
 
 namespace tovelin::test {
 namespace {

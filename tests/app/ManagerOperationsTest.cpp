@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ManagerTestSupport.h"
+#include "menubar/scan/MenuBarGeometryCache.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/runtime/NotificationCenter.h"

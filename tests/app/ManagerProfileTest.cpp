@@ -7,8 +7,10 @@
 #include "ManagerTestSupport.h"
 #include "app/MenuBarProfileWorkflow.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/runtime/MainLoop.h"
+#include "settings/PersistenceService.h"
 
 namespace tovelin::test {
 namespace {

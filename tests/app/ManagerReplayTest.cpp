@@ -7,6 +7,7 @@
 
 #include "ManagerTestSupport.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/runtime/MainLoop.h"
 
 namespace tovelin::test {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/RiziroDiriNotice.h"
 #include "platform/foundation/FileSystem.h"

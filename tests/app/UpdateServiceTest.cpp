@@ -3,6 +3,7 @@
 // focus, what clears it, and the usage events.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ManagerTestSupport.h"
 #include "app/UpdateService.h"
@@ -11,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/SoftwareUpdate.h"
 #include "platform/system/UserNotifications.h"
+#include "settings/PersistenceService.h"
 
 namespace tovelin::test {
 namespace {
@@ -120,7 +122,7 @@ TEST_F(UpdateServiceTest, OnlyTheReleaseBuildUpdates) {
 }
 
 TEST_F(UpdateServiceTest, WithoutAFeedNothingIsAsked) {
-    desktop.context().mainBundle.infoDictionary.erase(Updater::kFeedURLKey);
+    desktop.context().mainBundle.infoDictionary->erase(Updater::kFeedURLKey);
     makeManager();
     desktop.runFor(8 * 86400);
     service().checkForUpdates();

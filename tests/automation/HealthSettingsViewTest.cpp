@@ -6,6 +6,7 @@
 
 #include "HealthTestSupport.h"
 #include "automation/HealthSettingsView.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/foundation/Locale.h"
 

@@ -13,6 +13,7 @@
 #include "app/MenuBarProfileWorkflow.h"
 #include "browse/SearchService.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/desktop/AccessibilityWorld.h"
 #include "platform/runtime/Registry.h"
 #include "platform/ui/Host.h"

@@ -6,6 +6,7 @@
 #include "automation/HealthWizardController.h"
 #include "platform/appkit/Window.h"
 #include "platform/ui/HostingView.h"
+#include "settings/PersistenceService.h"
 
 namespace tovelin::test {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "app/MenuBarLifecycleWorkflow.h"
 #include "automation/LayoutSnapshotCommand.h"

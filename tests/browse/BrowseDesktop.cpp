@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "browse/SearchService.h"
 #include "browse/SearchWindowController.h"

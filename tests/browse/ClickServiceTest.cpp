@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "BrowseDesktop.h"
 #include "browse/AccessibilityClickService.h"

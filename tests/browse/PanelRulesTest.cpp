@@ -2,6 +2,7 @@
 // the reorder request, the grid sizing, the crowded-lane test and its once-per-version key, the
 // duplicate markers, the two key tables, the group members and the second menu bar's search.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "browse/BrowseCrowdedHint.h"
 #include "browse/BrowseDuplicates.h"

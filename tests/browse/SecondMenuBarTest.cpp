@@ -21,6 +21,7 @@
 #include "platform/runtime/Registry.h"
 #include "platform/ui/HostingView.h"
 #include "platform/ui/Inspector.h"
+#include "settings/PersistenceService.h"
 #include "uikit/VellColors.h"
 
 namespace tovelin::test {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "BrowseDesktop.h"
 #include "browse/KeyablePanel.h"

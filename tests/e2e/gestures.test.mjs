@@ -14,7 +14,7 @@ before(async () => {
   ({ tovelin, browser, page } = await openHiddenProgramPage({
     settings: {
       hasCompletedOnboarding: true, hasCompletedHealthWizard: true,
-      showOnHover: true, hoverDelay: 1, autoRehide: true, rehideDelay: 2,
+      showOnHover: true, showOnScroll: true, hoverDelay: 1, autoRehide: true, rehideDelay: 2,
     },
     // A later launch: the first one since the passive reveals went off by default switches
     // hover off once.
@@ -60,4 +60,16 @@ test("the toggle shortcut typed on the page shows and hides the icons", async ()
   await menuBarSettled(page);
   await page.keyboard.press("Meta+Backslash");
   await item("DropSync").waitFor({ state: "detached", timeout: 10000 });
+});
+
+test("one notch of the wheel over the menu bar reveals the icons", async () => {
+  const away = await screenPoint(0.4, 500);
+  await page.mouse.move(away.x, away.y, { steps: 3 });
+  await item("DropSync").waitFor({ state: "detached", timeout: 10000 });
+  // A person's notch is 100 pixels: the gesture sees it as one scroll past its threshold.
+  const top = await screenPoint(0.3, 6);
+  await page.mouse.move(top.x, top.y);
+  await page.mouse.wheel(0, -100);
+  await waitForLog(page, "Scroll dwell started in menu bar: up");
+  await item("DropSync").waitFor({ timeout: 10000 });
 });

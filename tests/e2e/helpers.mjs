@@ -117,8 +117,16 @@ export async function menuBarSettled(page, timeout = 10000) {
 }
 
 /// Waits until the program's log, as the page's side panel shows it, has a line matching
-/// `pattern` (a regular expression's source).
+/// `pattern` (a regular expression's source). The panel is asked for every level first (it shows
+/// notices and above unless asked).
 export async function waitForLog(page, pattern, timeout = 20000) {
+  await page.evaluate(() => {
+    const choice = document.getElementById("log-level");
+    if (choice && choice.value !== "debug") {
+      choice.value = "debug";
+      choice.dispatchEvent(new Event("change"));
+    }
+  });
   await page.waitForFunction(
     source => new RegExp(source).test(document.getElementById("log")?.textContent ?? ""),
     pattern, { timeout });

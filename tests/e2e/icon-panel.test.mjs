@@ -127,6 +127,13 @@ test("a tile dragged onto the Visible tab brings its icon into the visible menu 
 });
 
 test("a click on a hidden icon's tile opens that application's menu in the menu bar", async () => {
+  // The move into Visible may have found the lane crowded: the hint it shows floats over the
+  // grid's bottom rows, and the person puts it away first (it may come up a moment late).
+  const hint = drawn("The menu bar is getting crowded\\.");
+  if (await hint.waitFor({ timeout: 3000 }).then(() => true, () => false)) {
+    await clickAt(drawn("OK"));
+    await hint.waitFor({ state: "detached", timeout: 5000 });
+  }
   await clickAt(drawn("DropSync"));
   const menu = page.locator(".item-menu");
   await menu.waitFor({ timeout: 20000 });

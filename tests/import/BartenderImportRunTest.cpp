@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "app/MenuBarManager.h"
 #include "import/BartenderImportService.h"

@@ -5,6 +5,7 @@
 #include "app/ManagerTestSupport.h"
 #include "import/ImportTestSupport.h"
 #include "platform/system/LoginItem.h"
+#include "settings/PersistenceService.h"
 
 namespace tovelin {
 namespace {

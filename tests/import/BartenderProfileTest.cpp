@@ -98,6 +98,10 @@ TEST(BartenderProfileTest, SplitsTheOwnerByTheLongestKnownPrefix) {
         {"com.example.app-pro-Item-2", Split{"com.example.app-pro", "Item-2", true}},
         {"com.example.app-Item-2", Split{"com.example.app", "Item-2", true}},
         {"com.example.app-", Split{"com.example.app", "", true}},
+        // A known identifier is the owner only up to a dash: another application's that only
+        // starts with it is not.
+        {"com.example.appX", Split{"com.example.appX", std::nullopt, false}},
+        {"com.example.appX-Item-1", Split{"com.example.appX", "Item-1", false}},
         {"com.other.tool-Item-1", Split{"com.other.tool", "Item-1", false}},
         {"com.other.tool-", Split{"com.other.tool", std::nullopt, false}},
         {"com.other.tool", Split{"com.other.tool", std::nullopt, false}},
@@ -184,6 +188,7 @@ TEST(BartenderProfileTest, ResolvesEachShapeOfItemOrCountsWhyNot) {
         {"com.example.multi-Sync Tool", "", Why::ambiguous},
         {"com.example.single-whatever.it.says", "com.example.single::statusItem:0"},
         {"com.example.single", "com.example.single::statusItem:0"},
+        {"com.example.singleX", "", Why::notRunning},
         {"com.example.app-pro-Item-2", "com.example.app-pro::statusItem:2"},
         {"com.example.app-pro", "com.example.app-pro::statusItem:0"},
         {"com.example.app-Item-99999999999999999999", "com.example.app::statusItem:0"},

@@ -2,6 +2,7 @@
 // the drag by that window (the drag itself is judged on the desktop by the import run's tests).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/ManagerTestSupport.h"
 #include "import/BartenderImportService.h"

@@ -6,6 +6,7 @@
 #include "import/IceImportService.h"
 #include "import/ImportTestSupport.h"
 #include "platform/foundation/FileSystem.h"
+#include "settings/PersistenceService.h"
 
 namespace tovelin {
 namespace {

@@ -2,6 +2,7 @@
 // order, and the two buttons (Import also on Return), which only call their closures.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "import/ImportPreviewSheet.h"
 #include "uikit/UikitTestSupport.h"

@@ -271,6 +271,37 @@ TEST_F(DisplayDoorTest, LongPollsAndEventStreamsLeaveRoomForThePage) {
         ::close(fd);
 }
 
+TEST_F(DisplayDoorTest, AWaitingHeadIsParkedAsItsGetIsAndAnsweredWithoutABody) {
+    ASSERT_TRUE(startDisplay()) << log;
+    auto state = ask(request("GET", "/" + key + "/state"));
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(state, found, std::regex(R"("version":(\d+))")));
+    const std::string current = "/" + key + "/state?after=" + found[1].str();
+    auto open = [&](const std::string& path) {
+        int fd = connectTo(port);
+        std::string bytes = request("HEAD", path);
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        return fd;
+    };
+    const int farAhead = open("/" + key + "/state?after=999999");
+    const int next = open(current);
+
+    // The page's own requests still answer at once.
+    const auto asked = Clock::now();
+    EXPECT_EQ(statusOf(ask(request("GET", "/" + key + "/symbols.json"))), 200);
+    EXPECT_EQ(statusOf(ask(request("GET", "/" + key + "/state"))), 200);
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(2));
+
+    // A newer state answers the one waiting for it: the head alone.
+    ASSERT_EQ(run("tovelinctl", {"open", "tovelin://toggle"}).exitCode, 0);
+    auto answer = exchange(next, "", 10);
+    EXPECT_EQ(statusOf(answer), 200) << answer;
+    EXPECT_NE(answer.find("Content-Length: "), std::string::npos) << answer;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\n")) << answer;
+    ::close(next);
+    ::close(farAhead);
+}
+
 TEST_F(DisplayDoorTest, StatusCountsTheIconsAPersonSees) {
     ASSERT_TRUE(startDisplay()) << log;
     // The page's state is the desktop's own truth: other applications' icons drawn on screen

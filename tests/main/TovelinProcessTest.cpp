@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstring>
@@ -131,6 +132,82 @@ TEST_F(TovelinProcessTest, ANewerBuildReplacesTheRunningOne) {
     EXPECT_EQ((*status())["build"], "2");
 }
 
+// Instances find one another through their control sockets; where the first has none, or will
+// not hand over, a second launch on the same home says why and ends before it writes anything.
+TEST_F(TovelinProcessTest, ASecondTovelinNeverRunsBesideTheFirstOnOneHome) {
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path& runtime)> prepare;
+        const char* why;
+        bool automation = false;
+    };
+    const Row rows[] = {
+        {"a control folder open to others",
+         [](const fs::path& runtime) {
+             fs::create_directory(runtime / "tovelin");
+             fs::permissions(runtime / "tovelin", fs::perms(0755));
+         },
+         "is open to other users (mode 0755)"},
+        {"a link for the control folder",
+         [](const fs::path& runtime) {
+             fs::create_directory(runtime / "elsewhere");
+             fs::permissions(runtime / "elsewhere", fs::perms::owner_all);
+             fs::create_directory_symlink(runtime / "elsewhere", runtime / "tovelin");
+         },
+         "is a symbolic link"},
+        {"a file for the control folder",
+         [](const fs::path& runtime) { std::ofstream(runtime / "tovelin") << "x"; },
+         "is not a folder"},
+        {"a runtime folder too deep for a socket's path", [](const fs::path&) {},
+         "no control socket of it answers"},
+        {"the automation mode, which runs no handoff", [](const fs::path&) {}, "", true},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::path runtime = root / ("run" + std::to_string(index++));
+        if (std::string(row.name).find("too deep") != std::string::npos)
+            runtime /= std::string(110 - runtime.string().size(), 'd');
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        row.prepare(runtime);
+        environment["XDG_RUNTIME_DIR"] = runtime.string();
+        if (row.automation)
+            environment["ROVAVUDE_DISABLE_KEYCHAIN"] = "1";
+        auto first = startTovelin();
+        const std::size_t firstLog = processes.size() - 1;
+        ASSERT_TRUE(waitFor([&] {
+            return logOf(firstLog).find("tovelin started") != std::string::npos;
+        })) << logOf(firstLog);
+
+        auto second = startTovelin();
+        const std::size_t secondLog = processes.size() - 1;
+        if (waitFor([&] { return !second->isRunning(); }, 15))
+            EXPECT_EQ(second->waitUntilExit(), (platform::ProcessTermination{
+                                                   platform::ProcessTermination::Reason::exit, 1}));
+        else
+            ADD_FAILURE() << "a second Tovelin runs beside the first";
+        const std::string said = logOf(secondLog);
+        EXPECT_NE(said.find("tovelin: Another Tovelin (pid " +
+                            std::to_string(first->processIdentifier()) + ") runs on this home"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find(row.why), std::string::npos) << said;
+        EXPECT_NE(said.find("Not starting a second one."), std::string::npos);
+        EXPECT_EQ(said.find("tovelin started"), std::string::npos) << said;
+        EXPECT_TRUE(first->isRunning());
+
+        for (const auto& process : {second, first})
+            process->kill();
+        for (const auto& process : {second, first})
+            process->waitUntilExit();
+        environment.erase("ROVAVUDE_DISABLE_KEYCHAIN");
+    }
+    // A holder that was killed left the lock free: the next launch starts.
+    ASSERT_TRUE(startTovelin());
+    EXPECT_TRUE(waitFor([&] { return status().has_value(); })) << logOf(processes.size() - 1);
+}
+
 TEST_F(TovelinProcessTest, TheUnregisterVerbPrintsItsTwoLinesAndStartsNothing) {
     auto result = run("tovelin", {"--desktop-unused", "--unregister"});
     EXPECT_EQ(result.exitCode, 0);
@@ -247,6 +324,48 @@ TEST_F(TovelinProcessTest, ABusyInstanceIsRunningNotAbsent) {
     ::close(listener);
 }
 
+// A message past the socket's limit is read to its end, so the client that is still sending it
+// reads why it was refused; the door stays open for the next one.
+TEST_F(TovelinProcessTest, AMessageOverTheLimitIsAnsweredAfterItsWholeLine) {
+    auto tovelin = startTovelin();
+    ASSERT_TRUE(waitFor([&] { return status().has_value(); })) << logOf(0);
+    const std::string tooLong =
+        "The message is too long: at most 65536 bytes, the line feed included.";
+
+    auto long_ = run("tovelinctl", {"run", "show icon", std::string(100000, 'x')}, Stream::err);
+    EXPECT_EQ(long_.exitCode, 1);
+    EXPECT_EQ(long_.output, "tovelinctl: " + tooLong + "\n");
+
+    const auto socket = root / "run" / "tovelin" /
+                        ("tovelin-" + std::to_string(tovelin->processIdentifier()) + ".sock");
+    for (std::size_t length : {std::size_t{200000}, std::size_t{900000}}) {
+        SCOPED_TRACE(length);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const std::string bytes =
+            R"({"command":"status","pad":")" + std::string(length, ' ') + "\"}\n";
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+        EXPECT_EQ(sent, bytes.size()) << std::strerror(errno);
+        std::string reply;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            reply.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+        EXPECT_EQ(reply, R"({"error":")" + tooLong + R"(","ok":false})" + "\n");
+    }
+    EXPECT_TRUE(status().has_value());
+}
+
 TEST_F(TovelinProcessTest, TemporaryFilesOfInterruptedPreferenceWritesAreSweptAtStart) {
     // Left by writers that were killed (a pid that never runs) and by a live one (this test).
     const auto preferences = root / "home" / "Library" / "Preferences";
@@ -279,7 +398,8 @@ TEST_F(TovelinProcessTest, OnMacOS27OnlyTheNoticeRuns) {
     ASSERT_TRUE(waitFor([&] { return logOf(0).find("tovelin started") != std::string::npos; }));
     // No manager and no control socket: nothing answers, and no settings file is written.
     EXPECT_EQ(run("tovelinctl", {"status"}).exitCode, 3);
-    EXPECT_FALSE(fs::exists(root / "home" / "Library" / "Application Support" / "Tovelin"));
+    EXPECT_FALSE(fs::exists(root / "home" / "Library" / "Application Support" / "Tovelin" /
+                            "settings.json"));
     EXPECT_TRUE(tovelin->isRunning());
 }
 

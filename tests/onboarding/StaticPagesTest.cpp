@@ -8,6 +8,7 @@
 
 #include "OnboardingTestSupport.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "onboarding/ApplicationImages.h"
 #include "onboarding/PermissionPage.h"
 #include "onboarding/VellPromisePage.h"
 #include "onboarding/WalkthroughPages.h"
@@ -44,6 +45,7 @@ TEST_F(StaticPagesTest, ZoneRowsAreToldApartByPositionAndWrapWithoutTruncating) 
 }
 
 TEST_F(StaticPagesTest, NarrowPagesKeepCardWidthsAndPictureBounds) {
+    addApplicationImages();  // as the launch does
     for (double width : {700.0, 480.0}) {
         SCOPED_TRACE(width);
         show(view(BrowseIconsPage{}), platform::Size{width, 460});
@@ -53,6 +55,7 @@ TEST_F(StaticPagesTest, NarrowPagesKeepCardWidthsAndPictureBounds) {
         for (const auto& card : cards) {
             EXPECT_NEAR(card.frame().size.width, cardWidth, 0.5);
             auto image = card.find(by::kind(NodeKind::image));
+            EXPECT_TRUE(image.node().image) << "no picture " << image.node().imageName;
             EXPECT_LE(image.frame().size.width, cardWidth + 0.5);
             EXPECT_NEAR(image.frame().size.width / image.frame().size.height, 640.0 / 400, 0.01);
         }

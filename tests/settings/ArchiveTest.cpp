@@ -1,5 +1,6 @@
 // The export archive, the recognition and decoding of imported files, and the preview plan.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/ProcessContext.h"

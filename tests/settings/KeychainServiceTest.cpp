@@ -1,5 +1,6 @@
 // The keychain service: keychain statuses, the user-defaults fallback and the test-host mode.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "SettingsTestEnvironment.h"
 #include "settings/KeychainService.h"

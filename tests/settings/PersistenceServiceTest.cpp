@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <nlohmann/json.hpp>
 
 #include "SettingsTestEnvironment.h"
+#include "settings/JsonFields.h"
 #include "settings/PersistenceService.h"
 
 namespace tovelin {

@@ -1,5 +1,6 @@
 // The records that travel with the settings: layout snapshot, custom-icon snapshot and profile.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "settings/TovelinLayoutSnapshot.h"
 #include "settings/TovelinProfile.h"

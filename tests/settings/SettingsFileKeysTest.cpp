@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/FileSystem.h"
+#include "settings/JsonFields.h"
 #include "settings/TovelinProfile.h"
 #include "settings/TovelinSettings.h"
 #include "support/TestData.h"

@@ -2,6 +2,7 @@
 // the application's own diagnostics service.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ TEST_F(AboutSettingsViewTest, NoticesFollowTheKindOfBuild) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        auto& info = desktop.context().mainBundle.infoDictionary;
+        nlohmann::json& info = *desktop.context().mainBundle.infoDictionary;
         info.erase("AppStoreProductID");
         if (row.productID)
             info["AppStoreProductID"] = *row.productID;

@@ -16,6 +16,7 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "settings/PersistenceService.h"
 #include "settingsui/AppearanceSettingsView.h"
 #include "settingsui/MenuBarSpacingService.h"
 

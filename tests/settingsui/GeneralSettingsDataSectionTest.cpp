@@ -12,6 +12,7 @@
 #include "platform/foundation/ProcessContext.h"
 #include "settings/JsonFields.h"
 #include "settings/PersistenceService.h"
+#include "settings/SettingsController.h"
 
 namespace tovelin::test {
 namespace {
@@ -120,6 +121,50 @@ TEST_F(GeneralSettingsDataSectionTest, APlainRecordLeavesTheIconAndTheImportKeep
     EXPECT_TRUE(settings().hasCompletedHealthWizard);
     EXPECT_TRUE(files()->fileExists(store()->customIconPath()));
     EXPECT_TRUE(loggedSettings("📥 Imported legacy settings applied"));
+}
+
+// A file can say "run this script", but only its user switches a script on: the page's import
+// keeps a script off that was off, keeps the user's own script when one runs, and saves the
+// file's profiles with their scripts off.
+TEST_F(GeneralSettingsDataSectionTest, AnImportNeverSwitchesAScriptOnByItself) {
+    struct Row {
+        const char* name;
+        bool runningBefore;
+        bool runningAfter;
+        const char* pathAfter;
+    };
+    const Row rows[] = {
+        {"no script runs", false, false, "/tmp/from-the-file.sh"},
+        {"the user's own script runs", true, true, "/Users/me/mine.sh"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        changeSettings([&](TovelinSettings& s) {
+            s.scriptTriggerEnabled = row.runningBefore;
+            s.scriptTriggerPath = row.runningBefore ? "/Users/me/mine.sh" : "";
+        });
+        const std::string file = path(std::string(row.name) + ".json");
+        writeFile(file, archiveOf([](TovelinSettingsArchive& a) {
+                      a.settings.scriptTriggerEnabled = true;
+                      a.settings.scriptTriggerPath = "/tmp/from-the-file.sh";
+                      TovelinProfile profile;
+                      profile.name = "Scripted";
+                      profile.settings = a.settings;
+                      a.savedProfiles.push_back(profile);
+                  }));
+        showControlTab();
+        chooseImport(file);
+        ASSERT_TRUE(preview());
+        press("Import");
+        EXPECT_EQ(settings().scriptTriggerEnabled, row.runningAfter);
+        EXPECT_EQ(settings().scriptTriggerPath, row.pathAfter);
+        EXPECT_EQ(manager->settingsController->settings.peek().scriptTriggerEnabled,
+                  row.runningAfter);  // saved so
+        auto profiles = store()->loadProfiles();
+        ASSERT_TRUE(profiles);
+        for (const auto& profile : *profiles)
+            EXPECT_FALSE(profile.settings.scriptTriggerEnabled) << profile.name;
+    }
 }
 
 TEST_F(GeneralSettingsDataSectionTest, BadFilesGetAnAlertAndChangeNothing) {

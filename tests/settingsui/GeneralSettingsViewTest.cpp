@@ -3,8 +3,10 @@
 // Startup rows and the Software Updates section.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "GeneralSettingsTestSupport.h"
+#include "settings/SettingsController.h"
 #include "settingsui/GeneralSettingsBrowseSection.h"
 #include "settingsui/GeneralSettingsHidingSection.h"
 

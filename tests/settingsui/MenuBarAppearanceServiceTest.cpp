@@ -153,8 +153,13 @@ TEST_F(MenuBarAppearanceServiceTest, ReduceTransparencyLiftsThePanelToTheStatusB
 }
 
 TEST_F(MenuBarAppearanceServiceTest, FollowsTheSystemsDarkAppearance) {
+    // The application draws its own windows dark, as it does from its launch on; the menu bar of
+    // a light system is still light and takes the light tint.
+    appkit::Application::shared()->setAppearance(std::string(appkit::AppearanceName::darkAqua));
     service->updateAppearance(enabled());
     EXPECT_FALSE(service->overlayViewModel->isDarkAppearance.get());
+    EXPECT_EQ(service->overlayWindow->appearance(), std::string(appkit::AppearanceName::aqua));
+    EXPECT_EQ(service->overlayViewModel->tintText(), "#000000");
     desktop.desktop().setDarkInterfaceStyle(true);
     desktop.runUntilIdle();
     EXPECT_EQ(service->overlayWindow->appearance(), std::string(appkit::AppearanceName::darkAqua));

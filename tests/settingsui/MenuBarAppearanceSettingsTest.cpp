@@ -1,5 +1,6 @@
 // The overlay's settings record and its colour texts.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "settingsui/MenuBarAppearanceSettings.h"
 

@@ -7,6 +7,7 @@
 #include "SettingsUiTestSupport.h"
 #include "platform/desktop/FocusWorld.h"
 #include "platform/desktop/WiFiWorld.h"
+#include "settings/PersistenceService.h"
 #include "settingsui/RulesSettingsView.h"
 
 namespace tovelin::test {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -297,7 +298,7 @@ class Rig {
     std::optional<std::size_t> slotOffsetFromDrop;
     /// Lifts the faults that end with an event, on every sample.
     void watchFaults() {
-        if (slotOffsetFromDrop && input->drops().size() > *slotOffsetFromDrop) {
+        if (slotOffsetFromDrop && input->dropCount() > *slotOffsetFromDrop) {
             world().setDropSlotOffset(0);
             slotOffsetFromDrop.reset();
         }
@@ -2075,7 +2076,7 @@ std::string dropOneSlotOff(Rig& rig, const std::vector<double>& a) {
         rig, a, fmt::format("its first drop lands one slot {}", slots > 0 ? "left" : "right"),
         [&](const test::IconTruth&) {
             rig.world().setDropSlotOffset(slots);
-            rig.slotOffsetFromDrop = rig.input->drops().size();
+            rig.slotOffsetFromDrop = rig.input->dropCount();
             return true;
         },
         [&] {
@@ -2122,9 +2123,9 @@ std::string ownerStopsReacting(Rig& rig, const std::vector<double>& a) {
                 lingering.lift = [ax, pid = info->owner] { ax->setResponding(pid, true); };
             } else {
                 const std::string reaction =
-                    info->accessibility.is_object() && info->accessibility.contains("reaction") &&
-                            info->accessibility["reaction"].is_string()
-                        ? info->accessibility["reaction"].get<std::string>()
+                    info->accessibility->is_object() && info->accessibility->contains("reaction") &&
+                            (*info->accessibility)["reaction"].is_string()
+                        ? (*info->accessibility)["reaction"].get<std::string>()
                         : std::string("menu");
                 rig.world().setReaction(icon.id, "nothing");
                 lingering.lift = [&world = rig.world(), id = icon.id, reaction] {

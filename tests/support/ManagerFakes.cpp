@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/runtime/Registry.h"
 
 namespace tovelin::test {

@@ -28,6 +28,7 @@
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "onboarding/OnboardingController.h"
 #include "settingsui/MenuBarAppearanceService.h"
 #include "triggers/FocusModeService.h"

@@ -1,6 +1,7 @@
 #include "support/TestDesktop.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Event.h"

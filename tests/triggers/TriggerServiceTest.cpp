@@ -3,6 +3,7 @@
 // shape, and launches of listed applications reaching the profile workflow with their reason.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "TriggerTestSupport.h"
 #include "platform/desktop/PowerWorld.h"
@@ -186,8 +187,7 @@ TEST_F(TriggerServiceTest, ListedLaunchesFireWithTheirBundleIdentifier) {
 
     // A notification without a usable application is ignored.
     desktop.desktop().postWorkspaceNotification(
-        platform::system::WorkspaceNotification::didLaunchApplication,
-        platform::UserInfo::object());
+        platform::system::WorkspaceNotification::didLaunchApplication, platform::UserInfo());
     desktop.desktop().postWorkspaceNotification(
         platform::system::WorkspaceNotification::didLaunchApplication,
         platform::UserInfo{{platform::system::WorkspaceNotification::applicationKey, "pid"}});

@@ -1,6 +1,7 @@
 #include "browse/views/MenuBarSearchModel.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "app/MenuBarManager.h"
 #include "browse/BrowseCrowdedHint.h"
@@ -9,6 +10,7 @@
 #include "browse/BrowsePanelModeStripDragMonitor.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "platform/appkit/Bundle.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -772,8 +774,8 @@ void MenuBarSearchModel::onResetSearch() {
 
 void MenuBarSearchModel::onSetSearchText(const platform::Notification& notification) {
     std::string text;
-    if (auto it = notification.userInfo.find("searchText");
-        it != notification.userInfo.end() && it->is_string())
+    if (auto it = notification.userInfo->find("searchText");
+        it != notification.userInfo->end() && it->is_string())
         text = it->get<std::string>();
     searchText = text;
     searchTextDebounced = text;

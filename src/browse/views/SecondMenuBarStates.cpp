@@ -1,5 +1,6 @@
 // The second menu bar's state panels and its usage help.
 #include "browse/views/SecondMenuBarView.h"
+
 #include "menubar/scan/AccessibilityService.h"
 #include "uikit/VellButtons.h"
 

@@ -4,6 +4,7 @@
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "platform/foundation/Logger.h"
 

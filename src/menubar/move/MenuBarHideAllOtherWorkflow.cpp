@@ -8,6 +8,7 @@
 #include "menubar/move/MenuBarMoveShieldGate.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "platform/ax/Accessibility.h"

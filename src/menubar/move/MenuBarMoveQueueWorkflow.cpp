@@ -4,6 +4,7 @@
 
 #include "app/MenuBarManager.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
 

@@ -6,6 +6,7 @@
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityInteractionPolicy.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "platform/foundation/Logger.h"
 
 namespace tovelin {

@@ -1,6 +1,7 @@
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
@@ -13,6 +14,8 @@
 #include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarMoveVerifier.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryCache.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"

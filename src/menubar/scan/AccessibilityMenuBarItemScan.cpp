@@ -268,7 +268,7 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
     std::set<int> unscanned;
     std::set_difference(candidatePIDs.begin(), candidatePIDs.end(), scannedOwners.begin(),
                         scannedOwners.end(), std::inserter(unscanned, unscanned.end()));
-    std::optional<platform::PropertyList> windowList;
+    std::optional<WindowList> windowList;
     if (!unscanned.empty())
         windowList = readWindowList();
     const std::vector<WindowBackedStatusItem> windowItems =

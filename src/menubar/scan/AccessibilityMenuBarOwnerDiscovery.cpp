@@ -1,5 +1,10 @@
 // Menu-bar owner discovery: which running applications own status items at all.
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "menubar/scan/AccessibilityMenuBarScanningService.h"
 #include "menubar/scan/AccessibilityMenuExtraService.h"
@@ -46,6 +51,165 @@ std::optional<int> firstProcess(std::string_view bundle) {
     return running.front().processIdentifier();
 }
 
+/// The candidates that answer for an extras menu bar, each probed on a background thread, all at
+/// once; none when cancelled.
+Async<std::set<int>> probeExtrasMenuBars(std::vector<int> pids) {
+    std::set<int> owners;
+    platform::TaskGroup<std::optional<int>> group;
+    for (const int pid : pids) {
+        group.addBackground([pid]() -> std::optional<int> {
+            if (isCancelled())
+                return std::nullopt;
+            if (ax::Element::application(pid).copyAttributeValue(ax::attribute::extrasMenuBar))
+                return pid;
+            return std::nullopt;
+        });
+    }
+    for (;;) {
+        std::optional<std::optional<int>> probed = co_await group.next();
+        if (!probed)
+            break;
+        if (isCancelled()) {
+            co_await group.cancelAndDrain();
+            break;
+        }
+        if (*probed)
+            owners.insert(**probed);
+    }
+    co_return owners;
+}
+
+/// What the window server shows of the candidates: their compact windows and top-bar hosts, from
+/// one reading of the window list.
+struct WindowEvidence {
+    std::set<int> compactOwners;
+    std::set<int> topBarHosts;
+    /// Per compact owner, its right-most compact window.
+    std::map<int, platform::Rect> rightmost;
+};
+
+WindowEvidence windowEvidence(const std::vector<RunningApplication>& candidates) {
+    std::set<int> candidatePIDs;
+    for (const auto& candidate : candidates)
+        candidatePIDs.insert(candidate.processIdentifier());
+    std::vector<Scanning::WindowBackedStatusItem> windowItems;
+    WindowEvidence evidence;
+    if (!candidatePIDs.empty()) {
+        const std::optional<Scanning::WindowList> windowList = Scanning::readWindowList();
+        windowItems = Scanning::windowBackedStatusItems(windowList, candidatePIDs);
+        evidence.topBarHosts = Scanning::topBarHostCandidatePIDs(windowList, candidatePIDs);
+    }
+    for (const auto& item : windowItems)
+        evidence.compactOwners.insert(item.pid);
+    evidence.rightmost = Scanning::rightmostWindowFrames(windowItems);
+    if (!evidence.compactOwners.empty() || !evidence.topBarHosts.empty())
+        kLog.debug(
+            "WindowServer fallback found %ld compact owner candidate(s), %ld top-bar host "
+            "candidate(s)",
+            static_cast<long>(evidence.compactOwners.size()),
+            static_cast<long>(evidence.topBarHosts.size()));
+    return evidence;
+}
+
+/// The system hosts met among the owners proper: they are expanded item by item later.
+struct SystemHosts {
+    std::optional<int> controlCenter;
+    std::optional<int> systemUIServer;
+};
+
+/// Adds the owners proper (extras menu bar or compact windows), whole, placed at their right-most
+/// compact window; remembers the bundles found only by their windows. False when cancelled.
+bool addProperOwners(AccessibilityService& service, const std::set<int>& proper,
+                     const std::set<int>& accessibilityOwners, const WindowEvidence& evidence,
+                     OwnerList& owners, SystemHosts& hosts) {
+    for (int pid : proper) {
+        if (isCancelled())
+            return false;
+        auto application = RunningApplication::withProcessIdentifier(pid);
+        if (!application)
+            continue;
+        auto bundle = Scanning::ownerBundleIdentifier(*application);
+        if (!bundle)
+            continue;
+        if (evidence.compactOwners.contains(pid) && !accessibilityOwners.contains(pid))
+            service.bundlesWithoutExtrasMenuBar.insert(*bundle);
+        if (*bundle == Scanning::kControlCenterBundle) {
+            hosts.controlCenter = pid;
+            continue;
+        }
+        if (*bundle == Scanning::kSystemUIServerBundle) {
+            hosts.systemUIServer = pid;
+            continue;
+        }
+        std::optional<double> x;
+        std::optional<double> width;
+        if (auto frame = evidence.rightmost.find(pid); frame != evidence.rightmost.end()) {
+            x = frame->second.minX();
+            width = frame->second.width();
+        }
+        owners.addWhole(Scanning::entry(*application, *bundle, x, width));
+    }
+    return true;
+}
+
+/// Adds the top-bar hosts that are no owners yet: their precise items, else the known agents
+/// whole. False when cancelled.
+bool addTopBarHosts(const std::set<int>& topBarHosts, const std::set<int>& proper,
+                    OwnerList& owners) {
+    for (int pid : topBarHosts) {
+        if (proper.contains(pid))
+            continue;
+        if (isCancelled())
+            return false;
+        auto application = RunningApplication::withProcessIdentifier(pid);
+        if (!application)
+            continue;
+        auto bundle = Scanning::ownerBundleIdentifier(*application);
+        if (!bundle)
+            continue;
+        auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(pid, *bundle, true);
+        if (!items.empty()) {
+            kLog.info(
+                "Top-bar host owner fallback accepted precise items bundle=%{public}s "
+                "pid=%{public}d items=%{public}ld",
+                *bundle, pid, static_cast<long>(items.size()));
+            owners.addExtras(items);
+        } else if (Scanning::isKnownTopBarHostBundle(*bundle)) {
+            kLog.info("Top-bar host owner fallback candidate bundle=%{public}s pid=%{public}d",
+                      *bundle, pid);
+            owners.addWhole(Scanning::entry(*application, *bundle));
+        }
+    }
+    return true;
+}
+
+/// Adds the two system hosts, one entry per menu extra, in every discovery. False when cancelled.
+bool addSystemHosts(const SystemHosts& found, OwnerList& owners) {
+    struct Host {
+        std::optional<int> pid;
+        std::string_view bundle;
+        const char* message;
+    };
+    const Host hosts[] = {
+        {found.controlCenter ? found.controlCenter : firstProcess(Scanning::kControlCenterBundle),
+         Scanning::kControlCenterBundle, "Expanded Control Center into %ld individual owners"},
+        {found.systemUIServer ? found.systemUIServer
+                              : firstProcess(Scanning::kSystemUIServerBundle),
+         Scanning::kSystemUIServerBundle, "Expanded SystemUIServer into %ld individual owners"},
+    };
+    for (const Host& host : hosts) {
+        if (!host.pid || isCancelled())
+            continue;
+        auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(
+            *host.pid, std::string(host.bundle), false);
+        kLog.debug(host.message, static_cast<long>(items.size()));
+        if (isCancelled())
+            return false;
+        owners.addExtras(items);
+    }
+    return true;
+}
+
 }  // namespace
 
 Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
@@ -66,139 +230,26 @@ Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
     // 2. Probe every candidate for an extras menu bar, all at once.
     const std::vector<RunningApplication> candidates = candidateApps();
     kLog.debug("Scanning %ld apps for menu bar owners", static_cast<long>(candidates.size()));
-    std::set<int> accessibilityOwners;
-    {
-        platform::TaskGroup<std::optional<int>> group;
-        for (const RunningApplication& candidate : candidates) {
-            const int pid = candidate.processIdentifier();
-            group.addBackground([pid]() -> std::optional<int> {
-                if (isCancelled())
-                    return std::nullopt;
-                if (ax::Element::application(pid).copyAttributeValue(ax::attribute::extrasMenuBar))
-                    return pid;
-                return std::nullopt;
-            });
-        }
-        for (;;) {
-            std::optional<std::optional<int>> probed = co_await group.next();
-            if (!probed)
-                break;
-            if (isCancelled()) {
-                co_await group.cancelAndDrain();
-                break;
-            }
-            if (*probed)
-                accessibilityOwners.insert(**probed);
-        }
-    }
+    std::vector<int> pids;
+    for (const RunningApplication& candidate : candidates)
+        pids.push_back(candidate.processIdentifier());
+    const std::set<int> accessibilityOwners = co_await probeExtrasMenuBars(std::move(pids));
     if (isCancelled())
         co_return std::vector<RunningApp>{};
 
     // 3. Window-server evidence: compact windows and top-bar hosts.
-    std::set<int> candidatePIDs;
-    for (const auto& candidate : candidates)
-        candidatePIDs.insert(candidate.processIdentifier());
-    std::vector<WindowBackedStatusItem> windowItems;
-    std::set<int> topBarHosts;
-    if (!candidatePIDs.empty()) {
-        const std::optional<platform::PropertyList> windowList = readWindowList();
-        windowItems = windowBackedStatusItems(windowList, candidatePIDs);
-        topBarHosts = topBarHostCandidatePIDs(windowList, candidatePIDs);
-    }
-    std::set<int> compactOwners;
-    for (const auto& item : windowItems)
-        compactOwners.insert(item.pid);
-    const std::map<int, platform::Rect> rightmost = rightmostWindowFrames(windowItems);
-    if (!compactOwners.empty() || !topBarHosts.empty())
-        kLog.debug(
-            "WindowServer fallback found %ld compact owner candidate(s), %ld top-bar host "
-            "candidate(s)",
-            static_cast<long>(compactOwners.size()), static_cast<long>(topBarHosts.size()));
+    const WindowEvidence evidence = windowEvidence(candidates);
     if (isCancelled())
         co_return std::vector<RunningApp>{};
 
-    // 4. Owners proper.
+    // 4. Owners proper; 5. top-bar hosts that are no owners yet; 6. the two system hosts.
     OwnerList owners;
-    std::optional<int> controlCenter;
-    std::optional<int> systemUIServer;
+    SystemHosts hosts;
     std::set<int> proper = accessibilityOwners;
-    proper.insert(compactOwners.begin(), compactOwners.end());
-    for (int pid : proper) {
-        if (isCancelled())
-            co_return std::vector<RunningApp>{};
-        auto application = RunningApplication::withProcessIdentifier(pid);
-        if (!application)
-            continue;
-        auto bundle = ownerBundleIdentifier(*application);
-        if (!bundle)
-            continue;
-        if (compactOwners.contains(pid) && !accessibilityOwners.contains(pid))
-            service.bundlesWithoutExtrasMenuBar.insert(*bundle);
-        if (*bundle == kControlCenterBundle) {
-            controlCenter = pid;
-            continue;
-        }
-        if (*bundle == kSystemUIServerBundle) {
-            systemUIServer = pid;
-            continue;
-        }
-        std::optional<double> x;
-        std::optional<double> width;
-        if (auto frame = rightmost.find(pid); frame != rightmost.end()) {
-            x = frame->second.minX();
-            width = frame->second.width();
-        }
-        owners.addWhole(entry(*application, *bundle, x, width));
-    }
-
-    // 5. Top-bar hosts that are no owners yet: their precise items, else the known agents whole.
-    for (int pid : topBarHosts) {
-        if (proper.contains(pid))
-            continue;
-        if (isCancelled())
-            co_return std::vector<RunningApp>{};
-        auto application = RunningApplication::withProcessIdentifier(pid);
-        if (!application)
-            continue;
-        auto bundle = ownerBundleIdentifier(*application);
-        if (!bundle)
-            continue;
-        auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(pid, *bundle, true);
-        if (!items.empty()) {
-            kLog.info(
-                "Top-bar host owner fallback accepted precise items bundle=%{public}s "
-                "pid=%{public}d items=%{public}ld",
-                *bundle, pid, static_cast<long>(items.size()));
-            owners.addExtras(items);
-        } else if (isKnownTopBarHostBundle(*bundle)) {
-            kLog.info("Top-bar host owner fallback candidate bundle=%{public}s pid=%{public}d",
-                      *bundle, pid);
-            owners.addWhole(entry(*application, *bundle));
-        }
-    }
-
-    // 6. The two system hosts, one entry per menu extra, in every discovery.
-    struct Host {
-        std::optional<int> pid;
-        std::string_view bundle;
-        const char* message;
-    };
-    const Host hosts[] = {
-        {controlCenter ? controlCenter : firstProcess(kControlCenterBundle), kControlCenterBundle,
-         "Expanded Control Center into %ld individual owners"},
-        {systemUIServer ? systemUIServer : firstProcess(kSystemUIServerBundle),
-         kSystemUIServerBundle, "Expanded SystemUIServer into %ld individual owners"},
-    };
-    for (const Host& host : hosts) {
-        if (!host.pid || isCancelled())
-            continue;
-        auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(
-            *host.pid, std::string(host.bundle), false);
-        kLog.debug(host.message, static_cast<long>(items.size()));
-        if (isCancelled())
-            co_return std::vector<RunningApp>{};
-        owners.addExtras(items);
-    }
+    proper.insert(evidence.compactOwners.begin(), evidence.compactOwners.end());
+    if (!addProperOwners(service, proper, accessibilityOwners, evidence, owners, hosts) ||
+        !addTopBarHosts(evidence.topBarHosts, proper, owners) || !addSystemHosts(hosts, owners))
+        co_return std::vector<RunningApp>{};
 
     // 7. Sorted by name; stored with the start date unless cancelled.
     std::vector<RunningApp> sorted = std::move(owners.entries);

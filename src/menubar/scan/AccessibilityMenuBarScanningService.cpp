@@ -43,34 +43,6 @@ std::optional<std::string> bundleIdentifierAt(const std::string& pathOrURL) {
     return std::nullopt;
 }
 
-/// A bounds value: any number; anything else counts as missing.
-std::optional<double> boundsNumber(const PropertyList* bounds, std::string_view key) {
-    if (!bounds)
-        return std::nullopt;
-    const PropertyList* value = bounds->find(key);
-    if (!value || !value->isNumber())
-        return std::nullopt;
-    return value->numberValue();
-}
-
-std::optional<Rect> windowBounds(const PropertyList& window) {
-    const PropertyList* bounds = window.find(platform::system::WindowKey::bounds);
-    auto x = boundsNumber(bounds, "X");
-    auto y = boundsNumber(bounds, "Y");
-    auto width = boundsNumber(bounds, "Width");
-    auto height = boundsNumber(bounds, "Height");
-    if (!x || !y || !width || !height)
-        return std::nullopt;
-    return Rect{*x, *y, *width, *height};
-}
-
-std::optional<std::int64_t> integerValue(const PropertyList& window, const char* key) {
-    const PropertyList* value = window.find(key);
-    if (!value)
-        return std::nullopt;
-    return value->asInt();
-}
-
 }  // namespace
 
 bool AccessibilityMenuBarScanningService::looksLikeBundleIdentifier(std::string_view text) {
@@ -233,46 +205,51 @@ std::vector<RunningApplication> Scanning::candidateApps(const std::vector<Runnin
     return candidates;
 }
 
-std::optional<PropertyList> Scanning::readWindowList() {
-    auto list =
-        platform::system::copyWindowInfo(platform::system::WindowListOption::excludeDesktopElements,
-                                         platform::system::kNullWindowID);
+std::optional<Scanning::WindowList> Scanning::readWindowList() {
+    return platform::system::copyWindowListEntries(
+        platform::system::WindowListOption::excludeDesktopElements,
+        platform::system::kNullWindowID);
+}
+
+std::optional<Scanning::WindowList> Scanning::windowListOf(
+    const std::optional<PropertyList>& list) {
     if (!list)
         return std::nullopt;
     const PropertyList::Array* windows = list->ifArray();
     if (!windows)
         return std::nullopt;
-    for (const PropertyList& window : *windows)
+    WindowList entries;
+    entries.reserve(windows->size());
+    for (const PropertyList& window : *windows) {
         if (!window.ifDictionary())
             return std::nullopt;
-    return list;
+        entries.push_back(platform::system::windowListEntry(window));
+    }
+    return entries;
 }
 
 std::vector<Scanning::WindowBackedStatusItem> Scanning::windowBackedStatusItems(
-    const std::optional<PropertyList>& windowList, const std::set<int>& ownerPIDs) {
-    if (ownerPIDs.empty() || platform::isCancelled() || !windowList || !windowList->ifArray())
+    const std::optional<WindowList>& windowList, const std::set<int>& ownerPIDs) {
+    if (ownerPIDs.empty() || platform::isCancelled() || !windowList)
         return {};
     std::map<int, std::vector<Rect>> framesByOwner;
-    for (const PropertyList& window : *windowList->ifArray()) {
+    for (const platform::system::WindowListEntry& window : *windowList) {
         if (platform::isCancelled())
             return {};
-        auto owner = integerValue(window, platform::system::WindowKey::ownerPID);
-        if (!owner || !ownerPIDs.contains(static_cast<int>(*owner)))
+        if (!window.ownerPID || !ownerPIDs.contains(static_cast<int>(*window.ownerPID)))
             continue;
-        auto layer = integerValue(window, platform::system::WindowKey::layer);
-        if (!layer || (*layer != 24 && *layer != 25))
+        if (!window.layer || (*window.layer != 24 && *window.layer != 25))
             continue;
-        if (const PropertyList* alpha = window.find(platform::system::WindowKey::alpha))
-            if (auto value = alpha->numberValue(); value && !(*value > 0))
-                continue;
-        auto bounds = windowBounds(window);
-        if (!bounds)
+        if (window.alpha && !(*window.alpha > 0))
             continue;
-        const double width = bounds->width();
-        const double height = bounds->height();
+        if (!window.x || !window.y || !window.width || !window.height)
+            continue;
+        const Rect bounds{*window.x, *window.y, *window.width, *window.height};
+        const double width = bounds.width();
+        const double height = bounds.height();
         if (!(width > 0 && width <= 500 && height > 0 && height <= 60))
             continue;
-        framesByOwner[static_cast<int>(*owner)].push_back(*bounds);
+        framesByOwner[static_cast<int>(*window.ownerPID)].push_back(bounds);
     }
     std::vector<WindowBackedStatusItem> items;
     for (auto& [pid, frames] : framesByOwner) {
@@ -291,24 +268,19 @@ std::vector<Scanning::WindowBackedStatusItem> Scanning::windowBackedStatusItems(
     return items;
 }
 
-std::set<int> Scanning::topBarHostPIDs(const std::optional<PropertyList>& windowList,
+std::set<int> Scanning::topBarHostPIDs(const std::optional<WindowList>& windowList,
                                        const std::set<int>& candidatePIDs, double minimumWidth) {
     std::set<int> hosts;
-    if (candidatePIDs.empty() || !windowList || !windowList->ifArray())
+    if (candidatePIDs.empty() || !windowList)
         return hosts;
-    for (const PropertyList& window : *windowList->ifArray()) {
+    for (const platform::system::WindowListEntry& window : *windowList) {
         if (platform::isCancelled())
             return {};
-        auto owner = integerValue(window, platform::system::WindowKey::ownerPID);
-        if (!owner || !candidatePIDs.contains(static_cast<int>(*owner)))
+        if (!window.ownerPID || !candidatePIDs.contains(static_cast<int>(*window.ownerPID)))
             continue;
-        const PropertyList* bounds = window.find(platform::system::WindowKey::bounds);
-        auto y = boundsNumber(bounds, "Y");
-        auto width = boundsNumber(bounds, "Width");
-        auto height = boundsNumber(bounds, "Height");
-        if (y && width && height && *y <= 1 && *height >= 20 && *height <= 40 &&
-            *width >= minimumWidth)
-            hosts.insert(static_cast<int>(*owner));
+        if (window.y && window.width && window.height && *window.y <= 1 && *window.height >= 20 &&
+            *window.height <= 40 && *window.width >= minimumWidth)
+            hosts.insert(static_cast<int>(*window.ownerPID));
     }
     return hosts;
 }
@@ -319,7 +291,7 @@ std::set<int> Scanning::topBarHostCandidatePIDs(const std::set<int>& pids) {
     return topBarHostCandidatePIDs(readWindowList(), pids);
 }
 
-std::set<int> Scanning::topBarHostCandidatePIDs(const std::optional<PropertyList>& windowList,
+std::set<int> Scanning::topBarHostCandidatePIDs(const std::optional<WindowList>& windowList,
                                                 const std::set<int>& pids) {
     if (pids.empty() || !windowList)
         return {};

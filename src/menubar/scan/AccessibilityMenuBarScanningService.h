@@ -31,6 +31,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/geometry/Geometry.h"
 #include "platform/runtime/Task.h"
+#include "platform/system/WindowList.h"
 
 namespace tovelin {
 
@@ -152,20 +153,35 @@ class AccessibilityMenuBarScanningService {
     static std::vector<ScannedStatusItem> scanExtrasMenuBar(const RunningApplication& application);
 
     // ---- Window-server evidence ----------------------------------------------------------
-    /// The window list without desktop elements; none when the call fails or is not a list.
-    static std::optional<platform::PropertyList> readWindowList();
+    /// The window list without desktop elements, read as entries (no dictionary per window: a
+    /// scan reads it once, and it grows with every icon of the menu bar); none when the call fails
+    /// or is not a list of dictionaries.
+    using WindowList = std::vector<platform::system::WindowListEntry>;
+    static std::optional<WindowList> readWindowList();
+    /// A window list as the window server's dictionaries give it, read as entries; none when it
+    /// is none or not a list of dictionaries.
+    static std::optional<WindowList> windowListOf(
+        const std::optional<platform::PropertyList>& list);
     /// The compact windows (layer 24 or 25, visible, 0 < width <= 500, 0 < height <= 60) of the
     /// owners, by ascending pid and then left to right by midpoint (narrower first on ties).
     static std::vector<WindowBackedStatusItem> windowBackedStatusItems(
-        const std::optional<platform::PropertyList>& windowList, const std::set<int>& ownerPIDs);
+        const std::optional<WindowList>& windowList, const std::set<int>& ownerPIDs);
+    static std::vector<WindowBackedStatusItem> windowBackedStatusItems(
+        const std::optional<platform::PropertyList>& windowList, const std::set<int>& ownerPIDs) {
+        return windowBackedStatusItems(windowListOf(windowList), ownerPIDs);
+    }
     /// The processes among `pids` that own a window along the top edge, 20 to 40 points high and
     /// at least 70 % as wide as the widest screen. Reads the window list itself.
     static std::set<int> topBarHostCandidatePIDs(const std::set<int>& pids);
     /// The same in a window list already read (none: no hosts).
-    static std::set<int> topBarHostCandidatePIDs(
-        const std::optional<platform::PropertyList>& windowList, const std::set<int>& pids);
-    static std::set<int> topBarHostPIDs(const std::optional<platform::PropertyList>& windowList,
+    static std::set<int> topBarHostCandidatePIDs(const std::optional<WindowList>& windowList,
+                                                 const std::set<int>& pids);
+    static std::set<int> topBarHostPIDs(const std::optional<WindowList>& windowList,
                                         const std::set<int>& candidatePIDs, double minimumWidth);
+    static std::set<int> topBarHostPIDs(const std::optional<platform::PropertyList>& windowList,
+                                        const std::set<int>& candidatePIDs, double minimumWidth) {
+        return topBarHostPIDs(windowListOf(windowList), candidatePIDs, minimumWidth);
+    }
     /// Per process, the frame with the greatest midpoint (the first of equal ones).
     static std::map<int, platform::Rect> rightmostWindowFrames(
         const std::vector<WindowBackedStatusItem>& items);

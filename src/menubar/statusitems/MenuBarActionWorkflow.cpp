@@ -1,6 +1,7 @@
 #include "menubar/statusitems/MenuBarActionWorkflow.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"

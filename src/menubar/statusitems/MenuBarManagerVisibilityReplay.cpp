@@ -5,6 +5,7 @@
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "menubar/statusitems/VisibilityReplayRules.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"

@@ -1,18 +1,24 @@
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/MenuBarManager.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarActionWorkflow.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/appkit/Event.h"
+#include "platform/appkit/StatusBarButton.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/system/DisplayServices.h"
+#include "settings/SettingsController.h"
 
 namespace tovelin {
 

@@ -5,6 +5,7 @@
 #include "app/MenuBarManager.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/scan/ZoneClassification.h"
 #include "menubar/statusitems/ApplicationMenuFrame.h"
 #include "menubar/statusitems/DeviceOwnerAuthentication.h"

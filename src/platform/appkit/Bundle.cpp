@@ -1,5 +1,7 @@
 #include "platform/appkit/Bundle.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/desktop/Desktop.h"
 #include "platform/foundation/ProcessContext.h"
 
@@ -57,10 +59,10 @@ std::optional<std::optional<std::string>> Bundle::infoStringOfBundle(std::string
     d->readBundle(path, [&](const desktop::BundleSpec& spec) {
         // As the constructor does: an information dictionary that is no object has no keys.
         text.emplace();
-        if (!spec.infoDictionary.is_object())
+        if (!spec.infoDictionary->is_object())
             return;
-        auto it = spec.infoDictionary.find(key);
-        if (it != spec.infoDictionary.end() && it->is_string())
+        auto it = spec.infoDictionary->find(key);
+        if (it != spec.infoDictionary->end() && it->is_string())
             text->emplace(it->get<std::string>());
     });
     return text;
@@ -71,8 +73,8 @@ std::string Bundle::bundleURL() const {
 }
 
 const nlohmann::json* Bundle::objectForInfoDictionaryKey(std::string_view key) const {
-    auto it = info_.find(key);
-    return it == info_.end() ? nullptr : &*it;
+    auto it = info_->find(key);
+    return it == info_->end() ? nullptr : &*it;
 }
 
 std::optional<std::string> Bundle::infoString(std::string_view key) const {

@@ -3,10 +3,12 @@
 // applications opened by path — which may fail, as it does for a damaged or missing bundle. A
 // bundle carries its identifier (it may have none) and its information dictionary
 // ("CFBundleVersion", "LSApplicationCategoryType", … of any JSON type). Values; any thread.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/foundation/JsonBox.h"
 
 namespace tovelin::platform::appkit {
 
@@ -26,7 +28,7 @@ class Bundle {
     const std::string& bundlePath() const { return path_; }
     /// "file://" + the path, with the trailing slash of a folder.
     std::string bundleURL() const;
-    const nlohmann::json& infoDictionary() const { return info_; }
+    const nlohmann::json& infoDictionary() const { return *info_; }
     /// The information-dictionary value under `key` of any type, or null when missing.
     const nlohmann::json* objectForInfoDictionaryKey(std::string_view key) const;
     /// The value under `key` when it is text.
@@ -37,7 +39,7 @@ class Bundle {
   private:
     std::optional<std::string> bundleIdentifier_;
     std::string path_;
-    nlohmann::json info_;
+    JsonBox info_;
 };
 
 /// A path from a "file://" URL or a plain path.

@@ -1,5 +1,6 @@
 #include "platform/appkit/Event.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -152,13 +153,7 @@ Event Event::mouse(EventType type, Point location, ModifierFlags flags, int clic
     e.locationInWindow = location;
     e.modifierFlags = flags;
     e.clickCount = clickCount;
-    e.buttonNumber = (type == EventType::rightMouseDown || type == EventType::rightMouseUp ||
-                      type == EventType::rightMouseDragged)
-                         ? 1
-                     : (type == EventType::otherMouseDown || type == EventType::otherMouseUp ||
-                        type == EventType::otherMouseDragged)
-                         ? 2
-                         : 0;
+    e.buttonNumber = std::max(events::mouseButtonOfEventType(static_cast<int>(type)), 0);
     e.timestamp = now();
     return e;
 }
@@ -184,24 +179,6 @@ Event Event::scroll(double dx, double dy, Point location) {
     e.locationInWindow = location;
     e.timestamp = now();
     return e;
-}
-
-bool Event::isMouse() const {
-    switch (type) {
-        case EventType::leftMouseDown:
-        case EventType::leftMouseUp:
-        case EventType::rightMouseDown:
-        case EventType::rightMouseUp:
-        case EventType::mouseMoved:
-        case EventType::leftMouseDragged:
-        case EventType::rightMouseDragged:
-        case EventType::otherMouseDown:
-        case EventType::otherMouseUp:
-        case EventType::otherMouseDragged:
-            return true;
-        default:
-            return false;
-    }
 }
 
 Point Event::mouseLocation() {

@@ -12,34 +12,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/events/EventTypeTable.h"
 #include "platform/geometry/Geometry.h"
 #include "platform/runtime/Time.h"
 
 namespace tovelin::platform::appkit {
 
-/// AppKit's event type numbers.
+/// AppKit's event type numbers: Quartz's, and AppKit's own kinds.
 enum class EventType : int {
-    leftMouseDown = 1,
-    leftMouseUp = 2,
-    rightMouseDown = 3,
-    rightMouseUp = 4,
-    mouseMoved = 5,
-    leftMouseDragged = 6,
-    rightMouseDragged = 7,
-    mouseEntered = 8,
-    mouseExited = 9,
-    keyDown = 10,
-    keyUp = 11,
-    flagsChanged = 12,
-    appKitDefined = 13,
-    systemDefined = 14,
-    applicationDefined = 15,
-    periodic = 16,
-    cursorUpdate = 17,
-    scrollWheel = 22,
-    otherMouseDown = 25,
-    otherMouseUp = 26,
-    otherMouseDragged = 27,
+#define TOVELIN_EVENT_TYPE_ENUMERATOR(name, number, button) name = number,
+    TOVELIN_SHARED_EVENT_TYPES(TOVELIN_EVENT_TYPE_ENUMERATOR)
+        TOVELIN_APPKIT_EVENT_TYPES(TOVELIN_EVENT_TYPE_ENUMERATOR)
+#undef TOVELIN_EVENT_TYPE_ENUMERATOR
 };
 
 /// Modifier flags with AppKit's bit values.
@@ -127,7 +111,7 @@ struct Event {
                      ModifierFlags flags = ModifierFlags::none, bool isARepeat = false);
     static Event scroll(double deltaX, double deltaY, Point location = {});
 
-    bool isMouse() const;
+    bool isMouse() const { return events::isMouseEventType(static_cast<int>(type)); }
     bool isKey() const { return type == EventType::keyDown || type == EventType::keyUp; }
 
     /// The pointer position in global AppKit coordinates (bottom-left origin, y up).

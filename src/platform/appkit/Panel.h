@@ -27,6 +27,7 @@ class Panel : public Window {
     /// Overrides whether the panel can become key (a subclass answering true always).
     void setCanBecomeKey(std::optional<bool> value) { canBecomeKey_ = value; }
     bool canBecomeKey() const override;
+    bool becomesKeyOnClick() const override { return canBecomeKey() && !becomesKeyOnlyIfNeeded_; }
 
   private:
     bool floating_ = false;

@@ -1,6 +1,7 @@
 #include "platform/appkit/RunningApplication.h"
 
 #include <signal.h>
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 

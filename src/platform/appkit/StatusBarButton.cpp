@@ -1,6 +1,7 @@
 #include "platform/appkit/StatusBarButton.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/appkit/StatusBar.h"
 #include "platform/appkit/StatusItem.h"

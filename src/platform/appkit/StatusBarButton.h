@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +25,7 @@
 #include "platform/appkit/KeyValueObservation.h"
 #include "platform/appkit/Screen.h"
 #include "platform/foundation/Image.h"
+#include "platform/foundation/JsonBox.h"
 #include "platform/geometry/Geometry.h"
 
 namespace tovelin::platform::desktop {
@@ -70,7 +71,7 @@ class TrackingArea {
 
     Rect rect() const { return rect_; }
     unsigned options() const { return options_; }
-    const nlohmann::json& userInfo() const { return userInfo_; }
+    const nlohmann::json& userInfo() const { return *userInfo_; }
     std::shared_ptr<void> owner() const { return owner_.lock(); }
 
   private:
@@ -78,7 +79,7 @@ class TrackingArea {
     Rect rect_;
     unsigned options_;
     std::weak_ptr<void> owner_;
-    nlohmann::json userInfo_;
+    JsonBox userInfo_;
     std::function<void(const TrackingArea&)> entered_;
     std::function<void(const TrackingArea&)> exited_;
     KeyValueObservation registration_;

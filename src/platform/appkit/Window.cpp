@@ -384,6 +384,13 @@ bool Window::sendEvent(const Event& event) {
         return keyDown(event);
     if (ignoresMouse_ || !visible_ || !contentView_)
         return false;
+    // A click on a window brings it to the front and makes it key, so the keys typed next go
+    // to it (a panel that becomes key only if needed stays as it is).
+    bool down = event.type == EventType::leftMouseDown || event.type == EventType::rightMouseDown;
+    if (down && !isKeyWindow() && becomesKeyOnClick()) {
+        auto self = shared_from_this();
+        makeKeyAndOrderFront();
+    }
     Event e = event;
     e.windowNumber = serverNumber_.value_or(0);
     return contentView_->handleEvent(e);

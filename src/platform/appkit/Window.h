@@ -288,6 +288,8 @@ class Window : public std::enable_shared_from_this<Window> {
     bool isKeyWindow() const;
     bool isMainWindow() const;
     virtual bool canBecomeKey() const;
+    /// Whether a click on the window makes it key.
+    virtual bool becomesKeyOnClick() const { return canBecomeKey(); }
     virtual bool canBecomeMain() const;
     /// The window-server number (an entry in the desktop's window list from now on).
     WindowNumber windowNumber();

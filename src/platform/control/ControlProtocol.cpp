@@ -1,6 +1,7 @@
 #include "platform/control/ControlProtocol.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/URL.h"
 

@@ -31,6 +31,8 @@ enum class ControlErrorCode {
     connectionFailed,  // any other socket failure
     refused,           // the other side answered with "ok": false
     busy,              // a live instance did not take the request now (it was not handled)
+    instanceLocked,    // another process holds the instance lock
+    lockFailed,        // the instance lock could not be made or taken
 };
 
 Error controlError(ControlErrorCode code, std::string message);

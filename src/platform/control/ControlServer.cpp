@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <fmt/core.h>
 
@@ -34,10 +35,14 @@ const Logger& log() {
 }
 
 struct Connection {
-    enum class Phase { reading, awaitingReply, writing };
+    // discarding: the message is past its limit, and the rest of its line is read past before
+    // the reply, since closing on unread bytes would reset the connection under a peer that is
+    // still sending, and it would never read why.
+    enum class Phase { reading, discarding, awaitingReply, writing };
     int socket = -1;
     Phase phase = Phase::reading;
     MessageReader reader;
+    std::size_t discarded = 0;
     std::string outbox;
     std::size_t written = 0;
     Clock::time_point accepted;
@@ -47,6 +52,19 @@ struct Connection {
 // How long a new connection may take to send its request before a newer one may take its place
 // when every place is taken: an honest client writes its request as soon as it is connected.
 constexpr auto kSilentGrace = std::chrono::milliseconds(100);
+
+// How much of a message past its limit is read past before the reply goes anyway.
+constexpr std::size_t kMaximumDiscardedBytes = 16 * maximumMessageLength;
+
+std::string tooLongText() {
+    return fmt::format("The message is too long: at most {} bytes, the line feed included.",
+                       maximumMessageLength);
+}
+
+bool isReceiving(const Connection& connection) {
+    return connection.phase == Connection::Phase::reading ||
+           connection.phase == Connection::Phase::discarding;
+}
 
 }  // namespace
 
@@ -107,7 +125,7 @@ struct ServerCore : std::enable_shared_from_this<ServerCore> {
     std::map<std::uint64_t, Connection>::iterator oldestSilent() {
         auto oldest = connections.end();
         for (auto it = connections.begin(); it != connections.end(); ++it)
-            if (it->second.socket >= 0 && it->second.phase == Connection::Phase::reading &&
+            if (it->second.socket >= 0 && isReceiving(it->second) &&
                 (oldest == connections.end() || it->second.accepted < oldest->second.accepted))
                 oldest = it;
         return oldest;
@@ -131,6 +149,7 @@ struct ServerCore : std::enable_shared_from_this<ServerCore> {
     void run();
     void acceptConnections();
     void serveReadable(std::uint64_t id, Connection& connection);
+    void discard(Connection& connection, std::string_view bytes);
     void serveWritable(Connection& connection);
     void handleMessage(std::uint64_t id, Connection& connection);
     void expireDeadlines();
@@ -166,7 +185,7 @@ void ServerCore::run() {
                     continue;
                 }
                 auto& connection = found->second;
-                if (connection.phase == Connection::Phase::reading) {
+                if (isReceiving(connection)) {
                     serveReadable(found->first, connection);
                 } else if (connection.phase == Connection::Phase::writing) {
                     serveWritable(connection);
@@ -208,7 +227,7 @@ std::vector<pollfd> ServerCore::pollSet(std::vector<std::uint64_t>& ids, int& ti
     }
     for (const auto& [id, connection] : connections) {
         short events = 0;
-        if (connection.phase == Connection::Phase::reading) {
+        if (isReceiving(connection)) {
             events = POLLIN;
         } else if (connection.phase == Connection::Phase::writing) {
             events = POLLOUT;
@@ -258,15 +277,18 @@ void ServerCore::acceptConnections() {
 
 void ServerCore::serveReadable(std::uint64_t id, Connection& connection) {
     char buffer[4096];
-    while (connection.phase == Connection::Phase::reading) {
+    while (isReceiving(connection)) {
         const ssize_t count = ::recv(connection.socket, buffer, sizeof buffer, 0);
         if (count > 0) {
-            const auto state = connection.reader.feed({buffer, static_cast<std::size_t>(count)});
+            const std::string_view bytes(buffer, static_cast<std::size_t>(count));
+            if (connection.phase == Connection::Phase::discarding) {
+                discard(connection, bytes);
+                continue;
+            }
+            const auto state = connection.reader.feed(bytes);
             if (state == MessageReader::State::tooLong) {
-                refuse(connection,
-                       fmt::format("The message is too long: at most {} bytes, the line "
-                                   "feed included.",
-                                   maximumMessageLength));
+                connection.phase = Connection::Phase::discarding;
+                discard(connection, bytes);
             } else if (state == MessageReader::State::complete) {
                 handleMessage(id, connection);
             }
@@ -275,11 +297,24 @@ void ServerCore::serveReadable(std::uint64_t id, Connection& connection) {
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             return;
         }
+        if (count == 0 && connection.phase == Connection::Phase::discarding) {
+            // The peer ended its side without a line feed; it may still read.
+            refuse(connection, tooLongText());
+            return;
+        }
         // The peer went away (or failed) before its message was whole.
         ++refused;
         ::close(connection.socket);
         connection.socket = -1;
         return;
+    }
+}
+
+void ServerCore::discard(Connection& connection, std::string_view bytes) {
+    connection.discarded += bytes.size();
+    if (bytes.find('\n') != std::string_view::npos ||
+        connection.discarded > kMaximumDiscardedBytes) {
+        refuse(connection, tooLongText());
     }
 }
 
@@ -341,6 +376,12 @@ void ServerCore::expireDeadlines() {
     const auto now = Clock::now();
     for (auto& [id, connection] : connections) {
         if (connection.socket < 0 || connection.deadline > now) {
+            continue;
+        }
+        if (connection.phase == Connection::Phase::discarding) {
+            // Out of time before its line ended: told why all the same.
+            refuse(connection, tooLongText());
+            serveWritable(connection);
             continue;
         }
         if (connection.phase == Connection::Phase::awaitingReply) {

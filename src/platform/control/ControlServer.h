@@ -4,15 +4,16 @@
 // One thread of its own serves every connection with poll(): it accepts, checks the peer's user
 // (SO_PEERCRED) before reading a byte and drops a peer of another user, reads one message with a
 // read time-out and a length limit, answers a malformed one with an error, and closes each
-// connection after its reply. "identify" is answered from this thread at once, so another
-// instance can list this one even while its main thread is busy; every other request goes to the
-// handler on the main loop, which replies — at once or later, from any thread — through its
-// responder. A handler that has not replied within the reply time-out gets an error reply sent
-// for it. No request, however bad, stops the server; at most `maximumConnections` are open at
-// once: with every place taken, the oldest connection that has not sent its request within a
-// moment gives its place to a new one, and otherwise new ones wait in the listener's queue (a
-// client whose connection is dropped unanswered knows its request was not handled). A handler
-// that throws still gets the peer an error reply.
+// connection after its reply. A message past the limit is read past to its line's end (within
+// a bound) before its error goes, so a peer still sending it reads why. "identify" is answered
+// from this thread at once, so another instance can list this one even while its main thread is
+// busy; every other request goes to the handler on the main loop, which replies — at once or
+// later, from any thread — through its responder. A handler that has not replied within the reply
+// time-out gets an error reply sent for it. No request, however bad, stops the server; at most
+// `maximumConnections` are open at once: with every place taken, the oldest connection that has not
+// sent its request within a moment gives its place to a new one, and otherwise new ones wait in the
+// listener's queue (a client whose connection is dropped unanswered knows its request was not
+// handled). A handler that throws still gets the peer an error reply.
 //
 // The socket is "tovelin-<pid>.sock" in the checked control folder (ControlFolder.h), mode 0600.
 // One left by a killed process with the same pid is replaced; anything else at that path is

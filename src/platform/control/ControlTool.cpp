@@ -1,5 +1,6 @@
 #include "platform/control/ControlTool.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <variant>
@@ -15,8 +16,10 @@ struct UsageError {
     std::string message;
 };
 
-// The request the arguments ask for, or what is wrong with them.
 std::variant<nlohmann::json, UsageError> requestFor(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        return UsageError{"no command."};
+    }
     const std::string& command = arguments.front();
     const std::size_t operands = arguments.size() - 1;
     if (command == "open") {
@@ -53,6 +56,16 @@ std::variant<nlohmann::json, UsageError> requestFor(const std::vector<std::strin
 }
 
 }  // namespace
+
+std::variant<nlohmann::json, std::string> controlToolRequest(
+    const std::vector<std::string>& arguments) {
+    using Answer = std::variant<nlohmann::json, std::string>;
+    auto request = requestFor(arguments);
+    if (auto* usage = std::get_if<UsageError>(&request)) {
+        return Answer(std::in_place_index<1>, std::move(usage->message));
+    }
+    return Answer(std::in_place_index<0>, std::get<nlohmann::json>(std::move(request)));
+}
 
 std::string controlToolUsage() {
     return "Usage: tovelinctl COMMAND [ARGUMENTS]\n"

@@ -16,7 +16,9 @@
 // the time-out; any thread.
 #include <chrono>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/control/ControlServer.h"
@@ -39,6 +41,11 @@ struct ControlToolOptions {
 
 /// The usage text `--help` prints.
 std::string controlToolUsage();
+
+/// The request the arguments (the program's name not included, help aside) ask for, or what is
+/// wrong with them: the usage error's text.
+std::variant<nlohmann::json, std::string> controlToolRequest(
+    const std::vector<std::string>& arguments);
 
 /// Runs the tool on its arguments (the program's name not included).
 int runControlTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,

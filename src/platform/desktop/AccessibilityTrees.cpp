@@ -1,6 +1,7 @@
 // The trees other applications expose, derived from the desktop when a message reads them (see
 // AccessibilityWorld.h for what each element answers).
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <span>
 
 #include "platform/ax/Attributes.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/ax/Attributes.h"
 #include "platform/desktop/AccessibilityTrees.h"
@@ -336,9 +337,9 @@ std::pair<Duration, bool> answering(const ProcessInfo& proc, std::optional<Durat
                                     std::optional<bool> responds) {
     Duration scenarioLatency{0};
     bool scenarioResponds = true;
-    if (proc.accessibility.is_object()) {
-        auto it = proc.accessibility.find("latency");
-        if (it != proc.accessibility.end() && it->is_number())
+    if (proc.accessibility->is_object()) {
+        auto it = proc.accessibility->find("latency");
+        if (it != proc.accessibility->end() && it->is_number())
             scenarioLatency = Duration(it->get<double>());
         scenarioResponds = jsonBool(proc.accessibility, "responds", true);
     }

@@ -2,6 +2,8 @@
 // scanner's and a mover's life hard.
 #include "platform/desktop/Scenario.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tovelin::platform::desktop {
 
 namespace {

@@ -1,6 +1,8 @@
 // The built-in desktops: the notched laptop `tovelin` starts on, and a bare one for tests.
 #include "platform/desktop/Scenario.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tovelin::platform::desktop {
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <nlohmann/json.hpp>
 
 #include "platform/desktop/World.h"
 #include "platform/foundation/Preferences.h"

@@ -44,7 +44,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -138,7 +137,7 @@ struct ProcessInfo {
     bool hasExtrasMenuBar = true;
     bool topBarHost = false;
     std::vector<std::string> menus;
-    nlohmann::json accessibility;
+    JsonBox accessibility;
 };
 
 /// What one of our items' windows shows, as the window server has it: its button's image (none:
@@ -179,7 +178,7 @@ struct StatusItemInfo {
     bool accessible = true;
     bool menuOpen = false;
     std::vector<std::string> menu;
-    nlohmann::json accessibility;
+    JsonBox accessibility;
     std::uint64_t creationOrder = 0;
     StatusItemContent content;
 };

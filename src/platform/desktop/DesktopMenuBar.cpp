@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/desktop/World.h"
 #include "platform/runtime/Clock.h"

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <numeric>
 
 #include "platform/desktop/World.h"
@@ -99,7 +100,7 @@ void Desktop::collectWorkspace(const std::string& name, UserInfo userInfo,
 }
 
 UserInfo applicationInfo(Pid pid) {
-    UserInfo info = UserInfo::object();
+    UserInfo info;
     info[WorkspaceNotification::applicationKey] = pid;
     return info;
 }
@@ -284,8 +285,7 @@ NotificationCenter& Desktop::workspaceNotificationCenter() {
 }
 
 void Desktop::postWorkspaceNotification(const std::string& name, std::optional<Pid> application) {
-    postWorkspaceNotification(name,
-                              application ? applicationInfo(*application) : UserInfo::object());
+    postWorkspaceNotification(name, application ? applicationInfo(*application) : UserInfo());
 }
 
 void Desktop::postWorkspaceNotification(const std::string& name, UserInfo userInfo) {
@@ -319,8 +319,8 @@ Result<Pid> Desktop::openApplication(const OpenApplicationRequest& request) {
             stem.resize(dot);
         spec.bundleIdentifier = bundle.bundleIdentifier;
         spec.id = bundle.bundleIdentifier.value_or(request.path);
-        auto name = bundle.infoDictionary.find("CFBundleName");
-        spec.name = name != bundle.infoDictionary.end() && name->is_string()
+        auto name = bundle.infoDictionary->find("CFBundleName");
+        spec.name = name != bundle.infoDictionary->end() && name->is_string()
                         ? name->get<std::string>()
                         : stem;
         spec.bundlePath = request.path;
@@ -381,8 +381,8 @@ void Desktop::setAccessibilityDisplayShouldReduceTransparency(bool value) {
         if (world_->reduceTransparency == value)
             return;
         world_->reduceTransparency = value;
-        collectWorkspace(WorkspaceNotification::accessibilityDisplayOptionsDidChange,
-                         UserInfo::object(), out);
+        collectWorkspace(WorkspaceNotification::accessibilityDisplayOptionsDidChange, UserInfo(),
+                         out);
     }
     deliver(out);
 }

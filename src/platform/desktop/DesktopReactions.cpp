@@ -2,6 +2,7 @@
 // program performed an Accessibility action on it: one place, so a click and an "AXPress" on the
 // same item show the same thing.
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/desktop/AccessibilityTrees.h"
 #include "platform/desktop/World.h"

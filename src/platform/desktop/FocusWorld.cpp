@@ -1,6 +1,7 @@
 #include "platform/desktop/FocusWorld.h"
 
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "platform/desktop/HotKeyWorld.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/desktop/PerDesktop.h"
 #include "platform/runtime/MainLoop.h"

@@ -24,22 +24,9 @@ bool hasCommand(const Event& e) {
     return (e.flags & events::flag::command) != 0;
 }
 
+// Every mouse event moves the pointer to its location; key and scroll events leave it.
 bool movesPointer(EventType t) {
-    switch (t) {
-        case EventType::mouseMoved:
-        case EventType::leftMouseDown:
-        case EventType::leftMouseUp:
-        case EventType::leftMouseDragged:
-        case EventType::rightMouseDown:
-        case EventType::rightMouseUp:
-        case EventType::rightMouseDragged:
-        case EventType::otherMouseDown:
-        case EventType::otherMouseUp:
-        case EventType::otherMouseDragged:
-            return true;
-        default:
-            return false;
-    }
+    return events::isMouseEventType(static_cast<std::uint32_t>(t));
 }
 
 // Delivery on the main loop, as the application's event handling runs there.
@@ -105,7 +92,9 @@ void InputWorld::apply(EventTapLocation tap, const Event& posted, bool synthesiz
     bool dragsIgnored = false;
     {
         std::lock_guard lock(mutex_);
-        log_.push_back({event, tap, synthesized, log_.size() + 1, now()});
+        log_.push_back({event, tap, synthesized, ++logged_, now()});
+        if (log_.size() > kPostedEventLimit)
+            log_.pop_front();
         dragsIgnored = synthesized && ignoredTaps_.count(tap) > 0;
     }
     // A held hot key's press goes to its holder alone.
@@ -229,7 +218,10 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored,
                     d.putBackStatusItem();
                 }
                 std::lock_guard lock(mutex_);
-                drops_.push_back(drop);
+                drops_.push_back(std::move(drop));
+                ++dropCount_;
+                if (drops_.size() > kDropLimit)
+                    drops_.pop_front();
                 return;
             }
             if (click && d.statusItemAt(p) == click->item)
@@ -372,12 +364,13 @@ std::set<EventTapLocation> InputWorld::ignoredCommandDragTaps(ItemId item) const
 
 std::vector<PostedEvent> InputWorld::postedEvents() const {
     std::lock_guard lock(mutex_);
-    return log_;
+    return {log_.begin(), log_.end()};
 }
 
 void InputWorld::clearPostedEvents() {
     std::lock_guard lock(mutex_);
     log_.clear();
+    logged_ = 0;
 }
 
 std::size_t InputWorld::postCount() const {
@@ -387,7 +380,12 @@ std::size_t InputWorld::postCount() const {
 
 std::vector<DragDrop> InputWorld::drops() const {
     std::lock_guard lock(mutex_);
-    return drops_;
+    return {drops_.begin(), drops_.end()};
+}
+
+std::size_t InputWorld::dropCount() const {
+    std::lock_guard lock(mutex_);
+    return dropCount_;
 }
 
 // ---- cursor ---------------------------------------------------------------------------------

@@ -30,13 +30,15 @@
 //   platform/start).
 // Faults: event creation failing (per type, a number of times), the Nth post stalling for a time
 // before it takes effect, synthesized drags ignored at one tap (of every item, or of one item at
-// the HID tap, the session tap or both), monitor installs failing. Every post is recorded. One
-// mutex guards this state; it is never held while waiting, nor while the desktop is called. Events
-// posted from two threads at once take effect interleaved, as two posters' streams would. Any
-// thread.
+// the HID tap, the session tap or both), monitor installs failing. The latest posts and drops are
+// kept for tests to read, in a bounded journal: an hour of pointer motion takes no more memory than
+// a minute of it. One mutex guards this state; it is never held while waiting, nor while the
+// desktop is called. Events posted from two threads at once take effect interleaved, as two
+// posters' streams would. Any thread.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,7 +57,7 @@ struct PostedEvent {
     events::Event event;
     events::EventTapLocation tap = events::EventTapLocation::hid;
     bool synthesized = true;  // false: a person's own input
-    std::size_t index = 0;    // 1 for the first post
+    std::size_t index = 0;    // 1 for the first post since the journal was last cleared
     Instant at;               // when it took effect
 };
 
@@ -118,10 +120,18 @@ class InputWorld {
     std::set<events::EventTapLocation> ignoredCommandDragTaps(ItemId item) const;
 
     // ---- What happened -------------------------------------------------------------------
+    /// How many of the latest events and drops the journal keeps.
+    static constexpr std::size_t kPostedEventLimit = 4096;
+    static constexpr std::size_t kDropLimit = 1024;
+    /// The latest events that took effect (at most kPostedEventLimit), oldest first; a gap in
+    /// their indices is what the journal let go of.
     std::vector<PostedEvent> postedEvents() const;
     void clearPostedEvents();
     std::size_t postCount() const;
+    /// The latest drops (at most kDropLimit), oldest first.
     std::vector<DragDrop> drops() const;
+    /// Every drop so far, those the journal let go of included.
+    std::size_t dropCount() const;
 
     // ---- Cursor --------------------------------------------------------------------------
     /// Each hide belongs to the calling process; when a process ends, the window server lets go
@@ -181,8 +191,10 @@ class InputWorld {
     std::map<std::size_t, Duration> stalls_;
     std::set<events::EventTapLocation> ignoredTaps_;
     std::map<ItemId, std::set<events::EventTapLocation>> ignoredItemTaps_;
-    std::vector<PostedEvent> log_;
-    std::vector<DragDrop> drops_;
+    std::deque<PostedEvent> log_;
+    std::size_t logged_ = 0;  // events journalled since the last clearing
+    std::deque<DragDrop> drops_;
+    std::size_t dropCount_ = 0;
     std::optional<Drag> drag_;
     std::optional<Click> click_;
     /// Lets go of the hides of processes that ended. Under mutex_.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/desktop/PerDesktop.h"
 #include "platform/runtime/Clock.h"

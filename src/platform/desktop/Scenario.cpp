@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/foundation/FileSystem.h"
@@ -384,7 +385,7 @@ json itemJson(const StatusItemSpec& s, bool withOwner) {
         j["removable"] = true;
     if (!s.menu.empty())
         j["menu"] = s.menu;
-    if (!s.accessibility.empty())
+    if (!s.accessibility->empty())
         j["accessibility"] = s.accessibility;
     if (!s.ignoresCommandDragsAt.empty()) {
         json taps = json::array();
@@ -582,7 +583,7 @@ json Scenario::toJson() const {
     j["self"] = {{"pid", selfPid}, {"name", selfName}};
     if (selfBundlePath)
         j["self"]["bundlePath"] = *selfBundlePath;
-    if (!selfInfoDictionary.empty())
+    if (!selfInfoDictionary->empty())
         j["self"]["infoDictionary"] = selfInfoDictionary;
     if (operatingSystemVersion)
         j["operatingSystemVersion"] = *operatingSystemVersion;
@@ -631,7 +632,7 @@ json Scenario::toJson() const {
                 items.push_back(itemJson(i, false));
             o["barItems"] = items;
         }
-        if (!a.accessibility.empty())
+        if (!a.accessibility->empty())
             o["accessibility"] = a.accessibility;
         apps.push_back(o);
     }

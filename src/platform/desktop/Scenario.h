@@ -8,7 +8,7 @@
 //
 // Plain data; loading never throws: a malformed file is an error naming what was wrong.
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/events/EventTypes.h"
+#include "platform/foundation/JsonBox.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Result.h"
 #include "platform/geometry/Geometry.h"
@@ -80,8 +81,8 @@ struct StatusItemSpec {
     bool accessible = true;
     /// The user may drag it off the menu bar (its behaviour allows removal).
     bool removable = false;
-    std::vector<std::string> menu;                            // the items of the menu a click opens
-    nlohmann::json accessibility = nlohmann::json::object();  // attributes for the AX facade
+    std::vector<std::string> menu;  // the items of the menu a click opens
+    JsonBox accessibility;          // attributes for the AX facade
     /// A fault: synthesized Command-drags of this item at these taps never pick it up.
     std::set<events::EventTapLocation> ignoresCommandDragsAt;
 };
@@ -103,13 +104,13 @@ struct ApplicationSpec {
     std::vector<std::string> menus;  // titles of its menus when it is in front
     std::vector<WindowSpec> windows;
     std::vector<StatusItemSpec> barItems;  // a top-bar host's items, right to left in its bar
-    nlohmann::json accessibility = nlohmann::json::object();
+    JsonBox accessibility;
 };
 
 struct BundleSpec {
     std::string path;
     std::optional<std::string> bundleIdentifier;
-    nlohmann::json infoDictionary = nlohmann::json::object();
+    JsonBox infoDictionary;
     bool opens = true;  // false: opening the bundle fails
 };
 
@@ -132,7 +133,7 @@ struct Scenario {
     /// Where our own bundle lies and what its information dictionary adds to the process
     /// context's ("CFBundleVersion" …), when the scenario says.
     std::optional<std::string> selfBundlePath;
-    nlohmann::json selfInfoDictionary = nlohmann::json::object();
+    JsonBox selfInfoDictionary;
     /// The operating system's version ("27.0"), when the scenario names one.
     std::optional<std::string> operatingSystemVersion;
     std::vector<ApplicationSpec> applications;
@@ -158,7 +159,7 @@ struct Scenario {
     int dropSlotOffset = 0;
     /// Later system state, kept as written: "powerSources", "wifi", "hotKeys", "focus",
     /// "hardwareModel", "keychain", "accessibility", "loginItem", …
-    nlohmann::json system = nlohmann::json::object();
+    JsonBox system;
 
     static Result<Scenario> fromJson(const nlohmann::json& json);
     static Result<Scenario> parse(std::string_view text);

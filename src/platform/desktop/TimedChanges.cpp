@@ -1,5 +1,7 @@
 #include "platform/desktop/TimedChanges.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tovelin::platform::desktop {
 
 Result<TimedChanges> readTimedChanges(const nlohmann::json& part,

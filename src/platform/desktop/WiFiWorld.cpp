@@ -1,5 +1,7 @@
 #include "platform/desktop/WiFiWorld.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/desktop/PerDesktop.h"
 #include "platform/desktop/TimedChanges.h"
 #include "platform/runtime/Threads.h"

@@ -1,11 +1,14 @@
 #include "platform/display/Display.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/appkit/Application.h"
 #include "platform/appkit/ApplicationModal.h"
+#include "platform/appkit/Bundle.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/Window.h"
+#include "platform/desktop/AccessibilityWorld.h"
 #include "platform/desktop/InputWorld.h"
 #include "platform/display/WindowSnapshot.h"
 #include "platform/events/Event.h"
@@ -122,6 +125,7 @@ DisplayState Display::state() {
     DisplayState s = readDesktop(*desktop);
     addOurWindows(s);
     addModal(s);
+    addSettingsPane(s);
     // The log is read again only when something was written since.
     auto store = LogStore::shared();
     if (auto written = store->appendedCount(); written != logSeen_ || store.get() != logStore_) {
@@ -193,6 +197,37 @@ void Display::addModal(DisplayState& s) {
     s.modal = std::move(m);
 }
 
+void Display::addSettingsPane(DisplayState& s) {
+    auto desktop = desktop_.lock();
+    if (!desktop)
+        return;
+    auto urls = desktop->openedURLs();
+    for (std::size_t i = std::min(urlsSeen_, urls.size()); i < urls.size(); ++i) {
+        if (urls[i].starts_with("x-apple.systempreferences:") &&
+            urls[i].find("Privacy_Accessibility") != std::string::npos)
+            paneShown_ = true;
+    }
+    urlsSeen_ = urls.size();
+    if (!paneShown_)
+        return;
+    SettingsPaneView pane;
+    pane.appName = appkit::Bundle::main().infoString("CFBundleName").value_or("Tovelin");
+    pane.allowed = desktop::AccessibilityWorld::of(desktop)->isTrusted();
+    s.settingsPane = std::move(pane);
+}
+
+void Display::answerPane(const InputCommand& c) {
+    auto desktop = desktop_.lock();
+    if (!desktop || !paneShown_)
+        return;
+    if (!c.paneSwitch) {
+        paneShown_ = false;
+        return;
+    }
+    auto accessibility = desktop::AccessibilityWorld::of(desktop);
+    accessibility->setTrusted(!accessibility->isTrusted());
+}
+
 void Display::refresh() {
     DisplayState s = state();
     std::string document = toJson(s, images_).dump();
@@ -244,7 +279,8 @@ void Display::applyOne(const InputCommand& c) {
             break;
         case InputCommand::Kind::text:
         case InputCommand::Kind::modal:
-        case InputCommand::Kind::window: {
+        case InputCommand::Kind::window:
+        case InputCommand::Kind::pane: {
             // These act in our process: after the events before them have reached it, which the
             // window server hands on through the loop.
             std::weak_ptr<Display> weak = weak_from_this();
@@ -272,6 +308,9 @@ void Display::act(const InputCommand& c) {
         case InputCommand::Kind::window:
             if (auto w = ourWindow(c.window))
                 w->performClose();
+            break;
+        case InputCommand::Kind::pane:
+            answerPane(c);
             break;
         default:
             break;

@@ -17,7 +17,9 @@
 // general pasteboard and the key window's "paste:". A window's close button closes it as its
 // title bar's button would. The display registers as the modal sessions' handler: each open
 // session gets a number, the page shows it and answers it; an answer for a session that is no
-// longer open is dropped.
+// longer open is dropped. When the program opens the Privacy & Security → Accessibility pane of
+// System Settings (its URL), the display shows that pane with the switch of the program's entry:
+// flipping it grants or revokes the desktop's Accessibility trust, as a person does on a Mac.
 //
 // Main thread, except `address`. Destroying the display stops the server and the refresh.
 #include <cstdint>
@@ -73,6 +75,9 @@ class Display : public std::enable_shared_from_this<Display> {
     void addOurWindows(DisplayState& state);
     void addModal(DisplayState& state);
     void answerModal(const InputCommand& command);
+    /// The Accessibility pane, shown once the program opened its URL and until it is closed.
+    void addSettingsPane(DisplayState& state);
+    void answerPane(const InputCommand& command);
 
     std::weak_ptr<desktop::Desktop> desktop_;
     Options options_;
@@ -81,6 +86,8 @@ class Display : public std::enable_shared_from_this<Display> {
     Timer timer_;
     /// The open modal sessions by address, with the number the page knows each by.
     std::vector<std::pair<const void*, std::uint64_t>> sessions_;
+    std::size_t urlsSeen_ = 0;
+    bool paneShown_ = false;
     std::uint64_t nextSession_ = 1;
     std::vector<LogLineView> logLines_;
     std::uint64_t logSeen_ = 0;

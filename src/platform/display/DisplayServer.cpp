@@ -13,11 +13,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/display/DisplayAssets.h"
 #include "platform/display/HttpRequestReader.h"
 #include "platform/display/SymbolSet.h"
+#include "platform/ui/FontMetrics.h"
 
 namespace tovelin::platform::display {
 
@@ -58,7 +61,8 @@ void addSafetyHeaders(HttpResponse& r) {
     r.headers.emplace_back("Cross-Origin-Resource-Policy", "same-origin");
     r.headers.emplace_back("Content-Security-Policy",
                            "default-src 'none'; script-src 'self'; style-src 'self'; "
-                           "img-src 'self' data:; connect-src 'self'; frame-ancestors 'none'; "
+                           "img-src 'self' data:; font-src 'self'; connect-src 'self'; "
+                           "frame-ancestors 'none'; "
                            "base-uri 'none'; form-action 'none'");
 }
 
@@ -69,6 +73,22 @@ std::string symbolsDocument() {
     return nlohmann::json{{"iconSet", "bootstrap-icons"}, {"symbols", std::move(symbols)}}.dump();
 }
 
+/// The faces the layout measures with, as the page loads them: file name to bytes (a face the
+/// machine lacks is left out, and the page falls back to the installed fonts).
+std::map<std::string, std::string, std::less<>> fontFiles() {
+    std::map<std::string, std::string, std::less<>> out;
+    for (const char* name : ui::FontMetrics::faceFiles) {
+        std::ifstream in(std::string(ui::FontMetrics::defaultFolder) + "/" + name,
+                         std::ios::binary);
+        if (!in)
+            continue;
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        out.emplace(name, std::move(bytes).str());
+    }
+    return out;
+}
+
 }  // namespace
 
 DisplayServer::DisplayServer(Options options, InputSink sink)
@@ -76,7 +96,8 @@ DisplayServer::DisplayServer(Options options, InputSink sink)
       sink_(std::move(sink)),
       token_(options_.token.value_or(makeToken())),
       port_(options_.port),
-      symbolsJson_(symbolsDocument()) {}
+      symbolsJson_(symbolsDocument()),
+      fonts_(fontFiles()) {}
 
 DisplayServer::~DisplayServer() {
     stop();
@@ -119,6 +140,7 @@ struct DisplayServer::Connections {
         Clock::time_point opened;
         Clock::time_point deadline;
         std::uint64_t version = 0;  // waiting: the page's version; streaming: the last one sent
+        bool headOnly = false;      // waiting: a HEAD, answered without its body
         Clock::time_point lastPiece;
         std::size_t drained = 0;
         explicit Connection(HttpRequestReader::Limits limits) : reader(limits) {}
@@ -305,6 +327,7 @@ void DisplayServer::run() {
                 return refuse(k, 503, "too many waiting requests");
             k.phase = Phase::waiting;
             k.version = *after;
+            k.headOnly = request.method == "HEAD";
             k.deadline = Clock::now() + options_.longPollTimeout;
             return;
         }
@@ -391,7 +414,7 @@ void DisplayServer::run() {
                 r.contentType = "application/json";
                 r.body = stateMessage(p);
                 addSafetyHeaders(r);
-                respond(k, r, false);
+                respond(k, r, k.headOnly);
             } else if (k.phase == Phase::streaming) {
                 // Only the latest state matters: a slow reader skips those it could not take.
                 if (k.outbox.size() - k.written > kMaximumStreamBacklog) {
@@ -649,7 +672,8 @@ HttpResponse DisplayServer::serve(std::string_view bytes) {
 }
 
 std::optional<std::uint64_t> DisplayServer::longPollAfter(const HttpRequest& request) const {
-    if (request.method != "GET" || !request.path.ends_with("/state"))
+    // A HEAD waits as its GET does: the server thread itself never waits for a state.
+    if ((request.method != "GET" && request.method != "HEAD") || !request.path.ends_with("/state"))
         return std::nullopt;
     auto it = request.query.find("after");
     if (it == request.query.end())
@@ -675,6 +699,15 @@ HttpResponse DisplayServer::route(const HttpRequest& request, const std::string&
             HttpResponse r;
             r.contentType = std::string(page.contentType) + "; charset=utf-8";
             r.body = std::string(page.content);
+            return r;
+        }
+    }
+    if (rest.starts_with("/fonts/")) {
+        if (auto it = fonts_.find(std::string_view(rest).substr(7)); it != fonts_.end()) {
+            HttpResponse r;
+            r.contentType = "font/ttf";
+            r.body = it->second;
+            r.headers.emplace_back("Cache-Control", "max-age=86400");
             return r;
         }
     }

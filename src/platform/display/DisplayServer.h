@@ -138,8 +138,9 @@ class DisplayServer {
     std::string token_;
     int port_ = 0;
     std::string symbolsJson_;
+    std::map<std::string, std::string, std::less<>> fonts_;  // "/fonts/NAME"
 
-    /// The waiting form of "/state?after=N": its N; none for any other request.
+    /// The waiting form of "/state?after=N" (GET or HEAD): its N; none for any other request.
     std::optional<std::uint64_t> longPollAfter(const HttpRequest& request) const;
     void run();
 

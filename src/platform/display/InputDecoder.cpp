@@ -273,12 +273,13 @@ class Reader {
     std::string path_;
 };
 
-constexpr std::string_view kTypes[] = {"mouse", "scroll", "key", "text", "modal", "window"};
+constexpr std::string_view kTypes[] = {"mouse", "scroll", "key", "text", "modal", "window", "pane"};
 constexpr std::string_view kMousePhases[] = {"down", "up", "move", "drag"};
 constexpr std::string_view kKeyPhases[] = {"down", "up"};
 constexpr std::string_view kButtons[] = {"left", "right"};
 constexpr std::string_view kModalActions[] = {"button", "item", "dismiss", "text", "choose"};
 constexpr std::string_view kWindowActions[] = {"close"};
+constexpr std::string_view kPaneActions[] = {"toggle", "close"};
 
 InputCommand decodeOne(const json& e, std::size_t index) {
     std::string path = fmt::format("events[{}]", index);
@@ -354,6 +355,9 @@ InputCommand decodeOne(const json& e, std::size_t index) {
         } else {
             c.modalAction = InputCommand::ModalAction::dismiss;
         }
+    } else if (type == "pane") {
+        c.kind = InputCommand::Kind::pane;
+        c.paneSwitch = r.choice("action", kPaneActions) == "toggle";
     } else {
         c.kind = InputCommand::Kind::window;
         c.window = static_cast<std::uint32_t>(r.whole("number", UINT32_MAX));

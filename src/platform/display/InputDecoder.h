@@ -31,7 +31,7 @@ inline constexpr std::size_t kMaximumEventsPerPost = 256;
 inline constexpr std::size_t kMaximumTextBytes = 4096;
 
 struct InputCommand {
-    enum class Kind { mouse, scroll, key, text, modal, window };
+    enum class Kind { mouse, scroll, key, text, modal, window, pane };
     enum class Phase { down, up, moved, dragged };
     enum class ModalAction { button, item, dismiss, text, choose };
 
@@ -51,6 +51,7 @@ struct InputCommand {
     std::vector<std::size_t> itemPath;
     std::vector<std::string> paths;
     std::uint32_t window = 0;  // window: its number
+    bool paneSwitch = false;   // pane: true to flip Tovelin's switch, false to close the pane
 
     bool operator==(const InputCommand&) const = default;
 };

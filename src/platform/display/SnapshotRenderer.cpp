@@ -111,10 +111,10 @@ Result<void> SnapshotRenderer::loadFonts() {
     struct Want {
         FT_Face* face;
         const char* file;
-    } wants[] = {{&fonts->regular, "DejaVuSans.ttf"},
-                 {&fonts->bold, "DejaVuSans-Bold.ttf"},
-                 {&fonts->mono, "DejaVuSansMono.ttf"},
-                 {&fonts->monoBold, "DejaVuSansMono-Bold.ttf"}};
+    } wants[] = {{&fonts->regular, ui::FontMetrics::faceFiles[0]},
+                 {&fonts->bold, ui::FontMetrics::faceFiles[1]},
+                 {&fonts->mono, ui::FontMetrics::faceFiles[2]},
+                 {&fonts->monoBold, ui::FontMetrics::faceFiles[3]}};
     for (auto& w : wants) {
         std::string path = fontFolder_ + "/" + w.file;
         if (FT_New_Face(fonts->library, path.c_str(), 0, w.face) != 0)

@@ -23,13 +23,14 @@
 #include "platform/display/SymbolSet.h"
 #include "platform/foundation/Image.h"
 #include "platform/foundation/Result.h"
+#include "platform/ui/FontMetrics.h"
 
 namespace tovelin::platform::display {
 
 class SnapshotRenderer {
   public:
     /// Where Debian's fonts-dejavu-core puts its fonts.
-    static constexpr const char* defaultFontFolder = "/usr/share/fonts/truetype/dejavu";
+    static constexpr const char* defaultFontFolder = ui::FontMetrics::defaultFolder;
 
     explicit SnapshotRenderer(std::string fontFolder = defaultFontFolder);
     ~SnapshotRenderer();

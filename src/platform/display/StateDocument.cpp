@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/desktop/MenuBarLayout.h"
 #include "platform/foundation/DateFormats.h"
@@ -444,6 +445,10 @@ json toJson(const DisplayState& s, ImageEncoder& images) {
             {"itemMenus", std::move(itemMenus)},
             {"windows", std::move(windows)},
             {"modal", s.modal ? modalJson(*s.modal) : json(nullptr)},
+            {"settingsPane", s.settingsPane ? json{{"title", s.settingsPane->title},
+                                                   {"app", s.settingsPane->appName},
+                                                   {"allowed", s.settingsPane->allowed}}
+                                            : json(nullptr)},
             {"log", std::move(log)}};
 }
 

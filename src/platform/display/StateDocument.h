@@ -139,6 +139,14 @@ struct LogLineView {
     std::string message;
 };
 
+/// The System Settings pane the program opened (Privacy & Security, Accessibility), with the
+/// switch of the program's own entry.
+struct SettingsPaneView {
+    std::string title = "Accessibility";
+    std::string appName;
+    bool allowed = false;
+};
+
 struct DisplayState {
     std::string desktopName;
     std::vector<ScreenView> screens;
@@ -149,6 +157,7 @@ struct DisplayState {
     std::vector<ItemMenuView> itemMenus;
     std::vector<WindowView> windows;  // back to front
     std::optional<ModalView> modal;
+    std::optional<SettingsPaneView> settingsPane;
     std::vector<LogLineView> log;
 };
 

@@ -76,7 +76,7 @@ std::size_t scalars(const std::string& s) {
 
 class Painter {
   public:
-    Painter(ui::ColorScheme scheme, std::optional<std::string> focusedField)
+    Painter(ui::ColorScheme scheme, std::optional<FieldFocus> focusedField)
         : scheme_(scheme), focusedField_(std::move(focusedField)) {}
 
     DrawList paint(const Node& n) {
@@ -108,7 +108,20 @@ class Painter {
         return out;
     }
 
+    /// A dragged node as the pointer carries it: translucent, tagged for the page.
+    DrawList dragImage(const Node& source) {
+        DrawList image;
+        // A clear fill over the whole image tells the page (and its tests) where it is.
+        image.fill(source.rect, DrawPaint::solid({0, 0, 0, 0}), {}, "drag-image");
+        image.pushOpacity(kDragImageOpacity);
+        image.append(paint(source), {});
+        image.popOpacity();
+        return image;
+    }
+
   private:
+    static constexpr double kDragImageOpacity = 0.7;
+
     Rgba color(const ui::Color& c) const { return resolveColor(c, scheme_); }
     Rgba primary() const { return resolveColor(ui::Color::primary(), scheme_); }
     Rgba secondary() const { return resolveColor(ui::Color::secondary(), scheme_); }
@@ -200,6 +213,19 @@ class Painter {
         }
     }
 
+    /// A wrapped text in a font of its own (an alert's title and message).
+    void textBlock(DrawList& out, const std::string& text, const ui::Font& font, const Rect& r,
+                   Rgba c, TextAlign a) {
+        if (text.empty())
+            return;
+        double lh = ui::textmetrics::lineHeight(font);
+        double y = r.minY();
+        for (auto& line : ui::textmetrics::lines(text, font, r.width(), std::nullopt)) {
+            out.text({r.minX(), y, r.width(), lh}, std::move(line), styleOf(font), c, a);
+            y += lh;
+        }
+    }
+
     /// A single line centred in a rectangle (control titles).
     void label(DrawList& out, const Node& n, const std::string& text, const Rect& r, Rgba c,
                TextAlign a = TextAlign::center) {
@@ -260,8 +286,8 @@ class Painter {
                 break;
             case NodeKind::stepper: {
                 children(out, n);
-                Rect c{r.maxX() - 19, r.midY() - 11, 19, 22};
-                out.fill(c, DrawPaint::solid(controlFill()), DrawShape::rounded(5));
+                Rect c = ui::stepperArrows(n);
+                out.fill(c, DrawPaint::solid(controlFill()), DrawShape::rounded(5), "stepper");
                 out.stroke(c, controlEdge(), 0.5, DrawShape::rounded(5));
                 out.symbol({c.minX() + 4.5, c.minY() + 2, 10, 9}, "chevron.up", primary());
                 out.symbol({c.minX() + 4.5, c.minY() + 11, 10, 9}, "chevron.down", primary());
@@ -387,8 +413,7 @@ class Painter {
         std::string style = n.resolved.style("picker");
         Rect control = r;
         if (!n.text.empty() && !n.resolved.labelsHidden()) {
-            double labelWidth =
-                static_cast<double>(scalars(n.text)) * ui::textmetrics::characterWidth(font) + 8;
+            double labelWidth = ui::textmetrics::width(n.text, font) + 8;
             label(out, n, n.text, {r.minX(), r.minY(), labelWidth - 8, r.height()}, primary(),
                   TextAlign::leading);
             control = {r.minX() + labelWidth, r.minY(), std::max(0.0, r.width() - labelWidth),
@@ -400,8 +425,7 @@ class Painter {
             double x = control.minX();
             for (const auto& o : n.options) {
                 double w =
-                    static_cast<double>(scalars(o.title)) * ui::textmetrics::characterWidth(font) +
-                    (o.symbol ? font.size + 6 : 0) + 16;
+                    ui::textmetrics::width(o.title, font) + (o.symbol ? font.size + 6 : 0) + 16;
                 Rect seg{x, control.minY(), w, control.height()};
                 if (o.isSelected && o.isSelected()) {
                     out.fill(seg.insetBy(1.5, 1.5), DrawPaint::solid(controlFill()),
@@ -477,39 +501,110 @@ class Painter {
                 return dots;
             }();
         Rect inner = plain ? r : r.insetBy(4, 3);
-        if (text.empty()) {
+        std::optional<FieldFocus> focus;
+        if (focusedField_ && focusedField_->identity == n.identity) {
+            focus = focusedField_;
+            if (secure) {  // each character drawn as a dot of three bytes
+                const std::string shown = n.stringBinding.get();
+                auto dots = [&](std::size_t bytes) {
+                    return 3 * scalars(shown.substr(0, std::min(bytes, shown.size())));
+                };
+                focus->selectionStart = dots(focus->selectionStart);
+                focus->selectionEnd = dots(focus->selectionEnd);
+            }
+        }
+        if (text.empty() && !focus) {
             if (n.kind == NodeKind::textField)
                 label(out, n, n.detail, inner, secondary(), TextAlign::leading);
-        } else if (n.kind == NodeKind::textEditor) {
-            out.pushClip(r);
-            textLines(out, n, text, inner, foreground(n, primary()));
-            out.popClip();
-        } else {
-            out.pushClip(r);
-            label(out, n, text, inner, foreground(n, primary()), TextAlign::leading);
-            out.popClip();
+            return;
         }
-        if (focusedField_ == n.identity)
-            insertionPoint(out, n, text, inner);
+        out.pushClip(r);
+        if (n.kind == NodeKind::textEditor) {
+            if (focus)
+                editorSelection(out, n, text, inner, *focus);
+            textLines(out, n, text, inner, foreground(n, primary()));
+        } else {
+            // A line longer than the field scrolls to keep the insertion point in view.
+            const ui::Font font = n.resolved.font();
+            double caret = focus ? prefixWidth(text, focus->selectionEnd, font) : 0;
+            double shift = std::max(0.0, caret - inner.width() + 1);
+            Rect line{inner.minX() - shift, inner.minY(),
+                      std::max(inner.width(), ui::textmetrics::width(text, font) + 1),
+                      inner.height()};
+            if (text.empty() && n.kind == NodeKind::textField)
+                label(out, n, n.detail, inner, secondary(), TextAlign::leading);
+            if (focus)
+                lineSelection(out, n, text, line, *focus);
+            label(out, n, text, line, foreground(n, primary()), TextAlign::leading);
+        }
+        out.popClip();
     }
 
-    /// The typing field of the key window shows where the next character goes: after the text
-    /// (typing appends), on its last line in an editor.
-    void insertionPoint(DrawList& out, const Node& n, const std::string& text, const Rect& inner) {
+    static double prefixWidth(const std::string& text, std::size_t bytes, const ui::Font& font) {
+        return ui::textmetrics::width(
+            std::string_view(text).substr(0, std::min(bytes, text.size())), font);
+    }
+
+    /// The selection of a one-line field, or its insertion point when the selection is empty.
+    void lineSelection(DrawList& out, const Node& n, const std::string& text, const Rect& line,
+                       const FieldFocus& focus) {
         const ui::Font font = n.resolved.font();
         const double lh = ui::textmetrics::lineHeight(font);
-        std::string last = text;
-        double top = inner.midY() - lh / 2;
-        if (n.kind == NodeKind::textEditor) {
-            auto lines = ui::textmetrics::lines(text, font, inner.width(), n.resolved.lineLimit());
-            last = lines.empty() ? std::string() : lines.back();
-            top =
-                inner.minY() + lh * static_cast<double>(std::max<std::size_t>(lines.size(), 1) - 1);
+        double from = line.minX() + prefixWidth(text, focus.selectionStart, font);
+        double to = line.minX() + prefixWidth(text, focus.selectionEnd, font);
+        double top = line.midY() - lh / 2;
+        if (focus.selectionStart == focus.selectionEnd) {
+            out.fill({from, top, 1, lh}, DrawPaint::solid(foreground(n, primary())),
+                     DrawShape::rectangle(), "insertion-point");
+        } else {
+            out.fill({from, top, to - from, lh}, DrawPaint::solid(selectionFill()),
+                     DrawShape::rectangle(), "selection");
         }
-        double x = inner.minX() + ui::textmetrics::measure(last, font, std::nullopt, 1).width;
-        x = std::clamp(x, inner.minX(), std::max(inner.minX(), inner.maxX() - 1));
-        out.fill({x, top, 1, lh}, DrawPaint::solid(foreground(n, primary())),
-                 DrawShape::rectangle(), "insertion-point");
+    }
+
+    /// The same in an editor, line by line as the text wraps.
+    void editorSelection(DrawList& out, const Node& n, const std::string& text, const Rect& inner,
+                         const FieldFocus& focus) {
+        const ui::Font font = n.resolved.font();
+        const double lh = ui::textmetrics::lineHeight(font);
+        auto lines = ui::textmetrics::lines(text, font, inner.width(), n.resolved.lineLimit());
+        // Each drawn line's place in the text: the lines follow it in order.
+        std::size_t at = 0;
+        double y = inner.minY();
+        bool caretOnly = focus.selectionStart == focus.selectionEnd;
+        for (std::size_t i = 0; i < std::max<std::size_t>(lines.size(), 1); ++i, y += lh) {
+            std::string_view line = i < lines.size() ? std::string_view(lines[i]) : "";
+            std::size_t begin = text.find(line, at);
+            if (begin == std::string::npos)
+                begin = at;
+            std::size_t end = begin + line.size();
+            bool last = i + 1 >= lines.size();
+            at = end;
+            if (caretOnly) {
+                if (focus.selectionEnd < begin || (focus.selectionEnd > end && !last))
+                    continue;
+                double x =
+                    inner.minX() + prefixWidth(std::string(line), focus.selectionEnd - begin, font);
+                out.fill({std::min(x, inner.maxX() - 1), y, 1, lh},
+                         DrawPaint::solid(foreground(n, primary())), DrawShape::rectangle(),
+                         "insertion-point");
+                return;
+            }
+            std::size_t s = std::clamp(focus.selectionStart, begin, end);
+            std::size_t e = std::clamp(focus.selectionEnd, begin, end);
+            if (s == e)
+                continue;
+            std::string l(line);
+            double x0 = inner.minX() + prefixWidth(l, s - begin, font);
+            double x1 = inner.minX() + prefixWidth(l, e - begin, font);
+            out.fill({x0, y, x1 - x0, lh}, DrawPaint::solid(selectionFill()),
+                     DrawShape::rectangle(), "selection");
+        }
+    }
+
+    Rgba selectionFill() const {
+        return scheme_ == ui::ColorScheme::dark ? Rgba{0.25, 0.42, 0.75, 0.8}
+                                                : Rgba{0.7, 0.82, 1, 1};
     }
 
     void progress(DrawList& out, const Node& n, const Rect& r) {
@@ -597,9 +692,14 @@ class Painter {
             case NodeKind::alert:
                 out.shadow(r, DrawShape::rounded(12), {0, 0, 0, 0.4}, 20, {0, 8});
                 out.fill(r, DrawPaint::solid(window), DrawShape::rounded(12));
-                textLines(out, p, p.text, {r.minX() + 16, r.minY() + 20, 228, r.height()},
-                          primary());
-                break;
+                {
+                    ui::AlertTexts texts = ui::alertTexts(p);
+                    textBlock(out, p.text, ui::Font::headline(), texts.title, primary(),
+                              TextAlign::center);
+                    textBlock(out, p.detail, ui::Font::callout(), texts.message, primary(),
+                              TextAlign::center);
+                    break;
+                }
             default:
                 out.shadow(r, DrawShape::rounded(7), {0, 0, 0, 0.3}, 10, {0, 4});
                 out.fill(r, DrawPaint::solid(window), DrawShape::rounded(7));
@@ -610,7 +710,7 @@ class Painter {
     }
 
     ui::ColorScheme scheme_;
-    std::optional<std::string> focusedField_;
+    std::optional<FieldFocus> focusedField_;
     std::optional<Rgba> forced_;
     std::vector<const Node*> presentations_;
 };
@@ -630,11 +730,14 @@ Rgba resolveColor(const ui::Color& c, ui::ColorScheme scheme) {
     return {c.r, c.g, c.b, c.a};
 }
 
-DrawList paintViewTree(const ui::Node& root, Size size, std::optional<std::string> focusedField) {
+DrawList paintViewTree(const ui::Node& root, Size size, std::optional<FieldFocus> focusedField,
+                       const ui::Node* dragged, Point dragOffset) {
     Painter painter(root.resolved.colorScheme(), std::move(focusedField));
     DrawList out(size);
     out.append(painter.paint(root), {});
     out.append(painter.presented(), {});
+    if (dragged)
+        out.append(painter.dragImage(*dragged), dragOffset);
     return out;
 }
 

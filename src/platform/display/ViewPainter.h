@@ -9,7 +9,8 @@
 // progress, dividers), shapes and fills — then its modifiers in the order they were written:
 // backgrounds behind, overlays over, shadows under, opacity and clip shapes around everything
 // the node drew so far. Hidden nodes draw nothing; a node made disabled draws dimmed. Open
-// presentations (sheets, popovers, alerts, menus) are drawn last, over the tree.
+// presentations (sheets, popovers, alerts, menus) are drawn last, over the tree, and a running
+// drag's image over them.
 //
 // Colours follow the tree's colour scheme: the system's semantic colours (primary, secondary,
 // window and control backgrounds) take their light or dark values. Main thread (the tree belongs
@@ -23,11 +24,20 @@
 
 namespace tovelin::platform::display {
 
-/// The tree drawn into a list of `size` (the host's proposed size, or the root's). The text input
-/// named by `focusedField` (the key window's focused view) draws its insertion point, tagged
-/// "insertion-point".
+/// The text input that takes typing (the key window's focused view) and its selection, as byte
+/// offsets into its text.
+struct FieldFocus {
+    std::string identity;
+    std::size_t selectionStart = 0, selectionEnd = 0;
+};
+
+/// The tree drawn into a list of `size` (the host's proposed size, or the root's). The focused
+/// field draws its selection, tagged "selection", or its insertion point, tagged
+/// "insertion-point", scrolled into view. A running drag's source is drawn again, translucent,
+/// where the pointer holds it.
 DrawList paintViewTree(const ui::Node& root, Size size,
-                       std::optional<std::string> focusedField = std::nullopt);
+                       std::optional<FieldFocus> focusedField = std::nullopt,
+                       const ui::Node* dragged = nullptr, Point dragOffset = {});
 
 /// A colour of the view layer as drawn in a scheme (semantic colours take the scheme's value).
 Rgba resolveColor(const ui::Color& c, ui::ColorScheme scheme);

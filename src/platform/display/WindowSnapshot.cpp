@@ -47,11 +47,17 @@ void titleBar(DrawList& out, const appkit::Window& w, double width) {
 }
 
 /// The view that takes typing: keys reach the key window of the active application only.
-std::optional<std::string> typingFocus(const appkit::Window& window, const ui::Host& host) {
+std::optional<FieldFocus> typingFocus(const appkit::Window& window, const ui::Host& host) {
     auto app = appkit::Application::sharedIfExists();
     if (!app || !app->isActive() || !window.isKeyWindow())
         return std::nullopt;
-    return host.focusedIdentity();
+    auto focused = host.focusedIdentity();
+    if (!focused)
+        return std::nullopt;
+    auto selection = host.fieldSelection(*focused);
+    if (!selection)
+        return FieldFocus{*focused};
+    return FieldFocus{*focused, selection->start(), selection->end()};
 }
 
 }  // namespace
@@ -85,7 +91,11 @@ DrawList paintWindow(const appkit::Window& window) {
     if (auto host = hostOf(window)) {
         host->renderIfNeeded();
         Size content{frame.width(), std::max(0.0, frame.height() - top)};
-        out.append(paintViewTree(host->tree(), content, typingFocus(window, *host)), {0, top});
+        // A drag running in the window carries an image of what it drags under the pointer.
+        const auto drag = host->dragImage();
+        out.append(paintViewTree(host->tree(), content, typingFocus(window, *host),
+                                 drag ? drag->source : nullptr, drag ? drag->offset : Point{}),
+                   {0, top});
     }
     if (titled)
         titleBar(out, window, frame.width());

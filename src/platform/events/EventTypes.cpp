@@ -15,21 +15,7 @@ std::string_view name(EventTapLocation tap) {
 }
 
 bool Event::isMouse() const {
-    switch (type) {
-        case EventType::leftMouseDown:
-        case EventType::leftMouseUp:
-        case EventType::rightMouseDown:
-        case EventType::rightMouseUp:
-        case EventType::mouseMoved:
-        case EventType::leftMouseDragged:
-        case EventType::rightMouseDragged:
-        case EventType::otherMouseDown:
-        case EventType::otherMouseUp:
-        case EventType::otherMouseDragged:
-            return true;
-        default:
-            return false;
-    }
+    return isMouseEventType(static_cast<std::uint32_t>(type));
 }
 
 bool Event::isKey() const {

@@ -9,28 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/events/EventTypeTable.h"
 #include "platform/geometry/Geometry.h"
 #include "platform/runtime/Time.h"
 
 namespace tovelin::platform::events {
 
-/// Quartz event type numbers.
+/// Quartz event type numbers (the table's shared rows).
 enum class EventType : std::uint32_t {
     null = 0,
-    leftMouseDown = 1,
-    leftMouseUp = 2,
-    rightMouseDown = 3,
-    rightMouseUp = 4,
-    mouseMoved = 5,
-    leftMouseDragged = 6,
-    rightMouseDragged = 7,
-    keyDown = 10,
-    keyUp = 11,
-    flagsChanged = 12,
-    scrollWheel = 22,
-    otherMouseDown = 25,
-    otherMouseUp = 26,
-    otherMouseDragged = 27,
+#define TOVELIN_EVENT_TYPE_ENUMERATOR(name, number, button) name = number,
+    TOVELIN_SHARED_EVENT_TYPES(TOVELIN_EVENT_TYPE_ENUMERATOR)
+#undef TOVELIN_EVENT_TYPE_ENUMERATOR
 };
 
 enum class MouseButton : std::uint32_t { left = 0, right = 1, center = 2 };

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <chrono>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace tovelin::platform {
 

@@ -5,7 +5,7 @@
 // - iso8601: text in the internet date-time form with whole seconds, "2026-01-02T03:04:05Z". A
 //   fraction of a second is dropped when writing (rounded down); reading accepts "Z" or an offset
 //   "+01:00" and rejects fractions, lower-case separators and anything else.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <mutex>
@@ -58,11 +59,11 @@ bool OperatingSystemVersion::isAtLeast(int major, int minor, int patch) const {
 }
 
 const nlohmann::json* MainBundle::infoValue(std::string_view key) const {
-    if (!infoDictionary.is_object()) {
+    if (!infoDictionary->is_object()) {
         return nullptr;
     }
-    auto it = infoDictionary.find(key);
-    return it == infoDictionary.end() ? nullptr : &*it;
+    auto it = infoDictionary->find(key);
+    return it == infoDictionary->end() ? nullptr : &*it;
 }
 
 std::optional<std::string> MainBundle::infoString(std::string_view key) const {

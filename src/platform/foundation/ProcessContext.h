@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/JsonBox.h"
 #include "platform/foundation/Result.h"
 
 namespace tovelin::platform {
@@ -39,7 +39,7 @@ struct OperatingSystemVersion {
 struct MainBundle {
     std::string bundleIdentifier = "com.tovelin.app";
     std::string bundlePath = "/Applications/Tovelin.app";
-    nlohmann::json infoDictionary = nlohmann::json::object();
+    JsonBox infoDictionary;
 
     /// The information-dictionary value under `key` when it is text; nullopt when missing or of
     /// another type.

@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 #include <unicode/utf8.h>
+#include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
 #include <cctype>

@@ -1,5 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/NotificationCenter.h"
 

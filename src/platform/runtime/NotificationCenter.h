@@ -11,7 +11,8 @@
 //   identifier). It keeps the latest kPostedLimit posts, in order, for tests.
 // - Matching: an empty name observes every name; a null object (empty text for the distributed
 //   centre) observes every sender.
-// - userInfo is a JSON object (nlohmann::json): texts, numbers, booleans, arrays, nested objects.
+// - userInfo is a JSON object (nlohmann::json, held in a JsonBox): texts, numbers, booleans,
+//   arrays, nested objects.
 //   Platform objects travel as their identifiers (a pid, a bundle identifier, a window number).
 // - ObserverToken removes its observer when destroyed (or at remove()); it may outlive the centre.
 // Any thread.
@@ -20,13 +21,12 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "platform/foundation/JsonBox.h"
 #include "platform/runtime/Stream.h"
 
 namespace tovelin::platform {
 
-using UserInfo = nlohmann::json;
+using UserInfo = JsonBox;
 
 struct Notification {
     std::string name;
@@ -34,7 +34,7 @@ struct Notification {
     const void* object = nullptr;
     /// The sender text in the distributed centre.
     std::string sender;
-    UserInfo userInfo = UserInfo::object();
+    UserInfo userInfo;
 };
 
 enum class NotificationQueue {
@@ -79,8 +79,7 @@ class NotificationCenter {
 
     ObserverToken addObserver(std::string name, const void* object, NotificationQueue queue,
                               NotificationHandler fn);
-    void post(std::string name, const void* object = nullptr,
-              UserInfo userInfo = UserInfo::object());
+    void post(std::string name, const void* object = nullptr, UserInfo userInfo = {});
     void post(const Notification& notification);
     /// The matching notifications as a stream; observing ends when the stream ends or is dropped.
     Stream<Notification> notifications(std::string name, const void* object = nullptr);
@@ -101,7 +100,7 @@ class DistributedNotificationCenter {
 
     /// fn runs on the main thread, on a loop turn after the post.
     ObserverToken addObserver(std::string name, std::string object, NotificationHandler fn);
-    void post(std::string name, std::string object = {}, UserInfo userInfo = UserInfo::object());
+    void post(std::string name, std::string object = {}, UserInfo userInfo = {});
     Stream<Notification> notifications(std::string name, std::string object = {});
 
     /// How many of the latest posts posted() keeps.

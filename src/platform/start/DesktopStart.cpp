@@ -1,6 +1,7 @@
 #include "platform/start/DesktopStart.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/appkit/Event.h"
 #include "platform/desktop/FocusWorld.h"
@@ -58,7 +59,7 @@ std::optional<OperatingSystemVersion> parseVersion(const std::string& text) {
 // says nothing.
 Result<std::optional<ProcessContext>> contextFor(const Scenario& scenario,
                                                  const ProcessContext& current) {
-    if (!scenario.desktopRoot && !scenario.selfBundlePath && scenario.selfInfoDictionary.empty() &&
+    if (!scenario.desktopRoot && !scenario.selfBundlePath && scenario.selfInfoDictionary->empty() &&
         !scenario.operatingSystemVersion)
         return std::optional<ProcessContext>{};
     ProcessContext context = current;
@@ -66,7 +67,7 @@ Result<std::optional<ProcessContext>> contextFor(const Scenario& scenario,
         context.desktopRoot = context.path(*scenario.desktopRoot);
     if (scenario.selfBundlePath)
         context.mainBundle.bundlePath = *scenario.selfBundlePath;
-    for (const auto& [key, value] : scenario.selfInfoDictionary.items())
+    for (const auto& [key, value] : scenario.selfInfoDictionary->items())
         context.mainBundle.infoDictionary[key] = value;
     if (scenario.operatingSystemVersion) {
         auto version = parseVersion(*scenario.operatingSystemVersion);
@@ -112,7 +113,7 @@ void scheduleChanges(const std::shared_ptr<World>& world) {
 
 /// The machine's power sources, Wi-Fi and Focus modes from the scenario's system state.
 Result<void> loadMachineState(const std::shared_ptr<Desktop>& desktop, const Scenario& scenario) {
-    const auto& system = scenario.system;
+    const nlohmann::json& system = *scenario.system;
     if (auto entry = system.find("powerSources"); entry != system.end()) {
         if (auto loaded = desktop::PowerWorld::of(desktop)->loadFromJson(*entry); !loaded)
             return fail(makeError("Scenario", 1, "system.powerSources: " + loaded.error().message));
@@ -215,15 +216,15 @@ Result<void> makeCurrent(const std::shared_ptr<Desktop>& desktop, const Scenario
             });
         }
     }
-    if (auto items = scenario.system.find("keychain"); items != scenario.system.end()) {
+    if (auto items = scenario.system->find("keychain"); items != scenario.system->end()) {
         if (auto loaded = keychain->preloadFromJson(*items); !loaded)
             return fail(makeError("Scenario", 1, "system.keychain: " + loaded.error().message));
     }
-    if (auto item = scenario.system.find("loginItem"); item != scenario.system.end()) {
+    if (auto item = scenario.system->find("loginItem"); item != scenario.system->end()) {
         if (auto loaded = loginItem->loadFromJson(*item); !loaded)
             return fail(makeError("Scenario", 1, "system.loginItem: " + loaded.error().message));
     }
-    if (auto entry = scenario.system.find("authentication"); entry != scenario.system.end()) {
+    if (auto entry = scenario.system->find("authentication"); entry != scenario.system->end()) {
         if (auto loaded = authentication->loadFromJson(*entry); !loaded)
             return fail(
                 makeError("Scenario", 1, "system.authentication: " + loaded.error().message));

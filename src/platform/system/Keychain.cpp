@@ -1,5 +1,7 @@
 #include "platform/system/Keychain.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/Base64.h"
 
 namespace tovelin::platform::system {

@@ -1,5 +1,7 @@
 #include "platform/system/LoginItem.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tovelin::platform::system {
 
 namespace {

@@ -13,7 +13,7 @@
 // `current()` is the process's login item; a test installs its own. Any thread.
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "platform/system/SystemControl.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/desktop/Desktop.h"
 
 namespace tovelin::platform::system {

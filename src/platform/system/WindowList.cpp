@@ -42,25 +42,14 @@ PropertyList dictionaryOf(const desktop::WindowInfo& w,
     return PropertyList(std::move(d));
 }
 
-}  // namespace
-
-std::optional<PropertyList> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow) {
-    auto d = desktop::Desktop::current();
-    if (!d)
-        return PropertyList(PropertyList::Array{});
-    switch (d->windowListFault()) {
-        case desktop::WindowListFault::fails:
-            return std::nullopt;
-        case desktop::WindowListFault::notAList:
-            return PropertyList(PropertyList::Dictionary{});
-        case desktop::WindowListFault::none:
-            break;
-    }
+/// The windows the options pick, front to back.
+std::vector<desktop::WindowInfo> pickedWindows(const desktop::Desktop& d, std::uint32_t options,
+                                               std::uint32_t relativeToWindow) {
     bool relative = (options & (WindowListOption::onScreenAboveWindow |
                                 WindowListOption::onScreenBelowWindow)) != 0;
     bool onScreenOnly = (options & WindowListOption::onScreenOnly) != 0 || relative;
     auto windows =
-        d->windowList(onScreenOnly, (options & WindowListOption::excludeDesktopElements) != 0);
+        d.windowList(onScreenOnly, (options & WindowListOption::excludeDesktopElements) != 0);
     if (relative || (options & WindowListOption::includingWindow)) {
         auto at = std::find_if(windows.begin(), windows.end(), [&](const desktop::WindowInfo& w) {
             return w.number == relativeToWindow;
@@ -77,6 +66,30 @@ std::optional<PropertyList> copyWindowInfo(std::uint32_t options, std::uint32_t 
         }
         windows = std::move(picked);
     }
+    return windows;
+}
+
+std::optional<double> numberIn(const PropertyList* value) {
+    if (!value || !value->isNumber())
+        return std::nullopt;
+    return value->numberValue();
+}
+
+}  // namespace
+
+std::optional<PropertyList> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow) {
+    auto d = desktop::Desktop::current();
+    if (!d)
+        return PropertyList(PropertyList::Array{});
+    switch (d->windowListFault()) {
+        case desktop::WindowListFault::fails:
+            return std::nullopt;
+        case desktop::WindowListFault::notAList:
+            return PropertyList(PropertyList::Dictionary{});
+        case desktop::WindowListFault::none:
+            break;
+    }
+    const auto windows = pickedWindows(*d, options, relativeToWindow);
     const auto overrides = d->windowInfoOverrides();
     const std::map<std::string, std::optional<PropertyList>> none;
     PropertyList::Array list;
@@ -86,6 +99,46 @@ std::optional<PropertyList> copyWindowInfo(std::uint32_t options, std::uint32_t 
         list.push_back(dictionaryOf(w, replaced == overrides.end() ? none : replaced->second));
     }
     return PropertyList(std::move(list));
+}
+
+WindowListEntry windowListEntry(const PropertyList& window) {
+    WindowListEntry entry;
+    if (const PropertyList* owner = window.find(WindowKey::ownerPID))
+        entry.ownerPID = owner->asInt();
+    if (const PropertyList* layer = window.find(WindowKey::layer))
+        entry.layer = layer->asInt();
+    entry.alpha = numberIn(window.find(WindowKey::alpha));
+    if (const PropertyList* bounds = window.find(WindowKey::bounds)) {
+        entry.x = numberIn(bounds->find("X"));
+        entry.y = numberIn(bounds->find("Y"));
+        entry.width = numberIn(bounds->find("Width"));
+        entry.height = numberIn(bounds->find("Height"));
+    }
+    return entry;
+}
+
+std::optional<std::vector<WindowListEntry>> copyWindowListEntries(std::uint32_t options,
+                                                                  std::uint32_t relativeToWindow) {
+    auto d = desktop::Desktop::current();
+    if (!d)
+        return std::vector<WindowListEntry>{};
+    if (d->windowListFault() != desktop::WindowListFault::none)
+        return std::nullopt;
+    const auto windows = pickedWindows(*d, options, relativeToWindow);
+    const auto overrides = d->windowInfoOverrides();
+    std::vector<WindowListEntry> entries;
+    entries.reserve(windows.size());
+    for (const auto& w : windows) {
+        // A window whose keys a test replaced reads as its dictionary does; every other one
+        // straight from the window server's record, as its dictionary would read.
+        if (auto replaced = overrides.find(w.number); replaced != overrides.end()) {
+            entries.push_back(windowListEntry(dictionaryOf(w, replaced->second)));
+            continue;
+        }
+        entries.push_back({w.ownerPid, w.layer, w.alpha, w.bounds.minX(), w.bounds.minY(),
+                           w.bounds.width(), w.bounds.height()});
+    }
+    return entries;
 }
 
 }  // namespace tovelin::platform::system

@@ -7,6 +7,7 @@
 // give one window missing or mistyped keys. Any thread.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/foundation/PropertyList.h"
 
@@ -43,5 +44,21 @@ inline constexpr const char* storeType = "kCGWindowStoreType";
 /// `relativeToWindow` as the platform does.
 std::optional<PropertyList> copyWindowInfo(std::uint32_t options,
                                            std::uint32_t relativeToWindow = kNullWindowID);
+
+/// One window of the list as a reader of its owner, layer, alpha and bounds takes it, without a
+/// dictionary: each value missing where the entry lacks the key or holds another type (the owner
+/// and the layer only as integers, the alpha and the bounds' numbers as any number).
+struct WindowListEntry {
+    std::optional<std::int64_t> ownerPID;
+    std::optional<std::int64_t> layer;
+    std::optional<double> alpha;
+    std::optional<double> x, y, width, height;
+};
+/// A window dictionary read as an entry.
+WindowListEntry windowListEntry(const PropertyList& window);
+/// The window list of copyWindowInfo read as entries, at the cost of the values read: none when
+/// the call fails or its answer is not a list of dictionaries.
+std::optional<std::vector<WindowListEntry>> copyWindowListEntries(
+    std::uint32_t options, std::uint32_t relativeToWindow = kNullWindowID);
 
 }  // namespace tovelin::platform::system

@@ -1,5 +1,7 @@
 #include "platform/system/Workspace.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/appkit/Bundle.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/runtime/MainLoop.h"
@@ -96,10 +98,10 @@ NotificationCenter& Workspace::notificationCenter() const {
 }
 
 std::optional<appkit::RunningApplication> Workspace::applicationFrom(const Notification& note) {
-    if (!note.userInfo.is_object())
+    if (!note.userInfo->is_object())
         return std::nullopt;
-    auto it = note.userInfo.find(applicationKey);
-    if (it == note.userInfo.end() || !it->is_number_integer())
+    auto it = note.userInfo->find(applicationKey);
+    if (it == note.userInfo->end() || !it->is_number_integer())
         return std::nullopt;
     auto d = desktop::Desktop::current();
     if (!d)

@@ -52,6 +52,7 @@
 #include "platform/foundation/Result.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/FieldEditor.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/State.h"
 
@@ -207,11 +208,21 @@ class Host : public std::enable_shared_from_this<Host> {
     std::optional<std::string> focusedIdentity() const;
     /// Whether the view has the focus of its window or sheet (it may be behind a sheet).
     bool isFocused(const std::string& identity) const;
+    /// The insertion point and selection of the focused text input where keys go now (none when
+    /// that is no text input): what the display draws, as byte offsets into its text.
+    std::optional<TextSelection> fieldSelection(const std::string& identity) const;
     bool isHovered(const std::string& identity) const { return hovered_.count(identity) != 0; }
     std::optional<std::string> openMenuIdentity() const { return openMenu_; }
     bool isContextMenuOpen() const { return openMenu_ && openMenuIsContext_; }
     std::optional<std::string> pressedIdentity() const { return pressed_; }
     std::optional<std::string> dragSourceIdentity() const { return dragSource_; }
+    /// What a running drag shows under the pointer: the dragged node, drawn moved by `offset`
+    /// (where the pointer is now, less where it took hold of the node).
+    struct DragImage {
+        const Node* source = nullptr;
+        Point offset;
+    };
+    std::optional<DragImage> dragImage() const;
     std::optional<std::string> dropTargetIdentity() const { return dropTarget_; }
 
     // Internal: used by Scope, state boxes and scroll proxies.
@@ -305,12 +316,14 @@ class Host : public std::enable_shared_from_this<Host> {
     /// Mouse down and up at the node's centre through the monitors: the up, for the action.
     Result<appkit::Event> clickThroughMonitors(const Node& n);
     Result<void> activate(const Node& n, appkit::Event event);
+    Result<void> stepBy(const Node& stepper, int direction, appkit::Event event);
     /// A click begins at the node: menus and popovers it is outside of close. False when the
     /// click only closed a menu.
     bool clickBegins(const Node* n);
     void setHoverChain(const std::vector<std::string>& chain);
     const Node* dropDestinationFrom(const std::string& identity) const;
-    Result<void> startDrag(const Node& source, const appkit::Event& event);
+    /// `grab` is where the pointer took hold of the source.
+    Result<void> startDrag(const Node& source, const appkit::Event& event, Point grab);
     Result<void> moveDrag(const Node* target, const appkit::Event& event, bool enterFirst);
     Result<bool> finishDrag(const appkit::Event& event, std::optional<Point> at);
     Result<void> scrollView(const Node& scroll, const appkit::Event& wheel);
@@ -324,6 +337,14 @@ class Host : public std::enable_shared_from_this<Host> {
     void setFocus(const std::optional<std::string>& identity);
     void moveFocus(bool backwards);
     bool handleKey(const appkit::Event& event);
+    /// The field editor of a text input, made afresh when the focus moved to it.
+    FieldEditor& editorFor(const Node& field);
+    /// A click at `p` in a text field puts its insertion point there.
+    void placeCaretAt(const Node& field, Point p);
+    /// Applies an edit of the field's text through its binding, as an action of `event`.
+    void editText(const Node& field, const appkit::Event& event,
+                  const std::function<std::string(FieldEditor&, const std::string&)>& edit);
+    bool editingCommand(const Node& field, const KeyPress& press, const appkit::Event& ev);
     bool typeIntoFocused(const Node& field, const KeyPress& press, const appkit::Event& event,
                          const std::vector<const Node*>& chain);
     const Node* shortcutTarget(const Node* scope, const KeyPress& press) const;
@@ -367,13 +388,17 @@ class Host : public std::enable_shared_from_this<Host> {
 
     // Focus: per scope (the root's identity, or a sheet's or alert's), the focused view.
     std::map<std::string, std::string> focus_;
+    // The field editor of the focused text input where keys go (HostText.cpp).
+    std::optional<FieldEditor> editor_;
     std::set<std::string> hovered_;
     std::optional<std::string> openMenu_;
     bool openMenuIsContext_ = false;
+    std::optional<Point> contextMenuAt_;  // where the right click that opened it was
     std::optional<std::string> pressed_;
     bool pressedInside_ = false;
     std::optional<std::pair<std::string, Point>> pointerDownAt_;  // a draggable under a down
     std::optional<std::string> dragSource_;
+    Point dragGrab_, dragAt_;  // where the drag took hold of its source, where the pointer is
     std::vector<std::string> dragPayload_;
     std::optional<std::string> dropTarget_;
     std::optional<std::pair<std::string, std::optional<UnitPoint>>> scrollRequest_;

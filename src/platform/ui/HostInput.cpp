@@ -6,6 +6,7 @@
 
 #include "platform/ui/Host.h"
 #include "platform/ui/HostInternal.h"
+#include "platform/ui/Layout.h"
 
 namespace tovelin::platform::ui {
 
@@ -158,8 +159,16 @@ Result<void> Host::activate(const Node& a, appkit::Event event) {
         case NodeKind::picker:
             return fail(
                 refusal(InputRefusal::notActionable, describe(a) + ": pick one of its options"));
+        case NodeKind::stepper: {
+            // A click on its arrows steps it, as a person does; its label takes no clicks.
+            Rect arrows = stepperArrows(a);
+            Point p = event.locationInWindow;
+            if (arrows.contains(p))
+                return stepBy(a, p.y < arrows.midY() ? 1 : -1, std::move(event));
+            return fail(refusal(InputRefusal::notActionable,
+                                describe(a) + ": click one of its arrows or set its value"));
+        }
         case NodeKind::slider:
-        case NodeKind::stepper:
         case NodeKind::colorPicker:
             return fail(refusal(InputRefusal::notActionable, describe(a) + ": set its value"));
         default:
@@ -361,14 +370,18 @@ Result<void> Host::step(const std::string& identity, int direction) {
     auto found = control(identity, {NodeKind::stepper}, "is not a stepper");
     if (!found)
         return fail(found.error());
-    const Node* s = *found;
-    double step = s->step > 0 ? s->step : 1;
-    double v = std::clamp(s->numberBinding.get() + direction * step, s->lower, s->upper);
-    Binding<double> b = s->numberBinding;
-    auto up = clickThroughMonitors(*s);
+    auto up = clickThroughMonitors(**found);
     if (!up)
         return fail(up.error());
-    return runAction(*up, [b, v] { b.set(v); });
+    return stepBy(**found, direction, *up);
+}
+
+Result<void> Host::stepBy(const Node& stepper, int direction, appkit::Event event) {
+    double step = stepper.step > 0 ? stepper.step : 1;
+    double v =
+        std::clamp(stepper.numberBinding.get() + direction * step, stepper.lower, stepper.upper);
+    Binding<double> b = stepper.numberBinding;
+    return runAction(std::move(event), [b, v] { b.set(v); });
 }
 
 Result<void> Host::setColor(const std::string& identity, Color color) {
@@ -426,10 +439,12 @@ Result<void> Host::replaceText(const std::string& identity, const std::string& t
         return r;
     if (auto focused = focusedIdentity()) {
         if (const Node* n = node(*focused); n && isTextInput(*n)) {
-            Binding<std::string> b = n->stringBinding;
-            runAction(
-                appkit::Event::key(appkit::EventType::keyDown, appkit::keycode::deleteKey, "\x7f"),
-                [b] { b.set(std::string()); });
+            editorFor(*n).selectAll(n->stringBinding.get());
+            if (text.empty())
+                editText(*n,
+                         appkit::Event::key(appkit::EventType::keyDown, appkit::keycode::deleteKey,
+                                            "\x7f"),
+                         [](FieldEditor& e, const std::string& t) { return e.deleteBackward(t); });
         }
     }
     renderIfNeeded();
@@ -574,8 +589,10 @@ const Node* Host::dropDestinationFrom(const std::string& identity) const {
     return nullptr;
 }
 
-Result<void> Host::startDrag(const Node& source, const appkit::Event& event) {
+Result<void> Host::startDrag(const Node& source, const appkit::Event& event, Point grab) {
     cancelDrag();
+    dragGrab_ = grab;
+    dragAt_ = event.locationInWindow;
     auto payload = source.modifier<mod::Draggable>()->payload;
     std::vector<std::string> items;
     runAction(event, [&items, payload] {
@@ -588,6 +605,7 @@ Result<void> Host::startDrag(const Node& source, const appkit::Event& event) {
 }
 
 Result<void> Host::moveDrag(const Node* target, const appkit::Event& event, bool enterFirst) {
+    dragAt_ = event.locationInWindow;
     if (target) {
         if (auto r = check(target, target->identity); !r)
             target = nullptr;
@@ -666,7 +684,7 @@ Result<void> Host::beginDrag(const std::string& identity) {
     auto dragged = appkit::Event::mouse(appkit::EventType::leftMouseDragged, p);
     if (auto r = deliverMouse(dragged); !r)
         return r;
-    return startDrag(*source, dragged);
+    return startDrag(*source, dragged, p);
 }
 
 Result<void> Host::dragOver(const std::string& identity, bool enterFirst) {
@@ -696,6 +714,13 @@ Result<bool> Host::drop() {
     // The up that ends the drag goes through the monitors too; it ends the drag either way.
     (void)appkit::Event::runLocalMonitors(up);
     return finishDrag(up, std::nullopt);
+}
+
+std::optional<Host::DragImage> Host::dragImage() const {
+    const Node* source = dragSource_ ? node(*dragSource_) : nullptr;
+    if (!source)
+        return std::nullopt;
+    return DragImage{source, {dragAt_.x - dragGrab_.x, dragAt_.y - dragGrab_.y}};
 }
 
 void Host::cancelDrag() {

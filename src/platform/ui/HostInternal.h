@@ -238,15 +238,6 @@ inline std::vector<std::string> utf8Characters(const std::string& s) {
     return out;
 }
 
-inline void popLastCharacter(std::string& s) {
-    if (s.empty())
-        return;
-    std::size_t i = s.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-        --i;
-    s.erase(i);
-}
-
 }  // namespace tovelin::platform::ui::detail
 
 namespace tovelin::platform::ui {

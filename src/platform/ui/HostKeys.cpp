@@ -2,7 +2,6 @@
 // sheet, Tab and Shift-Tab, and the responder chain's paste.
 #include <algorithm>
 
-#include "platform/appkit/Pasteboard.h"
 #include "platform/ui/Host.h"
 #include "platform/ui/HostInternal.h"
 
@@ -62,6 +61,8 @@ void Host::setFocus(const std::optional<std::string>& identity) {
     std::optional<std::string> old = focusIn(scope);
     if (old == identity)
         return;
+    if (editor_ && editor_->identity() != identity)
+        editor_.reset();  // a field that takes the focus edits afresh
     if (identity) {
         focus_[scopeId] = *identity;
     } else {
@@ -105,23 +106,12 @@ void Host::moveFocus(bool backwards) {
     runAction(
         appkit::Event::key(appkit::EventType::keyDown, appkit::keycode::tab, "\t",
                            backwards ? appkit::ModifierFlags::shift : appkit::ModifierFlags::none),
-        [this, id = loop[next]->identity] { setFocus(id); });
-}
-
-bool Host::paste() {
-    auto focused = focusedIdentity();
-    const Node* f = focused ? node(*focused) : nullptr;
-    if (!f || !isTextInput(*f) || !f->resolved.isEnabled)
-        return false;
-    auto text = appkit::Pasteboard::general()->string();
-    if (!text)
-        return false;
-    Binding<std::string> b = f->stringBinding;
-    std::string chars = *text;
-    runAction(appkit::Event::key(appkit::EventType::keyDown, appkit::keycode::v, "v",
-                                 appkit::ModifierFlags::command),
-              [b, chars] { b.set(b.get() + chars); });
-    return true;
+        [this, id = loop[next]->identity] {
+            setFocus(id);
+            // A field tabbed into has its whole text selected.
+            if (const Node* n = node(id); n && isTextInput(*n))
+                editorFor(*n).selectAll(n->stringBinding.get());
+        });
 }
 
 // MARK: - Key routing
@@ -264,49 +254,6 @@ bool Host::handleKey(const appkit::Event& event) {
     if (unhandledKey_) {
         auto fallback = unhandledKey_;
         return fallback(ev);
-    }
-    return false;
-}
-
-bool Host::typeIntoFocused(const Node& f, const KeyPress& press, const appkit::Event& ev,
-                           const std::vector<const Node*>& chain) {
-    if (has(press.modifiers, KeyModifiers::command) || has(press.modifiers, KeyModifiers::control))
-        return false;
-    Binding<std::string> b = f.stringBinding;
-    const std::string& key = press.key.key;
-    bool editor = f.kind == NodeKind::textEditor;
-    if (key == "return" && !editor) {
-        // Return submits a field (to its nearest submit action); without one it goes on to the
-        // default button.
-        for (const Node* n : chain) {
-            if (auto* submit = n->modifier<mod::OnSubmit>(); submit && submit->action) {
-                runAction(ev, submit->action);
-                return true;
-            }
-        }
-        return false;
-    }
-    if (key == "delete") {
-        runAction(ev, [b] {
-            std::string s = b.get();
-            popLastCharacter(s);
-            b.set(s);
-        });
-        return true;
-    }
-    if (key == "leftArrow" || key == "rightArrow" || key == "upArrow" || key == "downArrow")
-        return true;  // the insertion point moves
-    bool plainTab = key == "tab" && deviceIndependent(press.modifiers) == KeyModifiers::none;
-    if (key == "return" || (plainTab && editor)) {
-        std::string c = key == "return" ? "\n" : "\t";
-        runAction(ev, [b, c] { b.set(b.get() + c); });
-        return true;
-    }
-    if (key != "escape" && key != "tab" && !press.characters.empty() &&
-        static_cast<unsigned char>(press.characters[0]) >= 0x20) {
-        std::string chars = press.characters;
-        runAction(ev, [b, chars] { b.set(b.get() + chars); });
-        return true;
     }
     return false;
 }

@@ -134,6 +134,8 @@ bool Host::pointerDown(const appkit::Event& event) {
         if (takesFocus(n)) {
             if (check(&n, n.identity)) {
                 setFocus(n.identity);
+                if (isTextInput(n))
+                    placeCaretAt(n, p);
                 took = true;
             }
             break;
@@ -169,6 +171,7 @@ bool Host::pointerDragged(const appkit::Event& event) {
     if (pointerDownAt_ && std::hypot(p.x - pointerDownAt_->second.x,
                                      p.y - pointerDownAt_->second.y) >= kDragThreshold) {
         const Node* source = node(pointerDownAt_->first);
+        const Point grab = pointerDownAt_->second;
         pointerDownAt_.reset();
         if (source && check(source, source->identity)) {
             if (pressed_) {
@@ -176,7 +179,7 @@ bool Host::pointerDragged(const appkit::Event& event) {
                 pressed_.reset();
                 invalidateAround(was);
             }
-            (void)startDrag(*source, event);
+            (void)startDrag(*source, event, grab);
             (void)moveDrag(targetAt(), event, false);
             return true;
         }
@@ -247,6 +250,7 @@ bool Host::pointerRightDown(const appkit::Event& event) {
     std::string id = owner->identity;
     openMenu_ = id;
     openMenuIsContext_ = true;
+    contextMenuAt_ = event.locationInWindow;
     invalidateAround(id);
     return true;
 }

@@ -632,6 +632,8 @@ void Host::expandPresentations(Node& n, Node* old, Expansion& ex) {
         }
         present(NodeKind::contextMenu, openMenuIsContext_ ? "contextMenu" : "menu", inner(),
                 std::move(items), openMenuIsContext_ ? "context menu" : n.text, {}, {});
+        if (openMenuIsContext_)
+            n.presented.back().anchor = contextMenuAt_;
     }
 
     std::size_t k = 0;

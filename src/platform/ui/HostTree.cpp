@@ -389,6 +389,20 @@ void Host::syncFocus(Expansion& ex) {
         if (!focusIn(scopeOf(identity)))
             setFocus(identity);
     }
+    // An alert or sheet shown with nothing focused gives the focus to its first text input, its
+    // text selected, as the platform makes it the first responder.
+    if (const Node* scope = blockingPresentation(); scope && !focusIn(scope)) {
+        const Node* first = nullptr;
+        for (const Node* n : tables_->focusables) {
+            if (isTextInput(*n) && scopeOf(n->identity) == scope && isShown(*n) &&
+                n->resolved.isEnabled && (!first || precedes(n, first)))
+                first = n;
+        }
+        if (first) {
+            setFocus(first->identity);
+            editorFor(*first).selectAll(first->stringBinding.get());
+        }
+    }
 }
 
 // MARK: - Timelines

@@ -94,7 +94,7 @@ std::vector<Node*> stackChildren(const Node& n) {
 }
 
 double textWidth(const std::string& s, const Font& f) {
-    return static_cast<double>(textmetrics::characterCount(s)) * textmetrics::characterWidth(f);
+    return textmetrics::width(s, f);
 }
 
 std::uint8_t cacheKey(Proposal p, Ctx c) {
@@ -153,6 +153,10 @@ class Engine {
         Rect r;
         switch (p.kind) {
             case NodeKind::sheet:
+                // A sheet stays within its window: one taller than the window is offered the
+                // window's height (its scroll views give way).
+                if (s.height > root.size.height && root.size.height > 0)
+                    s = size(p, {s.width, root.size.height}, Ctx::none);
                 r = {root.origin.x + (root.size.width - s.width) / 2, root.origin.y, s.width,
                      s.height};
                 break;
@@ -168,13 +172,16 @@ class Engine {
                 break;
             }
             default: {
-                // A menu opens under its owner and stays within the window that draws it and
-                // takes its clicks: shifted left at the right edge, above its owner at the bottom.
-                double x = owner.rect.minX(), y = owner.rect.maxY();
+                // A menu opens under its owner, a context menu at the point of its right click,
+                // and stays within the window that draws it and takes its clicks: shifted left at
+                // the right edge, above its owner (or the point) at the bottom.
+                double x = p.anchor ? p.anchor->x : owner.rect.minX();
+                double y = p.anchor ? p.anchor->y : owner.rect.maxY();
+                const double above = p.anchor ? p.anchor->y : owner.rect.minY();
                 if (x + s.width > root.maxX())
                     x = std::max(root.minX(), root.maxX() - s.width);
                 if (y + s.height > root.maxY())
-                    y = std::max(root.minY(), owner.rect.minY() - s.height);
+                    y = std::max(root.minY(), above - s.height);
                 r = {x, y, s.width, s.height};
                 break;
             }
@@ -511,14 +518,21 @@ class Engine {
             case NodeKind::viewThatFits:
                 return n.children.empty() ? Size{} : size(n.children[chooseFit(n, p)], p, c);
             case NodeKind::alert: {
-                // The system alert: 260 points wide, its texts and controls stacked.
-                double h = 20 + textmetrics::measure(n.text, Font::headline(), 228, {}).height;
-                if (!n.detail.empty()) {
-                    h += 8 + textmetrics::measure(n.detail, Font::callout(), 228, {}).height;
+                // The system alert: 260 points wide (wider for a word or control that needs it),
+                // its texts and controls stacked.
+                double inner = kAlertTextWidth;
+                Size title = textmetrics::measure(n.text, Font::headline(), inner, {});
+                Size message = n.detail.empty()
+                                   ? Size{}
+                                   : textmetrics::measure(n.detail, Font::callout(), inner, {});
+                double widest = std::max({inner, title.width, message.width});
+                double h = 20 + title.height + (n.detail.empty() ? 0 : 8 + message.height);
+                for (const Node& k : n.children) {
+                    Size ks = size(k, {inner, std::nullopt}, Ctx::none);
+                    widest = std::max(widest, ks.width);
+                    h += 8 + ks.height;
                 }
-                for (const Node& k : n.children)
-                    h += 8 + size(k, {228, std::nullopt}, Ctx::none).height;
-                return {260, h + 20};
+                return {widest + 2 * kAlertMargin, h + 20};
             }
         }
         return {};
@@ -804,14 +818,12 @@ class Engine {
                 }
                 break;
             case NodeKind::alert: {
-                double y = r.origin.y + 20 +
-                           textmetrics::measure(n.text, Font::headline(), 228, {}).height;
-                if (!n.detail.empty()) {
-                    y += 8 + textmetrics::measure(n.detail, Font::callout(), 228, {}).height;
-                }
+                AlertTexts texts = alertTexts(n);
+                double inner = r.size.width - 2 * kAlertMargin;
+                double y = (texts.message.isEmpty() ? texts.title : texts.message).maxY();
                 for (Node& k : n.children) {
-                    Size s = size(k, {228, std::nullopt}, Ctx::none);
-                    place(k, {r.origin.x + 16, y + 8, 228, s.height}, Ctx::none);
+                    Size s = size(k, {inner, std::nullopt}, Ctx::none);
+                    place(k, {r.origin.x + kAlertMargin, y + 8, inner, s.height}, Ctx::none);
                     y += 8 + s.height;
                 }
                 break;
@@ -823,6 +835,24 @@ class Engine {
 };
 
 }  // namespace
+
+AlertTexts alertTexts(const Node& alert) {
+    const Rect& r = alert.rect;
+    double inner = std::max(0.0, r.size.width - 2 * kAlertMargin);
+    AlertTexts out;
+    Size title = textmetrics::measure(alert.text, Font::headline(), inner, {});
+    out.title = {r.origin.x + kAlertMargin, r.origin.y + 20, inner, title.height};
+    if (!alert.detail.empty()) {
+        Size message = textmetrics::measure(alert.detail, Font::callout(), inner, {});
+        out.message = {r.origin.x + kAlertMargin, out.title.maxY() + 8, inner, message.height};
+    }
+    return out;
+}
+
+Rect stepperArrows(const Node& stepper) {
+    const Rect& r = stepper.contentRect;
+    return {r.maxX() - 19, r.midY() - 11, 19, 22};
+}
 
 Size measureNode(const Node& node, Proposal proposal) {
     Engine e;

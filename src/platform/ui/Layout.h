@@ -12,11 +12,12 @@
 // ideal size fits the proposal along its axes (else its last) and marks the others excluded.
 // Modifiers are layers around the node's own content, in the order they were written.
 //
-// Text metrics are fixed so results never depend on a font engine: each character (Unicode scalar)
-// advances 0.6 × the font size, a line is 1.2 × the font size high, and text wraps at spaces. A
-// text that does not fit its proposal (its line limit at the offered width, or the offered
-// height) shrinks, down to its minimum scale factor, to the largest scale at which it fits; the
-// node's `textScale` records it.
+// Text is measured with the faces that draw it (FontMetrics.h): a line advances as the font's
+// glyphs do, is 1.2 × the font size high, and text wraps between words only. A word wider than
+// the width offered is not broken: the text answers its width and its container grows, unless the
+// text keeps to one line, which is cut with "…". A text that does not fit its proposal (its line
+// limit at the offered width, or the offered height) shrinks, down to its minimum scale factor,
+// to the largest scale at which it fits; the node's `textScale` records it.
 // Standard controls have fixed sizes (see Layout.cpp). Frames use the view layer's coordinates:
 // origin at the top-left of the root, y down.
 //
@@ -25,6 +26,7 @@
 // the host clears both on a node and its ancestors when something below it changed.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/Node.h"
@@ -37,11 +39,13 @@ struct Proposal {
 };
 
 namespace textmetrics {
-double characterWidth(const Font& font);
+/// The advance of one line of text.
+double width(std::string_view text, const Font& font);
 double lineHeight(const Font& font);
 std::size_t characterCount(const std::string& text);
-/// The size of a text: on one line when no width is proposed (or it fits), else wrapped at
-/// spaces into lines no wider than `width`, at most `lineLimit` lines.
+/// The size of a text: on one line when no width is proposed (or it fits), else wrapped between
+/// words into lines no wider than `width` (a longer word makes its line wider), at most
+/// `lineLimit` lines; a text of one line is at most `width` wide.
 Size measure(const std::string& text, const Font& font, std::optional<double> width,
              std::optional<int> lineLimit);
 /// The lines `measure` counts, as the display and the snapshots draw them: beyond the line limit
@@ -53,6 +57,18 @@ std::vector<std::string> lines(const std::string& text, const Font& font,
 /// The scale a text is drawn at for a proposal: 1 when it fits, else the largest scale down to
 /// its minimum scale factor at which it does (the minimum when none does; it is cut then).
 double textScale(const Node& text, Proposal proposal);
+
+/// Where a laid-out alert draws its title (the headline font) and its message (callout; empty
+/// without one), centred, above its controls.
+struct AlertTexts {
+    Rect title, message;
+};
+AlertTexts alertTexts(const Node& alert);
+constexpr double kAlertTextWidth = 228, kAlertMargin = 16;
+
+/// Where a laid-out stepper draws its arrows (at the trailing end of its content, the label
+/// before them): the upper half steps up, the lower half down.
+Rect stepperArrows(const Node& stepper);
 
 /// Lays out the tree: every node gets its rect and content rect. The root takes the size it
 /// answers to `proposal` and stands at the origin; presentations (sheets, popovers, alerts,

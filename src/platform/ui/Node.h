@@ -208,6 +208,7 @@ struct Node {
     bool excluded = false;  // a candidate first-that-fits did not choose: not shown, not found
     Resolved resolved;
     std::vector<Node> presented;  // open presentations: sheets, popovers, alerts, menus
+    std::optional<Point> anchor;  // a context menu: where the right click that opened it was
 
     // Retained-tree bookkeeping of the host and the layout pass.
     mutable detail::LayoutCache layoutCache;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/appkit/AssetCatalog.h"
 #include "platform/ui/Node.h"
 
 namespace tovelin::platform::ui {
@@ -52,6 +53,7 @@ Node Symbol(std::string name) {
 
 Node ImageView(std::string name, Size size) {
     Node n(NodeKind::image);
+    n.image = appkit::AssetCatalog::image(name);  // none: an empty frame is drawn
     n.imageName = std::move(name);
     n.imageSize = size;
     return n;

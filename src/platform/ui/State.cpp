@@ -1,6 +1,7 @@
 // View state, the scope a body is built in, and animations.
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/ui/Host.h"
@@ -94,7 +95,8 @@ void Scope::observeDefaults(const std::string& domain, const std::string& key) {
         return std::make_shared<ObserverToken>(NotificationCenter::defaultCenter().addObserver(
             UserDefaults::didChangeNotification, nullptr, NotificationQueue::main,
             [invalidate, domain, key](const Notification& n) {
-                if (n.userInfo.value("domain", "") == domain && n.userInfo.value("key", "") == key)
+                if (n.userInfo->value("domain", "") == domain &&
+                    n.userInfo->value("key", "") == key)
                     invalidate();
             }));
     });

@@ -1,17 +1,18 @@
-// The fixed text metrics every layout uses (see Layout.h).
+// The text metrics every layout uses (see Layout.h): widths from the faces that draw the text.
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/FontMetrics.h"
 #include "platform/ui/Layout.h"
 
 namespace tovelin::platform::ui {
 
 namespace textmetrics {
 
-double characterWidth(const Font& font) {
-    return font.size * 0.6;
+double width(std::string_view text, const Font& font) {
+    return FontMetrics::width(text, font);
 }
 double lineHeight(const Font& font) {
     return font.size * 1.2;
@@ -28,63 +29,39 @@ std::size_t characterCount(const std::string& text) {
 
 namespace {
 
-std::size_t scalars(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char ch : text) {
-        if ((ch & 0xC0) != 0x80)
-            ++n;
-    }
-    return n;
-}
-
-/// The byte offset `count` scalars after `from`.
-std::size_t advance(std::string_view text, std::size_t from, std::size_t count) {
-    std::size_t i = from;
-    while (i < text.size() && count > 0) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            ++i;
-        --count;
-    }
-    return i;
-}
+constexpr double kSlack = 1e-6;
 
 /// Every line a text breaks into, as a piece of its paragraph: paragraphs at newlines, each on
-/// one line when no width is given or it fits, else greedily at spaces into lines of at most
-/// width / character-width characters; a word longer than a line is cut.
+/// one line when no width is given or it fits, else greedily between words into lines no wider
+/// than `width`. A word is never broken: one wider than a line stands on a line of its own and
+/// makes the text that wide.
 template <class F>
-void eachLine(std::string_view text, double cw, std::optional<double> width, F&& line) {
+void eachLine(std::string_view text, const Font& font, std::optional<double> width, F&& line) {
+    const double space = textmetrics::width(" ", font);
     std::size_t start = 0;
     while (true) {
         std::size_t nl = text.find('\n', start);
         std::string_view para =
             text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-        if (!width || static_cast<double>(scalars(para)) * cw <= *width) {
+        if (!width || textmetrics::width(para, font) <= *width + kSlack) {
             line(para);
         } else {
-            std::size_t perLine = std::max<std::size_t>(1, static_cast<std::size_t>(*width / cw));
-            std::size_t used = 0, lineStart = 0, lineEnd = 0, pos = 0;
+            std::size_t lineStart = 0, lineEnd = 0, pos = 0;
+            double used = 0;
             bool any = false;
-            while (pos <= para.size()) {
+            while (true) {
                 std::size_t sp = para.find(' ', pos);
                 std::size_t wordEnd = sp == std::string_view::npos ? para.size() : sp;
-                std::size_t len = scalars(para.substr(pos, wordEnd - pos));
-                if (any && used + 1 + len <= perLine) {
-                    used += 1 + len;
+                double w = textmetrics::width(para.substr(pos, wordEnd - pos), font);
+                if (any && used + space + w <= *width + kSlack) {
+                    used += space + w;
                     lineEnd = wordEnd;
                 } else {
                     if (any)
                         line(para.substr(lineStart, lineEnd - lineStart));
-                    std::size_t from = pos;
-                    while (len > perLine) {
-                        std::size_t cut = advance(para, from, perLine);
-                        line(para.substr(from, cut - from));
-                        from = cut;
-                        len -= perLine;
-                    }
-                    lineStart = from;
+                    lineStart = pos;
                     lineEnd = wordEnd;
-                    used = len;
+                    used = w;
                     any = true;
                 }
                 if (sp == std::string_view::npos)
@@ -99,47 +76,73 @@ void eachLine(std::string_view text, double cw, std::optional<double> width, F&&
     }
 }
 
+/// The longest start of `text` that, followed by "…", fits `width` (whole characters; at least
+/// the ellipsis alone).
+std::string truncated(std::string_view text, const Font& font, double width) {
+    double room = width - textmetrics::width("…", font);
+    std::size_t cut = 0;
+    double used = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i + 1;
+        while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80)
+            ++j;
+        used += textmetrics::width(text.substr(i, j - i), font);
+        if (used > room + kSlack)
+            break;
+        cut = j;
+        i = j;
+    }
+    std::string_view kept = text.substr(0, cut);
+    while (!kept.empty() && kept.back() == ' ')
+        kept.remove_suffix(1);
+    return std::string(kept) + "…";
+}
+
 }  // namespace
 
 Size measure(const std::string& text, const Font& font, std::optional<double> width,
              std::optional<int> lineLimit) {
-    double cw = characterWidth(font), lh = lineHeight(font);
+    double lh = lineHeight(font);
     if (lineLimit && *lineLimit == 1) {
         // One line, truncated at the end: the first line's width, at most the proposal.
-        std::string first = text.substr(0, text.find('\n'));
-        double ideal = static_cast<double>(characterCount(first)) * cw;
+        std::string_view first = std::string_view(text).substr(0, text.find('\n'));
+        double ideal = textmetrics::width(first, font);
         return {width ? std::min(ideal, *width) : ideal, lh};
     }
-    std::size_t lines = 0;
+    std::size_t count = 0;
     double widest = 0;
-    eachLine(text, cw, width, [&](std::string_view line) {
-        ++lines;
-        widest = std::max(widest, static_cast<double>(scalars(line)) * cw);
+    bool more = false;
+    eachLine(text, font, width, [&](std::string_view line) {
+        if (lineLimit && *lineLimit > 0 && count >= static_cast<std::size_t>(*lineLimit)) {
+            more = true;
+            return;
+        }
+        ++count;
+        widest = std::max(widest, textmetrics::width(line, font));
     });
-    if (lineLimit && *lineLimit > 0 && lines > static_cast<std::size_t>(*lineLimit)) {
-        lines = static_cast<std::size_t>(*lineLimit);
+    if (more) {
+        // The last line kept ends in "…": as drawn.
+        widest = 0;
+        for (const auto& line : lines(text, font, width, lineLimit))
+            widest = std::max(widest, textmetrics::width(line, font));
     }
-    if (width)
-        widest = std::min(widest, *width);
-    return {widest, static_cast<double>(lines) * lh};
+    return {widest, static_cast<double>(count) * lh};
 }
 
 std::vector<std::string> lines(const std::string& text, const Font& font,
                                std::optional<double> width, std::optional<int> lineLimit) {
-    double cw = characterWidth(font);
     if (lineLimit && *lineLimit == 1) {
         std::string first = text.substr(0, text.find('\n'));
-        if (width && static_cast<double>(characterCount(first)) * cw > *width + 1e-9) {
-            auto fits = static_cast<std::size_t>(std::max(1.0, std::floor(*width / cw)));
-            first = first.substr(0, advance(first, 0, fits > 1 ? fits - 1 : 1)) + "…";
-        }
+        if (width && textmetrics::width(first, font) > *width + kSlack)
+            return {truncated(first, font, *width)};
         return {first};
     }
     std::vector<std::string> out;
-    eachLine(text, cw, width, [&](std::string_view line) { out.emplace_back(line); });
+    eachLine(text, font, width, [&](std::string_view line) { out.emplace_back(line); });
     if (lineLimit && *lineLimit > 0 && out.size() > static_cast<std::size_t>(*lineLimit)) {
         out.resize(static_cast<std::size_t>(*lineLimit));
-        out.back() += "…";
+        std::string& last = out.back();
+        last = width ? truncated(last, font, std::max(*width, 0.0)) : last + "…";
     }
     return out;
 }
@@ -158,10 +161,9 @@ double textScale(const Node& n, Proposal p) {
         Size needed = textmetrics::measure(n.text, f, width, std::nullopt);
         if (limit && *limit > 0 && needed.height > textmetrics::lineHeight(f) * *limit + 1e-9)
             return false;
-        if (p.width && limit && *limit == 1 &&
-            static_cast<double>(textmetrics::characterCount(n.text)) *
-                    textmetrics::characterWidth(f) >
-                *p.width + 1e-9)
+        if (width && needed.width > *width + 1e-9)
+            return false;  // a word wider than the line
+        if (p.width && limit && *limit == 1 && textmetrics::width(n.text, f) > *p.width + 1e-9)
             return false;
         return !p.height || needed.height <= *p.height + 1e-9;
     };

@@ -125,11 +125,13 @@ Node CompactSection::body(Scope&) const {
 }
 
 Node VellSettingsPage::body(Scope&) const {
-    Node column = VStack(content)
-                      .alignment(Alignment::leading())
-                      .spacing(VellSettingsChrome::sectionSpacing)
-                      .padding(VellSettingsChrome::pageInset)
-                      .maxWidthInfinity(Alignment::topLeading());
+    Node column =
+        VStack(content)
+            .alignment(Alignment::leading())
+            .spacing(VellSettingsChrome::sectionSpacing)
+            .padding(EdgeInsets{VellSettingsChrome::pageInset, VellSettingsChrome::pageInset,
+                                VellSettingsChrome::pageBottomInset, VellSettingsChrome::pageInset})
+            .maxWidthInfinity(Alignment::topLeading());
     return ScrollView(std::move(column), Axis::vertical, /*showsIndicators=*/false)
         .frame(mod::Frame{
             .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()});

@@ -24,6 +24,9 @@ namespace ui = platform::ui;
 struct VellSettingsChrome {
     static constexpr double pageInset = 20;
     static constexpr double sectionSpacing = 24;
+    /// Below a page's last row: room for the window's resize grip in the bottom-right corner
+    /// (22 points and its 7-point margin), so the grip never covers a control.
+    static constexpr double pageBottomInset = pageInset + 22 + 7;
 };
 
 struct CompactRow {

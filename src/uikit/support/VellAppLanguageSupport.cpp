@@ -1,6 +1,7 @@
 #include "uikit/support/VellAppLanguageSupport.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/ProcessContext.h"
 #include "platform/foundation/Text.h"

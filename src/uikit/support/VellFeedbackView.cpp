@@ -349,7 +349,7 @@ Node VellFeedbackView::body(Scope& scope) const {
                   VStack(std::move(header), ScrollView(std::move(sections)), footer(state))
                       .spacing(12)
                       .padding(Edges::vertical, 16))
-        .frame(540, 660);
+        .frame(mod::Frame{.width = 540, .idealHeight = 660, .maxHeight = 660});
 }
 
 }  // namespace tovelin

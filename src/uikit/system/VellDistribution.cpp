@@ -1,5 +1,7 @@
 #include "uikit/system/VellDistribution.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Text.h"
 #include "uikit/system/VellInstallLocation.h"

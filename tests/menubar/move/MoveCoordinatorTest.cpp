@@ -11,6 +11,7 @@
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/runtime/NotificationCenter.h"
 
 namespace tovelin::test {

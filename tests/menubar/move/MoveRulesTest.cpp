@@ -18,6 +18,7 @@
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/statusitems/HealthSnapshots.h"
 #include "menubar/statusitems/StatusItemHealth.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 
 namespace tovelin {
 namespace {

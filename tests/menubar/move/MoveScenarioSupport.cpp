@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "browse/SearchService.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
@@ -11,6 +12,7 @@
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/StatusItemHealth.h"
+#include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/desktop/StatusItemPreferences.h"
 #include "platform/runtime/Registry.h"
 #include "settings/PersistenceService.h"

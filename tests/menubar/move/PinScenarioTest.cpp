@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"

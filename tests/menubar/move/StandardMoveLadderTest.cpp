@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MoveScenarioSupport.h"
@@ -99,7 +100,7 @@ TEST_F(StandardMoveLadderTest, TheFreshGeometryRecheckAcceptsAVisibleMove) {
     EXPECT_EQ(crowding[0]["menuExtraID"], kDropSync);
     EXPECT_TRUE(crowding[0]["separatorRightEdgeX"].is_number());
     EXPECT_TRUE(crowding[0]["visibleBoundaryX"].is_number());
-    EXPECT_FALSE(crowding[0].contains("statusItemIndex"));
+    EXPECT_FALSE(crowding[0]->contains("statusItemIndex"));
     EXPECT_EQ(posted(MenuBarMoveTaskCoordinator::kIconMoveDidFinishNotification).size(), 1u);
 }
 
@@ -238,6 +239,36 @@ TEST_F(StandardMoveLadderTest, TheClassificationFallbackAcceptsAnIconInItsZone) 
                        "Move accepted after classification verification (visible)"));
     const double mainLeft = desktop.info(manager->mainStatusItem()->desktopItem()).frame.minX();
     EXPECT_GT(info(kDropSync).frame.minX(), mainLeft);  // right of our main icon
+}
+
+// Our main icon was dragged left of the separator: the lane a move to Visible aims at, between
+// the separator and the main icon, is inverted. The move is refused before any drag, and the
+// sections it showed are hidden again.
+TEST_F(StandardMoveLadderTest, AnInvertedVisibleLaneAbortsBeforeAnyDragAndRestores) {
+    start();
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, false)));
+    // While the shield's sections are out, before the targets are read.
+    ASSERT_TRUE(desktop.runUntil([&] { return !steps().empty(); }));
+    desktop.runFor(0.2);
+    ASSERT_EQ(steps(), std::vector<std::string>{"shield"});
+    auto& world = desktop.desktop();
+    const auto main = manager->mainStatusItem()->desktopItem();
+    const platform::Rect separator = desktop.info(manager->separatorItem()->desktopItem()).frame;
+    ASSERT_TRUE(
+        world.pickUpStatusItem(main, world.toEventPoint(desktop.info(main).frame.center())));
+    ASSERT_TRUE(
+        world.dropStatusItem(main, world.toEventPoint({separator.minX() - 2, separator.midY()}))
+            .moved);
+    const std::size_t dropsBefore = drops().size();
+
+    EXPECT_EQ(runMove(true), false);
+    EXPECT_THAT(steps(), ElementsAre("shield", "identity", "targets", "lane-checks", "teardown"));
+    EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
+                       "Missing visible boundary for move-to-visible - ABORTING"));
+    EXPECT_EQ(drops().size(), dropsBefore);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_EQ(input->cursorHideBalance(), 0);
 }
 
 // StatMon shows two icons; a request that names only the owner cannot be tied to one of them: the

@@ -2,6 +2,7 @@
 // by identity, a top-bar host's own bar, icons that exist only as windows, icons only a hit test
 // finds, and the two system hosts expanded in every scan.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ScanTestSupport.h"
 #include "menubar/scan/AccessibilityMenuBarScanningService.h"

@@ -1,6 +1,7 @@
 // Owner discovery: which processes own menu-bar icons, as whole applications or one entry per
 // menu extra, sorted by name and cached for 10 s.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ScanTestSupport.h"
 #include "menubar/scan/AccessibilityMenuBarScanningService.h"

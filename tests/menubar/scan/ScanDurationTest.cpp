@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "ScanTestSupport.h"
 #include "menubar/scan/AccessibilityMenuBarScanningService.h"

@@ -71,7 +71,9 @@ TEST(WindowEvidenceTest, CompactWindowsByLayerAlphaAndSize) {
         EXPECT_EQ(items.size(), row.taken ? 1u : 0u);
     }
     EXPECT_TRUE(Scanning::windowBackedStatusItems(windowList({Window{}}), {}).empty());
-    EXPECT_TRUE(Scanning::windowBackedStatusItems(std::nullopt, {1}).empty());
+    EXPECT_TRUE(Scanning::windowBackedStatusItems(Scanning::WindowList{}, {1}).empty());
+    EXPECT_TRUE(
+        Scanning::windowBackedStatusItems(std::optional<Scanning::WindowList>{}, {1}).empty());
 }
 
 TEST(WindowEvidenceTest, SeveralWindowsAreNumberedFromTheLeft) {

@@ -1,6 +1,7 @@
 // The position store's value rules: parsing, both domains, host names, flags, overrides, frame
 // predicates, backup keys and tokens, the layout snapshot and the purge.
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "HealthSnapshots.h"
 #include "StatusItemsTestSupport.h"

@@ -3,6 +3,8 @@
 // the autosave version's cycle.
 #include "StatusItemsTestSupport.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/ProcessContext.h"
 

@@ -3,6 +3,7 @@
 // ends it at once.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -126,6 +126,23 @@ TEST_F(WindowTest, KeyStatusMovesBetweenWindowsAndPanels) {
     EXPECT_EQ(delegateA->events, (std::vector<std::string>{"becameKey", "resignedKey"}));
     EXPECT_TRUE(keyable->hidesOnDeactivate());
     EXPECT_FALSE(keyable->isReleasedWhenClosed());
+
+    // The panel closes and leaves no key window: a click on the other window makes it key
+    // again (the keys typed next go to it), as a click does on a Mac.
+    a->setContentViewController(std::make_shared<ui::HostingController>(
+        ui::Component("Field", [](ui::Scope&) { return ui::Text("Shortcut"); })));
+    keyable->orderOut();
+    ASSERT_FALSE(a->isKeyWindow());
+    (void)a->mouseDown({20, 20});
+    EXPECT_TRUE(a->isKeyWindow());
+    // A panel that becomes key only if needed stays as it is.
+    auto strip2 = Panel::make({0, 0, 300, 40}, WindowStyle::titled);
+    strip2->setBecomesKeyOnlyIfNeeded(true);
+    strip2->setContentViewController(std::make_shared<ui::HostingController>(
+        ui::Component("Strip", [](ui::Scope&) { return ui::Text("Strip"); })));
+    strip2->orderFront();
+    (void)strip2->mouseDown({20, 20});
+    EXPECT_TRUE(a->isKeyWindow());
 }
 
 TEST(WindowScreens, TheKeyWindowsScreenBecomesTheMainOneAndTakesTheActiveMenuBar) {

@@ -1,6 +1,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "platform/control/ControlClient.h"
 #include "platform/control/ControlProtocol.h"
 #include "platform/control/ControlSocket.h"
+#include "platform/control/InstanceLock.h"
 
 namespace tovelin::platform::control::testing {
 namespace {
@@ -177,6 +179,9 @@ TEST_F(ControlServerTest, NoBadRequestStopsTheServer) {
         {"not UTF-8", "{\"command\":\"open\",\"url\":\"\xff\"}\n", "The message is not UTF-8."},
         {"too deep", std::string(40, '[') + "\n", "The message is nested too deeply."},
         {"too long", std::string(maximumMessageLength + 10, ' '),
+         "The message is too long: at most 65536 bytes, the line feed included."},
+        // Read to its line's end: the reply is not lost under a client still sending.
+        {"too long, sent whole", std::string(8 * maximumMessageLength, ' ') + "\n",
          "The message is too long: at most 65536 bytes, the line feed included."},
         {"silent until the read time-out", "", ""},
         {"cut off", "{\"command\":", ""},
@@ -371,6 +376,32 @@ TEST_F(ControlServerTest, DiscoveryListsLiveInstancesAndClearsDeadOnesSockets) {
     auto others = offMain([&] { return discoverInstances(kServerPid + 1); });
     ASSERT_EQ(others->size(), 1u);
     EXPECT_EQ(others->front().processIdentifier, kServerPid + 2);
+}
+
+// The lock keeps its file whatever the folder holds: the second taker is refused with the first's
+// pid, the file stays when the first lets go (and is taken again), and a link is never followed.
+TEST_F(ControlFolderTest, TheInstanceLockHasOneHolderAtATime) {
+    const std::string path = context_.root() + "/home/Library/Tovelin/instance.lock";
+    auto first = InstanceLock::acquire(path);
+    ASSERT_TRUE(first) << first.error().description();
+    EXPECT_EQ(InstanceLock::holderOf(path), ::getpid());
+    EXPECT_EQ(FileSystem::current()->attributesOfItem(path)->permissions, 0600u);
+
+    auto second = InstanceLock::acquire(path);
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(isControlError(second.error(), ControlErrorCode::instanceLocked));
+    EXPECT_EQ(second.error().description(), "Another Tovelin (pid " + std::to_string(::getpid()) +
+                                                ") runs on this home: it holds “" + path + "”.");
+
+    first->reset();
+    EXPECT_TRUE(FileSystem::current()->fileExists(path));
+    EXPECT_TRUE(InstanceLock::acquire(path));
+
+    const std::string linked = context_.root() + "/linked.lock";
+    ASSERT_EQ(::symlink(path.c_str(), linked.c_str()), 0);
+    auto throughLink = InstanceLock::acquire(linked);
+    ASSERT_FALSE(throughLink);
+    EXPECT_TRUE(isControlError(throughLink.error(), ControlErrorCode::lockFailed));
 }
 
 TEST(ControlSocketNames, CarryThePid) {

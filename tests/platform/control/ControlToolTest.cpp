@@ -1,5 +1,6 @@
 #include "platform/control/ControlTool.h"
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "ControlTestSupport.h"

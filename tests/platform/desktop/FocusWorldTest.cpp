@@ -4,6 +4,7 @@
 #include "platform/desktop/FocusWorld.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/runtime/MainLoop.h"

@@ -1,5 +1,6 @@
 // Scenario files and the built-in desktops.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/desktop/InputWorld.h"
 #include "platform/events/GlobalMonitor.h"

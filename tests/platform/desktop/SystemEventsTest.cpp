@@ -2,6 +2,7 @@
 // Mac posts for each, in order and once per change, from a test or from a scenario's timeline.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/desktop/Scenario.h"
 #include "platform/system/Workspace.h"

@@ -1,6 +1,8 @@
 // The window server's list, as the system reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/appkit/StatusBar.h"
 #include "platform/system/WindowList.h"
 #include "support/TestDesktop.h"
@@ -145,6 +147,46 @@ TEST(WindowList, FaultsOnDemand) {
     auto odd = copyWindowInfo(Option::all);
     ASSERT_TRUE(odd);
     EXPECT_FALSE(odd->ifArray());
+}
+
+// The entries a scan reads are what the dictionaries read: for every window of the default desktop,
+// under each option, and for a window whose keys were replaced, removed or mistyped.
+TEST(WindowList, EntriesReadAsTheDictionariesRead) {
+    TestDesktop d(desktop::Scenario::defaultDesktop());
+    auto item = appkit::StatusBar::system().statusItem(20);
+    int number = item->button()->window()->windowNumber();
+    d.desktop().setWindowInfoOverride(number, WindowKey::ownerPID, PropertyList("not a pid"));
+    d.desktop().setWindowInfoOverride(number, WindowKey::layer, PropertyList(24.5));
+    d.desktop().setWindowInfoOverride(number, WindowKey::alpha, std::nullopt);
+    d.desktop().setWindowInfoOverride(
+        number, WindowKey::bounds,
+        PropertyList(PropertyList::Dictionary{{"X", PropertyList(3.0)}, {"Y", PropertyList("0")}}));
+    auto same = [](const system::WindowListEntry& a, const system::WindowListEntry& b) {
+        return a.ownerPID == b.ownerPID && a.layer == b.layer && a.alpha == b.alpha && a.x == b.x &&
+               a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    for (std::uint32_t options :
+         {Option::all, Option::onScreenOnly, Option::excludeDesktopElements}) {
+        SCOPED_TRACE(options);
+        auto list = copyWindowInfo(options);
+        auto entries = system::copyWindowListEntries(options);
+        ASSERT_TRUE(list && list->ifArray() && entries);
+        ASSERT_EQ(entries->size(), list->ifArray()->size());
+        for (std::size_t i = 0; i < entries->size(); ++i)
+            EXPECT_TRUE(same((*entries)[i], system::windowListEntry((*list->ifArray())[i]))) << i;
+    }
+    auto entries = system::copyWindowListEntries(Option::all);
+    auto replaced = std::find_if(entries->begin(), entries->end(),
+                                 [](const auto& e) { return !e.ownerPID && e.x == 3.0; });
+    ASSERT_NE(replaced, entries->end());
+    EXPECT_FALSE(replaced->layer);
+    EXPECT_FALSE(replaced->alpha);
+    EXPECT_FALSE(replaced->y);
+
+    for (auto fault : {desktop::WindowListFault::fails, desktop::WindowListFault::notAList}) {
+        d.desktop().setWindowListFault(fault);
+        EXPECT_FALSE(system::copyWindowListEntries(Option::all));
+    }
 }
 
 TEST(WindowList, ListsRelativeToAWindow) {

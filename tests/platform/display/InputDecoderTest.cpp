@@ -2,6 +2,7 @@
 // rejects the whole post with a message naming the fault.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/appkit/Event.h"

@@ -278,6 +278,27 @@ TEST_F(InputTest, CommandDragMovesItemsAsTheWindowServerDoes) {
     }
 }
 
+TEST_F(InputTest, TheJournalKeepsTheLatestPostsAndDropsAndCountsEveryDrop) {
+    // More drags than the journal keeps drops, of five events each: more posts than it keeps too.
+    const std::size_t drags = InputWorld::kDropLimit + 3;
+    for (std::size_t k = 0; k < drags; ++k) {
+        drag(centre(k % 2 ? "i3" : "i0"), centre(k % 2 ? "i0" : "i3"), {.steps = 2});
+        d.runFor(0.1);
+    }
+    EXPECT_EQ(input->dropCount(), drags);
+    EXPECT_EQ(input->drops().size(), InputWorld::kDropLimit);
+    const auto log = input->postedEvents();
+    ASSERT_EQ(log.size(), InputWorld::kPostedEventLimit);
+    // The oldest went; the indices count on, so a reader sees how many did.
+    EXPECT_EQ(log.back().index, drags * 5);
+    EXPECT_EQ(log.front().index, drags * 5 - InputWorld::kPostedEventLimit + 1);
+    EXPECT_EQ(log.back().event.type, EventType::leftMouseUp);
+    input->clearPostedEvents();
+    postMouse(EventTapLocation::session, EventType::mouseMoved, {10, 10});
+    ASSERT_EQ(input->postedEvents().size(), 1u);
+    EXPECT_EQ(input->postedEvents().front().index, 1u);
+}
+
 TEST_F(InputTest, ADropWritesPositionsAndTheFramesSettleWhileMainBlocks) {
     Rect before = frame("i0");
     // Just left of "i3" (in the gap before "i4"): the icon lands left of "i3", in its old slot.

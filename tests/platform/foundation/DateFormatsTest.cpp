@@ -1,6 +1,7 @@
 #include "platform/foundation/DateFormats.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace tovelin::platform {
 namespace {

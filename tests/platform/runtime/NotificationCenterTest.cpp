@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "RuntimeTestSupport.h"
@@ -33,7 +34,7 @@ TEST_F(NotificationCenterTest, ObserversMatchByNameAndObjectAndCarryUserInfo) {
     Strings log;
     auto record = [&](const std::string& who) {
         return [&log, who](const Notification& n) {
-            log.push_back(who + ":" + n.name + ":" + n.userInfo.value("bundleID", "-"));
+            log.push_back(who + ":" + n.name + ":" + n.userInfo->value("bundleID", "-"));
         };
     };
     ObserverToken any = center.addObserver("", nullptr, NotificationQueue::posting, record("any"));

@@ -1,6 +1,7 @@
 // The simulated keychain: items by service and account, the statuses callers tell apart, faults
 // and the call log.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/system/Keychain.h"
 

@@ -3,6 +3,7 @@
 #include "platform/system/PowerSources.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/desktop/PowerWorld.h"
 #include "support/TestDesktop.h"

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/appkit/Menu.h"
 #include "platform/desktop/HotKeyWorld.h"

@@ -3,6 +3,7 @@
 // turn; the person's answers end the session.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ViewTestSupport.h"
+#include "platform/appkit/Pasteboard.h"
 
 namespace tovelin::platform::ui::test {
 namespace {
@@ -183,6 +184,100 @@ TEST_F(KeysTest, KeyRoutes) {
         }
         TearDown();
     }
+}
+
+TEST_F(KeysTest, TheStandardEditingKeysWorkInAField) {
+    using M = KeyModifiers;
+    struct Key {
+        KeyEquivalent key;
+        M modifiers = M::none;
+        std::string typed = {};  // characters typed after the key, if any
+    };
+    auto k = [](const char* c, M m = M::none) { return Key{KeyEquivalent::character(c), m}; };
+    auto type = [](std::string t) { return Key{KeyEquivalent::character(""), M::none, t}; };
+    const Key left{KeyEquivalent::leftArrow()}, shiftLeft{KeyEquivalent::leftArrow(), M::shift},
+        optionLeft{KeyEquivalent::leftArrow(), M::option},
+        commandLeft{KeyEquivalent::leftArrow(), M::command}, backspace{KeyEquivalent::deleteKey()},
+        optionBackspace{KeyEquivalent::deleteKey(), M::option};
+    struct Row {
+        const char* name;
+        std::vector<Key> keys;
+        std::string text;
+        std::string pasteboard = "kept";
+    };
+    const std::vector<Row> rows = {
+        {"typing goes after the text", {type("2")}, "Profile 12"},
+        {"Command-A selects it all: typing replaces it",
+         {k("a", M::command), type("Work")},
+         "Work"},
+        {"an arrow moves the insertion point", {left, left, type("x")}, "Profilex 1"},
+        {"Shift extends the selection, Delete removes it",
+         {shiftLeft, shiftLeft, backspace},
+         "Profile"},
+        {"Option moves by word", {optionLeft, type("#")}, "Profile #1"},
+        {"Option-Delete deletes a word", {optionBackspace, optionBackspace}, ""},
+        {"Command-Left goes to the start", {commandLeft, type("My ")}, "My Profile 1"},
+        {"Command-C copies the selection", {shiftLeft, k("c", M::command)}, "Profile 1", "1"},
+        {"Command-X cuts it, Command-V pastes it back",
+         {k("a", M::command), k("x", M::command), type("A "), k("v", M::command)},
+         "A Profile 1",
+         "Profile 1"},
+        {"Command-Z undoes the typing as one step", {type("abc"), k("z", M::command)}, "Profile 1"},
+        {"Shift-Command-Z redoes it",
+         {type("abc"), k("z", M::command), k("z", M::command | M::shift)},
+         "Profile 1abc"},
+        {"a command the field does not know reaches the key commands",
+         {k("s", M::command)},
+         "Profile 1 saved"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string name = "Profile 1";
+        appkit::Pasteboard::general()->clearContents();
+        appkit::Pasteboard::general()->setString("kept");
+        show(VStack(TextField("Name", Binding<std::string>::to(&name)).testId("name"),
+                    Button("Save", [&name] { name += " saved"; }).keyboardShortcut("s")));
+        ASSERT_OK(ui().find(by::id("name")).focus());
+        for (const Key& key : row.keys) {
+            if (!key.typed.empty()) {
+                ui().typeKeys(key.typed);
+                ui().flush();
+            } else {
+                EXPECT_TRUE(this->key(key.key, key.modifiers)) << key.key.key;
+            }
+        }
+        EXPECT_EQ(name, row.text);
+        EXPECT_EQ(appkit::Pasteboard::general()->string(), row.pasteboard);
+        TearDown();
+    }
+}
+
+TEST_F(KeysTest, AnAlertsFieldTakesTheFocusWithItsTextSelected) {
+    // The profile-name alert: opened, it takes typing at once, and what is typed replaces the
+    // offered name.
+    struct Profiles {
+        std::string* saved;
+        Node body(Scope& s) const {
+            auto shown = s.state("shown", false);
+            auto name = s.state<std::string>("name", "Profile 1");
+            std::string* out = saved;
+            return VStack(Button("Save Profile…", [shown] { shown.set(true); }))
+                .alert(
+                    "Save Profile", shown,
+                    [name, out] {
+                        return std::vector<Node>{TextField("Name", name),
+                                                 Button("Save", [name, out] { *out = *name; })};
+                    },
+                    "Save your current settings.");
+        }
+    };
+    std::string saved;
+    show(view(Profiles{&saved}));
+    ASSERT_OK(ui().find("Save Profile…").press());
+    ui().flush();
+    ui().typeKeys("Work");
+    EXPECT_TRUE(key(KeyEquivalent::returnKey()));  // the alert's default button
+    EXPECT_EQ(saved, "Work");
 }
 
 TEST_F(KeysTest, AFieldBehindASheetKeepsItsFocusButHearsNothingUntilTheSheetCloses) {

@@ -1,15 +1,21 @@
-// The layout pass: fixed text metrics (0.6 em per character, 1.2 em lines; the body font is 13
-// points, so a character is 7.8 wide and a line 15.6 high), stacks, spacers, frames, paddings,
-// grids, scroll views and fitting sizes.
+// The layout pass: text measured with the faces that draw it (1.2 em lines; the body font is 13
+// points, so a line is 15.6 high), stacks, spacers, frames, paddings, grids, scroll views and
+// fitting sizes.
 #include <gtest/gtest.h>
 
 #include "ViewTestSupport.h"
+#include "platform/ui/FontMetrics.h"
 #include "platform/ui/Layout.h"
 
 namespace tovelin::platform::ui::test {
 namespace {
 
 class LayoutTest : public ViewTest {};
+
+/// The advance of one line of text, in the body font unless told.
+double W(const std::string& text, const Font& font = Font::body()) {
+    return textmetrics::width(text, font);
+}
 
 void expectRect(const Rect& actual, const Rect& expected) {
     EXPECT_NEAR(actual.origin.x, expected.origin.x, 1e-9);
@@ -29,15 +35,15 @@ TEST_F(LayoutTest, FramesFollowTheLayoutRules) {
     cases.push_back({"padded stack centres its children",
                      VStack(Text("Hello"), Text("Hi")).padding(10),
                      by::text("Hi"),
-                     {10 + (39 - 15.6) / 2, 10 + 15.6 + 8, 15.6, 15.6}});
+                     {10 + (W("Hello") - W("Hi")) / 2, 10 + 15.6 + 8, W("Hi"), 15.6}});
     cases.push_back({"a spacer takes what the texts leave",
                      HStack(Text("A"), Spacer(), Text("B")).frame(300, std::nullopt),
                      by::text("B"),
-                     {300 - 7.8, 0, 7.8, 15.6}});
+                     {300 - W("B"), 0, W("B"), 15.6}});
     cases.push_back({"the spacer itself",
                      HStack(Text("A"), Spacer(), Text("B")).frame(300, std::nullopt),
                      by::kind(NodeKind::spacer),
-                     {15.8, 7.8, 300 - 2 * 7.8 - 16, 0}});
+                     {W("A") + 8, 7.8, 300 - W("A") - W("B") - 16, 0}});
     cases.push_back({"a frame without a maximum width expands to the proposal",
                      VStack(Text("ab").maxWidthInfinity(Alignment::leading()).testId("t"))
                          .frame(200, std::nullopt),
@@ -48,9 +54,13 @@ TEST_F(LayoutTest, FramesFollowTheLayoutRules) {
                      by::text("abcdefgh"),
                      {0, 0, 20, 15.6}});
     cases.push_back({"text wraps at spaces",
-                     VStack(Text("aa bb cc")).frame(40, std::nullopt),
+                     VStack(Text("aa bb cc")).frame(W("aa bb") + 1, std::nullopt),
                      by::text("aa bb cc"),
-                     {0.5, 0, 39, 31.2}});
+                     {0.5, 0, W("aa bb"), 31.2}});
+    cases.push_back({"a word wider than the proposal is not broken: the text takes its width",
+                     VStack(Text("Migration")).frame(40, std::nullopt),
+                     by::text("Migration"),
+                     {(40 - W("Migration")) / 2, 0, W("Migration"), 15.6}});
     cases.push_back(
         {"minimum frame keeps its width",
          HStack(Text("x").frame(mod::Frame{.minWidth = 148, .minHeight = 28}).testId("t")),
@@ -60,16 +70,16 @@ TEST_F(LayoutTest, FramesFollowTheLayoutRules) {
                      LazyVGrid({{40, 8}, {40, 8}}, {Text("a"), Text("b"), Text("c")}, 8)
                          .alignment(Alignment::leading()),
                      by::text("c"),
-                     {0, 15.6 + 8, 7.8, 15.6}});
+                     {0, 15.6 + 8, W("c"), 15.6}});
     cases.push_back({"a background covers the padded content",
                      Text("ab").padding(4).background(Color::black()),
                      by::kind(NodeKind::fill),
-                     {0, 0, 15.6 + 8, 15.6 + 8}});
+                     {0, 0, W("ab") + 8, 15.6 + 8}});
     cases.push_back({"layout priority wins the space first",
                      HStack(Text("aaaaaaaaaa").lineLimit(1), Text("bbbbbbbbbb").layoutPriority(1))
                          .frame(100, std::nullopt),
                      by::text("bbbbbbbbbb"),
-                     {100 - 78, 0, 78, 15.6}});
+                     {100 - W("bbbbbbbbbb"), 0, W("bbbbbbbbbb"), 15.6}});
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         show(std::move(c.root));
@@ -129,8 +139,8 @@ TEST_F(LayoutTest, ScrollToBringsARowIntoView) {
 }
 
 TEST_F(LayoutTest, FirstThatFitsLaysOutTheFirstCandidateWhoseIdealSizeFits) {
-    // A language name and its button: "Deutsch" is 54.6 wide, the button 62.8; side by side
-    // (125.4) or one over the other (62.8).
+    // A language name and its button: side by side, or one over the other (the button, 16 wider
+    // than its title, is the wider).
     auto arrangements = [](Axes axes) {
         return ViewThatFits(
             axes, HStack(Text("Deutsch"), Button("Change", [] {})).spacing(8).testId("row"),
@@ -145,21 +155,22 @@ TEST_F(LayoutTest, FirstThatFitsLaysOutTheFirstCandidateWhoseIdealSizeFits) {
         const char* chosen;
         double width;
     };
+    const double row = W("Deutsch") + 8 + W("Change") + 16, column = W("Change") + 16;
     std::vector<Case> cases;
-    cases.push_back({"room for the row", arrangements(Axes::horizontal).frame(200, std::nullopt),
-                     "row", 125.4});
+    cases.push_back(
+        {"room for the row", arrangements(Axes::horizontal).frame(200, std::nullopt), "row", row});
     cases.push_back({"too narrow for the row",
-                     arrangements(Axes::horizontal).frame(100, std::nullopt), "column", 62.8});
+                     arrangements(Axes::horizontal).frame(100, std::nullopt), "column", column});
     cases.push_back({"too narrow for either: the last, overflowing",
-                     arrangements(Axes::horizontal).frame(40, std::nullopt), "column", 62.8});
-    cases.push_back({"no size offered: the first", arrangements(Axes::horizontal), "row", 125.4});
+                     arrangements(Axes::horizontal).frame(40, std::nullopt), "column", column});
+    cases.push_back({"no size offered: the first", arrangements(Axes::horizontal), "row", row});
     cases.push_back({"checked along the height only, the row fits a short frame",
-                     arrangements(Axes::vertical).frame(300, 30), "row", 125.4});
+                     arrangements(Axes::vertical).frame(300, 30), "row", row});
     cases.push_back(
         {"and the column does not fit a short one",
          ViewThatFits(Axes::vertical, Text("a\nb\nc").testId("row"), Text("abc").testId("column"))
              .frame(100, 30),
-         "column", 23.4});
+         "column", W("abc")});
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         show(std::move(c.root));
@@ -182,10 +193,11 @@ TEST_F(LayoutTest, FirstThatFitsLaysOutTheFirstCandidateWhoseIdealSizeFits) {
 }
 
 TEST_F(LayoutTest, TextShrinksDownToItsMinimumScaleFactorToFit) {
-    // "Show hidden icons": 17 characters, 132.6 wide at the body size.
     auto label = [](double factor) {
         return Text("Show hidden icons").lineLimit(1).minimumScaleFactor(factor);
     };
+    const double full = W("Show hidden icons");
+    const double twoLines = 50 / W("aaa bbb");  // its wider line, "aaa bbb", just fits
     struct Case {
         const char* name;
         Node root;
@@ -193,19 +205,20 @@ TEST_F(LayoutTest, TextShrinksDownToItsMinimumScaleFactorToFit) {
         double width;
     };
     std::vector<Case> cases;
-    cases.push_back({"it fits: no shrinking", label(0.5).frame(200, std::nullopt), 1, 132.6});
+    cases.push_back({"it fits: no shrinking", label(0.5).frame(200, std::nullopt), 1, full});
     cases.push_back(
         {"a factor of 1 never shrinks, the text is cut", label(1).frame(66, std::nullopt), 1, 66});
-    cases.push_back({"shrinks just enough", label(0.75).frame(106.08, std::nullopt), 0.8, 106.08});
     cases.push_back(
-        {"shrinks exactly to its minimum", label(0.5).frame(66.3, std::nullopt), 0.5, 66.3});
+        {"shrinks just enough", label(0.75).frame(full * 0.8, std::nullopt), 0.8, full * 0.8});
+    cases.push_back({"shrinks exactly to its minimum", label(0.5).frame(full / 2, std::nullopt),
+                     0.5, full / 2});
     cases.push_back({"no further than its minimum, then it is cut",
                      label(0.75).frame(66, std::nullopt), 0.75, 66});
-    cases.push_back({"the factor is inherited; two lines of 7 characters at 50 points",
+    cases.push_back({"the factor is inherited; two lines at 50 points",
                      VStack(Text("aaa bbb ccc ddd").lineLimit(2))
                          .minimumScaleFactor(0.5)
                          .frame(50, std::nullopt),
-                     50 / (7 * 7.8), 50 / (7 * 7.8) * 7 * 7.8});
+                     twoLines, 50});
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         show(std::move(c.root));
@@ -216,19 +229,62 @@ TEST_F(LayoutTest, TextShrinksDownToItsMinimumScaleFactorToFit) {
     }
 }
 
-TEST(TextMetrics, MeasuresWithFixedMetrics) {
+TEST_F(LayoutTest, PresentationsStayWithinTheirWindowAndHoldTheirTexts) {
+    // A report sheet taller than its window is offered the window's height: its list scrolls and
+    // its buttons stay inside.
+    std::vector<Node> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back(Text("Row " + std::to_string(i)));
+    show(Text("Window").sheet(Binding<bool>::constant(true),
+                              [&rows] {
+                                  return VStack(ScrollView(VStack(rows)), Button("Cancel", [] {}))
+                                      .frame(mod::Frame{
+                                          .width = 300, .idealHeight = 600, .maxHeight = 600});
+                              }),
+         Size{400, 300});
+    Rect sheet = ui().find(by::kind(NodeKind::sheet)).frame();
+    EXPECT_NEAR(sheet.height(), 300, 1e-9);
+    EXPECT_LE(ui().find("Cancel").frame().maxY(), 300 + 1e-9);
+    host->teardown();
+
+    // An alert draws its message under its title, and grows for a word wider than its text.
+    const std::string word = "/Users/someone/Library/Application-Support/Tovelin/settings.json";
+    show(Text("Window").alert(
+             "Import Failed", Binding<bool>::constant(true),
+             [] { return std::vector<Node>{Button("OK", [] {})}; }, word),
+         Size{800, 600});
+    const Node& alert = ui().find(by::kind(NodeKind::alert)).node();
+    AlertTexts texts = alertTexts(alert);
+    EXPECT_GE(alert.rect.width(), W(word, Font::callout()) + 2 * kAlertMargin - 1e-9);
+    EXPECT_GT(texts.message.minY(), texts.title.maxY());
+    EXPECT_LE(texts.message.maxY(), ui().find("OK").frame().minY());
+    EXPECT_TRUE(alert.rect.contains(ui().find("OK").frame().center()));
+}
+
+TEST(TextMetrics, MeasuresWithTheFacesThatDrawTheText) {
+    ASSERT_TRUE(FontMetrics::loaded()) << "Debian's fonts-dejavu-core is missing";
     Font body = Font::body();
     EXPECT_EQ(textmetrics::characterCount("Wi‑Fi"), 5u);
-    EXPECT_DOUBLE_EQ(textmetrics::measure("Hello", body, std::nullopt, {}).width, 39);
+    // Each glyph at its own advance: a narrow letter is narrower than a wide one, bold is wider,
+    // and every digit of the monospaced face is as wide as any other of its characters.
+    EXPECT_LT(W("iiii"), W("WWWW"));
+    EXPECT_GT(W("Source", body.bold()), W("Source"));
+    EXPECT_GT(W("Source", body.weighted(Font::Weight::semibold)), W("Source"));
+    EXPECT_DOUBLE_EQ(W("Source", body.weighted(Font::Weight::medium)), W("Source"));
+    Font mono = body.designed(Font::Design::monospaced);
+    EXPECT_DOUBLE_EQ(W("1111", mono), W("WWWW", mono));
+    // DejaVu Sans: "H" advances 1540 of its 2048 units.
+    EXPECT_NEAR(W("H"), 13 * 1540.0 / 2048, 1e-9);
+    EXPECT_DOUBLE_EQ(textmetrics::measure("Hello", body, std::nullopt, {}).width, W("Hello"));
     EXPECT_DOUBLE_EQ(textmetrics::measure("a\nbb", body, std::nullopt, {}).height, 31.2);
     EXPECT_DOUBLE_EQ(textmetrics::measure("", body, std::nullopt, {}).height, 15.6);
-    Size twoLines = textmetrics::measure("aa bb cc", body, 40, 2);
+    Size twoLines = textmetrics::measure("aa bb cc", body, W("aa bb"), 2);
     EXPECT_DOUBLE_EQ(twoLines.height, 31.2);
-    Size clipped = textmetrics::measure("aa bb cc dd ee", body, 40, 2);
+    Size clipped = textmetrics::measure("aa bb cc dd ee", body, W("aa bb"), 2);
     EXPECT_DOUBLE_EQ(clipped.height, 31.2);
 }
 
-TEST(TextMetrics, LinesAreTheOnesTheLayoutPassMeasures) {
+TEST(TextMetrics, LinesBreakBetweenWordsOnlyAndAreTheOnesTheLayoutPassMeasures) {
     const Font font = Font::system(10);
     struct Row {
         std::string text;
@@ -238,10 +294,11 @@ TEST(TextMetrics, LinesAreTheOnesTheLayoutPassMeasures) {
     const Row rows[] = {
         {"one line", std::nullopt, std::nullopt},
         {"several words that wrap onto lines", 60, std::nullopt},
-        {"averyveryverylongwordthatiscut here", 40, std::nullopt},
+        {"averyveryverylongwordthatisnotcut here", 40, std::nullopt},
         {"first\nsecond paragraph that wraps", 70, std::nullopt},
         {"limited to two lines of text here", 40, 2},
         {"truncated on one line", 50, 1},
+        {"Migration", 30, std::nullopt},
         {"", 50, std::nullopt},
     };
     for (const auto& row : rows) {
@@ -250,17 +307,40 @@ TEST(TextMetrics, LinesAreTheOnesTheLayoutPassMeasures) {
         Size measured = textmetrics::measure(row.text, font, row.width, row.limit);
         EXPECT_DOUBLE_EQ(static_cast<double>(lines.size()) * textmetrics::lineHeight(font),
                          measured.height);
+        double widest = 0;
         for (const auto& line : lines) {
-            if (row.width) {
-                EXPECT_LE(static_cast<double>(textmetrics::characterCount(line)) *
-                              textmetrics::characterWidth(font),
-                          *row.width + 1e-9)
-                    << line;
+            widest = std::max(widest, W(line, font));
+            // Every line is whole words of the text (or its start, cut with "…"), and is no wider
+            // than the width unless it is a single word.
+            bool cut = line.ends_with("…");
+            std::string kept = cut ? line.substr(0, line.size() - 3) : line;
+            EXPECT_NE(row.text.find(kept), std::string::npos) << line;
+            if (row.width && line.find(' ') != std::string::npos) {
+                EXPECT_LE(W(line, font), *row.width + 1e-9) << line;
+            }
+            if (!cut && !kept.empty()) {
+                std::size_t at = row.text.find(kept);
+                EXPECT_TRUE(at == 0 || row.text[at - 1] == ' ' || row.text[at - 1] == '\n');
+                std::size_t end = at + kept.size();
+                EXPECT_TRUE(end == row.text.size() || row.text[end] == ' ' ||
+                            row.text[end] == '\n');
             }
         }
+        // One line cut with "…" answers the width it was offered.
+        double expected =
+            row.limit == 1 ? std::min(W(row.text.substr(0, row.text.find('\n')), font), *row.width)
+                           : widest;
+        EXPECT_NEAR(measured.width, expected, 1e-9);
     }
-    EXPECT_EQ(textmetrics::lines("truncated on one line", font, 50, 1),
-              std::vector<std::string>{"truncat…"});
+    // A line cut with "…" keeps as much as fits.
+    auto cut = textmetrics::lines("truncated on one line", font, 50, 1);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_LE(W(cut[0], font), 50);
+    std::string longer = "truncated on one line";
+    longer = longer.substr(0, cut[0].size() - 3 + 1) + "…";
+    EXPECT_GT(W(longer, font), 50);
+    EXPECT_EQ(textmetrics::lines("averyveryverylongwordthatisnotcut here", font, 40, {}),
+              (std::vector<std::string>{"averyveryverylongwordthatisnotcut", "here"}));
 }
 
 }  // namespace

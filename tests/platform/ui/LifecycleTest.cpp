@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,7 @@ TEST_F(LifecycleTest, NotificationReceiversLiveWithTheirView) {
         Node body(Scope& s) const {
             auto text = s.state<std::string>("text", "");
             s.onReceive("MenuBarSearchView.setSearchText",
-                        [text](const Notification& n) { text.set(n.userInfo.value("text", "")); });
+                        [text](const Notification& n) { text.set(n.userInfo->value("text", "")); });
             return Text("search: " + *text);
         }
     };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ViewTestSupport.h"
+#include "platform/ui/Layout.h"
 
 namespace tovelin::platform::ui::test {
 namespace {
@@ -113,7 +114,11 @@ TEST_F(NodeKindsTest, EveryKindIsReachableAndActs) {
                    NodeKind::spacer, NodeKind::progress, NodeKind::hstack, NodeKind::zstack}) {
                  EXPECT_TRUE(ui.find(by::kind(k))) << nodeKindName(k);
              }
-             EXPECT_DOUBLE_EQ(ui.find("b").frame().origin.x - ui.find("a").frame().origin.x, 48);
+             // Columns 40 wide, 8 apart, each text centred in its cell.
+             const Font body = Font::body();
+             EXPECT_DOUBLE_EQ(
+                 ui.find("b").frame().origin.x - ui.find("a").frame().origin.x,
+                 48 + (textmetrics::width("a", body) - textmetrics::width("b", body)) / 2);
          }},
         {"pull-down menu",
          [](Record& r) {

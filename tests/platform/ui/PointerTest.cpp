@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ViewTestSupport.h"
+#include "platform/ui/Layout.h"
 
 namespace tovelin::platform::ui::test {
 namespace {
@@ -146,11 +147,49 @@ TEST_F(PointerTest, EventsAtPointsReachTheViewUnderThem) {
     EXPECT_EQ(level, 8);
 }
 
-TEST_F(PointerTest, AContextMenuOpensWithinTheWindowThatDrawsIt) {
+TEST_F(PointerTest, AClickOnAStepperArrowStepsItWithinItsBounds) {
+    double delay = 1;
+    show(Stepper("Delay: 1 s", Binding<double>::to(&delay), 0, 2, 0.5), Size{200, 60});
+    watchMonitors();
+    auto stepper = ui().find(by::kind(NodeKind::stepper));
+    const Rect arrows = stepperArrows(stepper.node());
+    const Point up{arrows.midX(), arrows.minY() + 4}, down{arrows.midX(), arrows.maxY() - 4};
+    const Point label = ui().find(by::text("Delay: 1 s")).frame().center();
+    struct Row {
+        const char* name;
+        Point at;
+        double expected;
+    };
+    const std::vector<Row> rows = {
+        {"the upper arrow steps up", up, 1.5},    {"again, to its upper bound", up, 2},
+        {"at the bound it stays", up, 2},         {"the lower arrow steps down", down, 1.5},
+        {"its label takes no click", label, 1.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        seen.clear();
+        send(EventType::leftMouseDown, row.at);
+        send(EventType::leftMouseUp, row.at);
+        EXPECT_EQ(delay, row.expected);
+        EXPECT_EQ(seen.size(), 2u);
+    }
+}
+
+TEST_F(PointerTest, AContextMenuOpensAtThePointerWithinTheWindowThatDrawsIt) {
+    auto menuItems = [] {
+        return std::vector<Node>{Button("A longer first entry", [] {}), Button("Second", [] {}),
+                                 Button("Third", [] {})};
+    };
+    // A wide owner at the top: the menu opens where the right click was, not at the owner's edge.
+    show(VStack(Text("wide").frame(180, 30).contextMenu(menuItems()), Spacer()), Size{600, 300});
+    const Rect wide = ui().find(by::text("wide")).frame();
+    const Point at{wide.minX() + 120, wide.minY() + 10};
+    ASSERT_TRUE(send(EventType::rightMouseDown, at));
+    EXPECT_EQ(ui().find(by::kind(NodeKind::contextMenu)).frame().origin, at);
+    host->closeMenus();
+
     // Its owner sits in the bottom-right corner: the menu cannot open under it to the right.
-    show(ZStack(Text("corner").frame(60, 30).contextMenu({Button("A longer first entry", [] {}),
-                                                          Button("Second", [] {}),
-                                                          Button("Third", [] {})}))
+    show(ZStack(Text("corner").frame(60, 30).contextMenu(menuItems()))
              .alignment(Alignment::bottomTrailing())
              .frame(mod::Frame{
                  .maxWidth = 1e9, .maxHeight = 1e9, .alignment = Alignment::bottomTrailing()}),
@@ -160,7 +199,7 @@ TEST_F(PointerTest, AContextMenuOpensWithinTheWindowThatDrawsIt) {
     const Rect menu = ui().find(by::kind(NodeKind::contextMenu)).frame();
     EXPECT_GE(menu.minX(), 0);
     EXPECT_LE(menu.maxX(), 200);
-    EXPECT_LE(menu.maxY(), owner.minY());  // above its owner
+    EXPECT_LE(menu.maxY(), owner.center().y);  // above the point
     EXPECT_GE(menu.minY(), 0);
     // Drawn where it is, it takes its clicks.
     EXPECT_TRUE(ui().find("Second"));
@@ -207,11 +246,18 @@ TEST_F(PointerTest, DragsGoThroughTheMonitorsAndDropsCheckTheirTargetAgain) {
     Point visible = centre(by::id("Visible"));
 
     // From the pointer: down on the tile, a drag past the threshold, over a row, up on it.
-    send(EventType::leftMouseDown, tile.frame().center());
+    const Point grab{tile.frame().minX() + 5, tile.frame().minY() + 8};
+    send(EventType::leftMouseDown, grab);
     send(EventType::leftMouseDragged, {visible.x - 60, visible.y});
     EXPECT_EQ(ui().host().dragSourceIdentity(), tile.identity());
     EXPECT_TRUE(ui().find("Visible lit"));
+    // The tile goes with the pointer, held where the pointer took it.
+    auto image = ui().host().dragImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->source->identity, tile.identity());
+    EXPECT_EQ(image->offset, (Point{visible.x - 60 - grab.x, visible.y - grab.y}));
     send(EventType::leftMouseUp, {visible.x - 60, visible.y});
+    EXPECT_FALSE(ui().host().dragImage());
     EXPECT_EQ(log, (Log{"drop com.example.sync on Visible at 40"}));
     EXPECT_TRUE(ui().find("Visible"));             // no longer lit
     EXPECT_EQ(seen, (std::vector<int>{1, 6, 2}));  // down, dragged, up

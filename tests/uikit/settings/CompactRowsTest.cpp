@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../UikitTestSupport.h"
+#include "platform/ui/Layout.h"
 #include "uikit/VellColors.h"
 #include "uikit/settings/CompactRows.h"
 
@@ -32,7 +33,8 @@ TEST_F(CompactRowsTest, RowsStartAtTheInsetWithoutAnIconAndKeepTheControlsWidth)
     EXPECT_LE(label.frame().size.height, 2 * 13 * 1.2 + 0.01);
     // The control keeps its ideal width; the label gives way.
     auto control = ui().find("Control");
-    EXPECT_EQ(control.frame().size.width, 7 * 13 * 0.6);
+    EXPECT_DOUBLE_EQ(control.frame().size.width,
+                     textmetrics::width("Control", control.node().resolved.font()));
     EXPECT_EQ(control.frame().maxX() - left, 260 - 14);
 }
 

@@ -2,6 +2,7 @@
 // notices sheet, the issue sheet, and the Donate button.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ class AboutViewTest : public test::UikitTest {
         return v;
     }
     void channel(std::optional<std::string> value) {
-        auto& info = desktop.context().mainBundle.infoDictionary;
+        nlohmann::json& info = *desktop.context().mainBundle.infoDictionary;
         if (value)
             info["VellDistributionChannel"] = *value;
         else

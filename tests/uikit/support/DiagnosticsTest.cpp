@@ -2,6 +2,7 @@
 // the Markdown it renders and the new-issue address it builds.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

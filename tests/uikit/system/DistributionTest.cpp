@@ -1,6 +1,7 @@
 // The distribution channel, App Store detection, update eligibility and test-run detection.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -34,7 +34,7 @@
 
   const layers = {};
   for (const name of ["screens", "lowWindows", "bars", "barWindows", "items", "housings",
-    "highWindows", "menus", "modal", "cursor"]) {
+    "highWindows", "pane", "menus", "modal", "cursor"]) {
     layers[name] = el("div", `abs layer-${name}`, desktop);
   }
   layers.bars.style.zIndex = 2400;
@@ -44,6 +44,7 @@
   layers.items.style.zIndex = 2500;
   layers.housings.style.zIndex = 2600;
   layers.highWindows.style.zIndex = 3000;
+  layers.pane.style.zIndex = 3500;
   layers.menus.style.zIndex = 5000;
   layers.modal.style.zIndex = 6000;
   layers.cursor.style.zIndex = 9000;
@@ -691,13 +692,17 @@
       field.placeholder = modal.textField.placeholder;
       field.value = modal.textField.value;
     } else if (modal.kind !== "alert") {
+      // The panel's folder, and the proposed name of a save panel; an open panel waits for the
+      // name of a file in it (its button stays off while only the folder is there).
       field = el("input", "", box);
       field.placeholder = "Path";
-      field.value = modal.nameField
-        ? `${modal.directory || "~"}/${modal.nameField}` : (modal.directory || "");
+      const folder = (modal.directory || "~").replace(/\/+$/, "");
+      field.value = modal.nameField ? `${folder}/${modal.nameField}` : `${folder}/`;
     }
     const buttons = el("div", "buttons", box);
-    const choices = modal.kind === "alert" ? modal.buttons : ["Cancel", modal.prompt || "Open"];
+    const saving = modal.kind === "save panel";
+    const choices = modal.kind === "alert" ? modal.buttons
+      : ["Cancel", modal.prompt || (saving ? "Save" : "Open")];
     choices.forEach((title, index) => {
       const b = el("button", index === 0 && modal.kind === "alert" ? "default" : "", buttons);
       b.textContent = title;
@@ -712,11 +717,53 @@
         }
       });
     });
+    if (modal.kind !== "alert") {
+      const choose = buttons.lastChild;
+      const named = () => { choose.disabled = /\/$/.test(field.value.trim()) || !field.value.trim(); };
+      field.addEventListener("input", named);
+      named();
+    }
     if (screen) {
       box.style.left = `${screen.frame[0] + screen.frame[2] / 2 - 130 - origin.x}px`;
       box.style.top = `${screen.frame[1] + screen.frame[3] * 0.28 - origin.y}px`;
     }
     (field || box.querySelector("button")).focus();
+  }
+
+  /// System Settings' Privacy & Security → Accessibility pane, shown when the program opened it:
+  /// the program's entry with its switch (which grants or revokes the permission) and a close
+  /// button, as a window of the system's own.
+  function renderSettingsPane() {
+    const layer = layers.pane;
+    const pane = state.settingsPane;
+    const text = JSON.stringify(pane);
+    if (layer.dataset.state === text) return;
+    layer.dataset.state = text;
+    layer.textContent = "";
+    if (!pane) return;
+    const box = el("div", "settings-pane", layer);
+    box.addEventListener("pointerdown", ev => ev.stopPropagation());
+    const bar = el("div", "settings-pane-bar", box);
+    const close = el("button", "settings-pane-close", bar);
+    close.ariaLabel = close.title = "Close";
+    close.addEventListener("click", () => enqueue({ type: "pane", action: "close" }));
+    el("span", "", bar).textContent = "Privacy & Security";
+    el("h3", "", box).textContent = pane.title;
+    el("p", "", box).textContent =
+      "Allow the applications below to control your computer.";
+    const row = el("label", "settings-pane-row", box);
+    el("span", "", row).textContent = pane.app;
+    const toggle = el("input", "", row);
+    toggle.type = "checkbox";
+    toggle.setAttribute("role", "switch");
+    toggle.ariaLabel = pane.app;
+    toggle.checked = pane.allowed;
+    toggle.addEventListener("change", () => enqueue({ type: "pane", action: "toggle" }));
+    const screen = mainScreen();
+    if (screen) {
+      box.style.left = `${screen.frame[0] + screen.frame[2] / 2 - 220 - origin.x}px`;
+      box.style.top = `${belowBar(screen) + 60 - origin.y}px`;
+    }
   }
 
   function renderPointer() {
@@ -802,6 +849,7 @@
     renderWindows();
     renderItemMenus();
     renderModal();
+    renderSettingsPane();
     renderPointer();
     renderPanel();
     desktop.dataset.version = version;
@@ -1011,9 +1059,13 @@
     if (!state) return;
     e.preventDefault();
     const p = desktopPoint(e);
-    const lines = e.deltaMode === 1 ? 1 : e.deltaMode === 2 ? 20 : 1 / 40;
+    // A Mac's scroll events carry points (a wheel's notch or a trackpad's swipe alike): the
+    // page's pixels (a line of 40, a page of the window's height) become desktop points at the
+    // scale the desktop is drawn at.
+    const pixels = e.deltaMode === 1 ? 40 : e.deltaMode === 2 ? stage.clientHeight : 1;
+    const points = pixels / scale;
     enqueue({
-      type: "scroll", x: p.x, y: p.y, dx: -e.deltaX * lines, dy: -e.deltaY * lines,
+      type: "scroll", x: p.x, y: p.y, dx: -e.deltaX * points, dy: -e.deltaY * points,
       modifiers: modifiers(e),
     });
   }, { passive: false });
