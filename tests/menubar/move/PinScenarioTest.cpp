@@ -377,7 +377,8 @@ TEST_F(PinScenarioTest, ASeparatorBesideTheHousingIsWhereTheSectionsMeetAndIsLef
 // stays wrong after each rebuild.
 TEST_F(PinScenarioTest, ANewerRepairRetiresTheOlderFollowUp) {
     start();
-    StatusBarController::setPreferredPosition(10001, StatusBarController::separatorAutosaveName());
+    StatusBarController::setPreferredPosition(2'000'000,
+                                              StatusBarController::separatorAutosaveName());
     manager->recreateStatusItemsFromPersistedLayout("test", nullptr, false);
     desktop.runFor(1);
     manager->alwaysHiddenPinWorkflow().pin(app(kKeyVault));

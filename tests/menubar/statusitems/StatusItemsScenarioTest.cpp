@@ -362,9 +362,10 @@ TEST_F(TwoScreensScenarioTest, TheAlwaysHiddenSeedFollowsTheItemsScreen) {
     ASSERT_TRUE(desktop.desktop().setStatusItemScreen(2));
     Controller controller;
     settle();
-    // The items' screen has no housing: the far-left seed, not the laptop's notch seed.
+    // On the items' screen, as on the laptop's: the far-left seed, left of every icon.
     controller.ensureAlwaysHiddenSeparator(true);
-    EXPECT_EQ(Controller::storedPosition(Controller::alwaysHiddenSeparatorAutosaveName()), 10000);
+    EXPECT_EQ(Controller::storedPosition(Controller::alwaysHiddenSeparatorAutosaveName()),
+              Controller::kFarLeftSeed);
 }
 
 }  // namespace
