@@ -3,6 +3,7 @@
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
 #include "menubar/scan/RunningApp.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
@@ -32,22 +33,52 @@ platform::Async<std::vector<std::string>> carriedNow(MenuBarManager& manager,
     co_return carried;
 }
 
+/// A drag that let go of a Visible icon left of the camera housing (one slot off, beside a
+/// separator that stands there) leaves it where no drag back to Visible may start: it takes the
+/// road through the Hidden lane first, from the section it stands in now.
+platform::Async<void> crossBackToVisible(MenuBarManager& manager, const Before& before) {
+    const std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
+    if (!now || *now == Zone::visible)
+        co_return;
+    MenuBarHousingRoad::IconMove hop = before.hop;
+    hop.preferredCenterX.reset();
+    if (*now == Zone::alwaysHidden) {
+        auto lane = manager.alwaysHiddenIconMoveWorkflow().liveAlwaysHiddenToHiddenTargets();
+        if (!lane)
+            co_return;
+        hop.targetLane = MenuBarHousingRoad::Lane::hiddenFromAlwaysHidden;
+        hop.separatorX = lane->mainSepOrigin;
+        hop.visibleBoundaryX = lane->ahRight;
+    } else {
+        MenuBarMoveTargetResolver& resolver = manager.moveTargetResolver();
+        const std::optional<double> edge = resolver.hiddenTargetFromRightEdge(std::nullopt);
+        if (!edge)
+            co_return;
+        hop.targetLane = MenuBarHousingRoad::Lane::hidden;
+        hop.separatorX = *edge;
+        hop.visibleBoundaryX = resolver.alwaysHiddenBoundaryForHiddenTarget(*edge, std::nullopt);
+    }
+    MenuBarHousingRoad::Road road = co_await MenuBarHousingRoad::clear(hop, true);
+    (void)road;  // where the icon stands now decides the way back
+}
+
 /// Everything a failed move's drags changed, taken back: the road's drag past the housing, the
 /// icon's section, and every other icon a drag carried.
 platform::Async<void> wayBack(MenuBarManager& manager, const Before& before, bool exact) {
     if (before.road.crossedCenterX && before.zone && *before.zone != Zone::visible) {
         const bool fromAlwaysHidden = *before.zone == Zone::alwaysHidden;
         const std::optional<double> edge =
-            fromAlwaysHidden
-                ? manager.geometryResolver().liveAlwaysHiddenSeparatorBoundaryX(false)
-                : manager.moveTargetResolver().hiddenTargetFromRightEdge(std::nullopt);
+            fromAlwaysHidden ? manager.geometryResolver().liveAlwaysHiddenSeparatorBoundaryX(false)
+                             : manager.moveTargetResolver().hiddenTargetFromRightEdge(std::nullopt);
         if (edge)
-            co_await MenuBarHousingRoad::goBack(
-                before.hop, before.road,
-                fromAlwaysHidden ? MenuBarHousingRoad::Lane::alwaysHidden
-                                 : MenuBarHousingRoad::Lane::hidden,
-                *edge);
+            co_await MenuBarHousingRoad::goBack(before.hop, before.road,
+                                                fromAlwaysHidden
+                                                    ? MenuBarHousingRoad::Lane::alwaysHidden
+                                                    : MenuBarHousingRoad::Lane::hidden,
+                                                *edge);
     }
+    if (before.zone == Zone::visible && !platform::isCancelled())
+        co_await crossBackToVisible(manager, before);
     if (before.zone && !platform::isCancelled())
         (void)co_await MenuBarFailedMoveRestore::putBack(manager, before.icon, *before.zone, exact);
     if (!platform::isCancelled())
@@ -104,9 +135,8 @@ AccessibilityService::MoveResolutionSafety proveIdentity(const Icon& icon,
 
 void explainFailure(const Icon& icon, Zone target) {
     auto store = AccessibilityMenuBarMoveFailureStore::shared();
-    std::string reason = store->consume().value_or(identityOf(icon) +
-                                                   " could not be moved to the " +
-                                                   sectionName(target) + " section");
+    std::string reason = store->consume().value_or(
+        identityOf(icon) + " could not be moved to the " + sectionName(target) + " section");
     store->record(std::move(reason));
 }
 
@@ -120,8 +150,8 @@ platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon) {
     co_return before;
 }
 
-platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target,
-                             bool exact, bool dragged) {
+platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
+                             bool dragged) {
     if (platform::isCancelled())
         co_return dragged;
     // Where the icon stands decides, not what the drags reported (they judge against the
