@@ -18,7 +18,7 @@ namespace {
 const platform::Logger kLog{"com.tovelin.app", "AppleScriptCommands"};
 constexpr double kMoveDeadline = 9;
 
-enum class MoveFailure { notFound, notInAlwaysHidden, timedOut, failed };
+enum class MoveFailure { notFound, notInAlwaysHidden, timedOut, notStarted, failed };
 
 struct MoveOutcome {
     bool succeeded = false;
@@ -33,15 +33,21 @@ MoveOutcome failedWith(MoveFailure failure, std::optional<std::string> reason = 
 
 // A move that arrives at the zone it starts from: no drag, but an Always Hidden target is made
 // to stick (the section on, the icon pinned, the settings saved).
-void keepInAlwaysHidden(MenuBarManager& manager, const RunningApp& app) {
-    if (!manager.settings.peek().alwaysHiddenSectionEnabled)
-        manager.settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
-    manager.alwaysHiddenPinWorkflow().pin(app);
-    manager.saveSettings();
+void keepInAlwaysHidden(const RunningApp& app) {
+    onScriptMainThread([&app] {
+        auto manager = MenuBarManager::shared();
+        if (!manager->settings.peek().alwaysHiddenSectionEnabled)
+            manager->settings.modify(
+                [](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+        manager->alwaysHiddenPinWorkflow().pin(app);
+        manager->saveSettings();
+    });
 }
 
-std::optional<bool> runScriptMove(ScriptMoveRoute route, const RunningApp& app) {
-    return runScriptTask(kMoveDeadline, [route, app] { return scriptMoveTask(route, app); });
+ScriptTaskResult runScriptMove(ScriptMoveRoute route, const RunningApp& app) {
+    return runScriptTask(kMoveDeadline, [route, app](std::shared_ptr<ScriptTaskMove> own) {
+        return scriptMoveTask(route, app, std::move(own));
+    });
 }
 
 std::optional<ScriptIconEntry> lookUp(const std::string& identifier) {
@@ -53,18 +59,18 @@ std::optional<ScriptIconEntry> lookUp(const std::string& identifier) {
 /// while the icons are hidden nothing tells Always Hidden from Hidden. Without that word the
 /// move is made, and the engine's move tells.
 bool standsInZoneNow(const RunningApp& app, ScriptIconZone zone) {
-    auto manager = MenuBarManager::shared();
-    AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
     MenuBarFailedMoveRestore::Icon icon;
     icon.bundleID = app.bundleId;
     icon.menuExtraId = app.menuExtraIdentifier;
     icon.statusItemIndex = app.statusItemIndex;
-    const auto now = MenuBarFailedMoveRestore::zoneNow(*manager, icon);
     using Zone = MenuBarFailedMoveRestore::Zone;
     const Zone wanted = zone == ScriptIconZone::visible  ? Zone::visible
                         : zone == ScriptIconZone::hidden ? Zone::hidden
                                                          : Zone::alwaysHidden;
-    return now == wanted;
+    return onScriptMainThread([&icon, wanted] {
+        AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+        return MenuBarFailedMoveRestore::zoneNow(*MenuBarManager::shared(), icon) == wanted;
+    });
 }
 
 /// The move that takes the icon to `target` from wherever it stands.
@@ -99,10 +105,10 @@ std::optional<std::string> hideShowIdentifier(TovelinScriptCommand& command) {
     return identifier;
 }
 
-MoveOutcome fromMoveResult(std::optional<bool> result) {
-    if (!result)
-        return failedWith(MoveFailure::timedOut);
-    if (!*result)
+MoveOutcome fromMoveResult(const ScriptTaskResult& result) {
+    if (!result.value)
+        return failedWith(result.moveStarted ? MoveFailure::timedOut : MoveFailure::notStarted);
+    if (!*result.value)
         return failedWith(MoveFailure::failed,
                           AccessibilityMenuBarMoveFailureStore::shared()->consume());
     return {true, false, std::nullopt, std::nullopt};
@@ -114,7 +120,7 @@ MoveOutcome requestScriptHide(const std::string& identifier) {
         return failedWith(MoveFailure::notFound);
     if (found->zone == ScriptIconZone::alwaysHidden &&
         standsInZoneNow(found->app, ScriptIconZone::alwaysHidden)) {
-        keepInAlwaysHidden(*MenuBarManager::shared(), found->app);
+        keepInAlwaysHidden(found->app);
         return {true, true, std::nullopt, std::nullopt};
     }
     return fromMoveResult(runScriptMove(ScriptMoveRoute::intoAlwaysHidden, found->app));
@@ -145,6 +151,9 @@ bool reportHideShow(TovelinScriptCommand& command, const MoveOutcome& outcome,
         case MoveFailure::timedOut:
             command.fail(ScriptCommandMessages::timedOut);
             break;
+        case MoveFailure::notStarted:
+            command.fail(ScriptCommandMessages::moveNotStarted);
+            break;
         case MoveFailure::failed:
             reportIconMoveFailed(command, identifier, destination, outcome.failureReason);
             break;
@@ -166,16 +175,18 @@ std::optional<ScriptMoveRoute> routeBetween(ScriptIconZone source, ScriptIconZon
                                 : ScriptMoveRoute::alwaysHiddenToHidden;
 }
 
-std::optional<bool> runScriptZoneMoveTask(const RunningApp& icon, ScriptIconZone source,
-                                          ScriptIconZone target) {
+ScriptTaskResult runScriptZoneMoveTask(const RunningApp& icon, ScriptIconZone source,
+                                       ScriptIconZone target) {
     if (target == ScriptIconZone::alwaysHidden) {
-        auto manager = MenuBarManager::shared();
-        if (!manager->settings.peek().alwaysHiddenSectionEnabled)
-            manager->settings.modify(
-                [](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
-        manager->saveSettings();
+        onScriptMainThread([] {
+            auto manager = MenuBarManager::shared();
+            if (!manager->settings.peek().alwaysHiddenSectionEnabled)
+                manager->settings.modify(
+                    [](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+            manager->saveSettings();
+        });
         auto result = runScriptMove(ScriptMoveRoute::intoAlwaysHidden, icon);
-        if (result != true)
+        if (result.value != true)
             kLog.error("AppleScript move-to-always-hidden direct drag failed");
         return result;
     }
@@ -195,7 +206,7 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
     if (found->zone == target) {
         if (standsInZoneNow(found->app, target)) {
             if (target == ScriptIconZone::alwaysHidden)
-                keepInAlwaysHidden(*MenuBarManager::shared(), found->app);
+                keepInAlwaysHidden(found->app);
             return {true, true, std::nullopt, std::nullopt};
         }
         kLog.info(
@@ -208,7 +219,8 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
 
 }  // namespace
 
-platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon) {
+platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon,
+                                     std::shared_ptr<ScriptTaskMove> own) {
     std::weak_ptr<MenuBarManager> weak = MenuBarManager::shared();
     const auto preferredCenterX = icon.centerX();
     if (auto manager = weak.lock(); manager && manager->activeMoveTask.valid()) {
@@ -218,7 +230,9 @@ platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon) {
         (void)ignored;
     }
     auto manager = weak.lock();
-    if (!manager)
+    // A command whose deadline passed while another move ran has answered already: it starts
+    // nothing any more.
+    if (!manager || platform::isCancelled())
         co_return false;
     // Whatever an earlier move left unread explains nothing of this one.
     AccessibilityMenuBarMoveFailureStore::shared()->clear();
@@ -263,6 +277,11 @@ platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon) {
     manager.reset();
     if (!move.valid())
         co_return false;
+    own->move = move;
+    // The entry may spin the loop before it starts the move (the wait for the always-hidden
+    // separator), and the deadline may have passed meanwhile.
+    if (platform::isCancelled())
+        move.cancel();
     bool verified = co_await move;
     co_return verified;
 }
@@ -271,16 +290,16 @@ platform::appkit::ScriptResult HideIconCommand::performDefaultImplementation() {
     auto identifier = hideShowIdentifier(*this);
     if (!identifier)
         return false;
-    auto outcome = onScriptMainThread([&] { return requestScriptHide(*identifier); });
-    return reportHideShow(*this, outcome, *identifier, ScriptIconZone::alwaysHidden);
+    return reportHideShow(*this, requestScriptHide(*identifier), *identifier,
+                          ScriptIconZone::alwaysHidden);
 }
 
 platform::appkit::ScriptResult ShowIconCommand::performDefaultImplementation() {
     auto identifier = hideShowIdentifier(*this);
     if (!identifier)
         return false;
-    auto outcome = onScriptMainThread([&] { return requestScriptShow(*identifier); });
-    return reportHideShow(*this, outcome, *identifier, ScriptIconZone::visible);
+    return reportHideShow(*this, requestScriptShow(*identifier), *identifier,
+                          ScriptIconZone::visible);
 }
 
 platform::appkit::ScriptResult MoveIconScriptCommand::performDefaultImplementation() {
@@ -294,7 +313,7 @@ platform::appkit::ScriptResult MoveIconScriptCommand::performDefaultImplementati
         return false;
     }
     const auto target = targetZone();
-    auto outcome = onScriptMainThread([&] { return requestScriptZoneMove(*identifier, target); });
+    auto outcome = requestScriptZoneMove(*identifier, target);
     if (outcome.succeeded)
         return true;
     switch (outcome.failure.value_or(MoveFailure::failed)) {
@@ -303,6 +322,9 @@ platform::appkit::ScriptResult MoveIconScriptCommand::performDefaultImplementati
             break;
         case MoveFailure::timedOut:
             fail(ScriptCommandMessages::timedOut);
+            break;
+        case MoveFailure::notStarted:
+            fail(ScriptCommandMessages::moveNotStarted);
             break;
         case MoveFailure::notInAlwaysHidden:
         case MoveFailure::failed:
