@@ -209,9 +209,8 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
                 keepInAlwaysHidden(found->app);
             return {true, true, std::nullopt, std::nullopt};
         }
-        kLog.info(
-            "AppleScript move target zone %{public}s not confirmed by the menu bar; moving",
-            std::string(scriptIconZoneRawValue(target)));
+        kLog.info("AppleScript move target zone %{public}s not confirmed by the menu bar; moving",
+                  std::string(scriptIconZoneRawValue(target)));
     }
     // The engine's answer is the menu bar's: every icon's section read after the move settled.
     return fromMoveResult(runScriptZoneMoveTask(found->app, found->zone, target));

@@ -121,9 +121,9 @@ TEST_F(ScriptCommandsTest, HideAndShowIconGoInAndOutOfAlwaysHidden) {
 }
 
 // Icons stand in Always Hidden, left of its separator, without a pin (an earlier arrangement left
-// them there). While the icons are hidden such an icon is told from a Hidden one by where it stands, not
-// by a pin: the listing shows it in Always Hidden, a move to Hidden moves it, and a show finds it
-// there.
+// them there). While the icons are hidden such an icon is told from a Hidden one by where it
+// stands, not by a pin: the listing shows it in Always Hidden, a move to Hidden moves it, and a
+// show finds it there.
 TEST_F(ScriptCommandsTest, AnUnpinnedAlwaysHiddenIconIsNotTakenForHiddenWhileTheIconsAreHidden) {
     launch(true);
     auto alwaysHidden = named(Section::alwaysHidden);

@@ -985,8 +985,8 @@ AskedMove askQueueMove(Rig& rig, const test::IconTruth& icon, Section from, Sect
     // The move's pin (into Always Hidden) or unpin is the person's at once (the judge takes it):
     // waiting out a stalled drag's end below samples the bar, and a quiet check then must already
     // know it.
-    AskedMove asked{judgeZoneMove(rig, "", icon, from, to, before, *moved), app->uniqueId(),
-                    *moved, AccessibilityMenuBarMoveFailureStore::shared()->consume().value_or("")};
+    AskedMove asked{judgeZoneMove(rig, "", icon, from, to, before, *moved), app->uniqueId(), *moved,
+                    AccessibilityMenuBarMoveFailureStore::shared()->consume().value_or("")};
     rig.moveEnded(asked.what, pointerBefore);
     rig.pinsChanged();
     return asked;
@@ -1440,7 +1440,8 @@ std::string moveByTheHousing(Rig& rig, const std::vector<double>& a) {
         return "";
     const MenuBarTruth t = rig.truth();
     std::vector<test::IconTruth> leftMost;
-    const std::size_t first = t.icons.size() > kBesideTheHousing ? t.icons.size() - kBesideTheHousing : 0;
+    const std::size_t first =
+        t.icons.size() > kBesideTheHousing ? t.icons.size() - kBesideTheHousing : 0;
     for (std::size_t k = first; k < t.icons.size(); ++k)
         if (!t.icons[k].settling)
             leftMost.push_back(t.icons[k]);
@@ -1468,7 +1469,6 @@ std::string moveByTheHousing(Rig& rig, const std::vector<double>& a) {
                  fmt::format("{}: its reason was \"{}\"", asked.what, asked.reason));
     return "by the housing: " + asked.what;
 }
-
 
 /// The move the browse window asked the engine for, once it starts (within two seconds of the
 /// drop), watched to its end; none when no move started. A move of the program's own that ran

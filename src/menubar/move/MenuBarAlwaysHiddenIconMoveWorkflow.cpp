@@ -137,8 +137,8 @@ MenuBarMoveSteps::Icon movedIcon(const AlwaysHiddenMove& mv, const Workflow::Dra
 AccessibilityMenuBarDragService::IconMove hiddenLaneHop(Workflow& workflow,
                                                         const AlwaysHiddenMove& mv,
                                                         const Workflow::DragContext& context) {
-    AccessibilityMenuBarDragService::IconMove hop = iconMove(
-        mv, context, true, Lane::hiddenFromAlwaysHidden, 0, std::nullopt, Tap::hid);
+    AccessibilityMenuBarDragService::IconMove hop =
+        iconMove(mv, context, true, Lane::hiddenFromAlwaysHidden, 0, std::nullopt, Tap::hid);
     if (auto lane = workflow.liveAlwaysHiddenToHiddenTargets()) {
         hop.separatorX = lane->mainSepOrigin;
         hop.visibleBoundaryX = lane->ahRight;
@@ -438,8 +438,7 @@ bool MenuBarAlwaysHiddenIconMoveWorkflow::moveIconAlwaysHidden(Request request, 
     mv.request = std::move(request);
     mv.name();
     return manager.moveTaskCoordinator().startMoveTask(
-        kOperation, std::move(mutation),
-        [mv](MenuBarManager& owner) {
+        kOperation, std::move(mutation), [mv](MenuBarManager& owner) {
             return performAlwaysHiddenMove(owner, mv,
                                            mv.toAlwaysHidden ? Zone::alwaysHidden : Zone::visible);
         });

@@ -281,8 +281,8 @@ platform::Async<void> repairFollowUp(std::weak_ptr<MenuBarManager> weak, std::in
     if (!followUpMayGoOn(*manager, generation))
         co_return;
     auto reading = readOrder(*manager);
-    if (!reading || !Workflow::isSeparatorOrderWrong(reading->separatorX,
-                                                     reading->alwaysHiddenRight)) {
+    if (!reading ||
+        !Workflow::isSeparatorOrderWrong(reading->separatorX, reading->alwaysHiddenRight)) {
         finishFollowUp(*manager, generation, "post-repair-", reason);
         co_return;
     }

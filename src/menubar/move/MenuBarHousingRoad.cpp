@@ -54,8 +54,7 @@ std::string MenuBarHousingRoad::closedReason(const std::string& icon, bool under
            "section's place right of the housing, where a move to Visible must start";
 }
 
-platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(IconMove hop,
-                                                                    bool toVisible) {
+platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(IconMove hop, bool toVisible) {
     std::optional<platform::Rect> frame = frameOf(hop);
     // Without a frame the drag's own lookup fails and says why.
     if (!frame)

@@ -6,8 +6,9 @@
 // icon is in sight, lets go at the lane's right end next to the separator, clear of the housing;
 // the drag to Visible then starts from there. An icon the housing covers takes no road: the menu
 // bar lets no drag pick it up there, whichever section it is asked to go to. Where the road is
-// closed the move fails, with a reason that names the icon and the housing (kept in the failure store for the script commands that explain
-// a failed move); a move that crossed and then failed takes the icon back to where it stood.
+// closed the move fails, with a reason that names the icon and the housing (kept in the failure
+// store for the script commands that explain a failed move); a move that crossed and then failed
+// takes the icon back to where it stood.
 //
 // Used by the standard move and the Always Hidden moves, inside the one move task with every
 // section shown. Main thread; the drags run in the drag service, which the task awaits.

@@ -58,8 +58,8 @@ platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon);
 
 /// The desktop's word on a move to `target` whose drags answered `dragged`; the way back when it
 /// failed. A cancelled move drags no more and keeps the drags' answer.
-platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target,
-                             bool exact, bool dragged);
+platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
+                             bool dragged);
 
 /// After a move that failed before its drags (or was refused its reveal): says so, naming the
 /// icon, unless one of its steps already said why.

@@ -9,9 +9,9 @@
 #include "menubar/move/MenuBarHousingRoad.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveShieldGate.h"
+#include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
-#include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarMoveVerifier.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/MenuBarGeometryCache.h"
@@ -241,7 +241,8 @@ AccessibilityMenuBarDragService::IconMove hiddenLaneHop(MenuBarManager& manager,
     hop.targetLane = AccessibilityMenuBarDragService::Lane::hidden;
     MenuBarMoveTargetResolver& resolver = manager.moveTargetResolver();
     hop.separatorX = resolver.hiddenTargetFromRightEdge(std::nullopt).value_or(0);
-    hop.visibleBoundaryX = resolver.alwaysHiddenBoundaryForHiddenTarget(hop.separatorX, std::nullopt);
+    hop.visibleBoundaryX =
+        resolver.alwaysHiddenBoundaryForHiddenTarget(hop.separatorX, std::nullopt);
     return hop;
 }
 
@@ -360,8 +361,7 @@ platform::Async<void> completeMove(MenuBarManager& manager, StandardMove& mv, bo
 /// The shield: every section shown when the icons are hidden (after the authentication the
 /// settings ask for), else a short pause; a move to Hidden shows every section too while the
 /// always-hidden section bounds its lane. A move that ends here answers at once.
-platform::Async<std::optional<bool>> raiseShieldForMove(MenuBarManager& manager,
-                                                        StandardMove& mv) {
+platform::Async<std::optional<bool>> raiseShieldForMove(MenuBarManager& manager, StandardMove& mv) {
     step("shield");
     const bool toHidden = mv.request.toHidden;
     if (mv.wasHidden) {
@@ -498,9 +498,9 @@ platform::Async<bool> moveThroughTheSteps(MenuBarManager& manager, StandardMove&
         co_return *early;
 
     step("identity");
-    const MenuBarMoveSteps::Icon icon{
-        request.bundleID,           request.menuExtraId,      request.statusItemIndex,
-        request.physicalMoveOrigin, mv.originalMouseLocation, mv.referenceScreenFrame};
+    const MenuBarMoveSteps::Icon icon{request.bundleID,         request.menuExtraId,
+                                      request.statusItemIndex,  request.physicalMoveOrigin,
+                                      mv.originalMouseLocation, mv.referenceScreenFrame};
     const AccessibilityService::MoveResolutionSafety safety = MenuBarMoveSteps::proveIdentity(
         icon, request.preferredCenterX, kLog,
         "Refusing ambiguous move target for %{private}s; exact identity could not be proven");

@@ -323,9 +323,9 @@ class StatusBarController {
                                                const std::optional<Screen>& screen,
                                                bool freshAutosaveNamespace);
     /// Where a new always-hidden separator is seeded, leftwards from the right end of the menu
-    /// bar: left of every icon (`kFarLeftSeed`), on every screen, so that no icon changes section when
-    /// it appears; an icon goes into Always Hidden only by a move or a drag of its own. (A seed
-    /// right of the camera housing would take every Hidden icon left of it along.)
+    /// bar: left of every icon (`kFarLeftSeed`), on every screen, so that no icon changes section
+    /// when it appears; an icon goes into Always Hidden only by a move or a drag of its own. (A
+    /// seed right of the camera housing would take every Hidden icon left of it along.)
     static double alwaysHiddenSeparatorSeedPosition(
         const std::optional<Screen>& screen = std::nullopt);
     /// Writes the always-hidden separator's position where no icon changes section: the

@@ -23,7 +23,7 @@ using Sections = std::map<std::string, Section>;
 
 constexpr const char* kDropSync = "com.example.dropsync.status";
 constexpr const char* kDayPeek = "com.example.daypeek.today";  // left of the housing
-constexpr const char* kSnapIt = "com.example.snapit.capture";   // under it
+constexpr const char* kSnapIt = "com.example.snapit.capture";  // under it
 
 platform::Async<std::optional<bool>> enqueued(std::shared_ptr<MenuBarManager> manager,
                                               RunningApp app, MenuBarZoneMoveRequest request) {
@@ -77,21 +77,21 @@ TEST_P(SectionSwitchedOnTest, TakesNoIconAlong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Doors, SectionSwitchedOnTest,
-    ::testing::Values(
-        Door{"TheSetting",
-             [](MenuBarManager& m) {
-                 m.settings.modify(
-                     [](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
-             }},
-        Door{"TheIconPanelsFirstOpen",
-             [](MenuBarManager&) {
-                 SearchWindowController::shared()->show(SearchWindowMode::findIcon, std::nullopt);
-             }},
-        Door{"TheMoveQueueWaitingForItsSeparator",
-             [](MenuBarManager& m) {
-                 (void)m.moveQueueWorkflow().waitForAlwaysHiddenSeparator(
-                     "moveIconAlwaysHidden", true, 12);
-             }}),
+    ::testing::Values(Door{"TheSetting",
+                           [](MenuBarManager& m) {
+                               m.settings.modify(
+                                   [](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+                           }},
+                      Door{"TheIconPanelsFirstOpen",
+                           [](MenuBarManager&) {
+                               SearchWindowController::shared()->show(SearchWindowMode::findIcon,
+                                                                      std::nullopt);
+                           }},
+                      Door{"TheMoveQueueWaitingForItsSeparator",
+                           [](MenuBarManager& m) {
+                               (void)m.moveQueueWorkflow().waitForAlwaysHiddenSeparator(
+                                   "moveIconAlwaysHidden", true, 12);
+                           }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A script's move into Always Hidden on a fresh install switches the section on and moves the

@@ -231,10 +231,11 @@ TEST_F(StandardMoveLadderTest, TheClassificationFallbackAcceptsAnIconInItsZone) 
     desktop.desktop().setDropSlotOffset(-1);
     EXPECT_EQ(moveStandard(kDropSync, false), true);
     expectJudged(kDropSync, "visible");
-    EXPECT_THAT(steps(), ElementsAre("shield", "identity", "targets", "lane-checks",
-                                     "first-attempt(hid)", "fresh-geometry-recheck",
-                                     "standard-retry(session)", "shield-fallback(session)",
-                                     "classification-fallback", "verdict", "completion", "teardown"));
+    EXPECT_THAT(
+        steps(),
+        ElementsAre("shield", "identity", "targets", "lane-checks", "first-attempt(hid)",
+                    "fresh-geometry-recheck", "standard-retry(session)", "shield-fallback(session)",
+                    "classification-fallback", "verdict", "completion", "teardown"));
     EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
                        "Move accepted after classification verification (visible)"));
     const double mainLeft = desktop.info(manager->mainStatusItem()->desktopItem()).frame.minX();

@@ -114,7 +114,8 @@ TEST(AlwaysHiddenSeedTest, NoScreenAtAll) {
     auto scenario = twoScreens();
     scenario.screens.clear();
     test::TestDesktop desktop(scenario, {.inMemoryPreferences = true});
-    EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(), StatusBarController::kFarLeftSeed);
+    EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(),
+              StatusBarController::kFarLeftSeed);
     EXPECT_FALSE(StatusBarController::resolvePositionScreen(std::nullopt));
 }
 

@@ -235,8 +235,8 @@ TEST_F(StatusBarControllerTest, TheAlwaysHiddenSeparatorLandsLeftOfTheSeparatorA
     controller.ensureAlwaysHiddenSeparator(true);
     desktop.runFor(1);
     EXPECT_EQ(Controller::storedPosition(name), 600);
-    EXPECT_TRUE(logged("StatusBarPositionRecoveryStore",
-                       "AH separator keeps its position (600.000000)"));
+    EXPECT_TRUE(
+        logged("StatusBarPositionRecoveryStore", "AH separator keeps its position (600.000000)"));
     EXPECT_LT(infoOf(controller.alwaysHiddenSeparatorItem).frame.maxX(),
               infoOf(controller.separatorItem).frame.minX());
 
