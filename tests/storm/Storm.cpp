@@ -909,9 +909,25 @@ std::vector<std::string> changedSections(
 /// Judges a zone move the person asked for (through the queue, or in the browse window `where`
 /// names): a move reported successful puts the icon in the section asked (the person's new
 /// arrangement); one reported failed, or none started, changes no section.
+/// Whether a camera-housing repair began or ended since the log held `mark` entries. It moves the
+/// separator right of the housing and hides the Visible icons the housing covered, saying so:
+/// the housing forced that change, not a move (the sections' check takes its arrangement).
+bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
+    if (rig.housingRepairBeganSince(mark))
+        return true;
+    const auto fresh = static_cast<std::size_t>(
+        std::min<std::uint64_t>(rig.logs->appendedCount() - mark, rig.logs->capacity()));
+    for (const auto& entry : rig.logs->latest(fresh))
+        if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
+            entry.composedMessage.starts_with("Moved the separator right of the camera"))
+            return true;
+    return false;
+}
+
+/// `logMark` is the log's length when `before` was read.
 std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTruth& icon,
                           Section from, Section to, const std::map<std::string, Section>& before,
-                          std::optional<bool> moved) {
+                          std::optional<bool> moved, std::uint64_t logMark) {
     const auto after = rig.truth().sections();
     const std::string what =
         fmt::format("{}a move of {} from {} to {}: {}", where.empty() ? "" : where + ": ",
@@ -941,7 +957,7 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
                                                   return (name != icon.name || !moved) &&
                                                          hideAllOtherPuts(rig, name, section);
                                               });
-               !changed.empty()) {
+               !changed.empty() && !housingRepairRanSince(rig, logMark)) {
         rig.fail("a move reported failed changes no section",
                  fmt::format("{}, but {}", what, joined(changed)));
     }
@@ -966,6 +982,7 @@ AskedMove askQueueMove(Rig& rig, const test::IconTruth& icon, Section from, Sect
     if (!app || !rig.running())
         return {};
     const auto before = rig.truth().sections();
+    const std::uint64_t logMark = rig.logs->appendedCount();
     rig.disturbed();
     rig.housingCheckDue = false;
     ++rig.figures.movesAsked;
@@ -985,7 +1002,8 @@ AskedMove askQueueMove(Rig& rig, const test::IconTruth& icon, Section from, Sect
     // The move's pin (into Always Hidden) or unpin is the person's at once (the judge takes it):
     // waiting out a stalled drag's end below samples the bar, and a quiet check then must already
     // know it.
-    AskedMove asked{judgeZoneMove(rig, "", icon, from, to, before, *moved), app->uniqueId(), *moved,
+    AskedMove asked{judgeZoneMove(rig, "", icon, from, to, before, *moved, logMark),
+                    app->uniqueId(), *moved,
                     AccessibilityMenuBarMoveFailureStore::shared()->consume().value_or("")};
     rig.moveEnded(asked.what, pointerBefore);
     rig.pinsChanged();
@@ -1371,6 +1389,7 @@ AskedMove askScriptMove(Rig& rig, const test::IconTruth& icon, Section from, Sec
                           : to == Section::hidden ? "move icon to hidden"
                                                   : "move icon to always hidden";
     const auto before = rig.truth().sections();
+    const std::uint64_t logMark = rig.logs->appendedCount();
     rig.disturbed();
     rig.housingCheckDue = false;
     ++rig.figures.movesAsked;
@@ -1400,7 +1419,7 @@ AskedMove askScriptMove(Rig& rig, const test::IconTruth& icon, Section from, Sec
         moved = false;
     rig.pinsChanged();
     std::string what =
-        judgeZoneMove(rig, fmt::format("\"{}\"", command), icon, from, to, before, moved);
+        judgeZoneMove(rig, fmt::format("\"{}\"", command), icon, from, to, before, moved, logMark);
     const std::string error = *done ? reply->value("error", "") : "no reply";
     if (!error.empty())
         what += fmt::format(" ({})", error);
@@ -1650,6 +1669,7 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
         return fmt::format("{}: the tile of {} left while scrolling", where, icon->name);
     }
     const auto before = rig.truth().sections();
+    const std::uint64_t logMark = rig.logs->appendedCount();
     rig.disturbed();
     rig.housingCheckDue = false;
     ++rig.figures.movesAsked;
@@ -1662,8 +1682,9 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     dragInWindow(*window, tile, drop);
     const auto moved = watchBrowseMove(rig, earlier, logsAtDrop);
     rig.shieldMayBeUp = false;
-    const std::string what = reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved)
-                                        : judgeZoneMove(rig, where, *icon, from, to, before, moved);
+    const std::string what =
+        reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved)
+                   : judgeZoneMove(rig, where, *icon, from, to, before, moved, logMark);
     rig.moveEnded(what, pointerBefore);
     closeBrowseWindow(rig);
     rig.disturbed();
