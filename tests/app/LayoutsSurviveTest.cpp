@@ -128,8 +128,9 @@ class LayoutsSurviveTest : public ::testing::Test {
 
 // ---- A relaunch puts every icon back in its section ----------------------------------------
 
-/// How the program ends between two runs.
-enum class Ending { quit, kill };
+/// How the program ends between two runs: it quits, it is killed, or the whole machine starts
+/// again (as each start of the real `tovelin` starts its desktop with it).
+enum class Ending { quit, kill, restart };
 
 struct Arrangement {
     const char* name;
@@ -157,14 +158,22 @@ TEST_P(RelaunchAfterArrangingTest, EveryIconIsBackInItsSection) {
     const auto sections = truth().sections();
     ASSERT_FALSE(sections.empty());
 
-    if (ending == Ending::quit)
-        program.quit();
-    else
+    if (ending == Ending::kill)
         program.kill();
+    else
+        program.quit();
     ASSERT_TRUE(program.isGone());
+    if (ending == Ending::restart)
+        desktop.restart();
     desktop.runFor(1);
     launch();
-    EXPECT_EQ(truth().sections(), sections);
+    // A restart of the machine brings back the applications that were quit and not those the
+    // person launched by hand: the icons there before and after are judged.
+    auto after = truth().sections();
+    std::erase_if(after, [&](const auto& icon) { return !sections.contains(icon.first); });
+    auto before = sections;
+    std::erase_if(before, [&](const auto& icon) { return !after.contains(icon.first); });
+    EXPECT_EQ(after, before);
 }
 
 Point justRightOf(const OwnItemTruth& item) {
@@ -257,11 +266,42 @@ INSTANTIATE_TEST_SUITE_P(
                             const Point at = t.centre("com.example.dropsync.status");
                             person::commandDrag(at, {at.x + 2, at.y}, 0.02);
                         }}),
-        ::testing::Values(Ending::quit, Ending::kill)),
+        ::testing::Values(Ending::quit, Ending::kill, Ending::restart)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == Ending::quit ? "ThenQuit" : "ThenKill");
+        const Ending ending = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) + (ending == Ending::quit ? "ThenQuit"
+                                                            : ending == Ending::kill
+                                                                ? "ThenKill"
+                                                                : "ThenTheMachineRestarts");
     });
+
+// The Always Hidden section comes on while a drop settles (the Icon Panel, opened right after a
+// drop, switches it on): its separator came into the bar after the drop, which gave it no key,
+// and keeps the position it was created at. Stored as the distance of the slot it took, it would
+// tie with the icon that held that slot before and come back on the other side of it.
+TEST_F(LayoutsSurviveTest, TheAlwaysHiddenSectionSwitchedOnAsADropSettlesSurvivesARestart) {
+    settings.autoRehide = false;
+    arranged(180, 300);
+    launch();
+    person::commandDrag(centre("com.example.weatherly.temp"), justRightOf(*truth().separator));
+    desktop.runFor(0.02);
+    settings.alwaysHiddenSectionEnabled = true;
+    manager().settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+    desktop.runFor(2);
+    const auto seeded = stored(StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    ASSERT_TRUE(seeded);
+    const auto sections = truth().sections();
+    ASSERT_EQ(sections.at("com.example.weatherly.temp"), Section::visible);
+    ASSERT_TRUE(std::any_of(sections.begin(), sections.end(),
+                            [](const auto& icon) { return icon.second == Section::alwaysHidden; }));
+
+    program.quit();
+    desktop.restart();
+    desktop.runFor(1);
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(stored(StatusBarController::alwaysHiddenSeparatorAutosaveName()), seeded);
+}
 
 // A display stands left of the laptop, and the person hides the icons right after a drop: the
 // hiding separator's window then reaches into that display and mostly lies on it. Our items'
@@ -496,32 +536,11 @@ TEST_F(LayoutsSurviveTest, AProfileSavedAndAppliedAtOnceLeavesEveryIconWhereItIs
 
 // ---- Nothing that should be in sight rests under the camera housing ------------------------
 
-/// What a whole-desktop restart does to the menu bar: every application quits and launches
-/// again, its icons placed from the positions its owner stored (AppKit wrote them only when the
-/// owner's own icon was dragged), and Tovelin starts again with them.
+/// The whole machine starts again: every application's icons placed from the positions their
+/// owners stored, and Tovelin starts with them.
 void restartTheWholeDesktop(LayoutsSurviveTest& t) {
     t.program.quit();
-    auto& d = t.desktop.desktop();
-    const Scenario scenario = Scenario::defaultDesktop();
-    std::vector<const platform::desktop::ApplicationSpec*> restarted;
-    for (const auto& app : scenario.applications) {
-        auto pid = d.pidOf(app.id);
-        if (!pid || !app.bundleIdentifier || app.topBarHost)
-            continue;
-        bool hasIcons = std::any_of(scenario.menuBar.begin(), scenario.menuBar.end(),
-                                    [&](const auto& item) { return item.owner == app.id; });
-        if (!hasIcons)
-            continue;
-        d.quit(*pid);
-        restarted.push_back(&app);
-    }
-    for (const auto* app : restarted) {
-        std::vector<platform::desktop::StatusItemSpec> icons;
-        for (const auto& item : scenario.menuBar)
-            if (item.owner == app->id)
-                icons.push_back(item);
-        d.launch(*app, icons);
-    }
+    t.desktop.restart();
     t.desktop.runFor(1);
     t.launch();
 }

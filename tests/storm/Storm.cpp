@@ -2661,10 +2661,6 @@ std::string Outcome::text() const {
     return out;
 }
 
-void PrintTo(const Sequence& sequence, std::ostream* out) {
-    *out << sequence.name;
-}
-
 std::string Report::text() const {
     std::ostringstream out;
     const Figures& f = outcome.figures;

@@ -34,7 +34,6 @@
 // virtual time only.
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <random>
@@ -139,13 +138,6 @@ struct Report {
     std::optional<Outcome> shrunkOutcome;
     std::string text() const;
 };
-
-/// A failure's shrunk sequence kept as a regression test, named for the fault it showed.
-struct Sequence {
-    const char* name;
-    std::vector<Step> steps;
-};
-void PrintTo(const Sequence& sequence, std::ostream* out);
 
 /// Generates `count` steps from `seed`, plays them, and shrinks a failing sequence when asked.
 Report run(std::uint64_t seed, int count, bool shrinkFailures = true, Storm storm = Storm::moves);

@@ -1,50 +1,766 @@
-// The hiding storm on a few fixed seeds: each plays a seeded afternoon of a person's and the
-// system's events against the program, faults included, and fails with the seed and a shrunk
-// sequence of steps when an invariant breaks (Storm.h).
+// The storm's one table: every seed it plays in `make test` and every sequence of steps its seeds'
+// failures were shrunk to, each of which must play through with every invariant kept (Storm.h). A
+// seed row plays the first steps its seed gives in one storm (the fixed seeds briefly; a few long
+// seeds up to just after the step that once failed, where the window of the failure was too
+// narrow for the shrinker to keep); a sequence row plays its steps as they were found. The fault
+// behind each sequence is mended at its cause and shown there by a test of its own; a row keeps
+// the storm's path to it. A new failure's shrunk sequence joins the table, under its fault.
+//
+// The engineer who looks for more plays seeds or steps the environment names with the disabled
+// test at the end (STORM_SEEDS="1-40" STORM_STEPS=80 STORM_MODE=moves, or STORM_PLAY="op (a, b);
+// op", --gtest_also_run_disabled_tests); bench/storm.cpp plays the long runs.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "storm/Storm.h"
 
 namespace tovelin::storm {
 namespace {
 
-class HidingStorm : public ::testing::TestWithParam<std::uint64_t> {};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
-TEST_P(HidingStorm, EveryInvariantHoldsThroughTheStorm) {
-    Report report = run(GetParam(), 300, true, Storm::hiding);
-    EXPECT_TRUE(report.outcome.failures.empty()) << report.text();
-    EXPECT_EQ(report.outcome.figures.iconsLost, 0) << report.text();
-    EXPECT_EQ(report.outcome.figures.hiddenIconFlashes, 0) << report.text();
+/// A seed's first `count` steps in one storm.
+struct SeedSteps {
+    Storm storm = Storm::hiding;
+    std::uint64_t seed = 0;
+    int count = 0;
+    /// Too long to play under a sanitizer within the test time-out.
+    bool longUnderSanitizer = false;
+};
+
+struct Row {
+    const char* name;
+    /// The steps, as a seed's failure was shrunk to them (empty for a seed row).
+    std::vector<Step> steps;
+    /// Texts the last step's line of the transcript must hold, and texts it must not: what the
+    /// row's fault needs of its last step to be reached at all.
+    std::vector<std::string> lastStepSays = {};
+    std::vector<std::string> lastStepNeverSays = {};
+    std::optional<SeedSteps> seed = std::nullopt;
+};
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(FixedSeeds, HidingStorm,
-                         ::testing::Values(1, 24, 33, 4711, 90210, 20240101));
-
-// The same afternoons with the move engine's requests among them: zone moves through the queue
-// between every pair of sections, reorders, the Always Hidden section on and off, pins, and
-// hide-all-other on and off; the person's moves and clicks in the Icon Panel and the second menu
-// bar, per-icon hotkeys, gestures in the bar and the triggers firing; and the faults injected into
-// the moves (a drag ignored at one tap, a first drop one slot off, a post stalled past the
-// watchdog, an owner that hangs or ignores clicks). Some seeds still find faults; these do not. A
-// mended fault's seed joins them.
-constexpr int kMoveStormSteps = 80;
-
-class MoveStorm : public ::testing::TestWithParam<std::uint64_t> {};
-
-TEST_P(MoveStorm, EveryInvariantHoldsThroughTheStorm) {
-    Report report = run(GetParam(), kMoveStormSteps, true, Storm::moves);
-    EXPECT_TRUE(report.outcome.failures.empty()) << report.text();
-    EXPECT_EQ(report.outcome.figures.iconsLost, 0) << report.text();
-    EXPECT_EQ(report.outcome.figures.hiddenIconFlashes, 0) << report.text();
-    EXPECT_GT(report.outcome.figures.movesAsked, 0) << report.text();
+Row seedRow(const char* name, Storm storm, std::uint64_t seed, int count,
+            bool longUnderSanitizer = false) {
+    return {name, {}, {}, {}, SeedSteps{storm, seed, count, longUnderSanitizer}};
 }
 
-INSTANTIATE_TEST_SUITE_P(FixedSeeds, MoveStorm,
-                         ::testing::Values(1, 2, 3, 5, 6, 7, 9, 12, 16, 17, 22, 24, 30, 31, 35,
-                                           40));
+/// Steps 1 to 10 of two sequences of seed 20240101, then `last`.
+std::vector<Step> separatorDraggedPastTheZone(Step last) {
+    std::vector<Step> steps = {{"drag a tile in the Icon Panel", {0.066, 0.383, 0.086}},
+                               {"attach a display", {0.564, 0.134}},
+                               {"a trigger fires", {0.454, 0.159, 0.449}},
+                               {"drag the separator", {0.006}},
+                               {"hide-all-other on or off", {}},
+                               {"detach the display", {}},
+                               {"time passes", {0.334, 0.799}},
+                               {"a trigger fires", {0.178, 0.483, 0.865}},
+                               {"health repair", {}},
+                               {"drag the separator", {0.437}}};
+    steps.push_back(std::move(last));
+    return steps;
+}
+
+/// The hiding storm's seeds play 300 steps; the move storm's and the scripts' 80.
+constexpr int kHidingSteps = 300;
+constexpr int kMoveSteps = 80;
+
+const Row kRows[] = {
+    // ---- The fixed seeds of the hiding storm (a person's and the system's events, faults
+    // included), of the move storm (the move engine's requests, the browse windows, hotkeys,
+    // gestures and triggers, with the faults injected into moves) and of every operation (a
+    // script's zone moves too).
+    seedRow("Hiding1", Storm::hiding, 1, kHidingSteps),
+    seedRow("Hiding24", Storm::hiding, 24, kHidingSteps),
+    seedRow("Hiding33", Storm::hiding, 33, kHidingSteps),
+    seedRow("Hiding4711", Storm::hiding, 4711, kHidingSteps),
+    seedRow("Hiding90210", Storm::hiding, 90210, kHidingSteps),
+    seedRow("Hiding20240101", Storm::hiding, 20240101, kHidingSteps),
+    seedRow("Moves1", Storm::moves, 1, kMoveSteps),
+    seedRow("Moves2", Storm::moves, 2, kMoveSteps),
+    seedRow("Moves3", Storm::moves, 3, kMoveSteps),
+    seedRow("Moves5", Storm::moves, 5, kMoveSteps),
+    seedRow("Moves6", Storm::moves, 6, kMoveSteps),
+    seedRow("Moves7", Storm::moves, 7, kMoveSteps),
+    seedRow("Moves9", Storm::moves, 9, kMoveSteps),
+    seedRow("Moves12", Storm::moves, 12, kMoveSteps),
+    seedRow("Moves16", Storm::moves, 16, kMoveSteps),
+    seedRow("Moves17", Storm::moves, 17, kMoveSteps),
+    seedRow("Moves22", Storm::moves, 22, kMoveSteps),
+    seedRow("Moves24", Storm::moves, 24, kMoveSteps),
+    seedRow("Moves30", Storm::moves, 30, kMoveSteps),
+    seedRow("Moves31", Storm::moves, 31, kMoveSteps),
+    seedRow("Moves35", Storm::moves, 35, kMoveSteps),
+    seedRow("Moves40", Storm::moves, 40, kMoveSteps),
+    seedRow("Scripts3", Storm::scripts, 3, kMoveSteps),
+    seedRow("Scripts35", Storm::scripts, 35, kMoveSteps),
+    seedRow("Scripts40", Storm::scripts, 40, kMoveSteps),
+
+    // ---- Long seeds up to just after the step that failed.
+    // After a kill -9 and a start, the hide-all-other repair moved the allow-listed icons that
+    // stood in Always Hidden out to Visible; ClipKeep's move (ClipKeep stood there unpinned) was
+    // refused, and the failed move out pinned it where it stayed, as a failed move out of Always
+    // Hidden does whether the icon was pinned before or not. The storm took the new pin for one
+    // the relaunch had made up (step 598).
+    seedRow("AFailedMoveOutAfterAStartPinsTheIconWhereItStayed", Storm::moves, 20240104, 598),
+    // The hide-all-other enforcement of a wake, its moves refused one after another, revealed
+    // every section for a move of its own just as the bar had been quiet long enough to be judged:
+    // the separator was still sliding from its hiding length to its place, so our items' windows
+    // read as detached ("unattachedWindows") for the few hundredths of a second the slide lasts
+    // (step 1577). Our items are judged once they stand where they slide to.
+    seedRow("OurItemsAreJudgedOnceTheySettle", Storm::moves, 20240101, 1580, true),
+    // A quit that fell inside one of the program's own Command-drags: the hide-all-other
+    // enforcement was dragging storm15 out of Hidden when the person quit the program; the drag's
+    // thread ended with the process, its mouse-up unposted, and the icon followed the pointer
+    // right of the separator, in sight, while the started program kept it Hidden (step 858).
+    seedRow("AQuitDuringTheProgramsDragLetsGoOfTheIcon", Storm::moves, 20240104, 862),
+
+    // ---- Found by the fixed seeds of the move storm.
+    // A display attached, then a move whose owner hangs: the main loop waited out its
+    // Accessibility time-out, the display's validation ran the moment the move's teardown hid the
+    // icons and took the hidden icons, still on their way out, for Visible icons under the camera
+    // housing; its repair moved the separator right and carried six Visible icons into Hidden
+    // (seed 17).
+    {"TheHousingIsJudgedOnTheSettledBar",
+     {{"attach a display", {0.316, 0.917}},
+      {"an owner stops reacting", {0.733, 0.269, 0.487, 0.448, 0.134}}}},
+    // A move into Always Hidden asked right after a launch: the start-up's first hide ran under
+    // the move's shield, the failed move's teardown showed the bar again, and the start-up
+    // validation then found the shown separator under the housing and moved a Visible icon into
+    // Hidden (seed 4).
+    {"TheStartUpHidesOnceAMoveUnderWayHasEnded",
+     {{"a gesture in the menu bar", {0.100, 0.295, 0.260}},
+      {"drag the separator", {0.096}},
+      {"click a tile in the Icon Panel", {0.442, 0.484, 0.156}},
+      {"a drag ignored at one tap", {0.305, 0.321, 0.378, 0.487, 0.729}},
+      {"move through the queue", {0.457, 0.376, 0.254}},
+      {"launch an application", {0.014, 0.335}},
+      {"relaunch", {0.443, 0.381}},
+      {"reorder", {0.993, 0.994, 0.424}},
+      {"launch an application", {0.168, 0.047}},
+      {"relaunch", {0.527, 0.532}},
+      {"relaunch", {0.811, 0.986}},
+      {"move through the queue", {0.299, 0.764, 0.231}}}},
+    // A move whose cache refresh waits out a hung owner's time-outs ran longer than the quiet
+    // time: the bar was judged before the move had reported, against the arrangement before it
+    // (seed 6).
+    {"TheBarIsNotQuietWhileAMoveIsServed",
+     {{"an owner stops reacting", {0.622, 0.021, 0.591, 0.026, 0.260}},
+      {"move through the queue", {0.172, 0.174, 0.387}}}},
+    // A drop in the second menu bar while the hide-all-other audit's move ran: the engine refused
+    // the drop's move, and the audit's move was taken for it (seed 40).
+    {"ADropsMoveIsTheOneItStarted",
+     {{"hide-all-other on or off", {}},
+      {"drag an icon across", {0.287, 0.983}},
+      {"sleep and wake", {0.571}},
+      {"drag a tile in the second menu bar", {0.755, 0.635, 0.781}}}},
+    // The same with the Icon Panel: the audit's next move, started after the refused drop, was
+    // taken for the drop's (seed 40 again).
+    {"ARefusedDropStartsNoMove",
+     {{"hide-all-other on or off", {}},
+      {"drag an icon across", {0.287, 0.983}},
+      {"drag an icon across", {0.178, 0.275}},
+      {"drag an icon across", {0.118, 0.266}},
+      {"sleep and wake", {0.571}},
+      {"drag a tile in the Icon Panel", {0.345, 0.030, 0.662}}}},
+    // An unpin right before the bar was judged quiet after a relaunch: the pins to hold were taken
+    // after the check (seed 30).
+    {"AnUnpinIsThePersonsAtOnce",
+     {{"drag a tile in the Icon Panel", {0.028, 0.756, 0.239}},
+      {"relaunch", {0.658, 0.899}},
+      {"change a setting", {0.074, 0.539}},
+      {"click main icon", {}},
+      {"time passes", {0.741, 0.175}},
+      {"pin or unpin", {0.170}}}},
+    // ---- The always-hidden separator keeps its slot through a move's geometry repair.
+    // A move out of Always Hidden whose icon stood under the camera housing: its Command-drag
+    // picked nothing up, yet our items' stored positions were rewritten as their distances from
+    // the right end, which a launched icon without a stored position had moved away from the
+    // positions the bar orders by. The next move into Always Hidden re-created the always-hidden
+    // separator from that distance, one icon further left, and a failed move carried an Always
+    // Hidden icon into Hidden (seed 39).
+    {"ACommandDragThatMovedNothingKeepsTheStoredPositions",
+     {{"an owner stops reacting", {0.400, 0.415, 0.356, 0.502, 0.967}},
+      {"launch an application", {0.873, 0.995}},
+      {"move through the queue", {0.812, 0.633, 0.162}},
+      {"drag a tile in the second menu bar", {0.308, 0.412, 0.031}}}},
+    // ---- A person's move that outlasts the quiet time.
+    // An owner that hangs makes the next move's cache refresh wait out its time-outs: the second
+    // menu bar's drop of a Visible icon onto the Hidden row ran over 8 s, longer than the quiet
+    // time, and the bar was judged quiet in the half second after the move had reported and
+    // before the drop's result was taken, so the icon the person had just moved counted as one
+    // that left Visible on its own (seed 20240103, step 502).
+    {"ADropsMoveIsThePersonsBeforeTheBarIsQuiet",
+     {{"an owner stops reacting", {0.854, 0.042, 0.632, 0.793, 0.408}},
+      {"drag a tile in the second menu bar", {0.169, 0.464, 0.493}}},
+     // The person's move really ran and landed: without it the row would pass for nothing.
+     {": moved"}},
+    // ---- The browse windows' drops.
+    // A reorder right of an always-hidden icon that stands under the camera housing once every
+    // section is shown: the drop point fell under the housing, and the menu bar put the icon in
+    // the first place clear of it, right of the always-hidden separator (seed 39).
+    {"AReorderNeverLetsGoUnderTheHousing",
+     {{"an owner stops reacting", {0.400, 0.415, 0.356, 0.502, 0.967}},
+      {"move through the queue", {0.812, 0.633, 0.162}},
+      {"change a setting", {0.827, 0.078}},
+      {"launch an application", {0.844, 0.804}},
+      {"reorder", {0.828, 0.325, 0.169}}}},
+    // A Space switch's validation judged the camera housing while a reorder's shield showed every
+    // section: the separator's shown form reached into the housing, and the repair moved it right
+    // over a Visible icon (seed 20240104, step 291).
+    {"TheHousingIsNotJudgedWhileAMoveRuns",
+     {{"drag a tile in the Icon Panel", {0.220, 0.346, 0.584}},
+      {"move through the queue", {0.405, 0.025, 0.848}},
+      {"launch an application", {0.327, 0.644}},
+      {"launch an application", {0.363, 0.638}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.506, 0.677}},
+      {"move through the queue", {0.596, 0.098, 0.300}},
+      {"change a setting", {0.946, 0.696}},
+      {"switch Space", {}},
+      {"a trigger fires", {0.108, 0.137, 0.040}},
+      {"an owner stops reacting", {0.653, 0.289, 0.008, 0.902, 0.006}}}},
+    // An allow-listed icon dropped on the Icon Panel's Hidden tab while the wake's hide-all-other
+    // replay was pending: the drop's move landed it in Hidden, and the replay put it back in
+    // Visible at once, as the rule wants (seed 20240104, step 1982).
+    {"TheWakeReplayTakesAnAllowListedIconBack",
+     {{"a drag stalls past the watchdog", {0.026, 0.454, 0.637, 0.106, 0.986}},
+      {"move through the queue", {0.264, 0.164, 0.893}},
+      {"relaunch", {0.057, 0.749}},
+      {"click a tile in the Icon Panel", {0.012, 0.569, 0.071}},
+      {"hide-all-other on or off", {}},
+      {"launch an application", {0.490, 0.825}},
+      {"launch an application", {0.205, 0.264}},
+      {"move through the queue", {0.951, 0.877, 0.566}},
+      {"launch an application", {0.030, 0.910}},
+      {"drag a tile in the second menu bar", {0.048, 0.930, 0.675}},
+      {"move through the queue", {0.550, 0.428, 0.444}},
+      {"sleep and wake", {0.202}},
+      {"reorder", {0.524, 0.274, 0.026}},
+      {"click a tile in the Icon Panel", {0.315, 0.556, 0.288}},
+      {"drag a tile in the Icon Panel", {0.177, 0.256, 0.765}}}},
+    // ---- Moves that fail change no section.
+    // An Always Hidden → Hidden move whose first drop landed a slot off, right of the separator:
+    // the whole Hidden lane stood under the camera housing, where no drop can rest, so the retry
+    // could not land and the move failed with the icon in Visible (seed 36).
+    {"AFailedMoveFromAlwaysHiddenPutsTheIconBack",
+     {{"switch the Always Hidden section", {}},
+      {"drag a tile in the second menu bar", {0.221, 0.289, 0.911}},
+      {"drag a tile in the Icon Panel", {0.428, 0.114, 0.571}},
+      {"launch an application", {0.286, 0.020}},
+      {"Accessibility fault", {0.627, 0.853, 0.678}},
+      {"click main icon", {}},
+      {"move through the queue", {0.732, 0.069, 0.040}},
+      {"launch an application", {0.232, 0.963}},
+      {"click main icon", {}},
+      {"quit an application", {0.100}},
+      {"launch an application", {0.230, 0.133}},
+      {"click main icon", {}},
+      {"drag an icon across", {0.921, 0.827}},
+      {"change a setting", {0.999, 0.383}},
+      {"a drop one slot off", {0.844, 0.646, 0.608, 0.602, 0.293}}}},
+    // Auto-rehide off, so the bar stayed shown after the launch: the shown separator reached 6 pt
+    // into the camera housing's right edge while every icon stood clear of it, and the start-up
+    // validation's housing repair moved the separator right of StatMon, carrying it into Hidden
+    // while a failed move into Always Hidden was judged (seed 4).
+    {"TheSeparatorAtTheHousingsEdgeMovesNoIcon",
+     {{"press an icon's hotkey", {0.688, 0.365}},
+      {"drag an icon across", {0.910, 0.741}},
+      {"drag the separator", {0.096}},
+      {"click a tile in the Icon Panel", {0.442, 0.484, 0.156}},
+      {"a drag ignored at one tap", {0.305, 0.321, 0.378, 0.487, 0.729}},
+      {"change a setting", {0.990, 0.416}},
+      {"move through the queue", {0.457, 0.376, 0.254}},
+      {"click a tile in the Icon Panel", {0.887, 0.440, 0.578}},
+      {"launch an application", {0.168, 0.047}},
+      {"relaunch", {0.527, 0.532}},
+      {"change a setting", {0.079, 0.028}},
+      {"attach a display", {0.463, 0.469}},
+      {"relaunch", {0.811, 0.986}},
+      {"move through the queue", {0.299, 0.764, 0.231}}}},
+    // ---- The hotkeys and the gestures.
+    // Hotkeys for twelve applications, one after another: the storm gave the twelfth the
+    // combination of the second (a digit per application, ten digits), the system kept it for the
+    // name registered first, and the press brought that other application to the front.
+    {"EachApplicationsHotkeyIsItsOwn",
+     {
+         {"press an icon's hotkey", {0.100, 0.020}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.900, 0.333}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.100, 0.645}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.900, 0.958}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.100, 0.270}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.900, 0.583}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.100, 0.895}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.900, 0.207}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.100, 0.520}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.900, 0.833}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.100, 0.145}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.900, 0.458}}, {"time passes", {0.900, 0.200}},
+         {"press an icon's hotkey", {0.100, 0.770}},
+     }},
+    // A drop in the second menu bar, followed by moves of the wake's replay: the person's Escape
+    // came while one of them ran, when the window stays up by design, and the storm's person
+    // never pressed it again. The gesture monitor stayed suspended under the window, so the
+    // scroll in the bar revealed nothing (seed 20240103, step 373).
+    {"EscapeAgainOnceTheMoveIsOver",
+     {{"a drag ignored at one tap", {0.079, 0.253, 0.619, 0.021, 0.386}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"drag a tile in the Icon Panel", {0.624, 0.327, 0.683}},
+      {"drag a tile in the second menu bar", {0.302, 0.773, 0.847}},
+      {"hide-all-other on or off", {}},
+      {"relaunch", {0.396, 0.945}},
+      {"sleep and wake", {0.799}},
+      {"an icon flaps", {0.006, 0.363}},
+      {"drag a tile in the second menu bar", {0.096, 0.376, 0.028}},
+      {"a gesture in the menu bar", {0.480, 0.036, 0.409}}}},
+    // The Icon Panel closed with the icons shown armed the session's forced fallback; the icons
+    // hid in between, and the fallback, still pending, hid the pointer's dwell reveal the moment
+    // it came (seed 20240103, step 737).
+    {"ASpentFallbackLeavesTheDwellsReveal",
+     {{"click main icon", {}},
+      {"drag a tile in the Icon Panel", {0.488, 0.245, 0.668}},
+      {"switch Space", {}},
+      {"save and apply a profile", {}},
+      {"a gesture in the menu bar", {0.897, 0.543, 0.565}}}},
+    // ---- Found by seeds outside the fixed ones.
+    // A launched icon without a stored position moved every item left of it; a reorder then
+    // picked an icon up and let it go in the slot it left. The bar took every item's distance as
+    // its position, but our stored positions stayed where they were (the bar's windows stood as
+    // before, so the drop was taken for a drag that picked nothing up): the start after kill -9
+    // put the separator one icon to the right and SafeTunnel into Hidden (seed 57, step 53).
+    {"AnIconLetGoInItsOwnSlotIsADrop",
+     {{"drag a tile in the Icon Panel", {0.013, 0.795, 0.126}},
+      {"a drag stalls past the watchdog", {0.409, 0.023, 0.544, 0.296, 0.372}},
+      {"launch an application", {0.406, 0.469}},
+      {"reorder", {0.253, 0.778, 0.095}},
+      {"relaunch", {0.401, 0.509}}}},
+    // The Hidden section held no icon (the Always Hidden section had taken them all) and a move
+    // of a Visible icon into Hidden let its first drop go one slot left, left of the always-hidden
+    // separator. Measured against the separators as they stood before the drag (the icon's
+    // crossing had pushed them right by its width), the icon seemed to be in the hidden lane: the
+    // move reported success with Battery in Always Hidden (seed 81, step 36).
+    {"ADropLetGoInAlwaysHiddenIsNoMoveIntoHidden",
+     {{"launch an application", {0.911, 0.309}},
+      {"a gesture in the menu bar", {0.782, 0.474, 0.730}},
+      {"drag an icon across", {0.468, 0.254}},
+      {"drag a tile in the Icon Panel", {0.362, 0.007, 0.535}},
+      {"a drop one slot off", {0.120, 0.262, 0.220, 0.585, 0.073}}}},
+    // The retry's first post of a move (the pointer's way to the drag's start) stalled past the
+    // watchdog and landed after the watchdog had put the pointer back; the drag's body ended
+    // there and the move, accepted by its classification, left the pointer at the drag's start
+    // (seed 115, step 61).
+    {"ADragThatEndsLatePutsThePointerBack",
+     {{"a gesture in the menu bar", {0.599, 0.423, 0.259}},
+      {"drag an icon across", {0.590, 0.835}},
+      {"a drag stalls past the watchdog", {0.232, 0.296, 0.551, 0.561, 0.943}}}},
+    // ---- A pin that a move into Always Hidden settled while its drag stalled.
+    // The Option-click that opens the Icon Panel switches the Always Hidden section on; after a
+    // relaunch (the pins it must hold taken) the person moves weatherly into Always Hidden and
+    // one of the drag's posts stalls past the watchdog. The move lands and pins weatherly, as
+    // every move into Always Hidden that lands does; the quiet check after the relaunch fell
+    // while the stalled drag's end was waited out, before the storm had taken that pin as the
+    // person's, and reported a pin nobody had asked for (seed 19).
+    {"APinTheMoveSettledAfterARelaunchIsThePersons",
+     {{"click a tile in the Icon Panel", {0.861, 0.168, 0.240}},
+      {"relaunch", {0.799, 0.908}},
+      {"a drag stalls past the watchdog", {0.617, 0.694, 0.396, 0.043, 0.756}}},
+     // The move lands: the pin it settled is there.
+     {"stalls", "to alwaysHidden: moved"}},
+    // ---- Icons that did not stay where the person put them (a pin lost, an icon gone from its
+    // section).
+    // With hide-all-other on, the person puts an allow-listed icon into Always Hidden from the
+    // Icon Panel; the wake's repair takes it back to Visible with a standard move, which dropped
+    // its pin before the drags: the pin was gone while the move ran, and for good when the move
+    // failed and the icon stayed in Always Hidden (seed 20240101, step 120).
+    {"APinStaysWhileTheWakeRepairsMoveRuns",
+     {{"hide-all-other on or off", {}},
+      {"drag an icon across", {0.660, 0.410}},
+      {"drag a tile in the Icon Panel", {0.144, 0.677, 0.057}},
+      {"sleep and wake", {0.592}},
+      {"time passes", {0.9, 0.9}},
+      {"time passes", {0.9, 0.9}}}},
+    // A move into Always Hidden whose drag stalls past the watchdog: the storm waited out the
+    // stalled drag's end before it took the move's pin as the person's, and a quiet check in
+    // between found a pin nobody had asked for (seed 20240102, step 1235).
+    {"AMovesPinIsThePersonsBeforeAStalledDragEnds",
+     {{"relaunch", {0.9, 0.5}},
+      {"switch the Always Hidden section", {}},
+      {"a drag stalls past the watchdog", {0.1, 0.9, 0.5, 0.5, 0.33}},
+      {"time passes", {0.9, 0.9}}}},
+    // The Option-click that opens the Icon Panel switches the Always Hidden section on, which
+    // takes the Hidden icons (the person's new arrangement, taken once the section stands); a
+    // quiet check fell due in the very instant the section appeared, after a long move, and
+    // counted those icons lost (seed 20240104, step 359).
+    {"TheSectionTheIconPanelSwitchesOnIsThePersons",
+     {{"hide-all-other on or off", {}},
+      {"drag an icon across", {0.780, 0.583}},
+      {"relaunch", {0.237, 0.568}},
+      {"a trigger fires", {0.063, 0.141, 0.940}},
+      {"move through the queue", {0.909, 0.209, 0.701}},
+      {"move through the queue", {0.327, 0.135, 0.661}},
+      {"drag a tile in the Icon Panel", {0.627, 0.313, 0.522}}}},
+    // ---- A reorder whose drop slipped across a separator.
+    // Moves out of Visible leave safetunnel next to the separator, with textinput the first icon
+    // right of it. A reorder of safetunnel left of textinput whose first drop lands one slot left
+    // lets it go left of the separator, in Hidden: the drag was posted, and the reorder reported
+    // done with the icon in another section. It must see the slip and drag it back.
+    {"AReorderWhoseDropSlipsPastTheSeparatorStaysInItsSection",
+     {{"drag a tile in the Icon Panel", {0.500, 0.165, 0.289}},
+      {"move through the queue", {0.015, 0.161, 0.572}},
+      {"switch the Always Hidden section", {}},
+      {"a drag stalls past the watchdog", {0.179, 0.531, 0.175, 0.417, 0.632}},
+      {"drag a tile in the second menu bar", {0.096, 0.376, 0.028}},
+      {"a drop one slot off", {0.110, 0.159, 0.187, 0.177, 0.941}},
+      {"move through the queue", {0.143, 0.841, 0.644}},
+      {"move through the queue", {0.296, 0.382, 0.477}},
+      {"a drop one slot off", {0.061, 0.432, 0.740, 0.883, 0.241}}},
+     // The reorder's drop slipped, and the icon stayed in its section.
+     {"a reorder of"},
+     {"→"}},
+    // ---- The visibility rules (hide-all-other and the Always Hidden pins).
+    // With hide-all-other on, a relaunch found the ended manager still alive (seed 4711).
+    {"QuitWithHideAllOtherOnLeavesNothingBehind",
+     {{"hide-all-other on or off", {}},
+      {"drag an icon across", {0.631, 0.376}},
+      {"sleep and wake", {0.817}},
+      {"click main icon", {}},
+      {"drag the separator", {0.947}},
+      {"drag an icon across", {0.257, 0.016}},
+      {"move through the queue", {0.118, 0.003, 0.227}},
+      {"relaunch", {0.021, 0.413}}}},
+    // With hide-all-other on, a duplicate launch that yields found the preferences changed
+    // (seed 1); and a task of the program killed while hide-all-other's launch repair ran still
+    // waited a minute after the end.
+    {"AYieldingLaunchWithHideAllOtherOnWritesNothing",
+     {{"change a setting", {0.209, 0.631}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.182, 0.021}},
+      {"relaunch", {0.328, 0.665}},
+      {"launch an application", {0.936, 0.661}},
+      {"click main icon", {}},
+      {"click main icon", {}},
+      {"change a setting", {0.812, 0.762}},
+      {"pin or unpin", {0.226}},
+      {"duplicate launch", {}}}},
+    // An icon dragged into Hidden and pinned, then a sleep and a wake: the pin was gone
+    // (seed 20240101). The program pins nothing outside Always Hidden (a move or a drag into the
+    // section pins, a script pins an icon already there), and with hide-all-other on the wake's
+    // repair moves an allow-listed icon back to Visible and drops a pin it finds on it; the
+    // storm's pin now follows the program's own pin paths, so here it finds nothing to pin.
+    {"APinHoldsAcrossAWake",
+     {{"duplicate launch", {}},
+      {"drag the separator", {0.982}},
+      {"change a setting", {0.814, 0.467}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.219, 0.387}},
+      {"pin or unpin", {0.200}},
+      {"sleep and wake", {0.775}}}},
+    // With hide-all-other on and an allow-listed icon dragged into Hidden, the rule switched off
+    // right after a wake: the wake's repair still dragged the icon back to Visible (seed 2).
+    {"SwitchingHideAllOtherOffStopsTheWakeRepair",
+     {{"hide-all-other on or off", {}},
+      {"drag an icon across", {0.426, 0.358}},
+      {"sleep and wake", {0.588}},
+      {"change a setting", {0.531, 0.785}},
+      {"hide-all-other on or off", {}}}},
+    // With hide-all-other on, an allow-listed icon moved into Hidden, then a wake: the repair
+    // brought it back while a reorder waited for the running move (seed 36).
+    {"AReorderMeanwhileTheWakeRepairMovesAnIcon",
+     {{"hide-all-other on or off", {}},
+      {"move through the queue", {0.052, 0.730, 0.458}},
+      {"click main icon", {}},
+      {"sleep and wake", {0.312}},
+      {"time passes", {0.117, 0.105}},
+      {"reorder", {0.595, 0.632, 0.718}}}},
+    // ---- A script's zone moves ("move icon to hidden" and its siblings, through the control
+    // socket).
+    // Opening the Icon Panel switched the Always Hidden section on, which took the Hidden icons
+    // left of its separator; a script then asked for one of them in Hidden while the icons were
+    // hidden, and got true without a drag: the icon stayed in Always Hidden (seed 40, step 20).
+    {"AScriptsMoveToHiddenOfAnAlwaysHiddenIconMovesIt",
+     {{"drag a tile in the Icon Panel", {0.694, 0.049, 0.381}},
+      {"a script moves an icon", {0.803, 0.497, 0.822}}}},
+    // The same after a health repair (seed 35, step 50).
+    {"AScriptsMoveToHiddenAfterAHealthRepairMovesTheIcon",
+     {{"drag a tile in the Icon Panel", {0.007, 0.760, 0.965}},
+      {"health repair", {}},
+      {"a script moves an icon", {0.805, 0.644, 0.373}}}},
+    // ---- A move of the program's own still under way when the program quits: its drag went on
+    // posting
+    // after the process had ended, the drop re-keyed the bar with nobody left to make our stored
+    // positions follow, and the next start put the separator right of SafeTunnel (seed 101). An
+    // ended process's threads end with it: nothing it would post after its end reaches the bar.
+    // The hotkey's move is still dragging when the relaunch quits the program.
+    {"AMoveUnderWayAtAQuitPostsNothingAfterTheEnd",
+     {{"hide-all-other on or off", {}},
+      {"switch the Always Hidden section", {}},
+      {"move through the queue", {0.460, 0.509, 0.032}},
+      {"a trigger fires", {0.275, 0.239, 0.116}},
+      {"drag a tile in the second menu bar", {0.160, 0.786, 0.138}},
+      {"sleep and wake", {0.934}},
+      {"launch an application", {0.537, 0.514}},
+      {"press an icon's hotkey", {0.732, 0.203}},
+      {"relaunch", {0.905, 0.197}}}},
+    // ---- With the front application showing no menus of its own on a display without a camera
+    // housing,
+    // the hiding separator stretched over the empty bar left of the icons, so the person's dwell
+    // and scroll there reached our own item and not the gesture monitor (seed 20240106, steps 1725
+    // and 1731).
+    // The external display made primary carries the bar; the application brought to the front
+    // lists no menus, and the system menu alone stands at the bar's left end.
+    {"ADwellBesideTheSystemMenuShowsTheHiddenIcons",
+     {{"attach a display", {0.1, 0.9}},
+      {"swap the primary", {}},
+      {"activate an application", {0.99}},
+      {"a gesture in the menu bar", {0.9, 0.5, 0.5}}}},
+    {"AScrollBesideTheSystemMenuShowsTheHiddenIcons",
+     {{"attach a display", {0.1, 0.9}},
+      {"swap the primary", {}},
+      {"activate an application", {0.99}},
+      {"a gesture in the menu bar", {0.1, 0.9, 0.5}}}},
+    // ---- A kill -9 while a move of the program's own is still dragging (seed 80, step 61): the
+    // drag
+    // body, on the global queue, went on posting after the process ended; its drop landed in a bar
+    // without our items, every item took its distance there as its key, and the next start found
+    // Battery right of the always-hidden separator. Every thread of a killed process ends with it.
+    // The Icon Panel switches the Always Hidden section on and takes Battery and DropSync (both
+    // allow-listed) into it; after the wake the audit moves ClipKeep out of Visible, then starts
+    // dragging DropSync back into Visible, and the kill comes 0.1 s into that drag.
+    {"AKillWhileAMoveDragsLeavesTheBarAsItWas",
+     {{"hide-all-other on or off", {}},
+      {"drag a tile in the second menu bar", {0.158, 0.698, 0.670}},
+      {"move through the queue", {0.079, 0.649, 0.080}},
+      {"drag a tile in the Icon Panel", {0.598, 0.358, 0.503}},
+      {"sleep and wake", {0.210}},
+      {"a gesture in the menu bar", {0.658, 0.690, 0.365}},
+      {"relaunch", {0.303, 0.436}}}},
+    // ---- A move into Always Hidden that began while the hide-all-other enforcement of a wake
+    // waited.
+    // With hide-all-other on, a display came and went; the visibility replay's enforcement
+    // revealed every section and waited. A move of Spotlight into Always Hidden began meanwhile
+    // and revealed them for its own drags, and the enforcement, finding nothing to move, took
+    // the reveal away under it: Always Hidden collapsed, the drag aimed at a seeded boundary and
+    // let Spotlight go in Hidden, and with no live always-hidden boundary the failed move could
+    // not even tell where Spotlight had started (seed 92, step 71: Wi-Fi Visible → Hidden).
+    {"TheEnforcementKeepsTheRevealOfAMoveUnderWay",
+     {{"hide-all-other on or off", {}},
+      {"attach a display", {0.701, 0.910}},
+      {"click a tile in the Icon Panel", {0.676, 0.301, 0.046}},
+      {"move through the queue", {0.469, 0.886, 0.099}},
+      {"detach the display", {}},
+      {"click main icon", {}},
+      {"move through the queue", {0.058, 0.563, 0.416}}}},
+    // ---- The person Command-drags the main icon far left, applications launched afterwards put
+    // their
+    // icons right of it and carry it further from the right end than the distance stored for it,
+    // and the next start took that for drift: the start-up recovery applied the launch-safe
+    // positions and six icons changed section (seed 93, step 51).
+    {"IconsLaunchedRightOfAMainIconDraggedFarLeftAreNoDriftAtTheNextStart",
+     {{"launch an application", {0.445, 0.896}},
+      {"switch the Always Hidden section", {}},
+      {"launch an application", {0.478, 0.850}},
+      {"a drag stalls past the watchdog", {0.545, 0.187, 0.378, 0.038, 0.372}},
+      {"show or hide", {0.148}},
+      {"drag the main icon", {0.982, 0.169}},
+      {"launch an application", {0.093, 0.717}},
+      {"launch an application", {0.538, 0.865}},
+      {"relaunch", {0.806, 0.130}},
+      {"move through the queue", {0.955, 0.775, 0.068}}}},
+    // ---- Icons the person did not move stay in their sections.
+    // The hide-all-other rule's replay after a wake asks its first pass's moves again in its
+    // second pass. The standard move dragged an icon already in Hidden towards the lane's edge
+    // next to the separator once more; that drag was under way when the program was killed and
+    // started again, and an icon changed sections (seed 20240104, step 913: the second drag let
+    // go past the separator and carried the icon into Visible).
+    {"AnIconAlreadyInItsSectionIsNotDraggedAgain",
+     {{"click main icon", {}},
+      {"reorder", {0.722, 0.644, 0.914}},
+      {"switch the Always Hidden section", {}},
+      {"drag an icon across", {0.613, 0.019}},
+      {"hide-all-other on or off", {}},
+      {"change a setting", {0.315, 0.265}},
+      {"relaunch", {0.237, 0.568}},
+      {"a trigger fires", {0.063, 0.141, 0.940}},
+      {"move through the queue", {0.909, 0.209, 0.701}},
+      {"drag a tile in the Icon Panel", {0.627, 0.313, 0.522}},
+      {"sleep and wake", {0.121}},
+      {"change a setting", {0.973, 0.835}},
+      {"change a setting", {0.021, 0.099}},
+      {"time passes", {0.846, 0.297}},
+      {"a trigger fires", {0.037, 0.127, 0.745}},
+      {"change a setting", {0.242, 0.200}},
+      {"relaunch", {0.831, 0.496}},
+      {"launch an application", {0.328, 0.708}},
+      {"time passes", {0.861, 0.084}},
+      {"drag an icon across", {0.290, 0.304}},
+      {"duplicate launch", {}}}},
+    // ---- A move of the program's own while the person drags a tile in the Icon Panel: the
+    // person's
+    // press and release in the panel reached the position follower between the move's Command-drag
+    // events and made it lose the drop (seed 20240103, step 2221).
+    // The wake's hide-all-other audit moves the icon the person's separator drag made Visible
+    // back to Hidden while the person drags a tile in the Icon Panel; the relaunch after must
+    // find the separator where that drop left it.
+    {"AMovesDropUnderAnIconPanelDragIsWhatTheNextStartReads",
+     {{"hide-all-other on or off", {}},
+      {"relaunch", {0.842, 0.321}},
+      {"drag the separator", {0.245}},
+      {"sleep and wake", {0.834}},
+      {"quit an application", {0.666}},
+      {"time passes", {0.073, 0.160}},
+      {"click main icon", {}},
+      {"switch Space", {}},
+      {"drag a tile in the Icon Panel", {0.393, 0.022, 0.200}},
+      {"time passes", {0.829, 0.297}},
+      {"relaunch", {0.923, 0.435}}}},
+    // ---- The wake replay.
+    // Hide-all-other on, an icon pinned, then a display attached on the left: the display change
+    // opened the wake window, and the replay's pin audit never found the always-hidden boundary
+    // (the always-hidden separator has no live frame while the bar is hidden or shown). The
+    // window stayed open on the pins alone, and every attempt ran the allow-list's enforcement
+    // again, every section shown and hidden about once a second for the window's 45 s; the quiet
+    // check fell in one of those reveals, the separator's window still sliding from 10000 points
+    // (seed 32).
+    {"TheAllowListIsPutBackOnceWhilePinsWait",
+     {{"drag a tile in the Icon Panel", {0.984, 0.814, 0.085}},
+      {"drag a tile in the second menu bar", {0.217, 0.243, 0.989}},
+      {"click main icon", {}},
+      {"drag an icon across", {0.545, 0.988}},
+      {"relaunch", {0.045, 0.672}},
+      {"drag an icon across", {0.503, 0.648}},
+      {"hide-all-other on or off", {}},
+      {"an owner stops reacting", {0.742, 0.951, 0.276, 0.425, 0.479}},
+      {"drag an icon across", {0.717, 0.691}},
+      {"show or hide", {0.717}},
+      {"attach a display", {0.608, 0.731}},
+      {"a drag ignored at one tap", {0.428, 0.625, 0.469, 0.692, 0.839}},
+      {"click main icon", {}},
+      {"pin or unpin", {0.725}},
+      {"click a tile in the Icon Panel", {0.344, 0.429, 0.456}},
+      {"move through the queue", {0.684, 0.607, 0.720}},
+      {"change a setting", {0.365, 0.473}},
+      {"move through the queue", {0.322, 0.436, 0.022}},
+      {"time passes", {0.953, 0.045}}}},
+    // ---- The Always Hidden section.
+    // A relaunch once the section is on kept every icon in its section (seeds 24 and 4711).
+    {"ARelaunchAfterTheSectionIsSwitchedOnSeed24",
+     {{"move through the queue", {0.891, 0.820, 0.211}},
+      {"switch the Always Hidden section", {}},
+      {"time passes", {0.750, 0.532}},
+      {"relaunch", {0.979, 0.412}}}},
+    {"ARelaunchAfterTheSectionIsSwitchedOnSeed4711",
+     {{"launch an application", {0.866, 0.918}},
+      {"reorder", {0.538, 0.719, 0.151}},
+      {"time passes", {0.969, 0.465}},
+      {"switch the Always Hidden section", {}},
+      {"relaunch", {0.910, 0.109}}}},
+    // Switching the section on leaves its zone out of sight (seeds 1234 and 7).
+    {"TheSectionSwitchedOnSeed1234",
+     {{"hide-all-other on or off", {}},
+      {"click main icon", {}},
+      {"attach a display", {0.417, 0.204}},
+      {"switch the Always Hidden section", {}}}},
+    {"TheSectionSwitchedOnSeed7",
+     {{"hide-all-other on or off", {}},
+      {"duplicate launch", {}},
+      {"switch the Always Hidden section", {}},
+      {"sleep and wake", {0.572}}}},
+    // A move into Always Hidden moves that icon alone (seeds 35 and 17).
+    {"AMoveIntoAlwaysHiddenSeed35",
+     {{"switch the Always Hidden section", {}},
+      {"relaunch", {0.714, 0.210}},
+      {"drag the main icon", {0.473, 0.325}},
+      {"move through the queue", {0.613, 0.845, 0.474}}}},
+    {"AMoveIntoAlwaysHiddenSeed17",
+     {{"change a setting", {0.396, 0.728}},
+      {"hide-all-other on or off", {}},
+      {"switch the Always Hidden section", {}},
+      {"drag an icon across", {0.190, 0.632}},
+      {"move through the queue", {0.357, 0.975, 0.314}},
+      {"relaunch", {0.153, 0.624}}}},
+    // A move out of Always Hidden is not undone by a validation that judged the order while the
+    // move ran (seed 24 at 300 steps, step 285).
+    {"AValidationDuringAMoveOutOfAlwaysHidden",
+     {{"switch the Always Hidden section", {}},
+      {"attach a display", {0.925, 0.107}},
+      {"click main icon", {}},
+      {"pin or unpin", {0.424}},
+      {"move through the queue", {0.891, 0.820, 0.211}}}},
+    // ---- A person's drag of the separator while the Always Hidden zone slides out of sight.
+    // A health repair's hide-all-other moves raise a showAll, with the Hidden section empty after
+    // the person's first separator drag; the person's second drag starts in the instant the
+    // showAll ends, while the Always Hidden zone is still in sight. Dropped 38 points left of the
+    // separator's centre, the separator went past the always-hidden separator, which then took its
+    // 10000-point length and pushed our separator off the screen. The program's recovery of that
+    // order reset the stored positions to the launch-safe pair, so a duplicate launch emptied
+    // Visible (seed 20240101, shrunk from its first 1153 steps); without a start, our items stayed
+    // unhealthy.
+    {"ADuplicateLaunchKeepsVisible", separatorDraggedPastTheZone({"duplicate launch", {}})},
+    {"OurItemsStayHealthy", separatorDraggedPastTheZone({"time passes", {0.9, 0.9}})},
+};
+
+class StormRows : public ::testing::TestWithParam<Row> {};
+
+TEST_P(StormRows, EveryInvariantHolds) {
+    const Row& row = GetParam();
+    Outcome outcome;
+    std::string report;
+    if (row.seed) {
+        const SeedSteps& seed = *row.seed;
+        if (kSanitized && seed.longUnderSanitizer)
+            GTEST_SKIP() << seed.count
+                         << " storm steps outlast the test time-out under a sanitizer";
+        // A short seed's failure is shrunk for the report.
+        Report played = run(seed.seed, seed.count, seed.count <= kHidingSteps, seed.storm);
+        outcome = played.outcome;
+        report = played.text();
+        if (seed.storm != Storm::hiding) {
+            EXPECT_GT(outcome.figures.movesAsked, 0) << report;
+        }
+    } else {
+        outcome = play(row.steps);
+        report = outcome.text();
+    }
+    EXPECT_TRUE(outcome.failures.empty()) << report;
+    EXPECT_EQ(outcome.figures.iconsLost, 0) << report;
+    EXPECT_EQ(outcome.figures.hiddenIconFlashes, 0) << report;
+    if (!row.lastStepSays.empty() || !row.lastStepNeverSays.empty()) {
+        ASSERT_FALSE(outcome.transcript.empty());
+        const std::string& last = outcome.transcript.back();
+        for (const auto& text : row.lastStepSays)
+            EXPECT_NE(last.find(text), std::string::npos) << text << "\n" << report;
+        for (const auto& text : row.lastStepNeverSays)
+            EXPECT_EQ(last.find(text), std::string::npos) << text << "\n" << report;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StormRows, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The generator is the seed's alone, and every operation it names exists.
-TEST(HidingStormSteps, ASeedGivesTheSameStepsAndEveryStepNamesAnOperation) {
+TEST(StormSteps, ASeedGivesTheSameStepsAndEveryStepNamesAnOperation) {
     const auto steps = generate(99, 200);
     const auto again = generate(99, 200);
     const auto hiding = generate(99, 200, Storm::hiding);
@@ -57,6 +773,77 @@ TEST(HidingStormSteps, ASeedGivesTheSameStepsAndEveryStepNamesAnOperation) {
         for (const auto& operation : operations())
             known = known || steps[i].operation == operation.name;
         EXPECT_TRUE(known) << steps[i].operation;
+    }
+}
+
+/// Steps written as "operation (a, b, c); operation; …", as a report prints them.
+std::vector<Step> stepsFrom(const std::string& text) {
+    std::vector<Step> steps;
+    std::stringstream all(text);
+    std::string part;
+    while (std::getline(all, part, ';')) {
+        const auto open = part.find('(');
+        std::string name = part.substr(0, open);
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (name.empty())
+            continue;
+        Step step{name, {}};
+        if (open != std::string::npos) {
+            std::stringstream arguments(part.substr(open + 1, part.find(')') - open - 1));
+            std::string argument;
+            while (std::getline(arguments, argument, ','))
+                step.arguments.push_back(std::stod(argument));
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+/// "1-40,57" as its seeds.
+std::vector<std::uint64_t> seedsFrom(const std::string& text) {
+    std::vector<std::uint64_t> seeds;
+    std::stringstream all(text);
+    std::string part;
+    while (std::getline(all, part, ',')) {
+        const std::size_t dash = part.find('-');
+        const std::uint64_t low = std::stoull(part.substr(0, dash));
+        const std::uint64_t high =
+            dash == std::string::npos ? low : std::stoull(part.substr(dash + 1));
+        for (std::uint64_t seed = low; seed <= high; ++seed)
+            seeds.push_back(seed);
+    }
+    return seeds;
+}
+
+// Plays what the environment names: the steps STORM_PLAY lists, or the seeds STORM_SEEDS lists
+// (STORM_STEPS steps each, 80 when unset, in STORM_MODE: hiding, moves or scripts, scripts when
+// unset), shrunk on a failure unless STORM_NO_SHRINK is set, and towards the invariant
+// STORM_SHRINK_FOR names when it is; STORM_TRANSCRIPT prints every step, STORM_ECHO_LOGS the
+// program's logs with them.
+TEST(StormRows, DISABLED_WhatTheEnvironmentNames) {
+    if (const char* text = std::getenv("STORM_PLAY")) {
+        const Outcome outcome = play(stepsFrom(text));
+        std::fputs(outcome.text().c_str(), stdout);
+        EXPECT_TRUE(outcome.failures.empty());
+        return;
+    }
+    const char* seeds = std::getenv("STORM_SEEDS");
+    if (!seeds)
+        GTEST_SKIP() << "neither STORM_PLAY nor STORM_SEEDS names anything to play";
+    const char* steps = std::getenv("STORM_STEPS");
+    const std::string mode = std::getenv("STORM_MODE") ? std::getenv("STORM_MODE") : "scripts";
+    const Storm storm = mode == "hiding"  ? Storm::hiding
+                        : mode == "moves" ? Storm::moves
+                                          : Storm::scripts;
+    for (std::uint64_t seed : seedsFrom(seeds)) {
+        Report report = run(seed, steps ? std::atoi(steps) : 80,
+                            std::getenv("STORM_NO_SHRINK") == nullptr, storm);
+        std::fputs(report.text().c_str(), stdout);
+        if (std::getenv("STORM_TRANSCRIPT"))
+            for (const auto& line : report.outcome.transcript)
+                std::printf("    %s\n", line.c_str());
+        EXPECT_TRUE(report.outcome.failures.empty()) << "seed " << seed;
     }
 }
 

@@ -150,22 +150,32 @@ StatusItemSpec& ScenarioBuilder::lastItem() {
 // ---- fixture --------------------------------------------------------------------------------
 
 TestDesktop::TestDesktop(Scenario scenario, Options options)
-    : preferences_(std::make_shared<Preferences>()) {
+    : scenario_(std::move(scenario)), preferences_(std::make_shared<Preferences>()) {
     previousPreferences_ = Preferences::install(preferences_);
     loop_ = MainLoop::makeVirtual();
-    Desktop::Options desktopOptions;
-    if (options.inMemoryPreferences)
-        desktopOptions.preferences = std::make_shared<InMemoryStatusItemPreferences>();
-    desktop_ = Desktop::make(scenario, desktopOptions);
+    statusItemPreferences_ = options.inMemoryPreferences
+                                 ? std::make_shared<InMemoryStatusItemPreferences>()
+                                 : makeSystemStatusItemPreferences();
     previousDesktop_ = Desktop::current();
+    install(scenario_);
+}
+
+void TestDesktop::install(const Scenario& scenario) {
+    Desktop::Options desktopOptions;
+    desktopOptions.preferences = statusItemPreferences_;
+    desktop_ = Desktop::make(scenario, desktopOptions);
     auto installed = start::makeCurrent(desktop_, scenario);
     EXPECT_TRUE(installed.has_value()) << (installed ? "" : installed.error().message);
-    // Each test starts with fresh single instances and a fresh application object, whose modal
-    // sessions fail the test (rather than abort it) when nobody answers them.
+    // Each start has fresh single instances and a fresh application object, whose modal sessions
+    // fail the test (rather than abort it) when nobody answers them.
     Registry::reset();
     appkit::Application::resetShared();
     appkit::Application::shared()->modals().setFailureReporter(
         [](const std::string& message) { ADD_FAILURE() << message; });
+}
+
+void TestDesktop::restart(std::optional<Scenario> scenario) {
+    install(scenario ? *scenario : scenario_);
 }
 
 std::unique_ptr<TestDesktop> TestDesktop::fromJson(std::string_view json, Options options) {

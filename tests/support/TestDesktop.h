@@ -23,6 +23,7 @@
 
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Scenario.h"
+#include "platform/desktop/StatusItemPreferences.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
@@ -97,6 +98,13 @@ class TestDesktop {
     platform::ProcessContext& context() { return processContext_.context(); }
     platform::Preferences& preferences() { return *preferences_; }
 
+    /// The whole machine starts again, as each start of the real `tovelin` starts its desktop:
+    /// a new desktop from `scenario` (the one this fixture began with when none is given), over
+    /// the same preference store, so that every application's icons come back where their owners
+    /// stored them. The loop, its clock and the user's defaults go on. Whatever held the old
+    /// desktop (the program, a world of it) must be let go first: a running program ends first.
+    void restart(std::optional<platform::desktop::Scenario> scenario = std::nullopt);
+
     void runFor(double seconds);
     void runUntilIdle();
     bool runUntil(const std::function<bool()>& pred, double timeoutSeconds = 10);
@@ -109,7 +117,13 @@ class TestDesktop {
     platform::desktop::StatusItemInfo info(platform::desktop::ItemId item) const;
 
   private:
+    void install(const platform::desktop::Scenario& scenario);
+
     platform::TemporaryProcessContext processContext_;
+    platform::desktop::Scenario scenario_;
+    /// The store of every application's preferred positions and visibility flags: the
+    /// machine's disk, which outlives a restart of the desktop.
+    std::shared_ptr<platform::desktop::StatusItemPreferences> statusItemPreferences_;
     std::shared_ptr<platform::Preferences> preferences_;
     std::shared_ptr<platform::Preferences> previousPreferences_;
     std::unique_ptr<platform::MainLoop> loop_;

@@ -59,6 +59,12 @@ std::vector<std::pair<ItemPointer, std::string>> autosavedItems(MenuBarManager& 
     return items;
 }
 
+std::int64_t windowNumberOf(const ItemPointer& item) {
+    auto button = item->button();
+    auto window = button ? button->window() : nullptr;
+    return window ? static_cast<std::int64_t>(window->windowNumber()) : -1;
+}
+
 struct Slot {
     Rect frame;
     double screenMaxX = 0;
@@ -121,7 +127,7 @@ platform::Async<void> followOnceSettled(
                     "stored");
                 co_return;
             }
-            follower.writeCurrentPositions();
+            follower.writeCurrentPositions(atDragStart);
             co_return;
         }
         last = std::move(now);
@@ -287,11 +293,17 @@ void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows
                     std::move(atDragStart), pickedUp);
 }
 
-int StatusItemPositionFollower::writeCurrentPositions() {
+int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWindows>& inBarThen) {
     int written = 0;
     for (const auto& [item, name] : autosavedItems(manager)) {
         auto slot = slotOf(item);
         if (!slot)
+            continue;
+        // An item that came into the bar after the drag began (the always-hidden separator the
+        // Icon Panel creates while the drop settles) was not re-keyed by the drop: its stored
+        // position is the one it was created at, and its distance now is the key of the icon
+        // whose slot it took, which would order it on the wrong side of that icon next time.
+        if (inBarThen && !inBarThen->contains(windowNumberOf(item)))
             continue;
         const double position = slot->screenMaxX - slot->frame.maxX();
         if (!std::isfinite(position) || position < 0)

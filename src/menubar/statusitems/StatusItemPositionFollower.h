@@ -86,8 +86,9 @@ class StatusItemPositionFollower {
                                 bool pickedUp = false);
 
     /// Writes the own items' distances from the right end of their screen now (those that
-    /// differ from what is stored); the number written.
-    int writeCurrentPositions();
+    /// differ from what is stored, and, with `inBarThen`, only those whose windows it lists:
+    /// the items a drop re-keyed); the number written.
+    int writeCurrentPositions(const std::optional<BarWindows>& inBarThen = std::nullopt);
 
     /// Records where the bar puts the main icon now
     /// (`StatusBarController::recordMainIconPlacement`); false when its slot cannot be read.

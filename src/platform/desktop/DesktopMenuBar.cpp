@@ -746,15 +746,23 @@ DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
             next.insert(next.end(), others.begin() + k, others.end());
             std::vector<PlacedItem> after = placeInOrder(bar, next);
             // Every moved item's key becomes its distance from the right edge, so the bar keeps
-            // this order; AppKit in the dragging process writes it for that process's items.
+            // this order. AppKit in the dragging process writes it for that process's items
+            // whose slot changed; every other application stores each of its items the drop
+            // gave a new key, so that its icons come back in this order when it starts again
+            // (after a restart of the whole machine too). Our own items beyond a drag of ours
+            // are the program's to follow.
             double maxX = screen->frame.maxX();
-            std::optional<std::string> bundle = w.bundleOf(dropped.owner);
             for (std::size_t i = fixed.size(); i < next.size(); ++i) {
                 ItemEntry& e = w.items.at(next[i].id);
                 double position = maxX - after[i].frame.maxX();
                 bool slotChanged = before.frames.at(e.id).second != after[i].frame;
+                bool keyChanged = e.key != position;
                 e.key = position;
-                if (e.owner != dropped.owner || !bundle || !(slotChanged || e.id == item))
+                const bool dragging = e.owner == dropped.owner;
+                if (dragging ? !(slotChanged || e.id == item) : !keyChanged || e.owner == w.selfPid)
+                    continue;
+                std::optional<std::string> bundle = w.bundleOf(e.owner);
+                if (!bundle)
                     continue;
                 PropertyList value(position);
                 std::string name = e.autosaveName.value_or(e.defaultName);
@@ -764,7 +772,9 @@ DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
                 if (e.autosaveName)
                     writes.push_back(
                         {"", kPreferredPositionPrefix + hostPreferenceName(name), value});
-                outcome.writtenPositions.emplace_back(kPreferredPositionPrefix + name, position);
+                if (dragging)
+                    outcome.writtenPositions.emplace_back(kPreferredPositionPrefix + name,
+                                                          position);
             }
             w.settle(before, at);
         }

@@ -241,6 +241,39 @@ TEST(StatusItems, DroppedPositionSurvivesRecreation) {
     EXPECT_FALSE(d.desktop().statusItem(againId));
 }
 
+// Every application stores the positions a drop gave its icons, not only the dragged icon's own
+// application: after a restart of the whole machine, which puts each icon where its owner stored
+// it, the bar stands in the order the drop left it.
+TEST(StatusItems, ADropsOrderSurvivesARestartOfTheMachine) {
+    TestDesktop d(ScenarioBuilder()
+                      .laptop()
+                      .app("com.example.a")
+                      .item("a.icon", 26)
+                      .app("com.example.b")
+                      .item("b.icon", 30)
+                      .app("com.example.c")
+                      .item("c.icon", 24));
+    auto order = [&] {
+        std::vector<std::string> out;
+        for (const auto& item : d.desktop().statusItems())
+            if (item.inMenuBar && !item.fixed && item.identifier)
+                out.push_back(*item.identifier);
+        return out;
+    };
+    ASSERT_EQ(order(), (std::vector<std::string>{"a.icon", "b.icon", "c.icon"}));
+    const Rect a = d.info(d.item("a.icon")).frame;
+    ASSERT_TRUE(
+        d.desktop()
+            .dropStatusItem(d.item("c.icon"), d.desktop().toEventPoint({a.maxX() - 2, a.midY()}))
+            .moved);
+    d.runFor(0.1);
+    const auto dropped = order();
+    ASSERT_EQ(dropped, (std::vector<std::string>{"c.icon", "a.icon", "b.icon"}));
+
+    d.restart();
+    EXPECT_EQ(order(), dropped);
+}
+
 TEST(StatusItems, DropsThatDoNotMove) {
     TestDesktop d(laptopWithTwoApps());
     OwnItems own = makeOwnItems(d);
