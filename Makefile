@@ -70,11 +70,16 @@ test-e2e: build
 	cd tests/e2e && TOVELIN_BINARY=$(CURDIR)/build/default/tovelin \
 	  TOVELIN_E2E_OUT=$(CURDIR)/build/default/e2e node --test --test-concurrency=1
 
+# CI runs the sanitizer suites beside the ordinary one and its browser tests: SANITIZER_NICE lets
+# those, which wait on real time, have the cores first. The tests that start the programs bound
+# their waits on real time; a sanitizer build is several times slower, so those bounds stretch.
+SANITIZER_NICE ?=
+SANITIZER_TIME_SCALE ?= 4
 test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --preset asan -j $(JOBS)
+	  TOVELIN_TEST_TIME_SCALE=$(SANITIZER_TIME_SCALE) $(SANITIZER_NICE) ctest --preset asan -j $(JOBS)
 
 # ThreadSanitizer covers the code that really runs on several threads: the runtime and the desktop,
 # and the hiding storm, which drives the whole program over them.
@@ -82,8 +87,8 @@ TSAN_LABELS := platform/runtime|platform/desktop|platform/ax|platform/events|sto
 test-tsan: deps
 	cmake --preset tsan -DTOVELIN_TEST_ONLY='$(TSAN_LABELS)'
 	cmake --build --preset tsan -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --preset tsan -j $(JOBS) -L '$(TSAN_LABELS)' --no-tests=ignore
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 TOVELIN_TEST_TIME_SCALE=$(SANITIZER_TIME_SCALE) \
+	  $(SANITIZER_NICE) ctest --preset tsan -j $(JOBS) -L '$(TSAN_LABELS)' --no-tests=ignore
 
 fuzz-build: deps
 	cmake --preset fuzz

@@ -91,8 +91,7 @@ void controlToolLine(const std::vector<std::string>& arguments) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A home of its own, where no Tovelin runs.
-    static auto* context = new tovelin::platform::TemporaryProcessContext();
-    (void)context;
+    static tovelin::platform::TemporaryProcessContext context;
     if (size == 0)
         return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -133,6 +133,7 @@ void MenuBarManager::completeInitialization() {
         kLog.info("Headless environment detected - skipping UI initialization");
         return;
     }
+    isSettlingStartup = true;
     lifecycleWorkflow().setupInitialState();
     lifecycleWorkflow().scheduleDeferredUISetup();
 }

@@ -172,6 +172,10 @@ class MenuBarManager : public platform::ObservableObject,
     /// The hidden state is to be restored once a status-item recovery has settled.
     bool pendingRecoveryHideRestore = false;
     MenuBarBootstrapPhase statusItemBootstrapPhase = MenuBarBootstrapPhase::steady;
+    /// From the launch until its first hide is decided (own items created, anchors resolved, the
+    /// icons hidden or left shown): what the bar shows before then is no layout of the user's, so
+    /// the script commands that read or move icons wait for it.
+    bool isSettlingStartup = false;
     /// Built by the status-item set-up.
     std::shared_ptr<platform::appkit::Menu> statusMenu;
 

@@ -244,6 +244,29 @@ bool MenuBarProfileWorkflow::createLayoutRescueRestorePoint(const std::string& r
     return true;
 }
 
+platform::Async<bool> MenuBarProfileWorkflow::createLayoutRescueRestorePointFromLiveLayout(
+    std::string reason) {
+    if (createLayoutRescueRestorePoint(reason))
+        co_return true;
+    if (manager.hidingService->state.get() != HidingState::hidden)
+        co_return false;
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    bool visible = co_await makeIconsVisible(reason);
+    if (weak.expired() || !visible)
+        co_return false;
+    co_await MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(weak);
+    if (weak.expired())
+        co_return false;
+    co_await manager.geometryResolver().warmSeparatorCache(24);
+    if (weak.expired())
+        co_return false;
+    (void)manager.geometryResolver().getMainStatusItemLeftEdgeX();
+    (void)manager.geometryResolver().getSeparatorRightEdgeX(false);
+    const bool saved = createLayoutRescueRestorePoint(reason);
+    co_await manager.hidingService->hide();
+    co_return saved;
+}
+
 bool MenuBarProfileWorkflow::restoreLayoutRescueRestorePoint(const std::string& reason) {
     auto point = manager.settings.peek().layoutRescueRestorePoint;
     if (!point) {

@@ -80,6 +80,11 @@ class MenuBarProfileWorkflow {
     static bool canSaveLayout(const StatusItemHealthSnapshot& snapshot);
     static std::string layoutSaveBlockedMessage(const StatusItemHealthSnapshot& snapshot);
     bool createLayoutRescueRestorePoint(const std::string& reason);
+    /// The same from live positions: while the icons rest hidden the stretched separator leaves
+    /// only cached ones, so the icons are shown for the moment the save needs (as the health
+    /// repair shows them, asking for authentication when that is required) and hidden again.
+    /// False when the save was refused all the same.
+    platform::Async<bool> createLayoutRescueRestorePointFromLiveLayout(std::string reason);
     bool restoreLayoutRescueRestorePoint(const std::string& reason);
     /// Returns the last snapshot taken.
     platform::Async<StatusItemHealthSnapshot> performHealthRepair(std::string reason);

@@ -5,7 +5,9 @@
 #include "app/DuplicateInstanceHandoff.h"
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
+#include "app/SearchRequest.h"
 #include "app/TerminationGuard.h"
+#include "app/TovelinImportJournal.h"
 #include "app/TovelinInstanceLock.h"
 #include "app/TovelinIntents.h"
 #include "app/TovelinSettingsWindow.h"
@@ -46,7 +48,8 @@ bool runsUnderTestHarness() {
 }
 
 platform::Async<void> sendLaunchEvent() {
-    co_await EventTracker::shared()->trackEvent("app_launch", std::nullopt, std::nullopt);
+    co_await EventTracker::shared()->trackEvent(EventTracker::kLaunchEvent, std::nullopt,
+                                                std::nullopt);
 }
 
 /// A launch the handoff kept completes once this process holds the home's instance lock, which
@@ -100,31 +103,6 @@ platform::Async<void> decideHandoffLater(std::weak_ptr<TovelinAppDelegate> weak,
 platform::Async<void> toggleForAutomation() {
     auto manager = MenuBarManager::shared();
     co_await manager->visibilityWorkflow().toggleHiddenItems(MenuBarRevealTrigger::automation);
-}
-
-platform::Async<void> searchCommand(std::optional<std::string> query) {
-    auto manager = MenuBarManager::shared();
-    if (manager->settings.peek().requireAuthToShowHiddenIcons) {
-        bool granted = co_await manager->visibilityWorkflow().authenticate("Unlock hidden icons");
-        if (!granted) {
-            kLog.notice("🌐 URL command blocked by auth: search");
-            co_return;
-        }
-    }
-    // One request asks once: the reveal does not prompt again after "Unlock hidden icons".
-    bool authenticated = manager->settings.peek().requireAuthToShowHiddenIcons;
-    bool revealed = false;
-    if (authenticated)
-        revealed = co_await manager->visibilityWorkflow().showHiddenItemsNowAfterAuthentication(
-            MenuBarRevealTrigger::search);
-    else
-        revealed =
-            co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
-    (void)revealed;
-    // Asked above when it had to be: the window does not ask again.
-    SearchWindowController::shared()->show(
-        SearchWindowController::Mode::findIcon, std::move(query),
-        SearchWindowController::ShowAuthorization::alreadyAuthorized);
 }
 
 platform::Async<void> repairCommand() {
@@ -209,12 +187,15 @@ void TovelinAppDelegate::completeLaunch() {
         refuseLaunch(taken.error().description() + " Not starting a second one.");
         return;
     }
+    // An import a kill cut short is finished before the manager reads what it wrote.
+    (void)TovelinImportJournal::finishInterruptedSettingsImport(*PersistenceService::shared());
     (void)platform::UserDefaults::standard().set("NSInitialToolTipDelay", 100);
 
     appkit::Application::shared()->setActivationPolicy(
         appkit::ApplicationActivationPolicy::accessory);
 
     auto manager = MenuBarManager::shared();
+    TovelinImportJournal::resumeInterruptedBartenderImport(manager);
 
     auto shortcuts = KeyboardShortcutsService::shared();
     shortcuts->menuBarManager = manager;
@@ -375,7 +356,8 @@ platform::Async<void> TovelinAppDelegate::handleURLCommand(std::string command,
             MenuBarManager::shared()->visibilityWorkflow().hideHiddenItems();
             co_return;
         case TovelinURLCommand::Kind::search:
-            co_await searchCommand(std::move(query));
+            co_await performSearchRequest(std::move(query),
+                                          "🌐 URL command blocked by auth: search");
             co_return;
         case TovelinURLCommand::Kind::settings:
             openSettingsWindow(std::nullopt);

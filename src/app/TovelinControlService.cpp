@@ -1,5 +1,6 @@
 #include "app/TovelinControlService.h"
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 #include "app/DuplicateInstanceHandoff.h"
@@ -8,6 +9,7 @@
 #include "app/TovelinIntentRunner.h"
 #include "app/TovelinIntents.h"
 #include "app/TovelinURLCommand.h"
+#include "automation/TovelinScriptCommand.h"
 #include "automation/TovelinScriptDefinition.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/appkit/Application.h"
@@ -19,6 +21,7 @@
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/MainLoop.h"
+#include "platform/runtime/Threads.h"
 #include "platform/system/WindowList.h"
 
 namespace tovelin {
@@ -103,7 +106,7 @@ nlohmann::json status() {
 }
 
 platform::Async<void> runIntent(std::string name, std::string parameter,
-                                control::ControlResponder respond) {
+                                TovelinControlService::Respond respond) {
     if (!tovelinIntentNamed(name)) {
         std::string known;
         for (const auto& intent : tovelinIntents())
@@ -129,11 +132,11 @@ platform::Async<void> runIntent(std::string name, std::string parameter,
     respond(control::okReply(std::move(members)));
 }
 
-// Script commands that wait spin the main loop, which serves the next request meanwhile: each
-// command in flight is one more nested run. Past a few, a new one is refused rather than nesting
-// the loop without bound (main thread only).
+// Each script command in flight holds a thread that waits for its work (and, performed on the
+// main thread, one more nested run of the loop). Past a few, a new one is refused rather than
+// holding threads or nesting the loop without bound. Any thread.
 constexpr int kScriptCommandsAtOnce = 4;
-int scriptCommandsInFlight = 0;
+std::atomic<int> scriptCommandsInFlight{0};
 
 }  // namespace
 
@@ -141,15 +144,18 @@ nlohmann::json TovelinControlService::runScriptCommand(const std::vector<std::st
     auto description = scriptCommandFromOperands(operands);
     if (!description)
         return control::errorReply(description.error());
-    if (scriptCommandsInFlight >= kScriptCommandsAtOnce)
+    if (scriptCommandsInFlight.fetch_add(1) >= kScriptCommandsAtOnce) {
+        --scriptCommandsInFlight;
         return control::errorReply(
             "Tovelin is busy with other script commands. Try again when they have finished.");
-    ++scriptCommandsInFlight;
+    }
     auto reply = performTovelinScriptCommand(std::move(*description));
     --scriptCommandsInFlight;
     if (reply.errorNumber != 0) {
         auto failed = control::errorReply(reply.errorString.value_or("The script command failed."));
         failed["errorNumber"] = reply.errorNumber;
+        if (reply.errorNumber == kScriptCommandNotReadyErrorNumber)
+            failed["notReady"] = true;
         return failed;
     }
     nlohmann::json members = nlohmann::json::object();
@@ -186,11 +192,13 @@ platform::Result<std::unique_ptr<control::ControlServer>> TovelinControlService:
     options.folder = *folder;
     options.processIdentifier = platform::ProcessContext::current()->processIdentifier;
     options.identity = identity();
-    return control::ControlServer::start(std::move(options), handle);
+    return control::ControlServer::start(
+        std::move(options), [](const nlohmann::json& request, control::ControlResponder respond) {
+            handle(request, std::move(respond));
+        });
 }
 
-void TovelinControlService::handle(const nlohmann::json& request,
-                                   control::ControlResponder respond) {
+void TovelinControlService::handle(const nlohmann::json& request, Respond respond) {
     auto parsed = TovelinControlRequest::fromJson(request);
     if (!parsed) {
         respond(control::errorReply(parsed.error()));
@@ -219,9 +227,11 @@ void TovelinControlService::handle(const nlohmann::json& request,
             platform::spawn(runIntent, parsed->intentName, parsed->text.value_or(""), respond);
             return;
         case TovelinControlRequest::Kind::run:
-            // Run here, on the main thread, as script commands arrive there: the waiting ones spin
-            // the loop, so the rest of the application goes on meanwhile.
-            respond(runScriptCommand(parsed->arguments));
+            // On a thread of its own: a command that waits blocks only that thread, so the rest of
+            // the application goes on, and each command's reply leaves when its own work ends,
+            // whatever arrived after it. Its main-thread work hops here.
+            platform::background(
+                [arguments = parsed->arguments, respond] { respond(runScriptCommand(arguments)); });
             return;
     }
 }

@@ -6,10 +6,14 @@
 // an intent, "status" tells the pid, the build and whether the icons are hidden, "activate" and
 // "terminate" are the running-application requests of another instance (the termination passes
 // the delegate's guard), "run" performs a script command (its word or class name, then its
-// direct parameter and named arguments) and answers its result, or its error text and number.
+// direct parameter and named arguments) on a thread of its own and answers its result, or its
+// error text and number ("notReady" too when the start-up had not settled), when the command
+// ends.
 //
 // Started by the process entry before the launch, so an instance is listed from its first
-// moment; stopped (its socket removed) when the application ends. Main thread.
+// moment; stopped (its socket removed) when the application ends. Main thread, except
+// `runScriptCommand`.
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -26,11 +30,15 @@ class TovelinControlService {
     static nlohmann::json identity();
     /// Binds the socket in the user's control folder and starts serving.
     static platform::Result<std::unique_ptr<platform::control::ControlServer>> start();
-    /// The reply to "run": the script command the operands name, performed here (main thread),
-    /// with its "result" and "output", or its error text and "errorNumber".
+    /// The reply to "run": the script command the operands name, performed on the calling thread
+    /// (any; its main-thread work hops there), with its "result" and "output", or its error text
+    /// and "errorNumber".
     static nlohmann::json runScriptCommand(const std::vector<std::string>& operands);
-    /// One request, answered through `respond` (at once or when the work is done).
-    static void handle(const nlohmann::json& request, platform::control::ControlResponder respond);
+    /// Sends one reply; the socket's responder, or a test's. Callable from any thread.
+    using Respond = std::function<void(const nlohmann::json& reply)>;
+    /// One request, answered through `respond` (at once or when the work is done, from the
+    /// thread that did it).
+    static void handle(const nlohmann::json& request, Respond respond);
 };
 
 }  // namespace tovelin

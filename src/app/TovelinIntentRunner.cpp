@@ -2,6 +2,7 @@
 
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
+#include "app/SearchRequest.h"
 #include "app/TovelinIntents.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
@@ -32,32 +33,6 @@ TovelinIntentResult applyProfileNamed(const std::string& profileName) {
     return {TovelinIntentDialog::applied(match->name)};
 }
 
-platform::Async<void> quickSearch(std::string query) {
-    auto manager = MenuBarManager::shared();
-    // A refused authentication ends the search before the window lists the hidden icons.
-    if (manager->settings.peek().requireAuthToShowHiddenIcons) {
-        bool granted = co_await manager->visibilityWorkflow().authenticate("Unlock hidden icons");
-        if (!granted) {
-            kLog.notice("Quick Search blocked by auth");
-            co_return;
-        }
-    }
-    // One request asks once: the reveal does not prompt again after "Unlock hidden icons".
-    bool authenticated = manager->settings.peek().requireAuthToShowHiddenIcons;
-    bool revealed = false;
-    if (authenticated)
-        revealed = co_await manager->visibilityWorkflow().showHiddenItemsNowAfterAuthentication(
-            MenuBarRevealTrigger::search);
-    else
-        revealed =
-            co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
-    (void)revealed;
-    // Asked above when it had to be: the window does not ask again.
-    SearchWindowController::shared()->show(
-        SearchWindowController::Mode::findIcon, platform::trimmed(query),
-        SearchWindowController::ShowAuthorization::alreadyAuthorized);
-}
-
 }  // namespace
 
 platform::Async<std::optional<TovelinIntentResult>> performTovelinIntent(std::string typeName,
@@ -77,7 +52,7 @@ platform::Async<std::optional<TovelinIntentResult>> performTovelinIntent(std::st
     if (typeName == "ApplyTovelinProfileIntent")
         co_return applyProfileNamed(parameter);
     if (typeName == "QuickSearchTovelinIntent") {
-        co_await quickSearch(std::move(parameter));
+        co_await performSearchRequest(std::move(parameter), "Quick Search blocked by auth");
         co_return TovelinIntentResult{};
     }
     co_return std::nullopt;

@@ -21,12 +21,9 @@ std::string browseWindowText() {
 // Whether the click worked is the report's to tell, not the outcome's: a declined or failed click
 // still ran and is answered with its diagnostics.
 platform::Async<ScriptActivationOutcome> activateScriptIcon(
-    std::string identifier, bool isRightClick, SearchServiceSupport::ActivationOrigin origin) {
-    auto found = findScriptIcon(identifier, resolveScriptIconForActivation(identifier));
-    if (!found)
-        co_return ScriptActivationOutcome::notFound();
+    RunningApp icon, bool isRightClick, SearchServiceSupport::ActivationOrigin origin) {
     auto search = SearchService::shared();
-    co_await search->activate(found->app, isRightClick, origin);
+    co_await search->activate(icon, isRightClick, origin);
     co_return ScriptActivationOutcome::success(scriptActivationReportText());
 }
 
@@ -56,12 +53,14 @@ platform::appkit::ScriptResult ActivateIconScriptCommand::performDefaultImplemen
     }
     const bool rightClick = isRightClick();
     const ActivationOrigin origin = activationOrigin();
-    auto outcome = onScriptMainThread([&] {
-        return runLoopWait<ScriptActivationOutcome>(
-            kActivationDeadline, [id = *identifier, rightClick, origin] {
-                return activateScriptIcon(id, rightClick, origin);
-            });
-    });
+    // The lookup waits for its scans here, on the command's thread; the task only clicks.
+    auto found = findScriptIcon(*identifier, resolveScriptIconForActivation(*identifier));
+    auto outcome = found ? runLoopWait<ScriptActivationOutcome>(
+                               kActivationDeadline,
+                               [icon = found->app, rightClick, origin] {
+                                   return activateScriptIcon(icon, rightClick, origin);
+                               })
+                         : std::optional(ScriptActivationOutcome::notFound());
     if (!outcome) {
         fail(ScriptCommandMessages::timedOut);
         return {};

@@ -4,9 +4,9 @@
 // of the last activation and of the browse window.
 //
 // A click command checks its identifier and the Accessibility permission on the calling thread,
-// then, on the main thread, starts one task that looks the icon up (the cached classification,
-// refreshed when the identifier is missing there) and hands it to the search service's
-// activation, and waits for that task at most 20 s by spinning the main loop. The search service
+// looks the icon up (the cached classification, refreshed when the identifier is missing there),
+// then starts one main-thread task that hands it to the search service's activation, and waits
+// for that task at most 20 s (any thread; on main by spinning the loop). The search service
 // does the clicking; the command answers its diagnostics text, whether the click worked or the
 // activation gate declined it. A task still running at the deadline is left to finish: its
 // diagnostics land in the search service, its answer in a box nobody reads.

@@ -3,10 +3,11 @@
 #include <cctype>
 #include <map>
 
-#include "platform/foundation/Http.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ProcessContext.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/Registry.h"
 
 namespace tovelin {
@@ -36,6 +37,22 @@ std::string percentEncoded(const std::string& text) {
     return out;
 }
 
+/// The configured endpoint followed by the event path; none while nothing usable is set.
+std::optional<std::string> eventAddress() {
+    auto base = platform::UserDefaults::standard().string(EventTracker::kEndpointDefaultsKey);
+    std::string text = base ? platform::trimmed(*base) : std::string();
+    while (text.ends_with('/'))
+        text.pop_back();
+    auto parsed = platform::URL::parse(text);
+    if (!parsed || !parsed->host() || parsed->host()->empty() || parsed->query() ||
+        parsed->fragment())
+        return std::nullopt;
+    const std::string scheme = platform::lowercased(parsed->scheme().value_or(""));
+    if (scheme != "https" && scheme != "http")
+        return std::nullopt;
+    return text + "/api/event";
+}
+
 }  // namespace
 
 std::shared_ptr<EventTracker> EventTracker::shared() {
@@ -43,11 +60,12 @@ std::shared_ptr<EventTracker> EventTracker::shared() {
         [] { return std::make_shared<EventTracker>(); });
 }
 
-platform::Async<void> EventTracker::trackEvent(std::string event,
-                                               std::optional<std::string> targetVersion,
-                                               std::optional<std::string> targetBuild) {
-    if (!endpointBaseAddress || endpointBaseAddress->empty())
-        co_return;
+std::optional<platform::HttpRequest> EventTracker::eventRequest(
+    const std::string& event, const std::optional<std::string>& targetVersion,
+    const std::optional<std::string>& targetBuild) {
+    std::optional<std::string> address = eventAddress();
+    if (!address)
+        return std::nullopt;
     auto context = platform::ProcessContext::current();
     const platform::MainBundle& bundle = context->mainBundle;
     auto productID = bundle.infoString("AppStoreProductID");
@@ -71,13 +89,24 @@ platform::Async<void> EventTracker::trackEvent(std::string event,
     platform::HttpRequest request;
     request.method = "POST";
     request.timeout = platform::seconds(10);
-    request.url = *endpointBaseAddress + "/api/event";
+    request.url = *address;
     char separator = '?';
     for (const auto& [name, value] : items) {
         request.url += separator + name + "=" + percentEncoded(value);
         separator = '&';
     }
-    auto sent = platform::sendInBackground(platform::HttpClient::shared(), request);
+    if (!platform::URL::parse(request.url))
+        return std::nullopt;
+    return request;
+}
+
+platform::Async<void> EventTracker::trackEvent(std::string event,
+                                               std::optional<std::string> targetVersion,
+                                               std::optional<std::string> targetBuild) {
+    std::optional<platform::HttpRequest> request = eventRequest(event, targetVersion, targetBuild);
+    if (!request)
+        co_return;
+    auto sent = platform::sendInBackground(platform::HttpClient::shared(), std::move(*request));
     auto answer = co_await sent;
     (void)answer;  // neither the status nor a transport error is looked at
     kLog.debug("Event logged: %s", event);

@@ -7,6 +7,7 @@
 #include "automation/TovelinDiagnostics.h"
 #include "browse/SearchService.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "platform/appkit/Pasteboard.h"
@@ -81,6 +82,21 @@ platform::Async<void> repairTask(std::weak_ptr<MenuBarManager> weak,
     });
     co_await HealthSettingsView::refreshCounts(state);
     state.update([](HealthSettingsView::TabState& s) { s.repairInProgress = false; });
+}
+
+platform::Async<void> restorePointTask(std::weak_ptr<MenuBarManager> weak,
+                                       HealthSettingsView::State state) {
+    auto manager = weak.lock();
+    if (!manager)
+        co_return;
+    const bool saved =
+        co_await manager->profileWorkflow().createLayoutRescueRestorePointFromLiveLayout("health");
+    auto owner = weak.lock();
+    if (!owner)
+        co_return;
+    setMessage(state,
+               saved ? "Restore point saved."
+                     : MenuBarProfileWorkflow::layoutSaveBlockedMessage(freshSnapshot(*owner)));
 }
 
 platform::Async<void> restoreFollowUpTask(std::weak_ptr<MenuBarManager> weak,
@@ -219,10 +235,13 @@ HealthVerdict HealthSettingsView::itemsVerdict(bool isHiddenBySystem,
     return verdict;
 }
 
-std::string HealthSettingsView::layoutModeCaption(LayoutMode mode) {
+std::string HealthSettingsView::layoutModeCaption(LayoutMode mode, bool fixOffered) {
     if (mode == LayoutMode::live)
         return "Tovelin also re-checks the layout after sleep/wake and when displays are connected "
                "or disconnected. Good if icons sometimes scramble after wake.";
+    if (!fixOffered)
+        return "Hands-off: Tovelin only fixes its icon layout when it starts or when you run "
+               "Arrange Now. Good if your setup rarely changes.";
     return "Hands-off: Tovelin only fixes its icon layout when it starts or when you click Fix. "
            "Good if your setup rarely changes.";
 }
@@ -261,7 +280,10 @@ std::string HealthSettingsView::repairOutcomeText(const StatusItemHealthSnapshot
 
 platform::Async<void> HealthSettingsView::refreshCounts(State state) {
     auto search = SearchService::shared();
-    SearchClassifiedApps apps = co_await search->refreshClassifiedAppsFromKnownOwners();
+    // Counted as the zone listing lists them: at rest the fresh classification alone takes an
+    // Always Hidden icon without a pin for a Hidden one.
+    SearchClassifiedApps fresh = co_await search->refreshClassifiedAppsFromKnownOwners();
+    const SearchClassifiedApps apps = search->alwaysHiddenToldApartWhileHidden(std::move(fresh));
     state.update([&](TabState& s) {
         s.visibleCount = static_cast<int>(apps.visible.size());
         s.hiddenCount = static_cast<int>(apps.hidden.size());
@@ -287,8 +309,17 @@ void HealthSettingsView::saveRestorePoint(State state) const {
         setMessage(state, "Restore point saved.");
         return;
     }
-    setMessage(state,
-               MenuBarProfileWorkflow::layoutSaveBlockedMessage(freshSnapshot(*menuBarManager)));
+    // Hidden, the only trouble is the stretched separator: the save takes live positions itself.
+    const StatusItemHealthSnapshot snapshot = freshSnapshot(*menuBarManager);
+    const bool onlyCachedWhileHidden =
+        menuBarManager->hidingService->state.get() == HidingState::hidden &&
+        snapshot.structure == StatusItemStructure::ready && snapshot.windowsValid &&
+        snapshot.separatorAnchorSource != MenuBarAnchorSource::live;
+    if (!onlyCachedWhileHidden) {
+        setMessage(state, MenuBarProfileWorkflow::layoutSaveBlockedMessage(snapshot));
+        return;
+    }
+    platform::spawn(restorePointTask, menuBarManager->weak_from_this(), state);
 }
 
 void HealthSettingsView::restoreLastGoodLayout(State state) const {
@@ -402,6 +433,7 @@ Node HealthSettingsView::body(Scope& scope) const {
     const HealthVerdict access = accessibilityVerdict(granted);
     const HealthVerdict geometry = geometryVerdict(snapshot.geometryConfidence);
     const HealthVerdict items = itemsVerdict(snapshot.offMenuBar, snapshot.structure);
+    const bool fixOffered = geometry.offersAction || items.offersAction;
     std::optional<Node> openButton;
     if (access.offersAction)
         openButton = tabButton("Open", true,
@@ -431,15 +463,17 @@ Node HealthSettingsView::body(Scope& scope) const {
          row("Tovelin Items", verdictStack(items, std::move(itemsFix), true)), divider(),
          row("Layout Mode",
              HStack(modeChoice("Stability", LayoutMode::stability,
-                               "Hands-off: Tovelin only fixes its icon layout at startup or when "
-                               "you click Fix."),
+                               fixOffered ? "Hands-off: Tovelin only fixes its icon layout at "
+                                            "startup or when you click Fix."
+                                          : "Hands-off: Tovelin only fixes its icon layout at "
+                                            "startup or when you run Arrange Now."),
                     modeChoice("Live", LayoutMode::live,
                                "Tovelin also re-checks the layout after sleep/wake, display "
                                "changes, and session changes."))
                  .alignment(Alignment::center())
                  .spacing(6)
                  .fixedSize(true, false)),
-         inlineHelp(layoutModeCaption(mode))}});
+         inlineHelp(layoutModeCaption(mode, fixOffered))}});
 
     // 3. Layout Rescue.
     std::vector<Node> rescueRows{

@@ -86,7 +86,9 @@ struct HealthSettingsView {
     static HealthVerdict geometryVerdict(StatusItemGeometryConfidence geometry);
     /// The system hiding the items decides the text and help; colour and Fix follow `structure`.
     static HealthVerdict itemsVerdict(bool isHiddenBySystem, StatusItemStructure structure);
-    static std::string layoutModeCaption(LayoutMode mode);
+    /// The caption names the control there is to press: Fix while a verdict offers it, else
+    /// Arrange Now's Run.
+    static std::string layoutModeCaption(LayoutMode mode, bool fixOffered);
     /// "Not created", else the date (abbreviated) and time (short) in the user's locale.
     static std::string restorePointCreatedText(const std::optional<platform::Date>& createdAt);
     /// "Not run", else the time of day (short) in the user's locale.

@@ -20,9 +20,8 @@ platform::appkit::ScriptResult zoneListing(TovelinScriptCommand& command, bool a
         command.fail(ScriptCommandMessages::accessibilityRequired);
         return {};
     }
-    return onScriptMainThread([authoritative, geometry] {
-        auto entries =
-            authoritative ? authoritativeScriptIconEntries() : listingScriptIconEntries();
+    auto entries = authoritative ? authoritativeScriptIconEntries() : listingScriptIconEntries();
+    return onScriptMainThread([&entries, geometry] {
         const auto screens =
             geometry ? ScreenSnapshot::current().screens : std::vector<ScreenGeometry>{};
         std::vector<std::string> lines;
@@ -31,6 +30,12 @@ platform::appkit::ScriptResult zoneListing(TovelinScriptCommand& command, bool a
                                      : zoneListingLine(entry));
         return joinedLines(lines);
     });
+}
+
+platform::Async<std::vector<RunningApp>> menuBarAppsRefresh() {
+    std::shared_ptr<SearchService> search = SearchService::shared();
+    std::vector<RunningApp> apps = co_await search->refreshMenuBarApps();
+    co_return apps;
 }
 
 }  // namespace
@@ -99,11 +104,7 @@ platform::appkit::ScriptResult ListIconsCommand::performDefaultImplementation() 
         fail(ScriptCommandMessages::accessibilityRequired);
         return {};
     }
-    auto apps = onScriptMainThread([] {
-        auto search = SearchService::shared();
-        return runLoopWait<std::vector<RunningApp>>(
-            15, [search] { return search->refreshMenuBarApps(); });
-    });
+    auto apps = runLoopWait<std::vector<RunningApp>>(15, menuBarAppsRefresh);
     if (!apps) {
         fail(ScriptCommandMessages::timedOut);
         return {};

@@ -17,7 +17,7 @@ namespace {
 const platform::Logger kLog{"com.tovelin.app", "AppleScriptCommands"};
 constexpr double kMoveDeadline = 9;
 
-enum class MoveFailure { notFound, notInAlwaysHidden, timedOut, failed };
+enum class MoveFailure { notFound, notInAlwaysHidden, timedOut, notStarted, failed };
 
 struct MoveOutcome {
     bool succeeded = false;
@@ -32,15 +32,21 @@ MoveOutcome failedWith(MoveFailure failure, std::optional<std::string> reason = 
 
 // A move that arrives at the zone it starts from: no drag, but an Always Hidden target is made
 // to stick (the section on, the icon pinned, the settings saved).
-void keepInAlwaysHidden(MenuBarManager& manager, const RunningApp& app) {
-    if (!manager.settings.peek().alwaysHiddenSectionEnabled)
-        manager.settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
-    manager.alwaysHiddenPinWorkflow().pin(app);
-    manager.saveSettings();
+void keepInAlwaysHidden(const RunningApp& app) {
+    onScriptMainThread([&app] {
+        auto manager = MenuBarManager::shared();
+        if (!manager->settings.peek().alwaysHiddenSectionEnabled)
+            manager->settings.modify(
+                [](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+        manager->alwaysHiddenPinWorkflow().pin(app);
+        manager->saveSettings();
+    });
 }
 
-std::optional<bool> runScriptMove(ScriptMoveRoute route, const RunningApp& app) {
-    return runScriptTask(kMoveDeadline, [route, app] { return scriptMoveTask(route, app); });
+ScriptTaskResult runScriptMove(ScriptMoveRoute route, const RunningApp& app) {
+    return runScriptTask(kMoveDeadline, [route, app](std::shared_ptr<ScriptTaskMove> own) {
+        return scriptMoveTask(route, app, std::move(own));
+    });
 }
 
 std::optional<ScriptIconEntry> lookUp(const std::string& identifier) {
@@ -66,10 +72,10 @@ std::optional<std::string> hideShowIdentifier(TovelinScriptCommand& command) {
     return identifier;
 }
 
-MoveOutcome fromMoveResult(std::optional<bool> result) {
-    if (!result)
-        return failedWith(MoveFailure::timedOut);
-    if (!*result)
+MoveOutcome fromMoveResult(const ScriptTaskResult& result) {
+    if (!result.value)
+        return failedWith(result.moveStarted ? MoveFailure::timedOut : MoveFailure::notStarted);
+    if (!*result.value)
         return failedWith(MoveFailure::failed);
     return {true, false, std::nullopt, std::nullopt};
 }
@@ -79,7 +85,7 @@ MoveOutcome requestScriptHide(const std::string& identifier) {
     if (!found)
         return failedWith(MoveFailure::notFound);
     if (found->zone == ScriptIconZone::alwaysHidden) {
-        keepInAlwaysHidden(*MenuBarManager::shared(), found->app);
+        keepInAlwaysHidden(found->app);
         return {true, true, std::nullopt, std::nullopt};
     }
     return fromMoveResult(runScriptMove(ScriptMoveRoute::intoAlwaysHidden, found->app));
@@ -110,6 +116,9 @@ bool reportHideShow(TovelinScriptCommand& command, const MoveOutcome& outcome,
         case MoveFailure::timedOut:
             command.fail(ScriptCommandMessages::timedOut);
             break;
+        case MoveFailure::notStarted:
+            command.fail(ScriptCommandMessages::moveNotStarted);
+            break;
         case MoveFailure::failed:
             reportIconMoveFailed(command, identifier, destination, std::nullopt);
             break;
@@ -131,16 +140,18 @@ std::optional<ScriptMoveRoute> routeBetween(ScriptIconZone source, ScriptIconZon
                                 : ScriptMoveRoute::alwaysHiddenToHidden;
 }
 
-std::optional<bool> runScriptZoneMoveTask(const RunningApp& icon, ScriptIconZone source,
-                                          ScriptIconZone target) {
+ScriptTaskResult runScriptZoneMoveTask(const RunningApp& icon, ScriptIconZone source,
+                                       ScriptIconZone target) {
     if (target == ScriptIconZone::alwaysHidden) {
-        auto manager = MenuBarManager::shared();
-        if (!manager->settings.peek().alwaysHiddenSectionEnabled)
-            manager->settings.modify(
-                [](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
-        manager->saveSettings();
+        onScriptMainThread([] {
+            auto manager = MenuBarManager::shared();
+            if (!manager->settings.peek().alwaysHiddenSectionEnabled)
+                manager->settings.modify(
+                    [](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+            manager->saveSettings();
+        });
         auto result = runScriptMove(ScriptMoveRoute::intoAlwaysHidden, icon);
-        if (result != true)
+        if (result.value != true)
             kLog.error("AppleScript move-to-always-hidden direct drag failed");
         return result;
     }
@@ -148,7 +159,8 @@ std::optional<bool> runScriptZoneMoveTask(const RunningApp& icon, ScriptIconZone
 }
 
 bool verifyScriptMoveFallback(const std::string& identifier, ScriptIconZone target) {
-    AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+    onScriptMainThread(
+        [] { AccessibilityService::shared()->invalidateMenuBarItemPositionCache(); });
     auto found = findScriptIcon(identifier, refreshedScriptIconEntries(true, 2.5));
     if (!found) {
         kLog.error("AppleScript move fallback could not resolve exact icon after failed move");
@@ -180,13 +192,13 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
         std::string(scriptIconZoneRawValue(target)));
     if (found->zone == target) {
         if (target == ScriptIconZone::alwaysHidden)
-            keepInAlwaysHidden(*MenuBarManager::shared(), found->app);
+            keepInAlwaysHidden(found->app);
         return {true, true, std::nullopt, std::nullopt};
     }
     auto result = runScriptZoneMoveTask(found->app, found->zone, target);
-    if (!result)
-        return failedWith(MoveFailure::timedOut);
-    if (*result)
+    if (!result.value)
+        return fromMoveResult(result);
+    if (*result.value)
         return {true, false, std::nullopt, std::nullopt};
     auto reason = AccessibilityMenuBarMoveFailureStore::shared()->consume();
     if (verifyScriptMoveFallback(identifier, target))
@@ -196,7 +208,8 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
 
 }  // namespace
 
-platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon) {
+platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon,
+                                     std::shared_ptr<ScriptTaskMove> own) {
     std::weak_ptr<MenuBarManager> weak = MenuBarManager::shared();
     const auto preferredCenterX = icon.centerX();
     if (auto manager = weak.lock(); manager && manager->activeMoveTask.valid()) {
@@ -206,7 +219,9 @@ platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon) {
         (void)ignored;
     }
     auto manager = weak.lock();
-    if (!manager)
+    // A command whose deadline passed while another move ran has answered already: it starts
+    // nothing any more.
+    if (!manager || platform::isCancelled())
         co_return false;
     bool started = false;
     switch (route) {
@@ -244,6 +259,11 @@ platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon) {
     manager.reset();
     if (!move.valid())
         co_return false;
+    own->move = move;
+    // The entry may spin the loop before it starts the move (the wait for the always-hidden
+    // separator), and the deadline may have passed meanwhile.
+    if (platform::isCancelled())
+        move.cancel();
     bool verified = co_await move;
     co_return verified;
 }
@@ -252,16 +272,16 @@ platform::appkit::ScriptResult HideIconCommand::performDefaultImplementation() {
     auto identifier = hideShowIdentifier(*this);
     if (!identifier)
         return false;
-    auto outcome = onScriptMainThread([&] { return requestScriptHide(*identifier); });
-    return reportHideShow(*this, outcome, *identifier, ScriptIconZone::alwaysHidden);
+    return reportHideShow(*this, requestScriptHide(*identifier), *identifier,
+                          ScriptIconZone::alwaysHidden);
 }
 
 platform::appkit::ScriptResult ShowIconCommand::performDefaultImplementation() {
     auto identifier = hideShowIdentifier(*this);
     if (!identifier)
         return false;
-    auto outcome = onScriptMainThread([&] { return requestScriptShow(*identifier); });
-    return reportHideShow(*this, outcome, *identifier, ScriptIconZone::visible);
+    return reportHideShow(*this, requestScriptShow(*identifier), *identifier,
+                          ScriptIconZone::visible);
 }
 
 platform::appkit::ScriptResult MoveIconScriptCommand::performDefaultImplementation() {
@@ -275,7 +295,7 @@ platform::appkit::ScriptResult MoveIconScriptCommand::performDefaultImplementati
         return false;
     }
     const auto target = targetZone();
-    auto outcome = onScriptMainThread([&] { return requestScriptZoneMove(*identifier, target); });
+    auto outcome = requestScriptZoneMove(*identifier, target);
     if (outcome.succeeded)
         return true;
     switch (outcome.failure.value_or(MoveFailure::failed)) {
@@ -284,6 +304,9 @@ platform::appkit::ScriptResult MoveIconScriptCommand::performDefaultImplementati
             break;
         case MoveFailure::timedOut:
             fail(ScriptCommandMessages::timedOut);
+            break;
+        case MoveFailure::notStarted:
+            fail(ScriptCommandMessages::moveNotStarted);
             break;
         case MoveFailure::notInAlwaysHidden:
         case MoveFailure::failed:

@@ -4,13 +4,16 @@
 // Hidden into Visible) and the three zone moves ("move icon to visible", "… to hidden", "… to
 // always hidden"), which take an icon from wherever it is. Each looks the icon up by its
 // identifier, hands one move to the icon move engine with the origin appleScriptUserAction
-// through the script move task, waits at most 9 s (a move still running then is cancelled) and
-// answers true, or false with error -2700 and a sentence saying what to do next. A zone move
-// that the engine reports as failed still succeeds when a fresh scan finds the icon in the target
-// zone; its message carries the engine's last drag-failure reason.
+// through the script move task, waits at most 9 s and answers true, or false with error -2700
+// and a sentence saying what to do next. The 9 s include waiting for another move under way to
+// end: when they pass, the command's own move is cancelled, or, when it had not started yet, it
+// never starts, and the other move goes on. A zone move that the engine reports as failed still
+// succeeds when a fresh scan finds the icon in the target zone; its message carries the engine's
+// last drag-failure reason.
 //
 // The commands may be called on any thread; the lookup, the settings changes and the moves run
-// on the main thread, whose loop the waits spin.
+// on the main thread, and the waits block the calling thread (spinning the loop on main).
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,9 +32,11 @@ enum class ScriptMoveRoute {
     hiddenToVisible,
 };
 
-/// One move for a script: waits for a running move to end, asks the route's entry, and answers
-/// the engine's verified outcome (false at once when the entry refuses). Main thread.
-platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon);
+/// One move for a script: waits for a running move to end, asks the route's entry (unless the
+/// task was cancelled meanwhile), records the move it started in `own`, and answers the engine's
+/// verified outcome (false at once when the entry refuses). Main thread.
+platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon,
+                                     std::shared_ptr<ScriptTaskMove> own);
 
 class HideIconCommand : public TovelinScriptCommand {
   public:

@@ -291,16 +291,24 @@ nlohmann::json buildLayoutSnapshot(MenuBarManager& manager) {
 }
 
 std::string layoutSnapshotJSON() {
-    auto manager = MenuBarManager::shared();
+    auto build = [] {
+        return onScriptMainThread([] { return buildLayoutSnapshot(*MenuBarManager::shared()); });
+    };
     const auto deadline = platform::now() + platform::seconds(kSnapshotDeadline);
-    nlohmann::json record = buildLayoutSnapshot(*manager);
+    nlohmann::json record = build();
     int attempts = 1;
-    auto available = [&] { return record.value("geometryAvailable", false); };
-    // The geometry appears as the loop serves the items' windows and timers: one turn at a time,
-    // the record built afresh after each.
+    // (A loop that has gone answers no record at all.)
+    auto available = [&] { return record.is_object() && record.value("geometryAvailable", false); };
+    // The geometry appears as the loop serves the items' windows and timers: one turn at a time
+    // on the main thread (a slice elsewhere), the record built afresh after each.
+    auto* loop = platform::MainLoop::current();
+    const bool onMain = loop && loop->isMainThread();
     while (!available() && platform::now() < deadline) {
-        platform::mainLoop().runOnce(platform::now() + platform::seconds(kSnapshotSlice));
-        record = buildLayoutSnapshot(*manager);
+        if (onMain)
+            loop->runOnce(platform::now() + platform::seconds(kSnapshotSlice));
+        else
+            platform::blockingSleep(platform::seconds(kSnapshotSlice));
+        record = build();
         ++attempts;
     }
     record["snapshotAttempts"] = attempts;
@@ -309,7 +317,7 @@ std::string layoutSnapshotJSON() {
 }
 
 platform::appkit::ScriptResult LayoutSnapshotCommand::performDefaultImplementation() {
-    return onScriptMainThread(layoutSnapshotJSON);
+    return layoutSnapshotJSON();
 }
 
 }  // namespace tovelin

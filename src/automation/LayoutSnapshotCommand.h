@@ -61,7 +61,7 @@ struct LayoutSnapshotRules {
 nlohmann::json buildLayoutSnapshot(MenuBarManager& manager);
 
 /// Builds the record until its geometry is there (at most 8 s of 0.25 s loop turns) and writes
-/// it. Main thread.
+/// it. Any thread: the record is built on the main thread.
 std::string layoutSnapshotJSON();
 
 class LayoutSnapshotCommand : public TovelinScriptCommand {

@@ -13,7 +13,15 @@ namespace {
 
 const platform::Logger kLog{"com.tovelin.app", "AppleScriptCommands"};
 
-enum class ReorderFailure { sourceNotFound, targetNotFound, sameIcon, crossZone, timedOut, failed };
+enum class ReorderFailure {
+    sourceNotFound,
+    targetNotFound,
+    sameIcon,
+    crossZone,
+    timedOut,
+    notStarted,
+    failed,
+};
 
 struct ReorderOutcome {
     bool succeeded = false;
@@ -43,12 +51,13 @@ ReorderOutcome requestScriptReorder(const std::string& sourceId, const std::stri
         "AppleScript reorder request source=%{private}s target=%{private}s "
         "relation=%{public}s",
         sourceId, targetId, std::string(relationText(placeAfterTarget)));
-    auto result = runScriptTask(9, [source = source->app, target = target->app, placeAfterTarget] {
-        return scriptReorderTask(source, target, placeAfterTarget);
+    auto result = runScriptTask(9, [source = source->app, target = target->app,
+                                    placeAfterTarget](std::shared_ptr<ScriptTaskMove> own) {
+        return scriptReorderTask(source, target, placeAfterTarget, std::move(own));
     });
-    if (!result)
-        return {false, ReorderFailure::timedOut};
-    if (!*result)
+    if (!result.value)
+        return {false, result.moveStarted ? ReorderFailure::timedOut : ReorderFailure::notStarted};
+    if (!*result.value)
         kLog.error("AppleScript reorder task reported failure before fresh order verification");
     if (verifyScriptReorder(sourceId, targetId, placeAfterTarget))
         return {true, std::nullopt};
@@ -57,8 +66,8 @@ ReorderOutcome requestScriptReorder(const std::string& sourceId, const std::stri
 
 }  // namespace
 
-platform::Async<bool> scriptReorderTask(RunningApp source, RunningApp target,
-                                        bool placeAfterTarget) {
+platform::Async<bool> scriptReorderTask(RunningApp source, RunningApp target, bool placeAfterTarget,
+                                        std::shared_ptr<ScriptTaskMove> own) {
     auto manager = MenuBarManager::shared();
     auto request = MenuBarIconReorderWorkflow::Request::between(
         source, target, placeAfterTarget, MenuBarPhysicalMoveOrigin::appleScriptUserAction);
@@ -69,13 +78,15 @@ platform::Async<bool> scriptReorderTask(RunningApp source, RunningApp target,
     manager.reset();
     if (!move.valid())
         co_return false;
+    own->move = move;
     bool done = co_await move;
     co_return done;
 }
 
 bool verifyScriptReorder(const std::string& sourceId, const std::string& targetId,
                          bool placeAfterTarget) {
-    AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+    onScriptMainThread(
+        [] { AccessibilityService::shared()->invalidateMenuBarItemPositionCache(); });
     auto entries = sortedScriptIconEntries(refreshedScriptIconEntries(true, 2.5));
     auto source = findScriptIcon(sourceId, entries);
     auto target = findScriptIcon(targetId, entries);
@@ -127,8 +138,7 @@ platform::appkit::ScriptResult ReorderIconScriptCommand::performDefaultImplement
         return false;
     }
     const bool after = placeAfterTarget();
-    auto outcome =
-        onScriptMainThread([&] { return requestScriptReorder(*identifier, *target, after); });
+    auto outcome = requestScriptReorder(*identifier, *target, after);
     if (outcome.succeeded)
         return true;
     switch (outcome.failure.value_or(ReorderFailure::failed)) {
@@ -146,6 +156,9 @@ platform::appkit::ScriptResult ReorderIconScriptCommand::performDefaultImplement
             break;
         case ReorderFailure::timedOut:
             fail(ScriptCommandMessages::timedOut);
+            break;
+        case ReorderFailure::notStarted:
+            fail(ScriptCommandMessages::moveNotStarted);
             break;
         case ReorderFailure::failed:
             reportReorderFailed(*this, *identifier, after, *target);

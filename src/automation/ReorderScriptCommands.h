@@ -6,17 +6,21 @@
 // success is decided by the icons' order on a fresh scan, not by the engine's answer: the icon
 // must be the target's immediate neighbour on the asked side.
 //
-// Any thread; the lookups, the reorder and the verification run on the main thread.
+// Any thread; the lookups, the reorder and the verification read and change main-thread state
+// through hops, and their waits block the calling thread (spinning the loop on main).
+#include <memory>
+
 #include "automation/ScriptIconLookup.h"
 #include "automation/TovelinScriptCommand.h"
 #include "platform/runtime/Task.h"
 
 namespace tovelin {
 
-/// One reorder handed to the engine; its verdict, false when the engine refuses. Main thread.
-platform::Async<bool> scriptReorderTask(RunningApp source, RunningApp target,
-                                        bool placeAfterTarget);
-/// The fresh scan puts `source` right before (or after) `target` in their zone. Main thread.
+/// One reorder handed to the engine, the move it started recorded in `own`; its verdict, false
+/// when the engine refuses. Main thread.
+platform::Async<bool> scriptReorderTask(RunningApp source, RunningApp target, bool placeAfterTarget,
+                                        std::shared_ptr<ScriptTaskMove> own);
+/// The fresh scan puts `source` right before (or after) `target` in their zone. Any thread.
 bool verifyScriptReorder(const std::string& source, const std::string& target,
                          bool placeAfterTarget);
 

@@ -51,22 +51,15 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
 }
 
 double cacheAgeSeconds() {
-    return platform::wallNow().timeIntervalSince(
-        AccessibilityService::shared()->menuBarItemCacheTime);
+    return onScriptMainThread([] {
+        return platform::wallNow().timeIntervalSince(
+            AccessibilityService::shared()->menuBarItemCacheTime);
+    });
 }
 
-// Runs a classification in a main-thread task and waits for it until `deadline`.
-template <class F>
-std::shared_ptr<ScriptResultBox<SearchClassifiedApps>> startClassification(F operation) {
-    auto box = std::make_shared<ScriptResultBox<SearchClassifiedApps>>();
-    platform::spawn(detail::fillScriptResultBox<SearchClassifiedApps, F>, box,
-                    std::move(operation));
-    return box;
-}
-
-void waitUntil(const ScriptResultBox<SearchClassifiedApps>& box, platform::Instant deadline) {
-    while (!box.value && platform::now() < deadline)
-        detail::spinScriptRunLoopSlice();
+void invalidateItemPositions() {
+    onScriptMainThread(
+        [] { AccessibilityService::shared()->invalidateMenuBarItemPositionCache(); });
 }
 
 std::string normalizedArgumentKey(std::string_view key) {
@@ -268,30 +261,44 @@ namespace {
 
 // Every zone a script sees or acts on: Always Hidden told from Hidden while the icons are hidden.
 std::vector<ScriptIconEntry> entriesOf(SearchClassifiedApps classification) {
-    return scriptIconEntries(
-        SearchService::shared()->alwaysHiddenToldApartWhileHidden(std::move(classification)));
+    return onScriptMainThread([&classification] {
+        return scriptIconEntries(
+            SearchService::shared()->alwaysHiddenToldApartWhileHidden(std::move(classification)));
+    });
+}
+
+// The scans run in main-thread tasks; the services are looked up there too.
+platform::Async<SearchClassifiedApps> knownOwnersRefresh() {
+    std::shared_ptr<SearchService> search = SearchService::shared();
+    SearchClassifiedApps classified = co_await search->refreshClassifiedAppsFromKnownOwners();
+    co_return classified;
+}
+
+platform::Async<SearchClassifiedApps> fullRefresh() {
+    std::shared_ptr<SearchService> search = SearchService::shared();
+    SearchClassifiedApps classified = co_await search->refreshClassifiedApps();
+    co_return classified;
 }
 
 }  // namespace
 
 std::vector<ScriptIconEntry> cachedScriptIconEntries() {
-    auto accessibility = AccessibilityService::shared();
-    return entriesOf(
-        SearchService::shared()->classifyApps(accessibility->menuBarItemCache, true, true));
+    return onScriptMainThread([] {
+        auto accessibility = AccessibilityService::shared();
+        return scriptIconEntries(SearchService::shared()->alwaysHiddenToldApartWhileHidden(
+            SearchService::shared()->classifyApps(accessibility->menuBarItemCache, true, true)));
+    });
 }
 
 std::vector<ScriptIconEntry> refreshedScriptIconEntries(bool retry, double timeout) {
-    auto search = SearchService::shared();
-    auto first = runLoopWait<SearchClassifiedApps>(
-        timeout, [search] { return search->refreshClassifiedAppsFromKnownOwners(); });
+    auto first = runLoopWait<SearchClassifiedApps>(timeout, knownOwnersRefresh);
     if (first)
         return entriesOf(*first);
     auto cached = cachedScriptIconEntries();
     if (!retry)
         return cached;
-    AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
-    auto second = runLoopWait<SearchClassifiedApps>(
-        1.2, [search] { return search->refreshClassifiedApps(); });
+    invalidateItemPositions();
+    auto second = runLoopWait<SearchClassifiedApps>(1.2, fullRefresh);
     return second ? entriesOf(*second) : cached;
 }
 
@@ -344,14 +351,12 @@ std::vector<ScriptIconEntry> listingScriptIconEntries() {
 
 std::vector<ScriptIconEntry> authoritativeScriptIconEntries() {
     auto fallback = sortedScriptIconEntries(cachedScriptIconEntries());
-    AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
-    auto search = SearchService::shared();
-    auto box = startClassification([search] { return search->refreshClassifiedApps(); });
+    invalidateItemPositions();
+    auto box = startScriptTask<SearchClassifiedApps>(fullRefresh);
     const auto deadline = platform::now() + platform::seconds(5);
-    waitUntil(*box, deadline);
-    if (!box->value)
+    if (!box->waitUntil(deadline))
         return fallback;
-    auto entries = sortedScriptIconEntries(entriesOf(*box->value));
+    auto entries = sortedScriptIconEntries(entriesOf(*box->value()));
     if (!entries.empty())
         return entries;
     // An empty scan right after an invalidation may be a scan cut short: the cache may fill in.
@@ -359,7 +364,7 @@ std::vector<ScriptIconEntry> authoritativeScriptIconEntries() {
         auto cached = sortedScriptIconEntries(cachedScriptIconEntries());
         if (!cached.empty())
             return cached;
-        detail::spinScriptRunLoopSlice();
+        detail::pauseScriptSlice();
     }
     return fallback;
 }
@@ -381,7 +386,7 @@ std::vector<ScriptIconEntry> resolveScriptIconForActivation(const std::string& i
     auto cached = cachedScriptIconEntries();
     if (findScriptIcon(identifier, cached))
         return cached;
-    AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+    invalidateItemPositions();
     return refreshedScriptIconEntries(true, 1.2);
 }
 
@@ -396,10 +401,10 @@ std::vector<ScriptIconEntry> resolveScriptIconForMove(const std::string& identif
                           [&](const auto& e) { return e.app.bundleId == match->app.bundleId; }));
         if (!needsRefreshForMatch(identifier, match->app, ofBundle, age < 5))
             return cached;
-        AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+        invalidateItemPositions();
         refreshed = refreshedScriptIconEntries(true, 1.8);
     } else {
-        AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+        invalidateItemPositions();
         refreshed = refreshedScriptIconEntries(true, cached.empty() ? 2.5 : 1.8);
     }
     if (findScriptIcon(identifier, refreshed))

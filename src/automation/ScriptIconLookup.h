@@ -9,7 +9,7 @@
 // Every wait is bounded: a refresh waits at most its time-out (plus 1.2 s with retry), the
 // authoritative list at most 5 s, and a scan that does not answer in time gives the cached list.
 // A refresh that misses its deadline is not cancelled; its late result is dropped. The providers
-// read main-thread state and run on the main thread (a command reaches them through its hop);
+// may be called on any thread: they read main-thread state through hops and wait outside them;
 // the parsing, matching and argument readers are pure.
 #include <cstdint>
 #include <optional>
@@ -77,7 +77,7 @@ std::optional<std::string> scriptIconIdentifier(const platform::appkit::ScriptVa
 /// then the Apple event's 'trgt' parameter; the first non-empty trimmed text.
 std::optional<std::string> targetIconArgument(const platform::appkit::ScriptCommand& command);
 
-// ---- Providers (main thread) ------------------------------------------------------------
+// ---- Providers (any thread) -------------------------------------------------------------
 /// The classification of the Accessibility service's item cache; never scans.
 std::vector<ScriptIconEntry> cachedScriptIconEntries();
 /// A rescan of the known owners, waited for `timeout` s; past it the cached entries, or with

@@ -73,10 +73,7 @@ std::string ScriptSnapshotPathPolicy::description(const Failure& failure) {
 
 platform::Result<void> ScriptSnapshotPathPolicy::write(const std::string& target,
                                                        std::string_view bytes) {
-    auto fileSystem = FileSystem::current();
-    if (auto created = fileSystem->createDirectory(parentFolder(target)); !created)
-        return tl::unexpected(created.error());
-    // The folder now exists: what the path names is checked again.
+    // Checked again before anything is made: what the path names may have changed since.
     auto recheck = validate(target);
     if (!recheck)
         return tl::unexpected(
@@ -84,7 +81,30 @@ platform::Result<void> ScriptSnapshotPathPolicy::write(const std::string& target
     if (*recheck != target)
         return tl::unexpected(
             platform::makeError("ScriptSnapshotPathPolicy", 2, "The snapshot path changed."));
-    return fileSystem->writeFile(target, bytes);
+    // Written below the root the check found, from the root down, never through a link: a folder
+    // swapped for a link since the check stops the write before anything is made where it points.
+    const std::string parent = resolvedFolder(parentFolder(target));
+    const std::string name = target.substr(target.rfind('/') + 1);
+    for (const auto& root : allowedRoots()) {
+        const std::string resolvedRoot = resolvedFolder(root);
+        if (!isInside(parent, resolvedRoot))
+            continue;
+        // The root is one of the program's own folders (what lies above it is the person's):
+        // made when missing, as the first snapshot into ~/Desktop/Screenshots needs.
+        if (!FileSystem::current()->fileExists(resolvedRoot))
+            if (auto made = FileSystem::current()->createDirectory(resolvedRoot); !made)
+                return tl::unexpected(made.error());
+        const std::string below =
+            parent == resolvedRoot ? "" : parent.substr(resolvedRoot.size() + 1) + "/";
+        auto written = FileSystem::current()->writeFileBeneath(resolvedRoot, below + name, bytes);
+        if (!written && (written.error().code == ELOOP || written.error().code == ENOTDIR))
+            return tl::unexpected(
+                platform::makeError("ScriptSnapshotPathPolicy", 1,
+                                    ValidationError::invalidExistingTarget().description()));
+        return written;
+    }
+    return tl::unexpected(
+        platform::makeError("ScriptSnapshotPathPolicy", 2, "The snapshot path changed."));
 }
 
 std::vector<std::string> ScriptSnapshotPathPolicy::allowedRoots() {

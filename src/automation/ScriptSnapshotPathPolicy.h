@@ -57,9 +57,11 @@ class ScriptSnapshotPathPolicy {
     /// The path to write (expanded and standardized; links in it are not resolved), or why not.
     static tl::expected<std::string, Failure> validate(std::string_view text);
 
-    /// Writes `bytes` to `target`, a path `validate` gave: makes its folder, checks the path again
-    /// (a link or folder put in its place meanwhile is refused) and writes. The error's
-    /// description says what went wrong.
+    /// Writes `bytes` to `target`, a path `validate` gave: checks the path again, then makes its
+    /// missing folders from the allowed root down and writes the file through a temporary one,
+    /// never following a link below the root (a link or folder put in the way meanwhile is
+    /// refused, and nothing is made outside the roots). The error's description says what went
+    /// wrong.
     static platform::Result<void> write(const std::string& target, std::string_view bytes);
 
     /// The four folders, in order, as written (not resolved).

@@ -6,27 +6,54 @@
 
 namespace tovelin {
 
-void TovelinScriptCommand::fail(std::string message) {
-    setScriptErrorNumber(kScriptCommandErrorNumber);
+namespace {
+
+constexpr double kSliceSeconds = 0.05;
+
+}  // namespace
+
+void TovelinScriptCommand::fail(std::string message, int number) {
+    setScriptErrorNumber(number);
     setScriptErrorString(std::move(message));
 }
 
 namespace detail {
 
-void spinScriptRunLoopSlice() {
-    auto* loop = platform::MainLoop::current();
-    if (loop && loop->isMainThread()) {
-        loop->runFor(platform::seconds(0.05));
-        return;
-    }
-    platform::blockingSleep(platform::seconds(0.05));
+void ScriptFillSignal::fill() {
+    filled_.store(true, std::memory_order_release);
+    wake_.signal();
 }
 
-void cancelActiveMoveTask() {
-    onScriptMainThread([] {
-        auto manager = MenuBarManager::shared();
-        if (manager && manager->activeMoveTask.valid() && !manager->activeMoveTask.isDone())
-            manager->activeMoveTask.cancel();
+bool ScriptFillSignal::waitUntil(platform::Instant deadline) {
+    auto* loop = platform::MainLoop::current();
+    const bool onMain = loop && loop->isMainThread();
+    while (!isFilled()) {
+        const auto now = platform::now();
+        if (now >= deadline)
+            break;
+        if (onMain)
+            loop->runFor(platform::seconds(kSliceSeconds));
+        else
+            (void)wake_.wait(deadline - now);
+    }
+    return isFilled();
+}
+
+void pauseScriptSlice() {
+    auto* loop = platform::MainLoop::current();
+    if (loop && loop->isMainThread())
+        loop->runFor(platform::seconds(kSliceSeconds));
+    else
+        platform::blockingSleep(platform::seconds(kSliceSeconds));
+}
+
+bool cancelOwnMove(const std::shared_ptr<ScriptTaskMove>& own) {
+    return onScriptMainThread([own] {
+        if (!own->move.valid())
+            return false;
+        if (!own->move.isDone())
+            own->move.cancel();
+        return true;
     });
 }
 
@@ -52,6 +79,21 @@ bool refuseRevealWithoutAuthentication(TovelinScriptCommand& command) {
 
 bool scriptProcessIsTrusted() {
     return platform::ax::isProcessTrusted();
+}
+
+bool waitForStartupToSettle(TovelinScriptCommand& command, double timeout) {
+    const auto deadline = platform::now() + platform::seconds(timeout);
+    auto settled = [] {
+        return onScriptMainThread([] { return !MenuBarManager::shared()->isSettlingStartup; });
+    };
+    while (!settled()) {
+        if (platform::now() >= deadline) {
+            command.fail(ScriptCommandMessages::notReady, kScriptCommandNotReadyErrorNumber);
+            return false;
+        }
+        detail::pauseScriptSlice();
+    }
+    return true;
 }
 
 }  // namespace tovelin

@@ -26,14 +26,25 @@ struct CommandClass {
 
 template <class T>
 CommandClass entry(std::string word, std::string className, bool direct,
-                   std::vector<TovelinScriptArgumentDefinition> arguments = {}) {
-    return {{std::move(word), std::move(className), direct, std::move(arguments)},
+                   std::vector<TovelinScriptArgumentDefinition> arguments = {},
+                   double startupWait = 0) {
+    return {{std::move(word), std::move(className), direct, std::move(arguments), startupWait},
             [](ScriptCommandDescription description) -> std::unique_ptr<TovelinScriptCommand> {
                 return std::make_unique<T>(std::move(description));
             }};
 }
 
+/// A command that reads or moves icons, with the deadline of its own wait.
+template <class T>
+CommandClass iconEntry(std::string word, std::string className, bool direct, double startupWait,
+                       std::vector<TovelinScriptArgumentDefinition> arguments = {}) {
+    return entry<T>(std::move(word), std::move(className), direct, std::move(arguments),
+                    startupWait);
+}
+
 const std::vector<TovelinScriptArgumentDefinition> kTargetIcon{{"target icon", "trgt"}};
+// The deadlines of the icon commands' own waits.
+constexpr double kListing = 15, kMove = 9, kActivation = 20;
 
 const std::vector<CommandClass> kCommandClasses{
     entry<ToggleCommand>("toggle", "ToggleCommand", false),
@@ -55,29 +66,37 @@ const std::vector<CommandClass> kCommandClasses{
                                            "QueueBrowsePanelSnapshotCommand", true),
     entry<QueueSettingsWindowSnapshotCommand>("queue settings window snapshot",
                                               "QueueSettingsWindowSnapshotCommand", true),
-    entry<ListIconsCommand>("list icons", "ListIconsCommand", false),
-    entry<ListIconZonesCommand>("list icon zones", "ListIconZonesCommand", false),
-    entry<ListAuthoritativeIconZonesCommand>("list authoritative icon zones",
-                                             "ListAuthoritativeIconZonesCommand", false),
-    entry<ListIconZoneGeometryCommand>("list icon zone geometry", "ListIconZoneGeometryCommand",
-                                       false),
-    entry<HideIconCommand>("hide icon", "HideIconCommand", true),
-    entry<ShowIconCommand>("show icon", "ShowIconCommand", true),
-    entry<MoveIconToVisibleCommand>("move icon to visible", "MoveIconToVisibleCommand", true),
-    entry<MoveIconToHiddenCommand>("move icon to hidden", "MoveIconToHiddenCommand", true),
-    entry<MoveIconToAlwaysHiddenCommand>("move icon to always hidden",
-                                         "MoveIconToAlwaysHiddenCommand", true),
-    entry<MoveIconBeforeCommand>("move icon before", "MoveIconBeforeCommand", true, kTargetIcon),
-    entry<MoveIconAfterCommand>("move icon after", "MoveIconAfterCommand", true, kTargetIcon),
-    entry<ActivateIconCommand>("activate icon", "ActivateIconCommand", true),
-    entry<RightClickIconCommand>("right click icon", "RightClickIconCommand", true),
-    entry<ActivateBrowseIconCommand>("activate browse icon", "ActivateBrowseIconCommand", true),
-    entry<RightClickBrowseIconCommand>("right click browse icon", "RightClickBrowseIconCommand",
-                                       true),
+    iconEntry<ListIconsCommand>("list icons", "ListIconsCommand", false, kListing),
+    iconEntry<ListIconZonesCommand>("list icon zones", "ListIconZonesCommand", false, kListing),
+    iconEntry<ListAuthoritativeIconZonesCommand>(
+        "list authoritative icon zones", "ListAuthoritativeIconZonesCommand", false, kListing),
+    iconEntry<ListIconZoneGeometryCommand>("list icon zone geometry", "ListIconZoneGeometryCommand",
+                                           false, kListing),
+    iconEntry<HideIconCommand>("hide icon", "HideIconCommand", true, kMove),
+    iconEntry<ShowIconCommand>("show icon", "ShowIconCommand", true, kMove),
+    iconEntry<MoveIconToVisibleCommand>("move icon to visible", "MoveIconToVisibleCommand", true,
+                                        kMove),
+    iconEntry<MoveIconToHiddenCommand>("move icon to hidden", "MoveIconToHiddenCommand", true,
+                                       kMove),
+    iconEntry<MoveIconToAlwaysHiddenCommand>("move icon to always hidden",
+                                             "MoveIconToAlwaysHiddenCommand", true, kMove),
+    iconEntry<MoveIconBeforeCommand>("move icon before", "MoveIconBeforeCommand", true, kMove,
+                                     kTargetIcon),
+    iconEntry<MoveIconAfterCommand>("move icon after", "MoveIconAfterCommand", true, kMove,
+                                    kTargetIcon),
+    iconEntry<ActivateIconCommand>("activate icon", "ActivateIconCommand", true, kActivation),
+    iconEntry<RightClickIconCommand>("right click icon", "RightClickIconCommand", true,
+                                     kActivation),
+    iconEntry<ActivateBrowseIconCommand>("activate browse icon", "ActivateBrowseIconCommand", true,
+                                         kActivation),
+    iconEntry<RightClickBrowseIconCommand>("right click browse icon", "RightClickBrowseIconCommand",
+                                           true, kActivation),
     entry<ActivationDiagnosticsCommand>("activation diagnostics", "ActivationDiagnosticsCommand",
                                         false),
     entry<BrowsePanelDiagnosticsCommand>("browse panel diagnostics",
                                          "BrowsePanelDiagnosticsCommand", false),
+    // The snapshot reports the start-up's own state (whether the items are valid yet) and waits
+    // for the geometry itself.
     entry<LayoutSnapshotCommand>("layout snapshot", "LayoutSnapshotCommand", false),
 };
 
@@ -137,7 +156,10 @@ TovelinScriptReply performTovelinScriptCommand(ScriptCommandDescription descript
     if (!command)
         return {{}, kScriptCommandErrorNumber, "Tovelin has no script command " + className + "."};
     TovelinScriptReply reply;
-    reply.result = command->performDefaultImplementation();
+    const auto* definition = tovelinScriptCommandNamed(className);
+    if (!definition || definition->startupWait <= 0 ||
+        waitForStartupToSettle(*command, definition->startupWait))
+        reply.result = command->performDefaultImplementation();
     reply.errorNumber = command->scriptErrorNumber();
     reply.errorString = command->scriptErrorString();
     return reply;

@@ -29,6 +29,9 @@ struct TovelinScriptCommandDefinition {
     std::string className;    // "MoveIconBeforeCommand"
     bool takesDirectParameter = false;
     std::vector<TovelinScriptArgumentDefinition> arguments;
+    /// For a command that reads or moves icons: how long it waits for the start-up to settle
+    /// before it answers "not ready" (its own deadline); 0 for the others.
+    double startupWait = 0;
 };
 
 /// Every command the definition maps, in its order.
@@ -47,7 +50,8 @@ struct TovelinScriptReply {
     std::optional<std::string> errorString;
 };
 
-/// Makes and performs the command; an unknown class is an error reply.
+/// Makes and performs the command (after the start-up has settled, for a command that reads or
+/// moves icons); an unknown class is an error reply.
 TovelinScriptReply performTovelinScriptCommand(
     platform::appkit::ScriptCommandDescription description);
 

@@ -77,12 +77,10 @@ CaptureSettingsWindowSnapshotCommand::performDefaultImplementation() {
     auto path = snapshotPathArgument(*this);
     if (!path)
         return {};
-    // The wait runs on the main thread, so its slices let the window draw and the writer finish.
-    const bool written = onScriptMainThread([target = *path] {
-        auto result = runLoopWait<bool>(kSettingsSnapshotDeadline,
-                                        [target] { return writeSettingsWindowSnapshot(target); });
-        return result.value_or(false);
-    });
+    // The writer is a main-thread task that lets the window draw; the command waits for it.
+    const bool written = runLoopWait<bool>(kSettingsSnapshotDeadline, [target = *path] {
+                             return writeSettingsWindowSnapshot(target);
+                         }).value_or(false);
     return answer(*this, written, kSettingsWindowFailed);
 }
 

@@ -5,8 +5,8 @@
 // touched; the pictures themselves are made by the windows' owners on the main thread.
 //
 // The three capturing commands answer true once the owner wrote the file, or fail with a sentence
-// saying which window must be visible first; the settings window's writer is waited for at most
-// 20 s (spinning the main loop, so the window can draw). The two queuing commands answer true at
+// saying which window must be visible first; the settings window's writer, a main-thread task
+// that lets the window draw, is waited for at most 20 s. The two queuing commands answer true at
 // once and ask the owner 0.7 s later, when a window just opened by the same script has settled;
 // what that late capture gives is the owner's to log, never the script's to hear.
 #include <optional>

@@ -97,13 +97,10 @@ AccessibilityClickService::ClickResult AccessibilityClickService::clickMenuBarIt
     if (!running.empty())
         return clickViaAccessibility(running.front().processIdentifier(), request);
 
+    // Whatever stands where an owner's icon stood is someone else's: a press there clicks the
+    // neighbour that moved into its place, never the icon of an application that has quit.
     kLog.error("App not running: %s", bundleID);
-    auto point = rawSpatialFallbackPoint(bundleID, fallbackCenter, allowImmediateFallbackCenter,
-                                         "app not running");
-    if (!point)
-        return {false, "not-run (app not running)"};
-    kLog.info("App missing; using spatial fallback click for %s", bundleID);
-    return {clickAt(*point, isRightClick), "unavailable (app not running; spatial fallback)"};
+    return {false, "not-run (app not running)"};
 }
 
 AccessibilityClickService::ClickResult AccessibilityClickService::clickViaAccessibility(

@@ -21,6 +21,8 @@ constexpr int kPollMilliseconds = 50;
 constexpr int kPositionlessPolls = 3;
 /// The longest a click attempt waits when a reaction must be observed.
 constexpr int kObservableReactionTimeoutMs = 1800;
+/// A fallback click aims this far below the top of the menu bar's screen.
+constexpr double kMenuBarLineOffset = 15;
 
 bool hasPreciseIdentity(const RunningApp& app) {
     return app.menuExtraIdentifier.has_value() || app.statusItemIndex.has_value();
@@ -174,14 +176,19 @@ platform::Async<std::pair<RunningApp, std::string>> SearchService::resolveClickT
 
 std::optional<platform::Point> SearchService::spatialFallbackCenter(
     const RunningApp& target, const std::optional<RunningApp>& original,
-    const std::optional<platform::Rect>& screenFrame) {
+    const std::optional<platform::Rect>& screenFrame, std::optional<double> primaryMaxY) {
     auto accepted = [&](double x) {
         return !screenFrame || (x >= screenFrame->minX() - 6 && x <= screenFrame->maxX() + 6);
     };
+    // The menu bar the icons stand on: a display above the primary has its bar at negative y,
+    // and 15 points down from the primary's top would press whatever stands on the primary's.
+    double y = kMenuBarLineOffset;
+    if (screenFrame && primaryMaxY)
+        y += *primaryMaxY - screenFrame->maxY();
     if (target.xPosition && accepted(*target.xPosition))
-        return platform::Point{*target.xPosition + halfWidth(target), 15};
+        return platform::Point{*target.xPosition + halfWidth(target), y};
     if (original && original->xPosition && accepted(*original->xPosition))
-        return platform::Point{*original->xPosition + halfWidth(*original), 15};
+        return platform::Point{*original->xPosition + halfWidth(*original), y};
     if (target.xPosition || (original && original->xPosition))
         platform::Logger{"com.tovelin.app", "SearchService"}.info(
             "Skipping spatial fallback for %{private}s: no on-screen fallback center survived "

@@ -50,8 +50,12 @@ class SearchServiceProtocol {
                                               bool allowEstimatedFallback,
                                               bool promotePinnedAlwaysHidden) = 0;
     virtual platform::Async<SearchClassifiedApps> refreshClassifiedAppsFromKnownOwners() = 0;
-    virtual platform::Async<void> activate(RunningApp app, bool isRightClick,
-                                           ActivationOrigin origin) = 0;
+    /// The zones as the script listing names them, which every count a window shows follows.
+    virtual SearchClassifiedApps alwaysHiddenToldApartWhileHidden(
+        SearchClassifiedApps classified) = 0;
+    /// Clicks the icon; answers why nothing could be clicked when a person can see to it.
+    virtual platform::Async<std::optional<SearchServiceSupport::ActivationProblem>> activate(
+        RunningApp app, bool isRightClick, ActivationOrigin origin) = 0;
 };
 
 class SearchService : public SearchServiceProtocol,
@@ -107,7 +111,7 @@ class SearchService : public SearchServiceProtocol,
     /// (positions a move kept from its last look with every section shown) against the boundary
     /// measured then. In any other state the classification is left as it is. The script
     /// commands' zones go by it: a move to Hidden must not be believed done for such an icon.
-    SearchClassifiedApps alwaysHiddenToldApartWhileHidden(SearchClassifiedApps classified);
+    SearchClassifiedApps alwaysHiddenToldApartWhileHidden(SearchClassifiedApps classified) override;
     /// While the icons are hidden, the always-hidden separator's right edge as its window stands
     /// now, in the hiding layout: past the left edge of the status items' screen. None in any
     /// other layout.
@@ -149,9 +153,12 @@ class SearchService : public SearchServiceProtocol,
                                                                double separatorWidth);
 
     // ---- Activation ------------------------------------------------------------------------
-    /// Clicks `app` as its caller listed it; the outcome is `lastActivationDiagnostics`.
-    platform::Async<void> activate(RunningApp app, bool isRightClick,
-                                   ActivationOrigin origin) override;
+    /// Clicks `app` as its caller listed it; the outcome is `lastActivationDiagnostics`. An icon
+    /// whose owner no longer runs is neither revealed nor clicked, nor is one that stands under
+    /// the camera housing once revealed (no click reaches it there); one the front application's
+    /// menus cover is clicked once they have left the bar. Either answer says why.
+    platform::Async<std::optional<SearchServiceSupport::ActivationProblem>> activate(
+        RunningApp app, bool isRightClick, ActivationOrigin origin) override;
     /// Releases the gate for `app`.
     void finishActivation(const RunningApp& app);
     /// Authentication is required and the icons are hidden.
@@ -177,10 +184,13 @@ class SearchService : public SearchServiceProtocol,
     /// ("forceRefresh=… items=… method=…").
     platform::Async<std::pair<RunningApp, std::string>> resolveClickTarget(RunningApp app,
                                                                            bool forceRefresh);
-    /// The point to click when the Accessibility path cannot be used (top-left coordinates).
+    /// The point to click when the Accessibility path cannot be used (top-left coordinates): on
+    /// the menu bar of `screenFrame` (AppKit; the status items' screen), whose top lies
+    /// `primaryMaxY` - its top below the primary screen's, 15 points below that top.
     static std::optional<platform::Point> spatialFallbackCenter(
         const RunningApp& target, const std::optional<RunningApp>& original,
-        const std::optional<platform::Rect>& screenFrame);
+        const std::optional<platform::Rect>& screenFrame,
+        std::optional<double> primaryMaxY = std::nullopt);
     /// One click through the click service, raced against the time-out; awaits both.
     platform::Async<SearchClickAttemptResult> performTimedClickAttempt(
         SearchClickAttemptRequest request, int timeoutMs);
@@ -206,6 +216,26 @@ class SearchService : public SearchServiceProtocol,
     const platform::Logger logger{"com.tovelin.app", "SearchService"};
 
   private:
+    /// What every click request of one activation is made from.
+    struct ClickContext {
+        RunningApp requested;
+        bool isRightClick = false;
+        ActivationOrigin origin = ActivationOrigin::direct;
+        bool revealOrBrowseFlow = false;
+    };
+    SearchClickAttemptRequest clickRequest(const ClickContext& context, const RunningApp& target,
+                                           bool retry);
+    /// The first attempt and, when it gets one, the forced-refresh retry; true when one counted.
+    platform::Async<bool> clickWithRetry(ClickContext context,
+                                         std::pair<RunningApp, std::string> resolved,
+                                         ActivationDiagnostics& record);
+    /// Why the revealed target cannot take a click where it stands; none when it can (the front
+    /// application's menus over it are sent away first).
+    std::optional<SearchServiceSupport::ActivationProblem> clearWayToTarget(
+        const RunningApp& target);
+    /// No click counted: the browse panel stays as it is, other origins activate the owner.
+    void failActivation(const RunningApp& app, bool isRightClick, ActivationOrigin origin,
+                        ActivationDiagnostics& record);
     SeparatorReadings liveSeparatorReadings();
     /// Ends an activation: records the diagnostics, releases the gate, tells the browse window.
     void endActivation(const RunningApp& app, ActivationDiagnostics diagnostics,

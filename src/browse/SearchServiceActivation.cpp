@@ -9,6 +9,7 @@
 #include "app/MenuBarManager.h"
 #include "browse/SearchService.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/move/AccessibilityInteractionPolicy.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
@@ -30,6 +31,8 @@ constexpr double kSlowAttempt = 1.5;
 constexpr double kSlowAttemptLog = 1.2;
 /// Icons this far from the origin are off every screen the browse panel could sit on.
 constexpr double kFarOffScreen = 2000;
+/// An icon this close to the front application's last menu counts as covered by the menus.
+constexpr double kMenuOverlapMargin = 2;
 
 const char* flag(bool b) {
     return b ? "true" : "false";
@@ -89,11 +92,77 @@ void SearchService::endActivation(const RunningApp& app, ActivationDiagnostics d
         SearchWindowController::shared()->noteBrowseActivationFinished();
 }
 
-platform::Async<void> SearchService::activate(RunningApp app, bool isRightClick,
-                                              ActivationOrigin origin) {
+namespace {
+
+/// What one activation knows once its icon's zone is revealed.
+struct Reveal {
+    bool didReveal = false;
+    bool revealedAll = false;
+    bool refused = false;  // the authentication before an all-sections reveal failed
+};
+
+platform::Async<Reveal> revealFor(std::shared_ptr<MenuBarManager> manager, bool all,
+                                  bool needsAuthentication) {
+    Reveal r;
+    if (!all) {
+        r.didReveal =
+            co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
+        co_return r;
+    }
+    if (needsAuthentication) {
+        bool shown =
+            co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
+        if (!shown) {
+            r.refused = true;
+            co_return r;
+        }
+    }
+    co_await manager->hidingService->showAll();
+    r.didReveal = r.revealedAll = true;
+    co_return r;
+}
+
+/// Whether the owner of `app`, or a process of its helper family, runs: a family's icon may
+/// belong to any of its processes.
+bool ownerRuns(const RunningApp& app) {
+    return SearchServiceSupport::helperFamilyKey(app) ||
+           !platform::appkit::RunningApplication::runningApplications(app.bundleId).empty();
+}
+
+}  // namespace
+
+std::optional<SearchServiceSupport::ActivationProblem> SearchService::clearWayToTarget(
+    const RunningApp& target) {
+    using Problem = SearchServiceSupport::ActivationProblem;
+    if (!target.xPosition || !target.width || *target.width <= 0)
+        return std::nullopt;
+    const double x = *target.xPosition, width = *target.width;
+    if (AccessibilityInteractionPolicy::overlapsCameraHousing(x, width, mainStatusItemScreenFrame(),
+                                                              ScreenSnapshot::current().screens)) {
+        logger.info("Not clicking %{private}s: it stands under the camera housing",
+                    target.bundleId);
+        return Problem::underCameraHousing;
+    }
+    auto manager = MenuBarManager::shared();
+    MenuBarVisibilityWorkflow& visibility = manager->visibilityWorkflow();
+    const std::optional<platform::Rect> menus = visibility.frontmostApplicationMenuFrame();
+    if (!menus || !(x <= menus->maxX() + kMenuOverlapMargin && x + width > menus->minX()))
+        return std::nullopt;
+    // The front application's menus cover the icon: they leave the bar while this application
+    // is the active one, as for a reveal in the menu bar itself.
+    visibility.suppressApplicationMenus();
+    if (manager->isAppMenuSuppressed)
+        return std::nullopt;
+    logger.info("Not clicking %{private}s: the front application's menus cover it",
+                target.bundleId);
+    return Problem::coveredByMenus;
+}
+
+platform::Async<std::optional<SearchServiceSupport::ActivationProblem>> SearchService::activate(
+    RunningApp app, bool isRightClick, ActivationOrigin origin) {
+    using Problem = SearchServiceSupport::ActivationProblem;
     auto self = shared_from_this();
     auto manager = MenuBarManager::shared();
-    auto accessibility = AccessibilityService::shared();
     platform::MainLoop& loop = platform::mainLoop();
     if (origin == Origin::browsePanel)
         SearchWindowController::shared()->noteBrowseActivationStarted();
@@ -106,7 +175,17 @@ platform::Async<void> SearchService::activate(RunningApp app, bool isRightClick,
     if (!self->activationGate.begin(app.uniqueId(), app.name, loop.wallNow())) {
         record.finalOutcome = "skipped (activation already in flight or debounced)";
         self->endActivation(app, std::move(record), origin, false);
-        co_return;
+        co_return std::nullopt;
+    }
+
+    // An icon whose owner quit is not revealed and not clicked: whatever stands where it stood
+    // belongs to someone else.
+    if (!ownerRuns(app)) {
+        self->logger.info("Not activating %{private}s: its application is not running",
+                          app.bundleId);
+        self->failActivation(app, isRightClick, origin, record);
+        self->endActivation(app, std::move(record), origin, true);
+        co_return Problem::ownerNotRunning;
     }
 
     // Reveal: all sections for pinned and far off-screen icons, else the Hidden zone.
@@ -115,31 +194,20 @@ platform::Async<void> SearchService::activate(RunningApp app, bool isRightClick,
                         std::find(pins.begin(), pins.end(), app.bundleId) != pins.end();
     const bool farOffScreen =
         origin == Origin::browsePanel && app.xPosition && std::abs(*app.xPosition) >= kFarOffScreen;
-    bool didReveal = false;
-    bool revealedAll = false;
-    if (pinned || farOffScreen) {
-        if (self->requiresAuthenticationBeforeReveal()) {
-            bool shown = co_await manager->visibilityWorkflow().showHiddenItemsNow(
-                MenuBarRevealTrigger::search);
-            if (!shown) {
-                record.finalOutcome = "aborted (auth failed before always-hidden reveal)";
-                self->endActivation(app, std::move(record), origin, true);
-                co_return;
-            }
-        }
-        co_await manager->hidingService->showAll();
-        didReveal = true;
-        revealedAll = true;
-    } else {
-        didReveal =
-            co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
+    const bool all = pinned || farOffScreen;
+    Reveal reveal =
+        co_await revealFor(manager, all, all && self->requiresAuthenticationBeforeReveal());
+    if (reveal.refused) {
+        record.finalOutcome = "aborted (auth failed before always-hidden reveal)";
+        self->endActivation(app, std::move(record), origin, true);
+        co_return std::nullopt;
     }
+    const bool didReveal = reveal.didReveal;
     record.didReveal = didReveal;
 
     const bool browseInvolved =
         origin == Origin::browsePanel || SearchWindowController::shared()->isBrowseSessionActive;
     const bool revealOrBrowseFlow = didReveal || browseInvolved;
-    const bool requestedPrefersHardware = preferHardwareFirst(app, isRightClick, origin);
 
     // Settle, then wait for the icon unless a synthesized click comes first at a known place.
     if (!didReveal) {
@@ -147,51 +215,81 @@ platform::Async<void> SearchService::activate(RunningApp app, bool isRightClick,
     } else {
         bool paused = co_await platform::sleep(platform::seconds(kSettlePause));
         (void)paused;  // a cut-short pause counts as elapsed
-        if (requestedPrefersHardware && !revealedAll && app.xPosition && *app.xPosition >= 0)
+        if (preferHardwareFirst(app, isRightClick, origin) && !reveal.revealedAll &&
+            app.xPosition && *app.xPosition >= 0)
             record.waitOutcome = "skipped (preferHardwareFirst)";
         else
             record.waitOutcome = co_await self->waitForIconOnScreen(app, kOnScreenWaitMs);
     }
 
-    const std::optional<platform::Rect> screenFrame = self->mainStatusItemScreenFrame();
-    auto ownerWithoutExtrasBar = [&](const RunningApp& target) {
-        return accessibility->bundlesWithoutExtrasMenuBar.contains(target.bundleId);
-    };
-    // One request for a target; the retry's shortcut to the fallback centre needs a reveal or
-    // browse flow for the hardware-first reason.
-    auto makeRequest = [&](const RunningApp& target, bool retry) {
-        SearchClickAttemptRequest request;
-        request.target = target;
-        request.fallbackCenter = spatialFallbackCenter(target, app, screenFrame);
-        request.isRightClick = isRightClick;
-        request.preferHardwareFirst = preferHardwareFirst(target, isRightClick, origin);
-        const bool shortcut = ownerWithoutExtrasBar(target) || !hasPreciseIdentity(target) ||
-                              (request.preferHardwareFirst && (!retry || revealOrBrowseFlow));
-        const bool onScreen = SearchServiceSupport::isOnAnyScreen(request.fallbackCenter);
-        if (!retry && !revealOrBrowseFlow)
-            request.allowImmediateFallbackCenter = true;
-        else
-            request.allowImmediateFallbackCenter = onScreen && shortcut;
-        request.requireObservableReaction = revealOrBrowseFlow;
-        return request;
-    };
-
+    const ClickContext context{app, isRightClick, origin, revealOrBrowseFlow};
     std::pair<RunningApp, std::string> resolved =
         co_await self->resolveClickTarget(app, revealOrBrowseFlow);
-    SearchClickAttemptRequest first = makeRequest(resolved.first, false);
+    std::optional<Problem> problem = self->clearWayToTarget(resolved.first);
+    bool accepted = false;
+    if (problem) {
+        record.initialResolution = resolved.second;
+        record.initialTarget = SearchServiceSupport::appDescription(resolved.first);
+        record.firstAttempt = record.retryAttempt =
+            fmt::format("skipped ({})", SearchServiceSupport::problemText(*problem));
+    } else {
+        accepted = co_await self->clickWithRetry(context, std::move(resolved), record);
+    }
+    if (!accepted)
+        self->failActivation(app, isRightClick, origin, record);
+
+    if (didReveal)
+        manager->visibilityWorkflow().scheduleSearchRehide(
+            manager->settings.peek().findIconRehideDelay);
+    self->logger.info(
+        "Activation finished outcome=%{public}s resolution=%{public}s wait=%{public}s",
+        record.finalOutcome, record.initialResolution, record.waitOutcome);
+    self->endActivation(app, std::move(record), origin, true);
+    co_return problem;
+}
+
+SearchClickAttemptRequest SearchService::clickRequest(const ClickContext& c,
+                                                      const RunningApp& target, bool retry) {
+    auto accessibility = AccessibilityService::shared();
+    SearchClickAttemptRequest request;
+    request.target = target;
+    request.fallbackCenter = spatialFallbackCenter(target, c.requested, mainStatusItemScreenFrame(),
+                                                   SearchServiceSupport::primaryScreenMaxY());
+    request.isRightClick = c.isRightClick;
+    request.preferHardwareFirst = preferHardwareFirst(target, c.isRightClick, c.origin);
+    // The retry's shortcut to the fallback centre needs a reveal or browse flow for the
+    // hardware-first reason.
+    const bool shortcut = accessibility->bundlesWithoutExtrasMenuBar.contains(target.bundleId) ||
+                          !hasPreciseIdentity(target) ||
+                          (request.preferHardwareFirst && (!retry || c.revealOrBrowseFlow));
+    const bool onScreen = SearchServiceSupport::isOnAnyScreen(request.fallbackCenter);
+    if (!retry && !c.revealOrBrowseFlow)
+        request.allowImmediateFallbackCenter = true;
+    else
+        request.allowImmediateFallbackCenter = onScreen && shortcut;
+    request.requireObservableReaction = c.revealOrBrowseFlow;
+    return request;
+}
+
+platform::Async<bool> SearchService::clickWithRetry(ClickContext c,
+                                                    std::pair<RunningApp, std::string> resolved,
+                                                    ActivationDiagnostics& record) {
+    auto self = shared_from_this();
+    platform::MainLoop& loop = platform::mainLoop();
+    SearchClickAttemptRequest first = self->clickRequest(c, resolved.first, false);
     record.initialResolution = resolved.second;
     record.initialTarget = SearchServiceSupport::appDescription(resolved.first);
     record.preferHardwareFirst = first.preferHardwareFirst;
     self->logger.info(
         "Activation start requested=%{private}s resolved=%{private}s didReveal=%{bool,public}d "
         "preferHardwareFirst=%{bool,public}d",
-        record.requestedApp, record.initialTarget, didReveal, first.preferHardwareFirst);
+        record.requestedApp, record.initialTarget, record.didReveal, first.preferHardwareFirst);
 
     platform::Instant started = loop.now();
     SearchClickAttemptResult attempt =
         co_await self->clickAttempt(first, self->clickAttemptTimeoutMs);
     double duration = std::chrono::duration<double>(loop.now() - started).count();
-    bool accepted = acceptsAttempt(attempt, revealOrBrowseFlow);
+    bool accepted = acceptsAttempt(attempt, c.revealOrBrowseFlow);
     record.firstAttempt = fmt::format(
         "success={} accepted={} timedOut={} durationMs={} fallbackCenter={} "
         "allowImmediateFallbackCenter={} requireObservableReaction={} verification={}",
@@ -208,79 +306,72 @@ platform::Async<void> SearchService::activate(RunningApp app, bool isRightClick,
     if (attempt.timedOut)
         self->logger.error("Click attempt timed out after %{public}ldms",
                            static_cast<long>(self->clickAttemptTimeoutMs));
-
     if (accepted) {
         record.retryAttempt = "not-needed";
         record.finalOutcome = "click succeeded";
-    } else {
-        auto skip =
-            retrySkipReason(ownerWithoutExtrasBar(resolved.first), attempt.timedOut, duration);
-        if (skip) {
-            if (*skip == "AXExtrasMenuBar unavailable")
-                self->logger.info(
-                    "Click failed and AXExtrasMenuBar is unavailable; skipping forced-refresh "
-                    "retry");
-            else if (*skip == "first attempt timed out")
-                self->logger.info("Click failed after timeout; skipping forced-refresh retry");
-            else
-                self->logger.info("Click failed after slow attempt; skipping forced-refresh retry");
-            record.retryAttempt = "skipped (" + *skip + ")";
-        } else {
-            self->logger.info("Click failed, retrying after forced menu bar refresh");
-            std::pair<RunningApp, std::string> again = co_await self->resolveClickTarget(app, true);
-            SearchClickAttemptRequest retry = makeRequest(again.first, true);
-            platform::Instant retryStarted = loop.now();
-            SearchClickAttemptResult second =
-                co_await self->clickAttempt(retry, self->clickAttemptTimeoutMs);
-            double retryDuration = std::chrono::duration<double>(loop.now() - retryStarted).count();
-            bool retryAccepted = acceptsAttempt(second, revealOrBrowseFlow);
-            record.retryAttempt = fmt::format(
-                "success={} accepted={} timedOut={} durationMs={} resolution={} target={} "
-                "fallbackCenter={} allowImmediateFallbackCenter={} requireObservableReaction={} "
-                "verification={}",
-                flag(second.success), flag(retryAccepted), flag(second.timedOut),
-                static_cast<long long>(retryDuration * 1000), again.second,
-                SearchServiceSupport::appDescription(again.first),
-                SearchServiceSupport::pointText(retry.fallbackCenter),
-                flag(retry.allowImmediateFallbackCenter), flag(retry.requireObservableReaction),
-                second.verification);
-            if (second.success && !retryAccepted)
-                self->logger.info(
-                    "Rejecting unverified retry click success for revealed/browse-session "
-                    "activation");
-            accepted = retryAccepted;
-            if (accepted)
-                record.finalOutcome = "click succeeded";
-        }
+        co_return true;
     }
 
-    if (!accepted) {
-        if (origin == Origin::browsePanel) {
-            self->logger.info("Click failed for browse-panel %{public}s; keeping panel active",
-                              isRightClick ? "right-click" : "left-click");
-            record.finalOutcome = "click failed (kept browse panel active)";
-        } else {
-            auto owners = platform::appkit::RunningApplication::runningApplications(app.bundleId);
-            if (owners.empty()) {
-                // Nothing was activated: the record says so instead of claiming the fallback.
-                record.finalOutcome = "workspace activation fallback (owner not running)";
-            } else {
-                auto application = platform::appkit::Application::shared();
-                if (application->isActive())
-                    application->yieldActivation(owners.front().processIdentifier());
-                (void)owners.front().activate();
-                record.finalOutcome = "workspace activation fallback";
-            }
-        }
+    const bool withoutExtrasBar =
+        AccessibilityService::shared()->bundlesWithoutExtrasMenuBar.contains(
+            resolved.first.bundleId);
+    if (auto skip = retrySkipReason(withoutExtrasBar, attempt.timedOut, duration)) {
+        if (*skip == "AXExtrasMenuBar unavailable")
+            self->logger.info(
+                "Click failed and AXExtrasMenuBar is unavailable; skipping forced-refresh retry");
+        else if (*skip == "first attempt timed out")
+            self->logger.info("Click failed after timeout; skipping forced-refresh retry");
+        else
+            self->logger.info("Click failed after slow attempt; skipping forced-refresh retry");
+        record.retryAttempt = "skipped (" + *skip + ")";
+        co_return false;
     }
 
-    if (didReveal)
-        manager->visibilityWorkflow().scheduleSearchRehide(
-            manager->settings.peek().findIconRehideDelay);
-    self->logger.info(
-        "Activation finished outcome=%{public}s resolution=%{public}s wait=%{public}s",
-        record.finalOutcome, record.initialResolution, record.waitOutcome);
-    self->endActivation(app, std::move(record), origin, true);
+    self->logger.info("Click failed, retrying after forced menu bar refresh");
+    std::pair<RunningApp, std::string> again = co_await self->resolveClickTarget(c.requested, true);
+    SearchClickAttemptRequest retry = self->clickRequest(c, again.first, true);
+    platform::Instant retryStarted = loop.now();
+    SearchClickAttemptResult second =
+        co_await self->clickAttempt(retry, self->clickAttemptTimeoutMs);
+    double retryDuration = std::chrono::duration<double>(loop.now() - retryStarted).count();
+    bool retryAccepted = acceptsAttempt(second, c.revealOrBrowseFlow);
+    record.retryAttempt = fmt::format(
+        "success={} accepted={} timedOut={} durationMs={} resolution={} target={} "
+        "fallbackCenter={} allowImmediateFallbackCenter={} requireObservableReaction={} "
+        "verification={}",
+        flag(second.success), flag(retryAccepted), flag(second.timedOut),
+        static_cast<long long>(retryDuration * 1000), again.second,
+        SearchServiceSupport::appDescription(again.first),
+        SearchServiceSupport::pointText(retry.fallbackCenter),
+        flag(retry.allowImmediateFallbackCenter), flag(retry.requireObservableReaction),
+        second.verification);
+    if (second.success && !retryAccepted)
+        self->logger.info(
+            "Rejecting unverified retry click success for revealed/browse-session activation");
+    if (retryAccepted)
+        record.finalOutcome = "click succeeded";
+    co_return retryAccepted;
+}
+
+void SearchService::failActivation(const RunningApp& app, bool isRightClick,
+                                   ActivationOrigin origin, ActivationDiagnostics& record) {
+    if (origin == Origin::browsePanel) {
+        logger.info("Click failed for browse-panel %{public}s; keeping panel active",
+                    isRightClick ? "right-click" : "left-click");
+        record.finalOutcome = "click failed (kept browse panel active)";
+        return;
+    }
+    auto owners = platform::appkit::RunningApplication::runningApplications(app.bundleId);
+    if (owners.empty()) {
+        // Nothing was activated: the record says so instead of claiming the fallback.
+        record.finalOutcome = "workspace activation fallback (owner not running)";
+        return;
+    }
+    auto application = platform::appkit::Application::shared();
+    if (application->isActive())
+        application->yieldActivation(owners.front().processIdentifier());
+    (void)owners.front().activate();
+    record.finalOutcome = "workspace activation fallback";
 }
 
 }  // namespace tovelin

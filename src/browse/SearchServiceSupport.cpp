@@ -129,6 +129,13 @@ bool SearchServiceSupport::isOnAnyScreen(const std::optional<platform::Point>& p
     return false;
 }
 
+std::optional<double> SearchServiceSupport::primaryScreenMaxY() {
+    auto screens = platform::appkit::Screen::screens();
+    if (screens.empty())
+        return std::nullopt;
+    return screens.front().frame().maxY();
+}
+
 bool SearchServiceSupport::isOnAnyScreen(const std::optional<platform::Point>& point) {
     std::vector<platform::Rect> frames;
     for (const auto& screen : platform::appkit::Screen::screens())
@@ -136,6 +143,18 @@ bool SearchServiceSupport::isOnAnyScreen(const std::optional<platform::Point>& p
     // The primary screen (the first) is the reference of the top-left convention.
     const double primaryMaxY = frames.empty() ? 0 : frames.front().maxY();
     return isOnAnyScreen(point, frames, primaryMaxY);
+}
+
+std::string_view SearchServiceSupport::problemText(ActivationProblem problem) {
+    switch (problem) {
+        case ActivationProblem::ownerNotRunning:
+            return "app not running";
+        case ActivationProblem::underCameraHousing:
+            return "icon under the camera housing";
+        case ActivationProblem::coveredByMenus:
+            return "icon under the application menus";
+    }
+    return "app not running";
 }
 
 std::string_view SearchServiceSupport::originText(ActivationOrigin origin) {

@@ -32,6 +32,13 @@ class SearchServiceSupport {
     /// "direct", "browsePanel" or "automation".
     static std::string_view originText(ActivationOrigin origin);
 
+    /// Why an activation clicked nothing, where a person can do something about it: the owner
+    /// quit, the icon stands under the camera housing, or the front application's menus cover it
+    /// (and cannot be sent away while the Dock icon shows).
+    enum class ActivationProblem { ownerNotRunning, underCameraHousing, coveredByMenus };
+    /// "app not running", "icon under the camera housing", "icon under the application menus".
+    static std::string_view problemText(ActivationProblem problem);
+
     struct ActivationDiagnostics {
         std::string startedAt = "never";
         std::string requestedApp = "none";
@@ -63,6 +70,9 @@ class SearchServiceSupport {
                               double primaryMaxY);
     /// The same against the platform's current screens.
     static bool isOnAnyScreen(const std::optional<platform::Point>& point);
+    /// The primary (first) screen's top edge, the reference of the top-left convention; none
+    /// without screens.
+    static std::optional<double> primaryScreenMaxY();
 
     /// "little-snitch" for the five bundle identifiers of the firewall family (any case).
     static std::optional<std::string> helperFamilyToken(const RunningApp& app);

@@ -1,6 +1,8 @@
 // The import run: the profile's behaviour settings and hide-all-other rule, then its icons moved
-// zone by zone through the move engine, one move at a time.
+// zone by zone through the move engine, one move at a time, and one look at the menu bar at the
+// end that says which of them stand where the profile puts them.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -8,14 +10,20 @@
 #include <vector>
 
 #include "app/MenuBarManager.h"
+#include "browse/SearchService.h"
 #include "import/BartenderImportService.h"
 #include "import/SummaryText.h"
+#include "menubar/move/AccessibilityInteractionPolicy.h"
+#include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveVerifier.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusItemHealthSnapshot.h"
+#include "platform/appkit/RunningApplication.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/Text.h"
@@ -29,6 +37,7 @@ using Service = BartenderImportService;
 using Summary = Service::ImportSummary;
 using Lookup = Service::MenuBarItemLookup;
 using KnownBundles = std::set<std::string, std::less<>>;
+using Zone = MenuBarMoveVerifier::Zone;
 
 constexpr std::string_view kAllOtherItems = "special.AllOtherItems";
 constexpr std::string_view kOwnItemsPrefix = "com.surteesstudios.Bartender";
@@ -63,14 +72,39 @@ KnownBundles runningBundleIdentifiers() {
     return bundles;
 }
 
+const char* sectionName(Zone zone) {
+    switch (zone) {
+        case Zone::visible:
+            return "Visible";
+        case Zone::hidden:
+            return "Hidden";
+        case Zone::alwaysHidden:
+            return "Always Hidden";
+    }
+    return "";
+}
+
+/// An icon handed to a move, and what the look after the last move must find: a scanned icon by
+/// its identity, one the scan did not report by its owner's status-item window.
+struct Placement {
+    std::string name;
+    Zone zone = Zone::hidden;
+    std::optional<MenuBarMoveVerifier::Identity> identity;
+    std::optional<std::string> windowOwner;
+    /// What the move answered, and the move engine's reason when it refused or failed.
+    bool moveSucceeded = false;
+    std::optional<std::string> reason;
+};
+
 /// What the passes share: the manager (held weakly across every suspension), the lookup, the
-/// running owners and the identity keys already handed to a move.
+/// running owners, the identity keys already handed to a move and every icon handed to one.
 struct Run {
     std::weak_ptr<MenuBarManager> manager;
     Lookup lookup;
     KnownBundles running;
     std::set<std::string> movedKeys;
     Summary summary;
+    std::vector<Placement> placements;
 
     /// False (and counted) when the icon was already handed to a move.
     bool claim(const Service::ResolvedItem& item) {
@@ -79,37 +113,69 @@ struct Run {
         ++summary.skippedDuplicates;
         return false;
     }
+
+    /// The icon's name as the scan read it, else its owner's first icon's, else the owner's
+    /// identifier.
+    std::string nameOf(const Service::ResolvedItem& item) const {
+        const MenuBarMoveVerifier::Identity identity{item.bundleId, item.menuExtraId,
+                                                     item.statusItemIndex};
+        for (const MenuBarItemPosition& position : lookup.items) {
+            if (MenuBarMoveVerifier::matches(position.app, identity) && !position.app.name.empty())
+                return position.app.name;
+        }
+        if (auto owned = lookup.byBundle.find(item.bundleId);
+            owned != lookup.byBundle.end() && !owned->second.empty() &&
+            !owned->second.front().app.name.empty())
+            return owned->second.front().app.name;
+        return item.bundleId;
+    }
 };
 
-platform::Async<bool> standardMove(std::weak_ptr<MenuBarManager> weak, Service::ResolvedItem item,
-                                   bool toHidden) {
-    std::shared_ptr<MenuBarManager> manager = weak.lock();
-    if (!manager)
-        co_return false;
-    MenuBarStandardIconMoveWorkflow::Request request;
-    request.bundleID = item.bundleId;
-    request.menuExtraId = item.menuExtraId;
-    request.statusItemIndex = item.statusItemIndex;
-    request.toHidden = toHidden;
-    request.clearAlwaysHiddenPinAfterMove = true;
-    request.physicalMoveOrigin = MenuBarPhysicalMoveOrigin::explicitUserAction;
-    bool moved = co_await manager->moveQueueWorkflow().moveAfterActiveMove(std::move(request));
-    co_return moved;
+/// The owner's name as the workspace knows it, else its identifier.
+std::string applicationName(const std::string& bundleId) {
+    auto instances = platform::appkit::RunningApplication::runningApplications(bundleId);
+    if (!instances.empty()) {
+        if (std::optional<std::string> name = instances.front().localizedName())
+            return *name;
+    }
+    return bundleId;
 }
 
-platform::Async<bool> alwaysHiddenMove(std::weak_ptr<MenuBarManager> weak,
-                                       Service::ResolvedItem item) {
-    std::shared_ptr<MenuBarManager> manager = weak.lock();
-    if (!manager)
-        co_return false;
-    MenuBarAlwaysHiddenIconMoveWorkflow::Request request;
-    request.bundleID = item.bundleId;
-    request.menuExtraId = item.menuExtraId;
-    request.statusItemIndex = item.statusItemIndex;
-    request.physicalMoveOrigin = MenuBarPhysicalMoveOrigin::explicitUserAction;
-    bool moved =
-        co_await manager->moveQueueWorkflow().moveAfterActiveMove(std::move(request), true);
-    co_return moved;
+/// One move of the engine for a scanned icon; its answer (and the engine's reason, when it gives
+/// one) goes on the icon's placement.
+platform::Async<void> placeScanned(Run& run, Service::ResolvedItem item, Zone zone) {
+    Placement placement;
+    placement.name = run.nameOf(item);
+    placement.zone = zone;
+    placement.identity =
+        MenuBarMoveVerifier::Identity{item.bundleId, item.menuExtraId, item.statusItemIndex};
+    auto failures = AccessibilityMenuBarMoveFailureStore::shared();
+    failures->clear();
+    bool moved = false;
+    if (std::shared_ptr<MenuBarManager> manager = run.manager.lock()) {
+        if (zone == Zone::alwaysHidden) {
+            MenuBarAlwaysHiddenIconMoveWorkflow::Request request;
+            request.bundleID = item.bundleId;
+            request.menuExtraId = item.menuExtraId;
+            request.statusItemIndex = item.statusItemIndex;
+            request.physicalMoveOrigin = MenuBarPhysicalMoveOrigin::explicitUserAction;
+            moved =
+                co_await manager->moveQueueWorkflow().moveAfterActiveMove(std::move(request), true);
+        } else {
+            MenuBarStandardIconMoveWorkflow::Request request;
+            request.bundleID = item.bundleId;
+            request.menuExtraId = item.menuExtraId;
+            request.statusItemIndex = item.statusItemIndex;
+            request.toHidden = zone == Zone::hidden;
+            request.clearAlwaysHiddenPinAfterMove = true;
+            request.physicalMoveOrigin = MenuBarPhysicalMoveOrigin::explicitUserAction;
+            moved = co_await manager->moveQueueWorkflow().moveAfterActiveMove(std::move(request));
+        }
+    }
+    placement.moveSucceeded = moved;
+    if (!moved)
+        placement.reason = failures->consume();
+    run.placements.push_back(std::move(placement));
 }
 
 /// An icon the scan did not report, of an owner that runs: dragged by its status-item window.
@@ -125,28 +191,21 @@ platform::Async<void> windowFrameDecision(Run& run, std::string item, bool toHid
         co_return;
     if (run.summary.skippedNotRunning > 0)
         --run.summary.skippedNotRunning;
+    Placement placement;
+    placement.name = applicationName(split->owner);
+    placement.zone = toHidden ? Zone::hidden : Zone::visible;
+    placement.windowOwner = split->owner;
     std::optional<platform::Rect> frame = Service::windowFrame(split->owner);
-    if (!frame) {
-        ++run.summary.failedMoves;
-        co_return;
-    }
     std::shared_ptr<MenuBarManager> manager = run.manager.lock();
-    if (!manager) {
-        ++run.summary.failedMoves;
-        co_return;
+    if (frame && manager) {
+        if (platform::Task<bool> active = manager->activeMoveTask; active.valid()) {
+            bool ignored = co_await active;
+            (void)ignored;
+        }
+        placement.moveSucceeded = co_await Service::moveByWindowFrame(
+            *manager, toHidden, MenuBarPhysicalMoveOrigin::explicitUserAction, *frame);
     }
-    if (platform::Task<bool> active = manager->activeMoveTask; active.valid()) {
-        bool ignored = co_await active;
-        (void)ignored;
-    }
-    bool moved = co_await Service::moveByWindowFrame(
-        *manager, toHidden, MenuBarPhysicalMoveOrigin::explicitUserAction, *frame);
-    if (!moved) {
-        ++run.summary.failedMoves;
-        co_return;
-    }
-    ++(toHidden ? run.summary.movedHidden : run.summary.movedVisible);
-    ++run.summary.movedViaWindowFallback;
+    run.placements.push_back(std::move(placement));
 }
 
 /// A reveal lengthens our separator; the frames follow a moment later, and the move gate refuses
@@ -167,48 +226,141 @@ platform::Async<void> untilStatusItemsSettle(std::weak_ptr<MenuBarManager> weak)
     }
 }
 
-void count(Summary& summary, std::int64_t& moved, bool ok) {
-    ++(ok ? moved : summary.failedMoves);
-}
-
 /// Hide into Hidden, or Show into Visible: a resolved icon through the move engine, an
 /// unresolved one perhaps by its window.
 platform::Async<void> visibilityPass(Run& run, std::vector<std::string> items, bool toHidden) {
-    Summary& summary = run.summary;
     for (const std::string& item : items) {
         std::optional<Service::ResolvedItem> resolved =
-            Service::resolveItem(item, run.lookup, summary);
+            Service::resolveItem(item, run.lookup, run.summary);
         if (!resolved) {
             co_await windowFrameDecision(run, item, toHidden);
             continue;
         }
-        if (!run.claim(*resolved))
-            continue;
-        bool moved = co_await standardMove(run.manager, *resolved, toHidden);
-        count(summary, toHidden ? summary.movedHidden : summary.movedVisible, moved);
+        if (run.claim(*resolved))
+            co_await placeScanned(run, *resolved, toHidden ? Zone::hidden : Zone::visible);
     }
 }
 
 platform::Async<void> movePasses(Run& run, std::vector<Service::ResolvedItem> others,
                                  std::vector<std::string> hide, std::vector<std::string> alwaysHide,
                                  std::vector<std::string> show) {
-    Summary& summary = run.summary;
     for (const Service::ResolvedItem& other : others) {
-        if (!run.claim(other))
-            continue;
-        bool moved = co_await standardMove(run.manager, other, true);
-        count(summary, summary.movedHidden, moved);
+        if (run.claim(other))
+            co_await placeScanned(run, other, Zone::hidden);
     }
     co_await visibilityPass(run, std::move(hide), true);
     for (const std::string& item : alwaysHide) {
         std::optional<Service::ResolvedItem> resolved =
-            Service::resolveItem(item, run.lookup, summary);
-        if (!resolved || !run.claim(*resolved))
-            continue;
-        bool moved = co_await alwaysHiddenMove(run.manager, *resolved);
-        count(summary, summary.movedAlwaysHidden, moved);
+            Service::resolveItem(item, run.lookup, run.summary);
+        if (resolved && run.claim(*resolved))
+            co_await placeScanned(run, *resolved, Zone::alwaysHidden);
     }
     co_await visibilityPass(run, std::move(show), false);
+}
+
+/// The scanned icon the identity names, found as the move engine finds it: by its identifier,
+/// else (an "Item-<n>" entry) the owner's item at that index, matched to the scan by its frame.
+const MenuBarItemPosition* locate(const MenuBarMoveVerifier::Identity& identity,
+                                  const std::vector<MenuBarItemPosition>& positions) {
+    for (const MenuBarItemPosition& position : positions) {
+        if (MenuBarMoveVerifier::matches(position.app, identity))
+            return &position;
+    }
+    if (identity.menuExtraId || !identity.statusItemIndex)
+        return nullptr;
+    std::optional<platform::Rect> frame = AccessibilityService::shared()->getMenuBarIconFrame(
+        identity.bundleID, std::nullopt, identity.statusItemIndex, std::nullopt);
+    if (!frame)
+        return nullptr;
+    for (const MenuBarItemPosition& position : positions) {
+        if (position.app.bundleId == identity.bundleID &&
+            std::abs(position.x - frame->minX()) < 1 &&
+            std::abs(position.width - frame->width()) < 1)
+            return &position;
+    }
+    return nullptr;
+}
+
+/// Why a scanned icon does not stand where it was sent; none when it does. A Visible icon must
+/// also be in sight: the camera housing hides what the bar packs under it.
+std::optional<std::string> scannedMisplacement(const Placement& placement,
+                                               const std::vector<MenuBarItemPosition>& positions,
+                                               const SearchClassifiedApps& sections,
+                                               const std::vector<ScreenGeometry>& screens) {
+    const MenuBarItemPosition* found = locate(*placement.identity, positions);
+    if (found == nullptr)
+        return "it is no longer in the menu bar";
+    const MenuBarMoveVerifier::Identity exact{found->app.bundleId, found->app.menuExtraIdentifier,
+                                              found->app.statusItemIndex};
+    if (!MenuBarMoveVerifier::isInZoneList(sections, exact, placement.zone)) {
+        if (placement.reason)
+            return placement.reason;
+        return placement.moveSucceeded ? "it did not stay there" : "the move did not take";
+    }
+    if (placement.zone == Zone::visible) {
+        for (double x : {found->x, found->x + found->width / 2, found->x + found->width}) {
+            if (AccessibilityInteractionPolicy::isUnderCameraHousing(x, std::nullopt, screens))
+                return "the camera housing covers it";
+        }
+    }
+    return std::nullopt;
+}
+
+/// The same for an icon dragged by its window: where that window stands now against our
+/// separator (the section is shown while the run lasts, so Hidden icons are on screen).
+std::optional<std::string> windowMisplacement(MenuBarManager& manager, const Placement& placement,
+                                              const std::vector<ScreenGeometry>& screens) {
+    std::optional<platform::Rect> frame = Service::windowFrame(*placement.windowOwner);
+    if (!frame)
+        return "its window is not in the menu bar";
+    MenuBarGeometryResolver& geometry = manager.geometryResolver();
+    bool inSection = false;
+    if (placement.zone == Zone::hidden) {
+        std::optional<double> separator = geometry.getSeparatorOriginX(true);
+        inSection = separator && frame->maxX() <= *separator + 1;
+    } else {
+        std::optional<double> separator = geometry.getSeparatorRightEdgeX(true);
+        inSection = separator && frame->minX() >= *separator - 1;
+        if (inSection && AccessibilityInteractionPolicy::isUnderCameraHousing(
+                             frame->midX(), std::nullopt, screens))
+            return "the camera housing covers it";
+    }
+    if (inSection)
+        return std::nullopt;
+    return placement.moveSucceeded ? "it did not stay there" : "the move did not take";
+}
+
+/// One fresh look at the whole menu bar once every move ended: each icon handed to a move
+/// counts where it stands, not what its move answered, so a move refused for an icon that
+/// already stood there is no failure, and one answered done that did not hold is.
+platform::Async<void> judgePlacements(Run& run) {
+    std::shared_ptr<AccessibilityService> service = AccessibilityService::shared();
+    service->invalidateMenuBarItemCaches(std::nullopt);
+    std::vector<MenuBarItemPosition> positions = co_await service->refreshMenuBarItems();
+    std::shared_ptr<MenuBarManager> manager = run.manager.lock();
+    const SearchClassifiedApps sections =
+        SearchService::shared()->classifyApps(positions, false, false);
+    const std::vector<ScreenGeometry> screens = ScreenSnapshot::current().screens;
+    Summary& summary = run.summary;
+    for (const Placement& placement : run.placements) {
+        std::optional<std::string> misplaced;
+        if (!manager)
+            misplaced = "Tovelin quit during the import";
+        else if (placement.identity)
+            misplaced = scannedMisplacement(placement, positions, sections, screens);
+        else
+            misplaced = windowMisplacement(*manager, placement, screens);
+        if (misplaced) {
+            ++summary.failedMoves;
+            summary.notPlaced.push_back({placement.name, sectionName(placement.zone), *misplaced});
+            continue;
+        }
+        if (placement.windowOwner)
+            ++summary.movedViaWindowFallback;
+        ++(placement.zone == Zone::visible  ? summary.movedVisible
+           : placement.zone == Zone::hidden ? summary.movedHidden
+                                            : summary.movedAlwaysHidden);
+    }
 }
 
 /// The hide-all-other rule follows the profile on every run: off, with an empty allow-list,
@@ -289,13 +441,16 @@ platform::Async<platform::Result<Summary, Service::Failure>> Service::importSett
 
     co_await movePasses(run, std::move(others), std::move(hide), std::move(alwaysHide),
                         std::move(show));
+    co_await judgePlacements(run);
 
     if (std::shared_ptr<MenuBarManager> still = run.manager.lock(); still && wasHidden)
         still->visibilityWorkflow().hideHiddenItems();
     const Summary& s = run.summary;
     logger().notice("🍸 Bartender import complete. %ld moved. Not running: %ld",
-                    static_cast<long>(s.movedHidden + s.movedAlwaysHidden + s.movedVisible),
-                    static_cast<long>(s.skippedNotRunning));
+                    static_cast<long>(s.movedCount()), static_cast<long>(s.skippedNotRunning));
+    for (const NotPlaced& icon : s.notPlaced)
+        logger().notice("🍸 Not placed in %{public}s: %{public}s (%{public}s)", icon.section,
+                        icon.name, icon.reason);
     co_return Outcome(std::move(run.summary));
 }
 

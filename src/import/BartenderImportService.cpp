@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/MenuBarManager.h"
+#include "import/IceImportService.h"
 #include "import/SummaryText.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "platform/foundation/Logger.h"
@@ -81,6 +82,39 @@ std::string keyOf(std::string_view bundleId, const std::optional<std::string>& m
     return key + "|statusItem|" + std::to_string(*index);
 }
 
+/// The system's own hosts of menu extras (Control Center's items, Spotlight, input sources).
+bool hostsSystemMenuExtras(std::string_view owner) {
+    return owner == "com.apple.controlcenter" || owner == "com.apple.systemuiserver";
+}
+
+/// A system host's entry names its item by one word ("Battery", "WiFi"): the menu extra of that
+/// word ("com.apple.menuextra.battery"), else the host's one item whose title begins with it
+/// (the title may carry a state, "Battery 80%"). None when nothing, or more than one title,
+/// matches.
+const MenuBarItemPosition* systemMenuExtraNamed(
+    const std::string& word, const std::vector<MenuBarItemPosition>& hostItems,
+    const std::map<std::string, MenuBarItemPosition, std::less<>>& byMenuExtraId,
+    const std::map<std::string, MenuBarItemPosition, std::less<>>& byMenuExtraIdLowercased) {
+    const std::string identifier = std::string(kSystemMenuExtraPrefix) + platform::lowercased(word);
+    if (auto exact = byMenuExtraId.find(identifier); exact != byMenuExtraId.end())
+        return &exact->second;
+    if (auto folded = byMenuExtraIdLowercased.find(identifier);
+        folded != byMenuExtraIdLowercased.end())
+        return &folded->second;
+    const std::string key = Service::normalizedNameKey(word);
+    if (key.empty())
+        return nullptr;
+    const MenuBarItemPosition* titled = nullptr;
+    for (const MenuBarItemPosition& position : hostItems) {
+        if (!Service::normalizedNameKey(position.app.name).starts_with(key))
+            continue;
+        if (titled != nullptr)
+            return nullptr;
+        titled = &position;
+    }
+    return titled;
+}
+
 }  // namespace
 
 std::string Service::ResolvedItem::iconId() const {
@@ -109,17 +143,25 @@ Service::MenuBarItemLookup Service::MenuBarItemLookup::of(std::vector<MenuBarIte
 }
 
 std::string Service::ImportSummary::summaryText() const {
-    std::vector<std::string> lines{
-        "Hidden: " + std::to_string(movedHidden),
-        "Always Hidden: " + std::to_string(movedAlwaysHidden),
-        "Visible: " + std::to_string(movedVisible),
-        "Moved via window fallback: " + std::to_string(movedViaWindowFallback),
-        "Failed moves: " + std::to_string(failedMoves),
-        "Skipped (not running): " + std::to_string(skippedNotRunning),
-        "Skipped (ambiguous): " + std::to_string(skippedAmbiguous),
-        "Skipped (unsupported): " + std::to_string(skippedUnsupported),
-        "Skipped (duplicates): " + std::to_string(skippedDuplicates),
-    };
+    std::vector<std::string> lines;
+    if (!notPlaced.empty()) {
+        lines.emplace_back("Not placed:");
+        for (const NotPlaced& icon : notPlaced)
+            lines.push_back("  " + icon.name + " (" + icon.section + "): " + icon.reason);
+        lines.emplace_back();
+    }
+    lines.insert(lines.end(),
+                 {
+                     "Hidden: " + std::to_string(movedHidden),
+                     "Always Hidden: " + std::to_string(movedAlwaysHidden),
+                     "Visible: " + std::to_string(movedVisible),
+                     "Moved via window fallback: " + std::to_string(movedViaWindowFallback),
+                     "Failed moves: " + std::to_string(failedMoves),
+                     "Skipped (not running): " + std::to_string(skippedNotRunning),
+                     "Skipped (ambiguous): " + std::to_string(skippedAmbiguous),
+                     "Skipped (unsupported): " + std::to_string(skippedUnsupported),
+                     "Skipped (duplicates): " + std::to_string(skippedDuplicates),
+                 });
     if (!behavioralSettings.empty()) {
         lines.emplace_back();
         lines.emplace_back("Settings imported:");
@@ -127,6 +169,10 @@ std::string Service::ImportSummary::summaryText() const {
             lines.push_back("  " + line);
     }
     return joinedLines(lines);
+}
+
+std::string Service::ImportSummary::alertTitle() const {
+    return isComplete() ? "Bartender Import Complete" : "Bartender Import Incomplete";
 }
 
 std::string Service::errorDescription(ImportError error) {
@@ -153,6 +199,11 @@ platform::Result<Service::Profile> Service::parseProfile(std::string_view bytes)
     const platform::PropertyList* active =
         settings != nullptr ? settings->find("activeProfile") : nullptr;
     const Dictionary* profile = active != nullptr ? active->ifDictionary() : nullptr;
+    if (profile == nullptr && settings == nullptr && IceImportService::holdsIceSettings(*topLevel))
+        return platform::fail(platform::makeError(
+            errorDomain, 12,
+            "This is an Ice preferences file, not a Bartender one. Import it with Import Ice... "
+            "instead."));
     if (profile == nullptr)
         return platform::fail(platform::makeError(errorDomain, 11, "Bartender profile not found."));
     Profile result;
@@ -275,6 +326,9 @@ std::optional<Service::ResolvedItem> Service::resolveItem(
                        byBundleAndName.find(split->owner + "|" + normalizedNameKey(suffix));
                    named != byBundleAndName.end()) {
             hit = &named->second;
+        } else if (hostsSystemMenuExtras(split->owner)) {
+            hit =
+                systemMenuExtraNamed(suffix, owned->second, byMenuExtraId, byMenuExtraIdLowercased);
         }
         if (hit != nullptr)
             return ResolvedItem{raw, split->owner, hit->app.menuExtraIdentifier,

@@ -6,7 +6,9 @@
 // The reading side: `parseProfile` takes the active profile's three lists out of the file's bytes,
 // `normalizedItems` cleans a list, `makeItemLookup` takes one snapshot of the menu bar, and
 // `resolveItem` matches one item string ("<owner bundle id>[-<suffix>]", the suffix an
-// "Item-<n>" index, a menu-extra identifier or a display name) to one icon of that snapshot.
+// "Item-<n>" index, a menu-extra identifier or a display name; for the system's own hosts of menu
+// extras also one word, "Battery", that names a menu extra or begins its title) to one icon of
+// that snapshot.
 // `previewPlan` turns that into what the preview sheet shows; `applyBehavioralSettings` writes the
 // behaviour keys into the manager's settings and saves once.
 //
@@ -88,7 +90,19 @@ struct BartenderImportService {
         platform::PropertyList::Dictionary topLevel;
     };
 
+    /// An icon the run handed to a move that does not stand, at the end, where the profile puts
+    /// it: its name as the menu bar shows it, the section asked for, and why.
+    struct NotPlaced {
+        std::string name;
+        std::string section;  // "Visible", "Hidden" or "Always Hidden"
+        std::string reason;
+        bool operator==(const NotPlaced&) const = default;
+    };
+
     /// What an import run did; `resolveItem` counts its failures into the three skipped counters.
+    /// The moved counters count the icons that stand in their section at the end (judged by one
+    /// fresh look at the menu bar once every move ended), `failedMoves` those that do not, each
+    /// of them named in `notPlaced`.
     struct ImportSummary {
         std::int64_t movedHidden = 0;
         std::int64_t movedAlwaysHidden = 0;
@@ -100,10 +114,19 @@ struct BartenderImportService {
         std::int64_t skippedUnsupported = 0;
         std::int64_t skippedDuplicates = 0;
         std::vector<std::string> behavioralSettings;
+        std::vector<NotPlaced> notPlaced;
 
-        /// Nine counter lines, then (with settings) an empty line, "Settings imported:" and each
-        /// setting indented by two spaces; joined by line feeds, none at the end.
+        /// Every icon the run moved stands where the profile puts it.
+        bool isComplete() const { return notPlaced.empty(); }
+        std::int64_t movedCount() const { return movedHidden + movedAlwaysHidden + movedVisible; }
+        /// The icons not placed, when there are any: "Not placed:" and one indented line each
+        /// ("<name> (<section>): <reason>"), then an empty line; then nine counter lines, then
+        /// (with settings) an empty line, "Settings imported:" and each setting indented by two
+        /// spaces; joined by line feeds, none at the end.
         std::string summaryText() const;
+        /// "Bartender Import Complete", or "Bartender Import Incomplete" while an icon is not
+        /// placed.
+        std::string alertTitle() const;
         bool operator==(const ImportSummary&) const = default;
     };
 
@@ -114,7 +137,8 @@ struct BartenderImportService {
     using Failure = std::variant<ImportError, platform::Error>;
     static std::string description(const Failure& failure);
 
-    /// The error domain of `parseProfile`'s own failures (codes 10 and 11).
+    /// The error domain of `parseProfile`'s own failures (codes 10 and 11, and 12 for the other
+    /// manager's settings file, which holds no profile).
     static constexpr const char* errorDomain = "Tovelin";
 
     static platform::Result<Profile> parseProfile(std::string_view bytes);
@@ -163,7 +187,9 @@ struct BartenderImportService {
 
     /// Applies the preference file at `path` to the running system through `manager` and counts
     /// what happened. Errors come before any icon moved; once the moves began, a move that fails
-    /// only counts.
+    /// only counts. After the last move one fresh look at the menu bar decides, icon by icon,
+    /// what was placed: an icon that does not stand where the profile puts it (a Visible one
+    /// under the camera housing included) is named in the summary's `notPlaced`.
     static platform::Async<platform::Result<ImportSummary, Failure>> importSettings(
         std::string path, MenuBarManager& manager);
 

@@ -6,8 +6,12 @@
 #include <utility>
 
 #include "app/MenuBarManager.h"
+#include "browse/SearchService.h"
 #include "import/SummaryText.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "platform/appkit/Alert.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/Logger.h"
 
 namespace tovelin {
@@ -39,6 +43,24 @@ std::string onOff(bool on) {
     return on ? "on" : "off";
 }
 
+std::string iconCount(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " icon" : " icons");
+}
+
+/// The names of the icons the Always Hidden section holds now, told from Hidden ones also while
+/// the icons are hidden; none when Accessibility cannot see the menu bar.
+platform::Async<std::optional<std::vector<std::string>>> alwaysHiddenIconNames() {
+    if (!AccessibilityService::shared()->isGranted.get())
+        co_return std::nullopt;
+    std::shared_ptr<SearchService> search = SearchService::shared();
+    SearchClassifiedApps classified = co_await search->refreshClassifiedApps();
+    classified = search->alwaysHiddenToldApartWhileHidden(std::move(classified));
+    std::vector<std::string> names;
+    for (const RunningApp& app : classified.alwaysHidden)
+        names.push_back(app.name.empty() ? app.bundleId : app.name);
+    co_return names;
+}
+
 }  // namespace
 
 std::string IceImportService::errorDescription(ImportError error) {
@@ -47,6 +69,9 @@ std::string IceImportService::errorDescription(ImportError error) {
             return "Not a valid Ice preferences file.";
         case ImportError::fileNotFound:
             return "Ice preferences file not found.";
+        case ImportError::bartenderProfile:
+            return "This is a Bartender preferences file, not an Ice one. Import it with Import "
+                   "Bartender... instead.";
     }
     return {};
 }
@@ -57,30 +82,84 @@ std::string IceImportService::description(const Failure& failure) {
     return std::get<platform::Error>(failure).description();
 }
 
-platform::Result<IceImportService::Lines, IceImportService::Failure>
-IceImportService::importSettings(const std::string& path, MenuBarManager& manager) {
+bool IceImportService::askToTurnSectionOff(const std::vector<std::string>& icons) {
+    platform::appkit::Alert alert;
+    alert.messageText = "Turn Off the Always Hidden Section?";
+    alert.informativeText =
+        icons.empty()
+            ? "This Ice file turns the Always Hidden section off. Any icons in it would then show "
+              "with the hidden icons."
+            : "This Ice file turns the Always Hidden section off. Its " + iconCount(icons.size()) +
+                  " would then show with the hidden icons: " + platform::formatList(icons) + ".";
+    alert.alertStyle = platform::appkit::AlertStyle::warning;
+    alert.addButton("Keep It On");
+    alert.addButton("Turn It Off");
+    return alert.runModal() == platform::appkit::ModalResponse::alertSecondButtonReturn;
+}
+
+platform::Async<platform::Result<IceImportService::Lines, IceImportService::Failure>>
+IceImportService::importSettings(std::string path, MenuBarManager& managerRef,
+                                 ConfirmSectionOff confirm) {
+    using Outcome = platform::Result<Lines, Failure>;
     logger().notice("🧊 Importing Ice settings from %{public}s", lastPathComponent(path));
     std::shared_ptr<platform::FileSystem> files = platform::FileSystem::current();
     if (!files->fileExists(path))
-        return platform::fail(Failure{ImportError::fileNotFound});
+        co_return Outcome(platform::fail(Failure{ImportError::fileNotFound}));
     platform::Result<std::string> bytes = files->readFile(path);
     if (!bytes)
-        return platform::fail(Failure{bytes.error()});
+        co_return Outcome(platform::fail(Failure{bytes.error()}));
     platform::Result<platform::PropertyList> decoded = platform::parsePropertyList(*bytes);
     if (!decoded)
-        return platform::fail(Failure{decoded.error()});
+        co_return Outcome(platform::fail(Failure{decoded.error()}));
     const Dictionary* topLevel = decoded->ifDictionary();
     if (topLevel == nullptr)
-        return platform::fail(Failure{ImportError::invalidFormat});
+        co_return Outcome(platform::fail(Failure{ImportError::invalidFormat}));
+    // The other manager's profile would import nothing and be reported as done.
+    if (value(*topLevel, "ProfileSettings") != nullptr)
+        co_return Outcome(platform::fail(Failure{ImportError::bartenderProfile}));
 
     KnownKeys keys = readKnownKeys(*topLevel);
-    TovelinSettings settings = manager.settings.get();
+    std::vector<std::string> kept;
+    std::weak_ptr<MenuBarManager> weak = managerRef.weak_from_this();
+    if (keys.enableAlwaysHiddenSection == false &&
+        managerRef.settings.peek().alwaysHiddenSectionEnabled) {
+        std::optional<std::vector<std::string>> icons = co_await alwaysHiddenIconNames();
+        // A section known to be empty goes quietly; one that holds icons, or one nobody can look
+        // into, only when the person says so.
+        if (!icons || !icons->empty()) {
+            const std::vector<std::string> named = icons.value_or(std::vector<std::string>{});
+            if (!(confirm && confirm(named))) {
+                keys.enableAlwaysHiddenSection.reset();
+                kept.push_back(icons ? "Always-hidden section: on (it holds " +
+                                           iconCount(icons->size()) + ")"
+                                     : "Always-hidden section: on");
+                logger().notice("🧊 Always Hidden section kept on");
+            }
+        }
+    }
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    if (!manager)
+        co_return Outcome(Lines{});  // the program quit meanwhile: nothing was applied
+    TovelinSettings settings = manager->settings.get();
     Lines lines = applyKnownKeys(settings, keys, *topLevel);
-    manager.settings = std::move(settings);
-    manager.saveSettings();
+    lines.kept = std::move(kept);
+    manager->settings = std::move(settings);
+    manager->saveSettings();
     logger().notice("🧊 Ice import complete. Applied %ld settings",
                     static_cast<long>(lines.applied.size()));
-    return lines;
+    co_return Outcome(std::move(lines));
+}
+
+bool IceImportService::holdsIceSettings(const Dictionary& topLevel) {
+    for (const char* key :
+         {"ShowOnHover", "ShowOnScroll", "HideApplicationMenus", "AutoRehide", "RehideInterval",
+          "ShowOnHoverDelay", "ItemSpacingOffset", "ShowAllSectionsOnUserDrag",
+          "EnableAlwaysHiddenSection", "ShowSectionDividers", "Hotkeys",
+          "MenuBarAppearanceConfigurationV2", "UseIceBar"}) {
+        if (value(topLevel, key) != nullptr)
+            return true;
+    }
+    return false;
 }
 
 IceImportService::KnownKeys IceImportService::readKnownKeys(const Dictionary& topLevel) {
@@ -157,7 +236,8 @@ IceImportService::Lines IceImportService::applyKnownKeys(TovelinSettings& settin
 }
 
 std::string IceImportService::summaryText(const std::vector<std::string>& applied,
-                                          const std::vector<std::string>& skipped) {
+                                          const std::vector<std::string>& skipped,
+                                          const std::vector<std::string>& kept) {
     std::vector<std::string> lines;
     if (!applied.empty()) {
         lines.emplace_back("Applied:");
@@ -167,6 +247,11 @@ std::string IceImportService::summaryText(const std::vector<std::string>& applie
     if (!skipped.empty()) {
         lines.emplace_back("Skipped (no Tovelin equivalent):");
         for (const std::string& line : skipped)
+            lines.push_back("  " + line);
+    }
+    if (!kept.empty()) {
+        lines.emplace_back("Kept:");
+        for (const std::string& line : kept)
             lines.push_back("  " + line);
     }
     if (applied.empty())

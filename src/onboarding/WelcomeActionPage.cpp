@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "app/MenuBarManager.h"
+#include "app/TovelinImportJournal.h"
 #include "import/BartenderImportService.h"
 #include "import/IceImportService.h"
 #include "onboarding/OnboardingLook.h"
 #include "platform/appkit/Application.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/ProcessContext.h"
 
 namespace tovelin {
@@ -18,12 +20,43 @@ using namespace platform::ui;
 
 platform::Async<BartenderLayoutImportResult> importBartenderLayoutFile(std::string path) {
     platform::Result<BartenderImportService::ImportSummary, BartenderImportService::Failure>
-        summary = co_await BartenderImportService::importSettings(std::move(path),
-                                                                  *MenuBarManager::shared());
+        summary = co_await TovelinImportJournal::runBartenderImport(std::move(path),
+                                                                    *MenuBarManager::shared());
     if (!summary)
         co_return tl::unexpected(BartenderImportService::description(summary.error()));
-    co_return static_cast<std::int64_t>(summary->movedHidden + summary->movedAlwaysHidden +
-                                        summary->movedVisible);
+    co_return std::move(*summary);
+}
+
+namespace {
+
+WelcomeImportResult failed(const std::string& reason) {
+    return {WelcomeImportResult::Kind::failed,
+            reason + "\n" + WelcomeActionPage::importFailureText};
+}
+
+}  // namespace
+
+WelcomeImportResult WelcomeImportResult::ofBartender(const BartenderLayoutImportResult& outcome) {
+    if (!outcome)
+        return failed(outcome.error());
+    const std::string moved = std::to_string(outcome->movedCount());
+    if (outcome->isComplete())
+        return {Kind::done, "Imported Bartender layout (" + moved + " icons moved)"};
+    std::vector<std::string> names;
+    for (const auto& icon : outcome->notPlaced)
+        names.push_back(icon.name);
+    return {Kind::partial, "Imported Bartender layout in part (" + moved +
+                               " icons moved; not placed: " + platform::formatList(names) + ")"};
+}
+
+WelcomeImportResult WelcomeImportResult::ofIce(
+    const platform::Result<IceImportService::Lines, IceImportService::Failure>& outcome) {
+    if (!outcome)
+        return failed(IceImportService::description(outcome.error()));
+    std::string text = "Imported " + std::to_string(outcome->applied.size()) + " settings from Ice";
+    if (!outcome->kept.empty())
+        text += " (Always Hidden section kept on)";
+    return {Kind::done, std::move(text)};
 }
 
 std::optional<DetectedCompetitor> WelcomeActionPage::detectCompetitor() {
@@ -43,31 +76,35 @@ namespace {
 using W = Font::Weight;
 using OptionalText = std::optional<std::string>;
 
+using OptionalResult = std::optional<WelcomeImportResult>;
+
 struct PageState {
     State<bool> isHidden;
     State<OptionalText> detectedCompetitor;
     State<OptionalText> detectedCompetitorPlistURL;
-    State<OptionalText> importResult;
+    State<OptionalResult> importResult;
     State<bool> isImporting;
 };
 
-std::string plain(std::int64_t n) {
-    return std::to_string(n);
+// The states outlive the page: after it was left these writes reach nobody.
+platform::Async<void> runBartenderImport(BartenderLayoutImport run, std::string path,
+                                         State<OptionalResult> importResult,
+                                         State<bool> isImporting) {
+    BartenderLayoutImportResult outcome =
+        tl::unexpected(std::string("The import could not start."));
+    if (run)
+        outcome = co_await run(std::move(path));
+    isImporting.set(false);
+    importResult.set(WelcomeImportResult::ofBartender(outcome));
 }
 
-platform::Async<void> runBartenderImport(BartenderLayoutImport run, std::string path,
-                                         State<OptionalText> importResult,
-                                         State<bool> isImporting) {
-    std::optional<std::int64_t> moved;
-    if (run) {
-        BartenderLayoutImportResult outcome = co_await run(std::move(path));
-        if (outcome)
-            moved = *outcome;
-    }
-    // The states outlive the page: after it was left these writes reach nobody.
+platform::Async<void> runIceImport(std::string path, State<OptionalResult> importResult,
+                                   State<bool> isImporting) {
+    platform::Result<IceImportService::Lines, IceImportService::Failure> outcome =
+        co_await IceImportService::importSettings(std::move(path), *MenuBarManager::shared(),
+                                                  IceImportService::askToTurnSectionOff);
     isImporting.set(false);
-    importResult.set(moved ? "Imported Bartender layout (" + plain(*moved) + " icons moved)"
-                           : std::string(WelcomeActionPage::importFailureText));
+    importResult.set(WelcomeImportResult::ofIce(outcome));
 }
 
 void importDetected(const PageState& st, const BartenderLayoutImport& importBartender) {
@@ -75,20 +112,14 @@ void importDetected(const PageState& st, const BartenderLayoutImport& importBart
         return;
     const OptionalText& url = *st.detectedCompetitorPlistURL;
     if (!url) {
-        st.importResult.set(WelcomeActionPage::importFailureText);
-        return;
-    }
-    if (*st.detectedCompetitor == "Ice") {
-        auto manager = MenuBarManager::shared();
-        auto lines = IceImportService::importSettings(*url, *manager);
-        st.importResult.set(lines ? "Imported " +
-                                        plain(static_cast<std::int64_t>(lines->applied.size())) +
-                                        " settings from Ice"
-                                  : WelcomeActionPage::importFailureText);
+        st.importResult.set(failed("No preferences file was found."));
         return;
     }
     st.isImporting.set(true);
-    platform::spawn(runBartenderImport, importBartender, *url, st.importResult, st.isImporting);
+    if (*st.detectedCompetitor == "Ice")
+        platform::spawn(runIceImport, *url, st.importResult, st.isImporting);
+    else
+        platform::spawn(runBartenderImport, importBartender, *url, st.importResult, st.isImporting);
 }
 
 Node applicationIcon() {
@@ -159,14 +190,17 @@ Node importCard(const PageState& st, const BartenderLayoutImport& importBartende
     constexpr double kUnbounded = std::numeric_limits<double>::infinity();
     const std::string name = st.detectedCompetitor->value_or("");
     const bool ice = name == "Ice";
-    if (const OptionalText& result = *st.importResult) {
-        return HStack(Symbol("checkmark.circle.fill"),
-                      Text(*result).font(Font::system(13, W::medium)))
+    if (const OptionalResult& result = *st.importResult) {
+        // Only a whole success is green; a layout placed in part or a failure is a warning.
+        const bool done = result->kind == WelcomeImportResult::Kind::done;
+        const Color color = done ? Color::green() : Color::orange();
+        return HStack(Symbol(done ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"),
+                      Text(result->text).font(Font::system(13, W::medium)))
             .spacing(6)
-            .foreground(Color::green())
+            .foreground(color)
             .padding(10)
             .frame(mod::Frame{.maxWidth = kUnbounded})
-            .background(Color::green().opacity(0.10))
+            .background(color.opacity(0.10))
             .clipShape(Shape::roundedRectangle(8, true))
             .testId("welcome-import-result")
             .padding(Edges::horizontal, 20);
@@ -203,7 +237,7 @@ Node importCard(const PageState& st, const BartenderLayoutImport& importBartende
 Node WelcomeActionPage::body(Scope& s) const {
     PageState st{s.state("isHidden", false), s.state<OptionalText>("detectedCompetitor", {}),
                  s.state<OptionalText>("detectedCompetitorPlistURL", {}),
-                 s.state<OptionalText>("importResult", {}), s.state("isImporting", false)};
+                 s.state<OptionalResult>("importResult", {}), s.state("isImporting", false)};
     auto detect = [st] {
         if (auto found = detectCompetitor()) {
             st.detectedCompetitor.set(found->name);

@@ -45,9 +45,11 @@ std::string TovelinSettingsArchive::encodedFile() const {
     return writePrettyJson(toJson(DateStyle::iso8601));
 }
 
-Result<void> TovelinSettingsArchive::writeFile(const std::string& path) const {
-    return platform::FileSystem::current()->writeFile(path, encodedFile(),
-                                                      platform::WriteOptions{.atomically = true});
+Result<void> TovelinSettingsArchive::writeFile(const std::string& path,
+                                               std::optional<std::string> temporaryFolder) const {
+    return platform::FileSystem::current()->writeFile(
+        path, encodedFile(),
+        platform::WriteOptions{.atomically = true, .temporaryFolder = std::move(temporaryFolder)});
 }
 
 std::string TovelinSettingsImportError::description() const {

@@ -40,8 +40,10 @@ struct TovelinSettingsArchive {
     /// The file's bytes: pretty-printed, keys sorted at every level, ISO-8601 dates.
     std::string encodedFile() const;
     /// Writes the file atomically through the file-system facade, so a failed export never
-    /// leaves a truncated file in place of an earlier one.
-    Result<void> writeFile(const std::string& path) const;
+    /// leaves a truncated file in place of an earlier one; its temporary file in
+    /// `temporaryFolder` when given (see WriteOptions).
+    Result<void> writeFile(const std::string& path,
+                           std::optional<std::string> temporaryFolder = std::nullopt) const;
 };
 
 /// The two decoding failures of an import; each carries the decoder's error.

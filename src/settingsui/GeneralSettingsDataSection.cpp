@@ -4,6 +4,7 @@
 
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
+#include "app/TovelinImportJournal.h"
 #include "import/BartenderImportService.h"
 #include "import/IceImportService.h"
 #include "import/ImportPreviewSheet.h"
@@ -82,13 +83,28 @@ platform::Async<void> prepareBartenderPreviewBody(Page page, std::string url) {
 
 platform::Async<void> runBartenderImportBody(Page page, std::string url) {
     platform::Result<BartenderImportService::ImportSummary, BartenderImportService::Failure>
-        summary = co_await BartenderImportService::importSettings(std::move(url), *page.manager);
+        summary = co_await TovelinImportJournal::runBartenderImport(std::move(url), *page.manager);
+    // "Complete" only when every icon stands where the profile puts it; else the icons left
+    // out are named first.
     if (summary)
-        showAlert("Bartender Import Complete", summary->summaryText(),
-                  appkit::AlertStyle::informational);
+        showAlert(summary->alertTitle(), summary->summaryText(),
+                  summary->isComplete() ? appkit::AlertStyle::informational
+                                        : appkit::AlertStyle::warning);
     else
         showFailure("Bartender Import Failed",
                     BartenderImportService::description(summary.error()));
+}
+
+platform::Async<void> runIceImportBody(Page page, std::string url) {
+    platform::Result<IceImportService::Lines, IceImportService::Failure> lines =
+        co_await IceImportService::importSettings(std::move(url), *page.manager,
+                                                  IceImportService::askToTurnSectionOff);
+    if (lines)
+        showAlert("Ice Import Complete",
+                  IceImportService::summaryText(lines->applied, lines->skipped, lines->kept),
+                  appkit::AlertStyle::informational);
+    else
+        showFailure("Ice Import Failed", IceImportService::description(lines.error()));
 }
 
 /// The custom icon as an archive or profile carries it: the file's bytes when it exists and can
@@ -103,6 +119,11 @@ TovelinCustomIconSnapshot currentCustomIcon(const PersistenceService& store) {
     return snapshot;
 }
 
+bool turnsAuthenticationOff(const Page& page, const ImportParts& parts) {
+    return page.manager->settings.peek().requireAuthToShowHiddenIcons &&
+           !parts.settings.requireAuthToShowHiddenIcons;
+}
+
 platform::Async<void> applyAfterAuthentication(Page page, ImportParts parts) {
     bool authenticated = co_await GeneralSettingsView::authenticateToDisable();
     if (authenticated)
@@ -110,6 +131,22 @@ platform::Async<void> applyAfterAuthentication(Page page, ImportParts parts) {
     else
         log().notice("📥 Import blocked by auth (no changes applied)");
     page.isAuthenticating.set(false);
+}
+
+/// A confirmed import that met another prompt of this page: it waits for that prompt to end, then
+/// goes the same way as if it had come then (the prompt may have changed what it needs).
+platform::Async<void> applyAfterOpenPrompt(Page page, ImportParts parts) {
+    log().notice("📥 Import waits for the open authentication prompt");
+    while (*page.isAuthenticating) {
+        bool slept = co_await platform::sleep(platform::seconds(0.1));
+        (void)slept;
+    }
+    if (!turnsAuthenticationOff(page, parts)) {
+        page.applyPendingImport(parts);
+        co_return;
+    }
+    page.isAuthenticating.set(true);
+    co_await applyAfterAuthentication(page, std::move(parts));
 }
 
 Node textButton(std::string title, std::function<void()> action) {
@@ -138,7 +175,10 @@ void Page::exportSettings() const {
     archive.customIconSnapshot = currentCustomIcon(*manager->fileStore());
     archive.savedProfiles = *savedProfiles;
     // Written atomically: a failed export never leaves a truncated file in place of an old one.
-    if (auto written = archive.writeFile(path); !written) {
+    // Its temporary file is made in our own folder, which every start sweeps: a kill half-way
+    // leaves nothing in the folder the person chose.
+    if (auto written = archive.writeFile(path, manager->fileStore()->appSupportDirectory());
+        !written) {
         log().error("📤 Export failed: %{public}s", written.error().description());
         showFailure("Export Failed", written.error().description());
         return;
@@ -206,61 +246,42 @@ void Page::confirmPendingImport(const PendingImport& pending) const {
         return;
     }
     ImportParts parts = GeneralSettingsDataSection::importParts(own->payload);
-    bool turnsAuthOff = manager->settings.peek().requireAuthToShowHiddenIcons &&
-                        !parts.settings.requireAuthToShowHiddenIcons;
-    if (!turnsAuthOff) {
+    if (!turnsAuthenticationOff(*this, parts)) {
         applyPendingImport(parts);
         return;
     }
-    if (*isAuthenticating)
-        return;  // a prompt of this page is open: the request is dropped
+    // The person confirmed it: an open prompt of this page delays the import, never drops it.
+    if (*isAuthenticating) {
+        platform::spawn(applyAfterOpenPrompt, *this, std::move(parts));
+        return;
+    }
     isAuthenticating.set(true);
     platform::spawn(applyAfterAuthentication, *this, std::move(parts));
 }
 
 void Page::applyPendingImport(const ImportParts& parts) const {
-    auto fail = [](const std::string& description) {
-        log().error("📥 Configuration apply failed: %{public}s", description);
-        showFailure("Import Failed", description);
-    };
     auto store = manager->fileStore();
     (void)manager->profileWorkflow().createLayoutRescueRestorePoint("pre-import");
-    if (parts.profiles) {
-        if (auto saved = store->saveProfiles(*parts.profiles); !saved) {
-            fail(saved.error().description());
-            return;
-        }
-    }
-    if (parts.customIconSnapshot) {
-        if (const auto& png = parts.customIconSnapshot->pngData) {
-            auto files = platform::FileSystem::current();
-            (void)files->createDirectory(store->appSupportDirectory());
-            auto written = files->writeFile(
-                store->customIconPath(),
-                std::string_view(reinterpret_cast<const char*>(png->data()), png->size()),
-                platform::WriteOptions{.atomically = true});
-            if (!written) {
-                fail(written.error().description());
-                return;
-            }
-        } else {
-            store->deleteCustomIcon();
-        }
-    }
-    if (parts.layoutSnapshot)
-        StatusBarController::applyLayoutSnapshot(*parts.layoutSnapshot);
-
     const TovelinSettings current = manager->settings.peek();
+    TovelinSettingsArchive import;
     // An import never switches a script on by itself (see scriptTriggerAfterImport).
-    TovelinSettings next =
+    import.settings =
         TovelinSettingsImportPayload::scriptTriggerAfterImport(parts.settings, current);
-    next.hasCompletedOnboarding = current.hasCompletedOnboarding;
-    next.hasCompletedHealthWizard = current.hasCompletedHealthWizard;
-    next.layoutRescueRestorePoint = current.layoutRescueRestorePoint;
-    next.layoutRescueRestorePointCreatedAt = current.layoutRescueRestorePointCreatedAt;
-    manager->settings.set(next);
-    if (auto saved = manager->saveSettingsThrowing(); !saved) {
-        fail(saved.error().description());
+    import.settings.hasCompletedOnboarding = current.hasCompletedOnboarding;
+    import.settings.hasCompletedHealthWizard = current.hasCompletedHealthWizard;
+    import.settings.layoutRescueRestorePoint = current.layoutRescueRestorePoint;
+    import.settings.layoutRescueRestorePointCreatedAt = current.layoutRescueRestorePointCreatedAt;
+    import.layoutSnapshot = parts.layoutSnapshot;
+    import.customIconSnapshot = parts.customIconSnapshot;
+    import.savedProfiles = parts.profiles.value_or(std::vector<TovelinProfile>{});
+    // Applied whole or not at all, a kill included.
+    auto applied = TovelinImportJournal::applySettingsImport(import, *store, [&] {
+        manager->settings.set(import.settings);
+        return manager->saveSettingsThrowing();
+    });
+    if (!applied) {
+        log().error("📥 Configuration apply failed: %{public}s", applied.error().description());
+        showFailure("Import Failed", applied.error().description());
         return;
     }
     if (manager->statusBarControllerStorage)
@@ -306,13 +327,8 @@ void Page::importIceSettings() const {
         log().notice("🧊 Ice import cancelled");
         return;
     }
-    auto lines = IceImportService::importSettings(*panel.url(), *manager);
-    if (lines)
-        showAlert("Ice Import Complete",
-                  IceImportService::summaryText(lines->applied, lines->skipped),
-                  appkit::AlertStyle::informational);
-    else
-        showFailure("Ice Import Failed", IceImportService::description(lines.error()));
+    // A task: turning the Always Hidden section off looks at the menu bar first.
+    platform::spawn(runIceImportBody, *this, *panel.url());
 }
 
 // ---- The section and the preview ---------------------------------------------------------------

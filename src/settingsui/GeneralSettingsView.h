@@ -10,7 +10,8 @@
 // profiles and the update framework's check interval. Security: turning the authentication
 // requirement for revealing hidden icons off needs the device owner's authentication, and so
 // does an import that would turn it off; one prompt of this page at a time
-// (`isAuthenticating`). An import shows a preview first and applies nothing before its Import;
+// (`isAuthenticating`: a confirmed import that meets an open prompt waits for it to end). An
+// import shows a preview first and applies nothing before its Import;
 // a file that cannot be read or decoded gets an alert and changes nothing. Main thread.
 #include <memory>
 #include <optional>

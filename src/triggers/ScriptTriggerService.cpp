@@ -107,7 +107,8 @@ ScriptTriggerService::RunOutcome ScriptTriggerService::runBounded(
     RunOutcome outcome;
     // The limit counts from just before the launch.
     platform::Instant started = platform::now();
-    auto launched = platform::Process::launch({path, {}, std::nullopt, std::nullopt});
+    // In a group of its own, so that what the script starts is signalled with it and ends with it.
+    auto launched = platform::Process::launch({path, {}, std::nullopt, std::nullopt, true});
     if (!launched) {
         if (logs)
             kLog.error("Script trigger: failed to run: %{public}s", launched.error().description());
@@ -142,6 +143,8 @@ ScriptTriggerService::RunOutcome ScriptTriggerService::runBounded(
     });
     platform::ProcessTermination termination = process->waitUntilExit();
     watchdog.cancel();
+    // The answer is in: nothing the script started outlives its run.
+    process->killRemainingGroup();
     outcome.killedByTimeLimit = killed->load();
     outcome.terminationStatus = termination.status;
     return outcome;

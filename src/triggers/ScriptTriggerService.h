@@ -14,9 +14,11 @@
 //
 // Runs are bounded: at most one is in flight (a firing meanwhile is skipped and logged); each
 // waits on a thread of its own, gets SIGTERM 5 s after it started and SIGKILL 1 s after that, and
-// is always reaped. A killed run's status is -99, a launch failure's -1 (which hides, as any
-// non-zero status does). A run outlives a stop (its result still applies) but not the service:
-// the service's end kills it.
+// is always reaped. The script leads a process group of its own, and every signal goes to the
+// group: what it started ends with it, and whatever of it is left when the script has answered
+// is killed. A killed run's status is -99, a launch failure's -1 (which hides, as any non-zero
+// status does). A run outlives a stop (its result still applies) but not the service: the
+// service's end kills it.
 //
 // Created by the manager and handed it by the deferred set-up. Start, stop and isRunning are
 // virtual so that tests can stand in for the service. Main thread, except `runScript`.

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 #include "ManagerTestSupport.h"
 #include "app/MenuBarManager.h"
 #include "app/TerminationGuard.h"
@@ -130,7 +132,7 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsAndShutdownTakesBackTheKeepAlive) {
               (platform::system::KeyCombination{42, 0x100000}));
     EXPECT_EQ(registry->shortcut("openSettings"), std::nullopt);
     desktop.runUntilIdle();
-    EXPECT_THAT(fakes.trace->starting("event("), ElementsAre("event(app_launch,none,none)"));
+    EXPECT_THAT(fakes.trace->starting("event("), ElementsAre("event(app_launch_v1,none,none)"));
 
     delegate->explicitTerminationWasRequested();
     application->terminate();
@@ -264,6 +266,41 @@ TEST_F(AppDelegateTest, SearchAndQuickSearchStopWhenTheRequiredAuthenticationIsR
                                         "visibility.authenticate(Unlock hidden icons)"}));
     EXPECT_EQ(fakes.searchWindow->showCount, 0);
     EXPECT_TRUE(logged("App", "🌐 URL command blocked by auth: search"));
+}
+
+// The search URL and Quick Search are one request: with authentication required each asks once,
+// reveals without asking again, and opens the Icon Panel with its text trimmed.
+TEST_F(AppDelegateTest, BothSearchDoorsAskOnceThenRevealAndOpenTheTrimmedText) {
+    manager->settings.modify([](TovelinSettings& s) { s.requireAuthToShowHiddenIcons = true; });
+    desktop.runUntilIdle();
+    struct Door {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const Door doors[] = {
+        {"the search URL", [&] { delegate->handleOpenURLs({"tovelin://search?q=%20wi%20fi%0A"}); }},
+        {"Quick Search",
+         [] {
+             platform::spawn([]() -> platform::Async<void> {
+                 auto result =
+                     co_await performTovelinIntent("QuickSearchTovelinIntent", " wi fi\n");
+                 (void)result;
+             });
+         }},
+    };
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.name);
+        fakes.trace->take();
+        fakes.searchWindow->lastShowRequest.reset();
+        fakes.visibility->authenticationAnswers = {true};
+        door.ask();
+        desktop.runUntilIdle();
+        EXPECT_EQ(visibilityCalls(),
+                  (std::vector<std::string>{"visibility.authenticate(Unlock hidden icons)",
+                                            "visibility.showHiddenItemsNow(search)"}));
+        ASSERT_TRUE(fakes.searchWindow->lastShowRequest);
+        EXPECT_EQ(fakes.searchWindow->lastShowRequest->searchText, "wi fi");
+    }
 }
 
 TEST_F(AppDelegateTest, QuickSearchWithAnEmptyTextOpensAnEmptyIconPanel) {

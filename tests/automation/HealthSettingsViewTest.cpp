@@ -332,8 +332,18 @@ TEST_F(HealthSettingsViewTest, LayoutModeChoices) {
     showTab();
     EXPECT_EQ(ui().find(by::kind(NodeKind::button).withLabel("Stability")).attribute("isSelected"),
               AttributeValue(true));
-    EXPECT_TRUE(
-        ui().exists(by::textContains("Hands-off: Tovelin only fixes its icon layout when")));
+    // Healthy, the tab has no Fix button to click: the caption names Arrange Now instead.
+    EXPECT_FALSE(ui().exists(by::kind(NodeKind::button).withLabel("Fix menu bar geometry")));
+    EXPECT_TRUE(ui().exists(
+        by::text("Hands-off: Tovelin only fixes its icon layout when it starts or when you run "
+                 "Arrange Now. Good if your setup rarely changes.")));
+    answerSnapshots({snapshotWith(Geometry::stale)});
+    manager->isMenuOpen.set(false);
+    settle();
+    EXPECT_TRUE(ui().exists(by::textContains("or when you click Fix.")));
+    answerSnapshots({healthySnapshot()});
+    manager->isMenuOpen.set(false);
+    settle();
 
     // The mode already set changes nothing, not even the message.
     press("Create");  // healthy: "Restore point saved."

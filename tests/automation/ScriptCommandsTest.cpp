@@ -14,6 +14,7 @@
 #include "automation/TovelinScriptDefinition.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
@@ -403,21 +404,147 @@ platform::Async<bool> neverAnswers() {
     co_return slept;
 }
 
-TEST_F(ScriptCommandsTest, AMoveWaitPastItsDeadlineCancelsTheRunningMove) {
+// A move wait whose deadline passes cancels the move its own task started and never one someone
+// else started; a task that had not started its move by then is told so; a value stored in time
+// is returned and nothing is cancelled.
+TEST_F(ScriptCommandsTest, AMoveWaitPastItsDeadlineCancelsOnlyItsOwnMove) {
     launch();
-    auto move = platform::spawn(neverAnswers);
-    manager().activeMoveTask = move;
+    auto foreign = platform::spawn(neverAnswers);
+    manager().activeMoveTask = foreign;
+    platform::Task<bool> own;
     const auto start = platform::now();
-    auto result = runScriptTask(9, [] { return neverAnswers(); });
-    EXPECT_FALSE(result);
+    auto started = runScriptTask(9, [&own](std::shared_ptr<ScriptTaskMove> mine) {
+        own = platform::spawn(neverAnswers);
+        mine->move = own;
+        return neverAnswers();
+    });
+    EXPECT_FALSE(started.value);
+    EXPECT_TRUE(started.moveStarted);
     EXPECT_NEAR((platform::now() - start).count(), 9, 0.1);
-    EXPECT_TRUE(move.isCancelled());
+    EXPECT_TRUE(own.isCancelled());
+    EXPECT_FALSE(foreign.isCancelled());
 
-    // A value stored in time is returned and nothing is cancelled.
-    auto other = platform::spawn(neverAnswers);
-    manager().activeMoveTask = other;
-    EXPECT_EQ(runScriptTask(9, [] { return answersAtOnce(); }), true);
+    auto waiting = runScriptTask(9, [](std::shared_ptr<ScriptTaskMove>) { return neverAnswers(); });
+    EXPECT_FALSE(waiting.value);
+    EXPECT_FALSE(waiting.moveStarted);
+    EXPECT_FALSE(foreign.isCancelled());
+
+    EXPECT_EQ(
+        runScriptTask(9, [](std::shared_ptr<ScriptTaskMove>) { return answersAtOnce(); }).value,
+        true);
+    EXPECT_FALSE(foreign.isCancelled());
+    foreign.cancel();
+}
+
+platform::Async<bool> movesForHalfAMinute(MenuBarManager&) {
+    bool slept = co_await platform::sleep(platform::seconds(30));
+    co_return slept;
+}
+
+// Another move runs for half a minute when a script asks for one: the script's deadline passes
+// while it waits, and it says that its move did not start. The other move goes on to its end, and
+// the script's icon stays where it was, then too.
+TEST_F(ScriptCommandsTest, AScriptMoveThatCouldNotStartInTimeCancelsNothing) {
+    launch();
+    auto visible = named(Section::visible);
+    ASSERT_FALSE(visible.empty());
+    const std::string icon = visible.front();
+    const std::string id = idOf(icon);
+    ASSERT_TRUE(manager().moveTaskCoordinator().startMoveTask("longMove", std::nullopt,
+                                                              movesForHalfAMinute));
+    platform::Task<bool> other = manager().activeMoveTask;
+    const auto start = platform::now();
+    EXPECT_EQ(text(run({"move icon to hidden", id})),
+              "error: Another icon move was still running, so Tovelin did not start this one. Try "
+              "again when it has finished.");
+    EXPECT_NEAR((platform::now() - start).count(), 9, 0.2);
     EXPECT_FALSE(other.isCancelled());
+    ASSERT_TRUE(desktop.runUntil([&] { return other.isDone(); }, 30));
+    EXPECT_EQ(other.result(), true);
+    desktop.runFor(5);
+    EXPECT_EQ(sectionOf(icon), Section::visible);
+    EXPECT_FALSE(manager().moveTaskCoordinator().isMoveRunning());
+}
+
+// Two scripts ask for moves 0.3 s apart through the control socket's door: each answer leaves when
+// its own move has ended, the first long before the second.
+TEST_F(ScriptCommandsTest, EachCommandOfTheSocketAnswersWhenItsOwnWorkEnds) {
+    launch();
+    std::vector<std::string> hidden;
+    for (const auto& name : named(Section::hidden))
+        if (name.find('|') == std::string::npos)  // one with an Accessibility identifier
+            hidden.push_back(name);
+    ASSERT_GE(hidden.size(), 2u);
+    const std::string first = idOf(hidden[0]), second = idOf(hidden[1]);
+    std::vector<std::pair<std::string, platform::Instant>> replies;
+    auto request = [&](const std::string& id) {
+        TovelinControlService::handle(
+            {{"command", "run"}, {"arguments", {"move icon to visible", id}}},
+            [&replies, id, loop = &desktop.loop()](const nlohmann::json& reply) {
+                loop->post(
+                    [&replies, id, output = reply.value("output", ""), at = platform::now()] {
+                        EXPECT_EQ(output, "true") << id;
+                        replies.emplace_back(id, at);
+                    });
+            });
+    };
+    // When each move ends, as the coordinator stamps it.
+    std::vector<platform::Instant> moveEnds;
+    auto stamp = manager().lastManualZoneMoveSettledAt;
+    auto watching = desktop.loop().scheduleRepeating(platform::seconds(0.01), [&] {
+        if (manager().lastManualZoneMoveSettledAt != stamp) {
+            stamp = manager().lastManualZoneMoveSettledAt;
+            moveEnds.push_back(platform::now());
+        }
+    });
+    // As the socket hands them over: each request is an item of the main loop.
+    desktop.loop().post([&] { request(first); });
+    desktop.loop().postAfter(platform::seconds(0.3), [&] { request(second); });
+    ASSERT_TRUE(desktop.runUntil([&] { return replies.size() == 2; }, 40));
+    desktop.runFor(0.1);
+    watching.cancel();
+    ASSERT_EQ(moveEnds.size(), 2u);
+    EXPECT_EQ(replies[0].first, first);
+    EXPECT_LT((replies[0].second - moveEnds[0]).count(), 0.2) << "the first answer waited";
+    EXPECT_LT(replies[0].second, moveEnds[1]);
+    EXPECT_EQ(sectionOf(hidden[0]), Section::visible);
+    EXPECT_EQ(sectionOf(hidden[1]), Section::visible);
+}
+
+// Right after the launch, before the own items' start-up has settled, a zone listing waits for it
+// and then answers what the desktop shows; a start-up that does not settle within a command's
+// deadline gets "not ready", with its own error number.
+TEST_F(ScriptCommandsTest, IconCommandsWaitForTheStartUpToSettle) {
+    TovelinSettings settings;
+    settings.hasCompletedOnboarding = true;
+    settings.hasCompletedHealthWizard = true;
+    ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+    program.launch();
+    desktop.runFor(0.05);
+    ASSERT_TRUE(manager().isSettlingStartup);
+    const auto zones = zoneLines();
+    EXPECT_FALSE(manager().isSettlingStartup);
+    const auto sections = truth().sections();
+    ASSERT_FALSE(zones.empty());
+    for (const auto& line : zones) {
+        for (const auto& [name, section] : sections) {
+            if (line.identifier == name || line.identifier.ends_with("::axid:" + name)) {
+                EXPECT_EQ(line.zone, sectionName(section)) << name;
+            }
+        }
+    }
+
+    manager().isSettlingStartup = true;
+    const auto start = platform::now();
+    auto refused = run({"list icon zones"});
+    EXPECT_EQ(refused.errorNumber, kScriptCommandNotReadyErrorNumber);
+    EXPECT_NEAR((platform::now() - start).count(), 15, 0.2);
+    auto reply = TovelinControlService::runScriptCommand({"move icon to hidden", "x"});
+    EXPECT_EQ(reply["notReady"], true);
+    EXPECT_EQ(reply["error"], ScriptCommandMessages::notReady);
+    // Commands that neither read nor move icons do not wait.
+    EXPECT_EQ(text(run({"activation diagnostics"})).rfind("error", 0), std::string::npos);
+    manager().isSettlingStartup = false;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/ProcessContext.h"
 
@@ -115,6 +118,48 @@ TEST_F(ScriptSnapshotPathPolicyTest, TextsNameTheResolvedRootsAndFileSystemError
     ASSERT_FALSE(failed);
     ASSERT_TRUE(std::holds_alternative<platform::Error>(failed.error()));
     EXPECT_EQ(std::get<platform::Error>(failed.error()).code, EACCES);
+}
+
+// A path checked below a root, then a part of it swapped for a link to a folder outside the roots
+// before the write: the write is refused and makes nothing where the link points. Untouched, the
+// same kind of path gets its missing folders and its file, and no temporary file stays behind.
+TEST_F(ScriptSnapshotPathPolicyTest, AWriteNeverGoesThroughALinkPutInTheWayAfterTheCheck) {
+    const std::string shots = home_ + "/Desktop/Screenshots";
+    const std::string outside = home_ + "/Desktop/Other";
+    auto files = FileSystem::current();
+    struct Row {
+        const char* name;
+        std::string target;
+        /// What becomes a link to `outside` once the path was checked ("" for nothing).
+        std::string swapped;
+    };
+    ASSERT_TRUE(files->createDirectory(shots + "/made/deeper"));
+    const Row rows[] = {
+        {"a missing folder on the way", shots + "/sub/deeper/a.png", shots + "/sub"},
+        {"the file's own folder", shots + "/made/deeper/b.png", shots + "/made/deeper"},
+        {"the file's name", shots + "/c.png", shots + "/c.png"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(ScriptSnapshotPathPolicy::validate(row.target));
+        if (files->fileExists(row.swapped)) {
+            ASSERT_TRUE(files->removeItem(row.swapped));
+        }
+        link(row.swapped, outside);
+        EXPECT_FALSE(ScriptSnapshotPathPolicy::write(row.target, "png"));
+        EXPECT_EQ(*files->contentsOfDirectory(outside), std::vector<std::string>{});
+        ASSERT_TRUE(files->removeItem(row.swapped));
+    }
+    const std::string fresh = shots + "/new/folders/shot.png";
+    ASSERT_TRUE(ScriptSnapshotPathPolicy::validate(fresh));
+    ASSERT_TRUE(ScriptSnapshotPathPolicy::write(fresh, "png"));
+    EXPECT_EQ(*files->readFile(fresh), "png");
+    EXPECT_EQ(*files->contentsOfDirectory(shots + "/new/folders"),
+              std::vector<std::string>{"shot.png"});
+    // Through a link into a root the path still writes: the link is the user's own, checked.
+    link(home_ + "/into", shots);
+    ASSERT_TRUE(ScriptSnapshotPathPolicy::write(home_ + "/into/linked.png", "png"));
+    EXPECT_EQ(*files->readFile(shots + "/linked.png"), "png");
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ TEST(ActivationRules, TheFallbackCentre) {
         std::optional<RunningApp> requested;
         std::optional<platform::Rect> screen;
         std::optional<platform::Point> centre;
+        std::optional<double> primaryTop = 900;  // the primary screen's top edge (AppKit)
     };
     RunningApp noWidth = icon("com.r", 700);
     noWidth.width.reset();
@@ -123,10 +124,18 @@ TEST(ActivationRules, TheFallbackCentre) {
          platform::Point{-8989, 15}},
         {"nowhere", icon("com.t", -9000), icon("com.r", 5000), screen, std::nullopt},
         {"no position at all", icon("com.t"), std::nullopt, screen, std::nullopt},
+        // The menu bar of the screen the icons stand on, not the primary's.
+        {"a display above the primary", icon("com.t", 100), std::nullopt,
+         platform::Rect{0, 900, 1920, 1080}, platform::Point{111, -1065}},
+        {"a taller display left of it", icon("com.t", -1000), std::nullopt,
+         platform::Rect{-1920, 0, 1920, 1080}, platform::Point{-989, -165}},
+        {"the primary's top unknown", icon("com.t", 100), std::nullopt,
+         platform::Rect{0, 900, 1920, 1080}, platform::Point{111, 15}, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(SearchService::spatialFallbackCenter(row.target, row.requested, row.screen),
+        EXPECT_EQ(SearchService::spatialFallbackCenter(row.target, row.requested, row.screen,
+                                                       row.primaryTop),
                   row.centre);
     }
 }

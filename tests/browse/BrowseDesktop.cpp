@@ -9,15 +9,16 @@
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/appkit/Application.h"
+#include "platform/events/Event.h"
 #include "platform/runtime/Registry.h"
+#include "platform/ui/HostingView.h"
 #include "settings/PersistenceService.h"
 
 namespace tovelin::test {
 
-ScenarioBuilder browseOwners() {
-    ScenarioBuilder b;
-    b.laptop()
-        .app("com.example.menu", "MenuOwner")
+ScenarioBuilder browseOwners(std::optional<ScenarioBuilder> screens) {
+    ScenarioBuilder b = screens ? *screens : ScenarioBuilder().laptop();
+    b.app("com.example.menu", "MenuOwner")
         .item("menu.status", 30)
         .app("com.example.window", "WindowOwner")
         .item("window.status", 30)
@@ -158,6 +159,36 @@ std::vector<std::string> BrowseDesktopTest::log(const std::string& category) {
 bool BrowseDesktopTest::logged(const std::string& category, const std::string& line) {
     auto lines = log(category);
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+void BrowseDesktopTest::openBrowseWindow(SearchWindowMode mode) {
+    SearchWindowController::shared()->show(mode, std::nullopt);
+    desktop.runFor(0.1);
+    ASSERT_TRUE(window() && window()->isVisible());
+    const platform::Rect frame = window()->frame();
+    platform::events::warpMouseCursorPosition(
+        desktop.desktop().toEventPoint({frame.midX(), frame.midY()}));
+    desktop.runFor(0.9);
+}
+
+std::shared_ptr<platform::appkit::Window> BrowseDesktopTest::window() {
+    return SearchWindowController::shared()->window;
+}
+
+platform::ui::Inspector BrowseDesktopTest::browseView() {
+    return *platform::ui::inspect(*window());
+}
+
+platform::Point BrowseDesktopTest::centre(const platform::ui::NodeRef& n) {
+    return {n.frame().midX(), n.frame().midY()};
+}
+
+void BrowseDesktopTest::click(const platform::ui::NodeRef& n) {
+    ASSERT_TRUE(n.exists());
+    const platform::Point p = centre(n);
+    window()->mouseDown(p);
+    window()->mouseUp(p);
+    desktop.runFor(0.05);
 }
 
 void BrowseDesktopTest::activate(const RunningApp& app, bool rightClick,

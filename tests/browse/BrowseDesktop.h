@@ -14,16 +14,19 @@
 #include "app/MenuBarManager.h"
 #include "app/MenuBarManagerServices.h"
 #include "browse/SearchServiceSupport.h"
+#include "browse/SearchWindowController.h"
 #include "menubar/scan/RunningApp.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/foundation/LogStore.h"
+#include "platform/ui/Inspector.h"
 #include "settings/TovelinSettings.h"
 #include "support/TestDesktop.h"
 
 namespace tovelin::test {
 
-/// The owners, right to left after the system items.
-ScenarioBuilder browseOwners();
+/// The owners, right to left after the system items, on the screens of `screens` (the notched
+/// laptop when none is given).
+ScenarioBuilder browseOwners(std::optional<ScenarioBuilder> screens = std::nullopt);
 
 class BrowseDesktopTest : public ::testing::Test {
   protected:
@@ -48,6 +51,15 @@ class BrowseDesktopTest : public ::testing::Test {
     /// Runs one activation to its end.
     void activate(const RunningApp& app, bool rightClick,
                   SearchServiceSupport::ActivationOrigin origin);
+
+    // ---- The browse window, as a person uses it ------------------------------------------
+    /// Opens it in `mode` with the pointer over it, as after a person's click.
+    void openBrowseWindow(SearchWindowMode mode);
+    std::shared_ptr<platform::appkit::Window> window();
+    platform::ui::Inspector browseView();
+    static platform::Point centre(const platform::ui::NodeRef& n);
+    /// A click at the node's centre in the browse window.
+    void click(const platform::ui::NodeRef& n);
 
     TestDesktop desktop;
     std::shared_ptr<platform::LogStore> logs;

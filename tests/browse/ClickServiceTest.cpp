@@ -88,16 +88,16 @@ TEST_F(ClickServiceTest, WhatItAnswersWhenItCannotClick) {
                              false, "not-run (accessibility permission missing)"}));
     EXPECT_FALSE(item("menu.status").menuOpen);
     world()->setTrusted(true);
-    // An owner that is not running: a current point may be clicked, a stale one may not.
-    auto stale =
-        click({"com.example.gone", std::nullopt, centreOf("menu.status"), false, false, false});
-    EXPECT_EQ(stale.verification, "not-run (app not running)");
-    EXPECT_FALSE(item("menu.status").menuOpen);
-    auto current =
-        click({"com.example.gone", std::nullopt, centreOf("menu.status"), false, false, true});
-    EXPECT_EQ(current, (AccessibilityClickService::ClickResult{
-                           true, "unavailable (app not running; spatial fallback)"}));
-    EXPECT_TRUE(item("menu.status").menuOpen);  // whoever stands there got the click
+    // An owner that is not running: whoever stands at its point now is not clicked, however
+    // current the point.
+    for (bool immediate : {false, true}) {
+        SCOPED_TRACE(immediate ? "a current point" : "a stale point");
+        auto result = click(
+            {"com.example.gone", std::nullopt, centreOf("menu.status"), false, false, immediate});
+        EXPECT_EQ(result,
+                  (AccessibilityClickService::ClickResult{false, "not-run (app not running)"}));
+        EXPECT_FALSE(item("menu.status").menuOpen);
+    }
 }
 
 TEST_F(ClickServiceTest, AnOwnerWithoutAnExtrasMenuBarIsNotedAndForgotten) {

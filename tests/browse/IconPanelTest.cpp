@@ -29,6 +29,7 @@
 #include "platform/ui/HostingView.h"
 #include "platform/ui/Inspector.h"
 #include "settings/PersistenceService.h"
+#include "support/DesktopTruth.h"
 #include "triggers/IconHotkeysService.h"
 
 namespace tovelin::test {
@@ -51,6 +52,7 @@ const std::vector<std::pair<std::string, std::string>> kOwners = {
     {"sync.b", "Sync"},
 };
 const std::string kDeep = "com.example.deep::axid:deep.status";
+const std::string kMenu = "com.example.menu::axid:menu.status";
 
 /// The browse owners and one with two icons right of ours, in the visible part of the bar.
 ScenarioBuilder panelOwners() {
@@ -92,20 +94,8 @@ class IconPanelTest : public BrowseDesktopTest {
     }
     ~IconPanelTest() override { platform::Registry::install<IconHotkeysService>(nullptr); }
 
-    /// Opens the Icon Panel with the pointer over it, as after a person's click.
-    void openPanel() {
-        SearchWindowController::shared()->show(SearchWindowMode::findIcon, std::nullopt);
-        desktop.runFor(0.1);
-        ASSERT_TRUE(window() && window()->isVisible());
-        const platform::Rect frame = window()->frame();
-        platform::events::warpMouseCursorPosition(
-            desktop.desktop().toEventPoint({frame.midX(), frame.midY()}));
-        desktop.runFor(0.9);
-    }
-    std::shared_ptr<platform::appkit::Window> window() {
-        return SearchWindowController::shared()->window;
-    }
-    ui::Inspector panel() { return *ui::inspect(*window()); }
+    void openPanel() { openBrowseWindow(SearchWindowMode::findIcon); }
+    ui::Inspector panel() { return browseView(); }
     ui::NodeRef find(const ui::Query& q) { return panel().find(q); }
     ui::NodeRef tab(const std::string& raw) { return find(by::id("browse.mode." + raw)); }
     /// The tile showing `label` (its name, with its duplicate marker).
@@ -139,16 +129,6 @@ class IconPanelTest : public BrowseDesktopTest {
         return "";
     }
 
-    static platform::Point centre(const ui::NodeRef& n) {
-        return {n.frame().midX(), n.frame().midY()};
-    }
-    void click(const ui::NodeRef& n) {
-        ASSERT_TRUE(n.exists());
-        const platform::Point p = centre(n);
-        window()->mouseDown(p);
-        window()->mouseUp(p);
-        desktop.runFor(0.05);
-    }
     /// Presses on `from` and moves past the drag threshold.
     void beginDrag(const ui::NodeRef& from) {
         ASSERT_TRUE(from.exists());
@@ -190,6 +170,15 @@ class IconPanelTest : public BrowseDesktopTest {
                 out.insert(name);
         return out;
     }
+    /// The owners' names in a section, by the desktop's own truth.
+    std::multiset<std::string> ownersIn(Section section) {
+        const auto sections = readMenuBar(desktop.desktop()).sections();
+        std::multiset<std::string> out;
+        for (const auto& [identifier, name] : kOwners)
+            if (auto it = sections.find(identifier); it != sections.end() && it->second == section)
+                out.insert(name);
+        return out;
+    }
     /// The tiles' names without their duplicate markers.
     std::multiset<std::string> tileNames() {
         std::multiset<std::string> out;
@@ -213,10 +202,14 @@ class IconPanelTest : public BrowseDesktopTest {
 
 TEST_F(IconPanelTest, TabsShowEachZoneOfTheDesktopAndTheFooterCountsThem) {
     launch();
-    const auto hiddenOnDesktop = owners(false);
-    const auto visibleOnDesktop = owners(true);
-    ASSERT_EQ(visibleOnDesktop, (std::multiset<std::string>{"Sync", "Sync"}));
+    ASSERT_EQ(owners(true), (std::multiset<std::string>{"Sync", "Sync"}));
     openPanel();
+    // Opening it turned the Always Hidden section on, which stands right of the left-most icon.
+    const auto hiddenOnDesktop = ownersIn(Section::hidden);
+    const auto visibleOnDesktop = ownersIn(Section::visible);
+    const auto alwaysHiddenOnDesktop = ownersIn(Section::alwaysHidden);
+    ASSERT_EQ(visibleOnDesktop, (std::multiset<std::string>{"Sync", "Sync"}));
+    ASSERT_EQ(alwaysHiddenOnDesktop, std::multiset<std::string>{"Deep"});
     // A fresh install opens on All: every owner's icon, the clock and Control Center left out.
     EXPECT_FALSE(storedMode());
     EXPECT_TRUE(isSelected(tab("all")));
@@ -241,13 +234,14 @@ TEST_F(IconPanelTest, TabsShowEachZoneOfTheDesktopAndTheFooterCountsThem) {
         std::string empty;  // the empty state's title
     };
     const std::vector<Row> rows = {
-        {"hidden", hiddenOnDesktop, "9 hidden", ""},
+        {"hidden", hiddenOnDesktop, "8 hidden", ""},
         {"visible", visibleOnDesktop, "2 visible", ""},
-        {"alwaysHidden", {}, "0 always hidden", "No always hidden icons"},
+        {"alwaysHidden", alwaysHiddenOnDesktop, "1 always hidden", ""},
         {"all",
          [&] {
              auto all = hiddenOnDesktop;
              all.insert(visibleOnDesktop.begin(), visibleOnDesktop.end());
+             all.insert(alwaysHiddenOnDesktop.begin(), alwaysHiddenOnDesktop.end());
              return all;
          }(),
          "11 icons", ""},
@@ -274,7 +268,7 @@ TEST_F(IconPanelTest, TheAlwaysHiddenTabWaitsForItsSeparator) {
     // Opening the panel made the always-hidden section; the stored mode holds.
     ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
     EXPECT_TRUE(isSelected(tab("alwaysHidden")));
-    EXPECT_EQ(footer(), "0 always hidden");
+    EXPECT_EQ(footer(), "1 always hidden");  // Deep, left of the new separator
 
     // Without its separator the tab shows a lock, the panel shows All, and a click changes
     // nothing; with the separator back the stored mode shows again, nothing chosen anew.
@@ -411,7 +405,7 @@ TEST_F(IconPanelTest, ATileDraggedOntoATabAsksTheMoveQueueAndShowsHowItEnds) {
     desktop.runFor(0.5);
 
     // During the drag the own zone's tab is no target; the others glow and take the drop.
-    beginDrag(tile("Deep"));
+    beginDrag(tile("MenuOwner"));
     EXPECT_EQ(tab("hidden").tooltip(), "Hidden");
     EXPECT_EQ(tab("visible").tooltip(), "Drop on Visible");
     EXPECT_EQ(tab("alwaysHidden").tooltip(), "Drop on Always Hidden");
@@ -422,16 +416,16 @@ TEST_F(IconPanelTest, ATileDraggedOntoATabAsksTheMoveQueueAndShowsHowItEnds) {
 
     // Onto Visible: the queue is asked; the tile shows a spinner until the move ends.
     moves->moves = false;
-    drag(tile("Deep"), tab("visible"));
+    drag(tile("MenuOwner"), tab("visible"));
     ASSERT_EQ(moves->zoneMoves.size(), 1u);
-    EXPECT_EQ(moves->zoneMoves[0].identity, kDeep);
+    EXPECT_EQ(moves->zoneMoves[0].identity, kMenu);
     EXPECT_EQ(moves->zoneMoves[0].request, Request::hiddenToVisible);
     EXPECT_EQ(moves->zoneMoves[0].origin, MenuBarPhysicalMoveOrigin::explicitUserAction);
-    EXPECT_TRUE(find(by::kind(ui::NodeKind::progress).within(by::explicitId(kDeep))));
+    EXPECT_TRUE(find(by::kind(ui::NodeKind::progress).within(by::explicitId(kMenu))));
     desktop.runFor(0.6);
     // It did not move: no spinner, the failure mark instead.
     EXPECT_FALSE(find(by::kind(ui::NodeKind::progress).within(by::type("BrowseAppGridView"))));
-    EXPECT_EQ(tile("Deep").accessibilityValue(), "Move failed");
+    EXPECT_EQ(tile("MenuOwner").accessibilityValue(), "Move failed");
 
     // A refused move marks its icon failed at once; the next started move clears the mark.
     moves->refuses = true;
@@ -439,7 +433,7 @@ TEST_F(IconPanelTest, ATileDraggedOntoATabAsksTheMoveQueueAndShowsHowItEnds) {
     ASSERT_EQ(moves->zoneMoves.size(), 2u);
     EXPECT_EQ(moves->zoneMoves[1].request, Request::hiddenToAlwaysHidden);
     EXPECT_EQ(tile("HungOwner").accessibilityValue(), "Move failed");
-    EXPECT_FALSE(tile("Deep").accessibilityValue());
+    EXPECT_FALSE(tile("MenuOwner").accessibilityValue());
     moves->refuses = false;
     moves->moves = true;
     drag(tile("SlowOwner"), tab("visible"));
@@ -839,8 +833,8 @@ TEST_F(IconPanelLifecycleTest, OnlyTheLatestRefreshWritesTheList) {
 
 TEST_F(IconPanelLifecycleTest, ATabChosenWhileARefreshRunsStillShowsItsIcons) {
     launch();
-    const auto hiddenOnDesktop = owners(false);
     openPanel();
+    const auto hiddenOnDesktop = ownersIn(Section::hidden);
     ASSERT_TRUE(isSelected(tab("all")));
     // A rescan of the whole list, slow to answer; the Hidden tab is chosen before it does.
     counting->delays = {1};
@@ -852,7 +846,7 @@ TEST_F(IconPanelLifecycleTest, ATabChosenWhileARefreshRunsStillShowsItsIcons) {
     // Its answer holds no Hidden list: the tab keeps its icons, and they are read again.
     EXPECT_EQ(counting->refreshes - before, 2);
     EXPECT_EQ(tileNames(), hiddenOnDesktop);
-    EXPECT_EQ(footer(), "9 hidden");
+    EXPECT_EQ(footer(), std::to_string(hiddenOnDesktop.size()) + " hidden");
 }
 
 TEST_F(IconPanelLifecycleTest, AMovingMarkerLastsFiveSecondsUnlessAnotherMoveStarts) {
@@ -918,8 +912,9 @@ TEST_F(IconPanelStatesTest, TheStatesComeInTheirOrder) {
     EXPECT_EQ(footer(), "0 hidden");
     ASSERT_TRUE(find(by::id("browse.search")).replaceText(""));
     desktop.runFor(0.2);
-    EXPECT_EQ(tiles().size(), 9u);
-    EXPECT_EQ(footer(), "9 hidden");
+    // Deep stands left of the always-hidden separator the panel made: not in this tab.
+    EXPECT_EQ(tiles().size(), 8u);
+    EXPECT_EQ(footer(), "8 hidden");
 }
 
 // ---- The second menu bar
@@ -986,28 +981,28 @@ class IconPanelMoveTest : public IconPanelTest {
 TEST_F(IconPanelMoveTest, ATileDraggedFromTheHiddenTabToTheVisibleTabComesIntoTheMenuBar) {
     launch();
     ASSERT_EQ(state(), HidingState::hidden);
-    ASSERT_FALSE(onScreen("deep.status"));
+    ASSERT_FALSE(onScreen("menu.status"));
     openPanel();
     click(tab("hidden"));
     desktop.runFor(0.5);
-    ASSERT_TRUE(tile("Deep"));
+    ASSERT_TRUE(tile("MenuOwner"));
 
-    drag(tile("Deep"), tab("visible"));
-    EXPECT_TRUE(find(by::kind(ui::NodeKind::progress).within(by::explicitId(kDeep))));
+    drag(tile("MenuOwner"), tab("visible"));
+    EXPECT_TRUE(find(by::kind(ui::NodeKind::progress).within(by::explicitId(kMenu))));
     waitForMove();
 
     // The move ended and the lists are read again: the tile leaves the Hidden tab with no marks
     // once the rescan (which waits out the hung owner) has answered.
-    EXPECT_TRUE(desktop.runUntil([&] { return !tile("Deep"); }, 15));
+    EXPECT_TRUE(desktop.runUntil([&] { return !tile("MenuOwner"); }, 15));
     EXPECT_FALSE(find(by::kind(ui::NodeKind::progress).within(by::type("BrowseAppGridView"))));
     click(tab("visible"));
-    EXPECT_TRUE(desktop.runUntil([&] { return tile("Deep").exists(); }, 15));
-    EXPECT_FALSE(tile("Deep").accessibilityValue());
+    EXPECT_TRUE(desktop.runUntil([&] { return tile("MenuOwner").exists(); }, 15));
+    EXPECT_FALSE(tile("MenuOwner").accessibilityValue());
     // On the desktop it stands right of the separator: shown while the others stay hidden.
     hideIcons();
     EXPECT_EQ(state(), HidingState::hidden);
-    EXPECT_TRUE(onScreen("deep.status"));
-    EXPECT_FALSE(onScreen("menu.status"));
+    EXPECT_TRUE(onScreen("menu.status"));
+    EXPECT_FALSE(onScreen("window.status"));
 }
 
 TEST_F(IconPanelMoveTest, ATileDroppedOnItsNeighbourTradesPlacesWithItInTheMenuBar) {

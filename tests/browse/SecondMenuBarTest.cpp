@@ -741,10 +741,7 @@ class StripOnDesktopTest : public BrowseDesktopTest {
         desktop.runFor(1);
         ASSERT_TRUE(window() && window()->isVisible());
     }
-    std::shared_ptr<platform::appkit::Window> window() {
-        return SearchWindowController::shared()->window;
-    }
-    ui::Inspector strip() { return *ui::inspect(*window()); }
+    ui::Inspector strip() { return browseView(); }
     ui::NodeRef tile(const std::string& label, const std::string& row) {
         return strip().find(by::label(label)
                                 .withKind(ui::NodeKind::button)
@@ -756,9 +753,6 @@ class StripOnDesktopTest : public BrowseDesktopTest {
                  by::type("PanelIconTile").within(by::id("secondMenuBar.row." + title))))
             out.push_back(t.find(by::kind(ui::NodeKind::button)).label());
         return out;
-    }
-    static platform::Point centre(const ui::NodeRef& n) {
-        return {n.frame().midX(), n.frame().midY()};
     }
     /// A person's drag in the window, from one node to another.
     void drag(const ui::NodeRef& from, const ui::NodeRef& to) {
@@ -844,10 +838,10 @@ class RecordingActivations : public SearchService {
         ActivationOrigin origin;
     };
     std::vector<Call> calls;
-    platform::Async<void> activate(RunningApp app, bool isRightClick,
-                                   ActivationOrigin origin) override {
+    platform::Async<std::optional<SearchServiceSupport::ActivationProblem>> activate(
+        RunningApp app, bool isRightClick, ActivationOrigin origin) override {
         calls.push_back({app.uniqueId(), isRightClick, origin});
-        co_return;
+        co_return std::nullopt;
     }
 };
 

@@ -227,3 +227,35 @@ export async function openHiddenProgramPage({ settings, defaults } = {}) {
   await waitForLog(page, "Reapplied hidden state after healthy validation");
   return { tovelin, browser, page };
 }
+
+/// The pairs of texts drawn in `win` (a locator of one window) whose glyphs run into each other:
+/// where the glyphs really are, not the box the layout gave each text. Texts a clip hides, or
+/// that stand outside the window, are left out.
+export async function overlappingTexts(win) {
+  const texts = await win.evaluate(w => {
+    const bounds = w.getBoundingClientRect();
+    const out = [];
+    for (const e of w.querySelectorAll(".op.text")) {
+      if (!e.textContent.trim()) continue;
+      const range = document.createRange();
+      range.selectNodeContents(e);
+      const r = range.getBoundingClientRect();
+      let shown = r.right > bounds.left && r.left < bounds.right && r.bottom > bounds.top &&
+        r.top < bounds.bottom;
+      for (let p = e.parentElement; shown && p && p !== w; p = p.parentElement) {
+        if (!p.classList.contains("clip")) continue;
+        const c = p.getBoundingClientRect();
+        shown = r.right > c.left && r.left < c.right && r.bottom > c.top && r.top < c.bottom;
+      }
+      if (shown) out.push({ text: e.textContent, ink: r.toJSON() });
+    }
+    return out;
+  });
+  const overlaps = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) > 1 &&
+    Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 2;
+  const pairs = [];
+  for (let i = 0; i < texts.length; ++i)
+    for (let j = i + 1; j < texts.length; ++j)
+      if (overlaps(texts[i].ink, texts[j].ink)) pairs.push(`"${texts[i].text}" / "${texts[j].text}"`);
+  return pairs;
+}

@@ -70,14 +70,21 @@ after(async () => {
 test("Option-click opens the Icon Panel with the hidden icons drawn with their images", async () => {
   await optionClick(mainIcon());
   await iconPanel().waitFor({ timeout: 10000 });
-  await clickAt(drawn("Hidden"));
-  await drawn("\\d+ hidden").waitFor({ timeout: 10000 });
-  const count = Number((await footer().innerText()).split(" ")[0]);
-  const shown = await tiles();
-  // The grid scrolls when its rows do not fit: the tiles drawn are the first of them (a badge
-  // under a name is not a tile of its own).
-  const names = shown.filter(t => !/^\d+$/.test(t.name));
-  assert.ok(names.length >= 15 && names.length <= count, `${count}: ${JSON.stringify(shown)}`);
+  // The hidden icons stand on two tabs: Hidden, and Always Hidden for those left of its
+  // separator, as the zone listing has them.
+  const tab = async name => {
+    await clickAt(drawn(name));
+    await footer().filter({ hasText: new RegExp(`^\\d+ ${name.toLowerCase()}$`) })
+      .waitFor({ timeout: 10000 });
+    const count = Number((await footer().innerText()).split(" ")[0]);
+    const shown = await tiles();
+    // The grid scrolls when its rows do not fit: the tiles drawn are the first of them (a badge
+    // under a name is not a tile of its own).
+    const names = shown.filter(t => !/^\d+$/.test(t.name));
+    assert.ok(names.length >= 1 && names.length <= count, `${count}: ${JSON.stringify(shown)}`);
+    return shown;
+  };
+  const shown = [...await tab("Always Hidden"), ...await tab("Hidden")];
   for (const name of ["DropSync", "QuickNote", "SafeTunnel", "SnapIt", "KeyVault"]) {
     const tile = shown.find(t => t.name === name);
     assert.ok(tile, `${name} among ${JSON.stringify(shown)}`);
@@ -93,16 +100,17 @@ test("typing filters the tiles by name", async () => {
   // once its insertion point shows.
   await iconPanel().locator('.op[data-tag="insertion-point"]')
     .waitFor({ state: "attached", timeout: 10000 });
-  await page.keyboard.type("snap", { delay: 30 });
+  const whole = (await tiles()).length;
+  await page.keyboard.type("drop", { delay: 30 });
   await drawn("1 hidden").waitFor({ timeout: 10000 });
-  assert.deepEqual((await tiles()).map(t => t.name), ["SnapIt"]);
+  assert.deepEqual((await tiles()).map(t => t.name), ["DropSync"]);
   await page.keyboard.type("zz");
-  await drawn("No matches for snapzz").waitFor({ timeout: 10000 });
+  await drawn("No matches for dropzz").waitFor({ timeout: 10000 });
   for (let i = 0; i < 6; i++) await page.keyboard.press("Backspace");
   await page.waitForFunction(() => !/No matches/.test(
     document.querySelector('.window[data-title="Icon Panel"]')?.textContent ?? ""), null,
   { timeout: 10000 });
-  assert.ok((await tiles()).length > 5);
+  assert.equal((await tiles()).length, whole);
 });
 
 test("a tile dragged onto the Visible tab brings its icon into the visible menu bar", async () => {

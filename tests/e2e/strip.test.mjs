@@ -6,8 +6,9 @@
 // Command-drag can pick them up.)
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { centre, menuBarSettled, openHiddenProgramPage, outDir, stopTovelin, waitForLog }
-  from "./helpers.mjs";
+import {
+  centre, menuBarSettled, openHiddenProgramPage, outDir, overlappingTexts, stopTovelin, waitForLog,
+} from "./helpers.mjs";
 
 let tovelin;
 let browser;
@@ -63,6 +64,8 @@ test("a click on the main icon shows the strip right under the menu bar", async 
   assert.ok(Math.abs(box.x + box.width - (bar.x + bar.width)) < 4 * scale,
     `strip ${JSON.stringify(box)} ends at the main icon ${JSON.stringify(bar)}`);
   for (const text of ["Visible", "Hidden", "Search"]) await label(text);
+  // Its chips, row labels, counts and names each stand clear of their neighbours.
+  assert.deepEqual(await overlappingTexts(strip()), []);
   await page.waitForTimeout(300);
   await page.screenshot({
     path: `${outDir}/second-menu-bar.png`,

@@ -37,6 +37,11 @@ TEST(BartenderProfileTest, ReadsTheActiveProfileOrFailsWithItsCode) {
          11},
         {"ProfileSettings an array",
          test::plistBytes(PList(PList::Dictionary{{"ProfileSettings", test::strings({})}})), 11},
+        // The other manager's settings say what they are.
+        {"an Ice file",
+         test::plistBytes(PList(PList::Dictionary{{"EnableAlwaysHiddenSection", false}}),
+                          platform::PropertyListFormat::binary),
+         12},
         {"not a property list", "Hide=com.example.a", {}},
         {"empty file", "", {}},
     };
@@ -55,9 +60,12 @@ TEST(BartenderProfileTest, ReadsTheActiveProfileOrFailsWithItsCode) {
         if (c.code) {
             EXPECT_EQ(profile.error().domain, "Tovelin");
             EXPECT_EQ(profile.error().code, *c.code);
-            EXPECT_EQ(profile.error().description(), *c.code == 10
-                                                         ? "Unexpected Bartender plist format."
-                                                         : "Bartender profile not found.");
+            const char* says = *c.code == 10 ? "Unexpected Bartender plist format."
+                               : *c.code == 11
+                                   ? "Bartender profile not found."
+                                   : "This is an Ice preferences file, not a Bartender one. "
+                                     "Import it with Import Ice... instead.";
+            EXPECT_EQ(profile.error().description(), says);
         } else {
             EXPECT_EQ(profile.error().domain, "PropertyList");
             EXPECT_FALSE(profile.error().description().empty());
@@ -210,6 +218,49 @@ TEST(BartenderProfileTest, ResolvesEachShapeOfItemOrCountsWhyNot) {
             expected.skippedNotRunning = c.why == Why::notRunning;
         }
         EXPECT_EQ(summary, expected);
+    }
+}
+
+// A system host's entry names its item by one word: the menu extra of that word, else the one
+// item of that host whose title begins with it (titles carry a state). Other owners keep the
+// exact name rule.
+TEST(BartenderProfileTest, ASystemHostsEntryFindsItsItemByItsWord) {
+    const auto lookup = Service::MenuBarItemLookup::of({
+        test::icon("com.apple.controlcenter", "Battery 80%", "com.apple.menuextra.battery", 0),
+        test::icon("com.apple.controlcenter", "Wi\u2011Fi", "com.apple.menuextra.wifi", 1),
+        test::icon("com.apple.controlcenter", "Sound 50%", "com.apple.controlcenter.volume", 2),
+        test::icon("com.apple.controlcenter", "Display Main", "com.apple.controlcenter.d1", 3),
+        test::icon("com.apple.controlcenter", "Display Side", "com.apple.controlcenter.d2", 4),
+        test::icon("com.apple.systemuiserver", "U.S.", "com.apple.menuextra.textinput", 0),
+        test::icon("com.apple.systemuiserver", "Spotlight", "com.apple.menuextra.spotlight", 1),
+        test::icon("com.example.multi", "Battery Life", std::nullopt, 0),
+        test::icon("com.example.multi", "Sync", std::nullopt, 1),
+    });
+    struct Case {
+        const char* item;
+        const char* iconId;  // empty: ambiguous
+    };
+    const Case cases[] = {
+        {"com.apple.controlcenter-Battery", "com.apple.menuextra.battery"},
+        {"com.apple.controlcenter-WiFi", "com.apple.menuextra.wifi"},
+        {"com.apple.controlcenter-Sound",
+         "com.apple.controlcenter::axid:com.apple.controlcenter.volume"},
+        {"com.apple.controlcenter-Display", ""},
+        {"com.apple.controlcenter-Bluetooth", ""},
+        {"com.apple.systemuiserver-TextInput", "com.apple.menuextra.textinput"},
+        {"com.example.multi-Battery", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Service::ImportSummary summary;
+        auto resolved = Service::resolveItem(c.item, lookup, summary);
+        if (*c.iconId) {
+            ASSERT_TRUE(resolved.has_value());
+            EXPECT_EQ(resolved->iconId(), c.iconId);
+        } else {
+            EXPECT_FALSE(resolved.has_value());
+            EXPECT_EQ(summary.skippedAmbiguous, 1);
+        }
     }
 }
 

@@ -15,8 +15,21 @@ using test::PList;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+using Outcome = platform::Result<IceImportService::Lines, IceImportService::Failure>;
+
+platform::Async<Outcome> runImport(std::string path, std::shared_ptr<MenuBarManager> manager) {
+    Outcome outcome = co_await IceImportService::importSettings(std::move(path), *manager);
+    co_return outcome;
+}
+
 class IceImportTest : public test::ManagerTest {
   protected:
+    /// The import of the file at `path`, run to its end.
+    Outcome importIce(std::string path, MenuBarManager&) {
+        auto task = platform::spawn(runImport, std::move(path), manager);
+        EXPECT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 30));
+        return task.result().value_or(Outcome(Outcome::value_type{}));
+    }
     std::string write(const std::string& bytes, const std::string& name = "com.example.ice.plist") {
         const std::string path = desktop.context().path("~/Library/Preferences/" + name);
         auto files = platform::FileSystem::current();
@@ -40,22 +53,21 @@ class IceImportTest : public test::ManagerTest {
 TEST_F(IceImportTest, EveryKnownKeyIsWrittenAndReportedInOrder) {
     MenuBarManager& m = makeManager();
     TovelinSettings expected = m.settings.get();
-    auto lines =
-        IceImportService::importSettings(write({{"ShowOnHover", true},
-                                                {"ShowOnScroll", false},
-                                                {"HideApplicationMenus", false},
-                                                {"AutoRehide", false},
-                                                {"RehideInterval", 2.5},
-                                                {"ShowOnHoverDelay", 0.35},
-                                                {"ItemSpacingOffset", 10},
-                                                {"ShowAllSectionsOnUserDrag", false},
-                                                {"EnableAlwaysHiddenSection", true},
-                                                {"ShowSectionDividers", true},
-                                                {"Hotkeys", PList(PList::Dictionary{})},
-                                                {"MenuBarAppearanceConfigurationV2", "anything"},
-                                                {"UseIceBar", true},
-                                                {"SomethingElse", 3}}),
-                                         m);
+    auto lines = importIce(write({{"ShowOnHover", true},
+                                  {"ShowOnScroll", false},
+                                  {"HideApplicationMenus", false},
+                                  {"AutoRehide", false},
+                                  {"RehideInterval", 2.5},
+                                  {"ShowOnHoverDelay", 0.35},
+                                  {"ItemSpacingOffset", 10},
+                                  {"ShowAllSectionsOnUserDrag", false},
+                                  {"EnableAlwaysHiddenSection", true},
+                                  {"ShowSectionDividers", true},
+                                  {"Hotkeys", PList(PList::Dictionary{})},
+                                  {"MenuBarAppearanceConfigurationV2", "anything"},
+                                  {"UseIceBar", true},
+                                  {"SomethingElse", 3}}),
+                           m);
     ASSERT_TRUE(lines.has_value()) << IceImportService::description(lines.error());
     EXPECT_THAT(lines->applied,
                 ElementsAre("Show on hover: on", "Show on scroll: off",
@@ -117,7 +129,7 @@ TEST_F(IceImportTest, ValuesOutOfRangeOrOfAnotherTypeAreLeftOut) {
 TEST_F(IceImportTest, NoKnownKeyStillSavesAndSaysSo) {
     MenuBarManager& m = makeManager();
     const TovelinSettings before = m.settings.get();
-    auto lines = IceImportService::importSettings(write({{"Unrelated", true}}), m);
+    auto lines = importIce(write({{"Unrelated", true}}), m);
     ASSERT_TRUE(lines.has_value());
     EXPECT_EQ(*lines, IceImportService::Lines{});
     EXPECT_EQ(m.settings.get(), before);
@@ -171,7 +183,7 @@ TEST_F(IceImportTest, BadFilesFailClearlyAndLeaveTheSettingsAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto lines = IceImportService::importSettings(c.path, m);
+        auto lines = importIce(c.path, m);
         ASSERT_FALSE(lines.has_value());
         if (c.platformError) {
             ASSERT_TRUE(std::holds_alternative<platform::Error>(lines.error()));

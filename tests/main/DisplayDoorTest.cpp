@@ -20,6 +20,7 @@ namespace tovelin {
 namespace {
 
 using test::TovelinProcessTest;
+using test::within;
 using Clock = std::chrono::steady_clock;
 
 int connectTo(int port) {
@@ -46,7 +47,7 @@ std::string exchange(int fd, const std::string& bytes, double seconds = 10) {
         sent += static_cast<std::size_t>(n);
     }
     std::string answer;
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = Clock::now() + within(seconds);
     while (Clock::now() < deadline) {
         pollfd watched{fd, POLLIN, 0};
         if (::poll(&watched, 1, 100) <= 0)
@@ -160,13 +161,13 @@ TEST_F(DisplayDoorTest, TricklingAndIdleConnectionsNeitherKeepThePageOutNorHoldA
 
     const auto asked = Clock::now();
     EXPECT_EQ(statusOf(ask(request("GET", "/" + key + "/"))), 200);
-    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - asked, within(2));
 
     // SIGTERM ends it while every one of them is still open.
     const auto stopping = Clock::now();
     tovelin->terminate();
     EXPECT_TRUE(waitFor([&] { return !tovelin->isRunning(); }, 10)) << logOf(0);
-    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(10));
+    EXPECT_LT(Clock::now() - stopping, within(10));
     done = true;
     trickle.join();
     for (int fd : tricklers)
@@ -176,6 +177,10 @@ TEST_F(DisplayDoorTest, TricklingAndIdleConnectionsNeitherKeepThePageOutNorHoldA
 }
 
 TEST_F(DisplayDoorTest, BodiesAndHeadsAreBoundedAndRefusedBeforeTheyAreRead) {
+    // AddressSanitizer holds freed memory back in a quarantine: the program's ordinary churn would
+    // count as kept. Without it, only what is really kept grows the resident size.
+    auto& options = environment["ASAN_OPTIONS"];
+    options += (options.empty() ? "" : ":") + std::string("quarantine_size_mb=0");
     ASSERT_TRUE(startDisplay()) << log;
     ASSERT_EQ(statusOf(ask(request("GET", "/" + key + "/"))), 200);
     const long before = residentKilobytes(tovelin->processIdentifier());
@@ -222,7 +227,7 @@ TEST_F(DisplayDoorTest, BodiesAndHeadsAreBoundedAndRefusedBeforeTheyAreRead) {
         const auto asked = Clock::now();
         auto answer = ask(row.bytes);
         EXPECT_EQ(statusOf(answer), row.status) << answer.substr(0, 200);
-        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5));
+        EXPECT_LT(Clock::now() - asked, within(5));
     }
     // What was refused was never kept.
     EXPECT_LT(residentKilobytes(tovelin->processIdentifier()) - before, 16 * 1024);
@@ -266,7 +271,7 @@ TEST_F(DisplayDoorTest, LongPollsAndEventStreamsLeaveRoomForThePage) {
                                text)),
                   202);
     }
-    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - asked, within(2));
     for (int fd : waiting)
         ::close(fd);
 }
@@ -290,7 +295,7 @@ TEST_F(DisplayDoorTest, AWaitingHeadIsParkedAsItsGetIsAndAnsweredWithoutABody) {
     const auto asked = Clock::now();
     EXPECT_EQ(statusOf(ask(request("GET", "/" + key + "/symbols.json"))), 200);
     EXPECT_EQ(statusOf(ask(request("GET", "/" + key + "/state"))), 200);
-    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - asked, within(2));
 
     // A newer state answers the one waiting for it: the head alone.
     ASSERT_EQ(run("tovelinctl", {"open", "tovelin://toggle"}).exitCode, 0);

@@ -38,6 +38,18 @@ struct CommandResult {
     std::string output;  // standard output and error
 };
 
+/// A bound on real time, stretched by TOVELIN_TEST_TIME_SCALE: a sanitizer build runs its programs
+/// several times slower, and CI runs it beside other builds. What is bounded still has to end; a
+/// door that never answers fails under any scale.
+inline std::chrono::duration<double> within(double seconds) {
+    static const double scale = [] {
+        const char* text = std::getenv("TOVELIN_TEST_TIME_SCALE");
+        const double value = text ? std::atof(text) : 1.0;
+        return value >= 1.0 ? value : 1.0;
+    }();
+    return std::chrono::duration<double>(seconds * scale);
+}
+
 class TovelinProcessTest : public ::testing::Test {
   protected:
     TovelinProcessTest() {
@@ -57,6 +69,10 @@ class TovelinProcessTest : public ::testing::Test {
                        {"TOVELIN_UI_TESTING", "1"}};
         if (const char* ci = std::getenv("CI"))
             environment["CI"] = ci;
+        // A sanitizer run's options hold for the programs it starts as much as for itself.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (const char* value = std::getenv(name))
+                environment[name] = value;
     }
     ~TovelinProcessTest() override {
         for (auto& process : processes)
@@ -142,7 +158,7 @@ class TovelinProcessTest : public ::testing::Test {
     }
 
     bool waitFor(const std::function<bool()>& done, double seconds = 20) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        auto deadline = std::chrono::steady_clock::now() + within(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             if (done())
                 return true;

@@ -18,7 +18,7 @@ namespace {
 using namespace platform::ui;
 using platform::PropertyList;
 
-constexpr const char* kFailure = "Import available in Settings → General → Data";
+constexpr const char* kTryAgain = "Import available in Settings → Control → Data";
 
 class WelcomeActionPageTest : public test::OnboardingTest {
   protected:
@@ -31,14 +31,26 @@ class WelcomeActionPageTest : public test::OnboardingTest {
         return ui().find(by::kind(NodeKind::button).within(by::id("welcome-import-card")));
     }
     std::string result() { return ui().find(by::id("welcome-import-result")).text(); }
+    /// The result shows as a success (green check) or as a warning.
+    bool resultIsSuccess() {
+        const bool check = ui().exists(
+            by::symbol("checkmark.circle.fill").within(by::id("welcome-import-result")));
+        const bool warning = ui().exists(
+            by::symbol("exclamationmark.triangle.fill").within(by::id("welcome-import-result")));
+        EXPECT_NE(check, warning);
+        return check;
+    }
 };
 
-/// A Bartender import that takes a second and then moves `moved` icons.
+/// A Bartender import that takes a second and then moves five icons.
 platform::Async<BartenderLayoutImportResult> slowImport(std::string path) {
     co_await platform::sleep(platform::seconds(1));
     if (path.find("Bartender") == std::string::npos)
         co_return tl::unexpected(std::string("wrong file"));
-    co_return BartenderLayoutImportResult(5);
+    BartenderImportService::ImportSummary summary;
+    summary.movedVisible = 3;
+    summary.movedHidden = 2;
+    co_return summary;
 }
 
 TEST_F(WelcomeActionPageTest, DetectsTheFirstFileInOrder) {
@@ -110,20 +122,27 @@ TEST_F(WelcomeActionPageTest, MockMenuBarHidesAndRevealsWithoutMovingTheLayout) 
     EXPECT_EQ(hintBox(), hintFrame);
 }
 
-TEST_F(WelcomeActionPageTest, IceImportReportsTheAppliedSettingsOrTheFailureLine) {
+TEST_F(WelcomeActionPageTest, IceImportReportsTheAppliedSettingsOrWhyItFailed) {
     struct Case {
         const char* name;
         std::string bytes;
         std::string line;
+        bool success;
     };
     const std::vector<Case> cases = {
         {"two known keys",
          test::plistBytes(
              PropertyList(PropertyList::Dictionary{{"ShowOnHover", true}, {"AutoRehide", false}})),
-         "Imported 2 settings from Ice"},
+         "Imported 2 settings from Ice", true},
         {"no known key", test::plistBytes(PropertyList(PropertyList::Dictionary{{"Other", 1}})),
-         "Imported 0 settings from Ice"},
-        {"not a property list", "garbage", kFailure},
+         "Imported 0 settings from Ice", true},
+        {"a Bartender profile under Ice's name",
+         test::plistBytes(
+             PropertyList(test::profileFile({{"Show", PropertyList(PropertyList::Array{})}}))),
+         "This is a Bartender preferences file, not an Ice one. Import it with Import Bartender... "
+         "instead.\n" +
+             std::string(kTryAgain),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +152,7 @@ TEST_F(WelcomeActionPageTest, IceImportReportsTheAppliedSettingsOrTheFailureLine
         settle();
         EXPECT_FALSE(ui().exists(by::id("welcome-import-card")));
         EXPECT_EQ(result(), c.line);
-        EXPECT_TRUE(ui().find(by::symbol("checkmark.circle.fill")));
+        EXPECT_EQ(resultIsSuccess(), c.success);
     }
     EXPECT_TRUE(manager->settings.get().showOnHover);
 }
@@ -153,15 +172,59 @@ TEST_F(WelcomeActionPageTest, BartenderImportRunsAsATaskAndShowsTheMovedIcons) {
     ASSERT_TRUE(importButton().press());                      // ignored while it runs
     settle(1);
     EXPECT_EQ(result(), "Imported Bartender layout (5 icons moved)");
+    EXPECT_TRUE(resultIsSuccess());
     EXPECT_EQ(runs, 1);
 }
 
-TEST_F(WelcomeActionPageTest, BartenderImportWithoutTheRealRunShowsTheFailureLine) {
+/// A run that placed two icons and could not place two others.
+platform::Async<BartenderLayoutImportResult> partialImport(std::string) {
+    BartenderImportService::ImportSummary summary;
+    summary.movedVisible = 2;
+    summary.failedMoves = 2;
+    summary.notPlaced = {{"DayPeek", "Visible", "the camera housing covers it"},
+                         {"KeyVault", "Visible", "the move did not take"}};
+    co_return summary;
+}
+
+platform::Async<BartenderLayoutImportResult> refusedImport(std::string) {
+    co_return tl::unexpected(std::string("Authentication was required to reveal hidden icons."));
+}
+
+// A layout placed in part, or not at all, is no green success: the banner names the icons left
+// out, or the reason and where to try again.
+TEST_F(WelcomeActionPageTest, BartenderImportShowsWhatItCouldNotDo) {
+    writePreferences("com.surteesstudios.Bartender.plist");
+    struct Case {
+        const char* name;
+        BartenderLayoutImport run;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"placed in part", partialImport,
+         "Imported Bartender layout in part (2 icons moved; not placed: DayPeek and KeyVault)"},
+        {"refused", refusedImport,
+         "Authentication was required to reveal hidden icons.\n" + std::string(kTryAgain)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WelcomeActionPage page;
+        page.importBartenderLayout = c.run;
+        showPage(page);
+        ASSERT_TRUE(importButton().press());
+        settle();
+        EXPECT_EQ(result(), c.line);
+        EXPECT_FALSE(resultIsSuccess());
+    }
+}
+
+TEST_F(WelcomeActionPageTest, BartenderImportWithoutTheRealRunSaysWhy) {
     writePreferences("com.surteesstudios.Bartender.plist");
     showPage();
     ASSERT_TRUE(importButton().press());
     settle();
-    EXPECT_EQ(result(), kFailure);
+    EXPECT_TRUE(result().ends_with(std::string("\n") + kTryAgain)) << result();
+    EXPECT_GT(result().size(), std::string(kTryAgain).size() + 1);
+    EXPECT_FALSE(resultIsSuccess());
 }
 
 TEST_F(WelcomeActionPageTest, ComingBackToThePageShowsTheCardAgain) {
@@ -173,6 +236,7 @@ TEST_F(WelcomeActionPageTest, ComingBackToThePageShowsTheCardAgain) {
     auto ui = inspect(*controller->window()).value();
     ui.flush();
     ASSERT_TRUE(ui.find(by::kind(NodeKind::button).within(by::id("welcome-import-card"))).press());
+    desktop.runUntilIdle();
     ui.flush();
     EXPECT_EQ(ui.find(by::id("welcome-import-result")).text(), "Imported 1 settings from Ice");
     ASSERT_TRUE(ui.find(by::text("Next").withKind(NodeKind::button)).press());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GeneralSettingsTestSupport.h"
+#include "app/TovelinImportJournal.h"
 #include "import/IceImportService.h"
 #include "import/ImportTestSupport.h"
 #include "menubar/statusitems/StatusBarController.h"
@@ -235,6 +236,41 @@ TEST_F(GeneralSettingsDataSectionTest, TurningTheRequirementOffAsksAndCancelChan
     EXPECT_EQ(authentication().history().size(), 2u);
 }
 
+// A second confirmed import that needs the prompt while the first one's is open waits for it,
+// then asks for itself: refused, it changes nothing; granted, it applies.
+TEST_F(GeneralSettingsDataSectionTest, AnImportConfirmedDuringAPromptWaitsForIt) {
+    const std::string first = path("first.json");
+    writeFile(first, archiveOf([](TovelinSettingsArchive& a) {
+                  a.settings.requireAuthToShowHiddenIcons = false;
+                  a.settings.autoRehide = false;
+              }));
+    const std::string second = path("second.json");
+    writeFile(second, archiveOf([](TovelinSettingsArchive& a) {
+                  a.settings.requireAuthToShowHiddenIcons = false;
+                  a.settings.showOnHover = true;
+              }));
+    changeSettings([](TovelinSettings& s) {
+        s.requireAuthToShowHiddenIcons = true;
+        s.showOnHover = false;
+    });
+    showControlTab();
+    authentication().push(Answer{Outcome::cancel, platform::seconds(3)});
+    authentication().push(Answer{Outcome::success, platform::seconds(1)});
+    chooseImport(first);
+    press("Import");
+    desktop.runFor(0.5);
+    chooseImport(second);
+    press("Import");
+    desktop.runFor(1);
+    EXPECT_EQ(authentication().history().size(), 1u);  // one prompt at a time
+    desktop.runFor(5);
+    ASSERT_EQ(authentication().history().size(), 2u);
+    EXPECT_TRUE(settings().autoRehide);   // the first was refused
+    EXPECT_TRUE(settings().showOnHover);  // the second was granted
+    EXPECT_FALSE(settings().requireAuthToShowHiddenIcons);
+    EXPECT_TRUE(loggedSettings("📥 Import waits for the open authentication prompt"));
+}
+
 TEST_F(GeneralSettingsDataSectionTest, TooManyProfilesFailAfterTheRestorePointAndBeforeTheRest) {
     for (int i = 0; i < 50; ++i)
         saveProfile("P" + std::to_string(i));
@@ -259,6 +295,45 @@ TEST_F(GeneralSettingsDataSectionTest, TooManyProfilesFailAfterTheRestorePointAn
     EXPECT_TRUE(settings().autoRehide);
     EXPECT_TRUE(files()->fileExists(store()->customIconPath()));
     EXPECT_EQ(store()->loadProfiles()->size(), 50u);
+}
+
+// The import stops right after its journal, as a kill would stop it: nothing of it is applied,
+// the journal stays, and the next launch applies every part of it before the settings are read.
+TEST_F(GeneralSettingsDataSectionTest, AnImportCutShortAfterItsJournalIsFinishedWholeAtLaunch) {
+    const std::string file = path("cut-short.json");
+    TovelinLayoutSnapshot imported = StatusBarController::captureLayoutSnapshot();
+    imported.mainPosition = 123;
+    imported.separatorPosition = 160;
+    writeFile(file, archiveOf([&](TovelinSettingsArchive& a) {
+                  a.settings.autoRehide = false;
+                  a.layoutSnapshot = imported;
+                  a.customIconSnapshot = TovelinCustomIconSnapshot{Data{0x89, 'P', 'N', 'G'}};
+                  TovelinProfile profile;
+                  profile.name = "Imported";
+                  profile.createdAt = profile.modifiedAt = desktop.loop().wallNow();
+                  a.savedProfiles.push_back(profile);
+              }));
+    const std::string journal = store()->appSupportDirectory() + "/import-pending.json";
+    files()->injectFault(store()->profilesDirectory(), platform::FileOperation::write, EIO);
+    files()->injectFault(journal, platform::FileOperation::remove, EIO);
+    showControlTab();
+    chooseImport(file);
+    modals().push(ModalAnswer::button("OK"));
+    press("Import");
+    files()->clearFaults();
+    ASSERT_TRUE(files()->fileExists(journal));
+    EXPECT_TRUE(store()->loadSettings().value_or(TovelinSettings{}).autoRehide);
+    EXPECT_FALSE(files()->fileExists(store()->customIconPath()));
+    EXPECT_NE(StatusBarController::captureLayoutSnapshot(), imported);
+
+    EXPECT_TRUE(TovelinImportJournal::finishInterruptedSettingsImport(*store()));
+    EXPECT_FALSE(files()->fileExists(journal));
+    EXPECT_FALSE(store()->loadSettings().value_or(TovelinSettings{}).autoRehide);
+    EXPECT_EQ(files()->readFile(store()->customIconPath()).value_or(""), "\x89PNG");
+    ASSERT_EQ(store()->loadProfiles()->size(), 1u);
+    EXPECT_EQ(store()->loadProfiles()->front().name, "Imported");
+    EXPECT_EQ(StatusBarController::captureLayoutSnapshot(), imported);
+    EXPECT_FALSE(TovelinImportJournal::finishInterruptedSettingsImport(*store()));
 }
 
 TEST_F(GeneralSettingsDataSectionTest, AnArchiveLayoutBecomesThePreferredPositionsAndIsRepaired) {
@@ -353,17 +428,45 @@ TEST_F(GeneralSettingsMigrationTest, TheIcePanelNamesTheFileWhenItIsThereAndAppl
     EXPECT_EQ(alertTitles(), (std::vector<std::string>{"Ice Import Complete"}));
 }
 
+// A file that is no Ice file fails and says what it is; nothing changes.
 TEST_F(GeneralSettingsMigrationTest, ABadIceFileChangesNothing) {
-    const std::string file =
-        writePreferences("broken.plist", plistBytes(PList(test::strings({"ShowOnHover"}))));
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string says;
+    };
+    const Row rows[] = {
+        {"an array", plistBytes(PList(test::strings({"ShowOnHover"}))),
+         "Not a valid Ice preferences file."},
+        // A Bartender profile that also holds a key of Ice's name.
+        {"a Bartender profile",
+         plistBytes(PList(profileFile({{"Show", PList(test::strings({"com.example.editor"}))}},
+                                      {{"ShowOnHover", true}})),
+                    platform::PropertyListFormat::binary),
+         "This is a Bartender preferences file, not an Ice one. Import it with Import "
+         "Bartender... instead."},
+    };
     changeSettings([](TovelinSettings& s) { s.showOnHover = false; });
     const TovelinSettings before = settings();
     showControlTab();
-    modals().push(ModalAnswer::choose({file}));
-    modals().push(ModalAnswer::button("OK"));
-    press("Import Ice...");
-    EXPECT_EQ(alertTitles(), (std::vector<std::string>{"Ice Import Failed"}));
-    EXPECT_EQ(settings(), before);
+    std::vector<std::string> texts;
+    modals().setHandler([&](platform::appkit::ModalSession& session) {
+        if (session.panel())
+            EXPECT_OK(session.choose({preferences() + "/chosen.plist"}));
+        else {
+            texts.push_back(session.alert()->informativeText);
+            EXPECT_OK(session.clickButton(0));
+        }
+    });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writePreferences("chosen.plist", row.bytes);
+        texts.clear();
+        press("Import Ice...");
+        EXPECT_EQ(texts, std::vector<std::string>{row.says});
+        EXPECT_EQ(settings(), before);
+    }
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{"Ice Import Failed", "Ice Import Failed"}));
 }
 
 TEST_F(GeneralSettingsMigrationTest, ABartenderFileIsPreviewedFirstAndItsImportAnswersOnce) {
@@ -392,8 +495,7 @@ TEST_F(GeneralSettingsMigrationTest, ABartenderFileIsPreviewedFirstAndItsImportA
     EXPECT_FALSE(preview());
     auto titles = alertTitles();
     ASSERT_EQ(titles.size(), 1u);
-    EXPECT_TRUE(titles[0] == "Bartender Import Complete" || titles[0] == "Bartender Import Failed")
-        << titles[0];
+    EXPECT_TRUE(titles[0].starts_with("Bartender Import ")) << titles[0];
 }
 
 TEST_F(GeneralSettingsMigrationTest, AFileWithoutTheProfileFailsBeforeAnyPreview) {

@@ -1939,6 +1939,127 @@ std::string triggerFires(Rig& rig, const std::vector<double>& a) {
     return what;
 }
 
+/// Whether the icons are hidden at some moment while `seconds` pass (sampled as ever).
+bool hiddenWithin(Rig& rig, double seconds) {
+    for (double waited = 0; waited < seconds && rig.running(); waited += 0.1) {
+        if (rig.manager()->hidingService->state.get() == HidingState::hidden)
+            return true;
+        rig.advance(0.1);
+    }
+    return rig.running() && rig.manager()->hidingService->state.get() == HidingState::hidden;
+}
+
+/// Something lands while a zone move through the queue runs (`a[4]` picks when, within a second
+/// and a half of the ask): a hide from a script command, from the shortcut's, the URL's or the
+/// menu's door, from a script trigger that answers 1 every second; a toggle (a click on the main
+/// icon); or a script command that lists the zones. The move goes on as the queue's moves do (its
+/// judge and the invariants see to it); a hide waits for it and hides once it has ended; a toggle
+/// that revealed leaves the auto-rehide armed, which hides again after its delay; a script
+/// command answers.
+std::string landsDuringAMove(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    enum Landing { scriptHide, hide, triggerHide, toggle, listing, kinds };
+    static constexpr const char* kLandings[] = {"a script's hide", "a hide",
+                                                "a script trigger's hide", "a toggle",
+                                                "a script's listing of the zones"};
+    const auto kind = static_cast<Landing>(pick(a[3], kinds));
+    const std::string script = rig.desktop.context().tmp + "/storm-hide.sh";
+    if (kind == triggerHide) {
+        auto files = platform::FileSystem::current();
+        if (!files->writeFile(script, "#!/bin/sh\nexit 1\n") ||
+            !files->setPermissions(script, 0755))
+            return "";
+    }
+    auto& loop = rig.desktop.loop();
+    // A script command's own waits nest the loop: samples are taken there, not twice at the top.
+    const int depth = loop.runDepth() + 1;
+    platform::Timer sampling =
+        loop.scheduleRepeating(platform::seconds(0.05), [&rig, &loop, depth] {
+            if (loop.runDepth() > depth)
+                rig.sample();
+        });
+    std::optional<HidingState> stateAtLanding;
+    auto reply = std::make_shared<std::optional<nlohmann::json>>();
+    platform::Timer landing = loop.postAfter(
+        platform::seconds(between(a[4], 0.1, 1.5)),
+        [&rig, &loop, &stateAtLanding, kind, script, reply] {
+            auto m = rig.manager();
+            if (!m)
+                return;
+            stateAtLanding = m->hidingService->state.get();
+            switch (kind) {
+                case scriptHide:
+                case listing:
+                    loop.post([reply, command = kind == listing ? "list icon zones" : "hide"] {
+                        *reply = TovelinControlService::runScriptCommand({command});
+                    });
+                    break;
+                case hide:
+                    m->visibilityWorkflow().hideHiddenItems();
+                    break;
+                case triggerHide:
+                    m->settings.modify([&](TovelinSettings& s) {
+                        s.scriptTriggerEnabled = true;
+                        s.scriptTriggerPath = script;
+                        s.scriptTriggerInterval = 1;
+                    });
+                    break;
+                case toggle:
+                    platform::spawn(
+                        [](std::weak_ptr<MenuBarManager> weak) -> platform::Async<void> {
+                            if (auto owner = weak.lock())
+                                co_await owner->visibilityWorkflow().toggleHiddenItems(
+                                    MenuBarRevealTrigger::click);
+                        },
+                        std::weak_ptr<MenuBarManager>(m));
+                    break;
+                case kinds:
+                    break;
+            }
+        });
+    const std::string moved = moveThroughTheQueue(rig, {a[0], a[1], a[2]});
+    landing.cancel();
+    if (moved.empty() || !stateAtLanding) {
+        sampling.cancel();
+        return moved;
+    }
+    const std::string what = fmt::format("{} lands during {}", kLandings[kind], moved);
+    rig.disturbed();
+    bool ended = !(kind == scriptHide || kind == listing) || reply->has_value();
+    for (double waited = 0; !ended && waited < 10 && rig.running(); waited += 0.1) {
+        rig.advance(0.1);
+        ended = reply->has_value();
+    }
+    sampling.cancel();
+    if (!ended)
+        rig.fail("a request ends", what + ": its script command still runs 10 s after the move");
+    else if (reply->has_value() && !(**reply).value("ok", false))
+        rig.fail("a script command that lands during a move answers",
+                 fmt::format("{}: {}", what, (**reply).value("error", "no error text")));
+    auto m = rig.manager();
+    const bool looked = m && !rig.browsing && !rig.world().isAsleep();
+    const bool hides = kind == scriptHide || kind == hide || kind == triggerHide ||
+                       (kind == toggle && *stateAtLanding != HidingState::hidden);
+    if (looked && hides && !hiddenWithin(rig, 3))
+        rig.fail("a hide asked during a move hides once the move has ended",
+                 what + ", but the icons are still shown 3 s after the move");
+    // The toggle revealed: the auto-rehide is armed as after any click's reveal.
+    const TovelinSettings* settings = m ? &m->settings.peek() : nullptr;
+    if (looked && kind == toggle && !hides && settings->autoRehide &&
+        !settings->requireAuthToShowHiddenIcons && !m->isRevealPinned.get() &&
+        !m->shouldSkipHideForExternalMonitor() && !m->isMenuOpen.get() &&
+        m->hidingService->state.get() != HidingState::hidden &&
+        !hiddenWithin(rig, settings->rehideDelay + 2))
+        rig.fail("a reveal made during a move hides again after the rehide delay",
+                 fmt::format("{}, but the icons are still shown {:.1f} s after the move", what,
+                             settings->rehideDelay + 2));
+    if (kind == triggerHide && rig.running())
+        rig.manager()->settings.modify([](TovelinSettings& s) { s.scriptTriggerEnabled = false; });
+    rig.advance(0.5);
+    return what;
+}
+
 // ---- Injected faults of the move engine -------------------------------------------------------
 
 /// Whether a point (AppKit coordinates) is on one of the screens, within 2 points.
@@ -2105,6 +2226,7 @@ const std::vector<Operation>& operations() {
         {"a drag stalls past the watchdog", 1, 5, true, dragStallsPastTheWatchdog},
         {"an owner stops reacting", 1, 5, true, ownerStopsReacting},
         {"a script moves an icon", 3, 3, false, scriptZoneMove},
+        {"something lands during a move", 2, 5, false, landsDuringAMove},
     };
     return table;
 }
@@ -2288,6 +2410,11 @@ std::optional<std::string> pinnedIcon(const std::string& pin, const MenuBarTruth
 /// pinned before or not, where it stayed.
 std::optional<std::string> pinsHeld(Rig& rig) {
     if (!rig.pinsToHold)
+        return std::nullopt;
+    // A move out of Always Hidden takes its icon's pin away while it drags and settles the pin at
+    // its end: the pins are judged between the program's moves (a quiet bar may still see one,
+    // of an enforcement that runs for long).
+    if (rig.running() && rig.manager()->moveTaskCoordinator().isMoveRunning())
         return std::nullopt;
     auto expected = *std::exchange(rig.pinsToHold, std::nullopt);
     auto now = rig.pins();
@@ -2510,12 +2637,13 @@ bool isMoveEngineOperation(std::string_view name) {
                                                      "press an icon's hotkey",
                                                      "a gesture in the menu bar",
                                                      "a trigger fires",
-                                                     "a script moves an icon"};
+                                                     "a script moves an icon",
+                                                     "something lands during a move"};
     return names.contains(name);
 }
 
 bool isScriptOperation(std::string_view name) {
-    return name == "a script moves an icon";
+    return name == "a script moves an icon" || name == "something lands during a move";
 }
 
 std::vector<Step> generate(std::uint64_t seed, int count, Storm storm) {

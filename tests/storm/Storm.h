@@ -14,7 +14,8 @@
 //   requests play too: zone moves through the move queue between every pair of sections (Always
 //   Hidden while its section is on), reorders within a section, the Always Hidden section
 //   switched on and off, pins and unpins, the hide-all-other rule switched on (its allow-list
-//   taken from the Visible icons) and off.
+//   taken from the Visible icons) and off. With every operation, script commands move icons, and
+//   hides, toggles, script triggers and script commands land while a move runs.
 //   Each draws its arguments from the seed when the sequence is generated and finds what it acts
 //   on when it is played, so any part of a sequence still plays (shrinking relies on it);
 // - invariants: what must hold, checked through the probe (DesktopTruth.h) — on every sample
@@ -116,7 +117,8 @@ enum class Storm { hiding, moves, scripts };
 /// Whether the operation is one of the move engine's requests (moves, reorders, the Always
 /// Hidden section, pins, hide-all-other, a script's zone move).
 bool isMoveEngineOperation(std::string_view name);
-/// Whether the operation arrives as a script command (through the control socket's door).
+/// Whether the operation arrives as a script command (through the control socket's door), or
+/// lands (a script's command, a hide, a trigger) while a move runs.
 bool isScriptOperation(std::string_view name);
 
 /// The steps a seed gives.

@@ -1,7 +1,7 @@
 // The script trigger with real tiny scripts: which files it runs at all, what each kind of run
 // ends as (an exit, a launch failure, a script killed at the time limit, one that ignores SIGTERM
-// and is killed a second later), what each status does to the icons, and the timer: its period,
-// and at most one run in flight.
+// and is killed a second later) and that the children a script starts end with it, what each
+// status does to the icons, and the timer: its period, and at most one run in flight.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,13 +11,41 @@
 #include "platform/foundation/Text.h"
 #include "platform/runtime/Threads.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <fstream>
 
 namespace tovelin::test {
 namespace {
 
 using Status = ScriptTriggerService::ScriptStatus;
+
+/// No process has the pid any more, or only its zombie does (an orphan is reparented to a
+/// process that may never reap it).
+bool processIsGone(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const auto end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'Z';
+}
+
+/// Whether a process that is no child of the test ends (within ten seconds of the machine's time,
+/// at once when it has): a signal reaches it and it dies outside the virtual clock, so the wait
+/// is on the process itself, not on the loop.
+bool endsSoon(int pid) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return processIsGone(pid);
+    pollfd ended{fd, POLLIN, 0};
+    const int ready = ::poll(&ended, 1, 10000);
+    ::close(fd);
+    return ready == 1 || processIsGone(pid);
+}
 
 class ScriptTriggerServiceTest : public TriggerTest {
   protected:
@@ -107,7 +135,21 @@ TEST_F(ScriptTriggerServiceTest, EveryKindOfRunEndsAndIsReaped) {
         const char* name;
         std::string path;
         int status;
+        /// Where the script writes the pid of a child it leaves running, if it starts one.
+        std::string childFile = "";
     };
+    // A child that sleeps on in the background; under `trap '' TERM` it ignores SIGTERM too.
+    auto withChild = [&](const std::string& name, const std::string& before,
+                         const std::string& after) {
+        const std::string pidFile = desktop.context().tmp + "/" + name + ".child";
+        return std::make_pair(
+            file(name + ".sh",
+                 "#!/bin/sh\n" + before + "sleep 100 &\necho $! > " + pidFile + "\n" + after),
+            pidFile);
+    };
+    const auto [waits, waitsChild] = withChild("waits", "trap '' TERM\n", "wait\n");
+    const auto [terminated, terminatedChild] = withChild("terminated", "", "wait\n");
+    const auto [leaves, leavesChild] = withChild("leaves", "", "exit 0\n");
     const Row rows[] = {
         {"exits 0", file("zero.sh", "#!/bin/sh\nexit 0\n"), 0},
         {"exits 1", file("one.sh", "#!/bin/sh\nexit 1\n"), 1},
@@ -117,6 +159,9 @@ TEST_F(ScriptTriggerServiceTest, EveryKindOfRunEndsAndIsReaped) {
          -99},
         {"ignores SIGTERM: killed a second later",
          file("stubborn.sh", "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 1; done\n"), -99},
+        {"ignores SIGTERM, as its child does: both killed a second later", waits, -99, waitsChild},
+        {"waits for its child: both ended at the limit", terminated, -99, terminatedChild},
+        {"answers, leaving its child running: the child is ended", leaves, 0, leavesChild},
     };
     // All at once, each on a thread of its own: the slow ones cost their six seconds once.
     std::vector<platform::Task<int>> runs;
@@ -129,13 +174,19 @@ TEST_F(ScriptTriggerServiceTest, EveryKindOfRunEndsAndIsReaped) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(*runs[i].result(), rows[i].status);
+        if (rows[i].childFile.empty())
+            continue;
+        auto child = linesOf(rows[i].childFile);
+        ASSERT_EQ(child.size(), 1u);
+        const int pid = std::stoi(child.front());
+        EXPECT_TRUE(endsSoon(pid)) << "child " << pid;
     }
     auto lines = logLines("ScriptTriggerService");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Script trigger: timed out after 5s, killing"),
-              2);
+              4);
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          "Script trigger: still running 1s after SIGTERM, sending SIGKILL"),
-              1);
+              2);
     EXPECT_THAT(lines,
                 ::testing::Contains(::testing::StartsWith("Script trigger: failed to run: ")));
 }
@@ -225,6 +276,18 @@ TEST_F(ScriptTriggerServiceTest, AtMostOneRunIsInFlight) {
     int pid = std::stoi(linesOf(log).back());
     manager.reset();
     EXPECT_TRUE(desktop.runUntil([&] { return ::kill(pid, 0) != 0; }, 2));
+}
+
+// The program ends while a script runs that waits for a child of its own: the child ends too.
+TEST_F(ScriptTriggerServiceTest, TheServicesEndEndsWhatTheScriptStarted) {
+    const std::string children = desktop.context().tmp + "/children";
+    useScript(file("parent.sh", "#!/bin/sh\nsleep 1000 &\necho $! > " + children + "\nwait\n"), 1);
+    script().start();
+    ASSERT_TRUE(desktop.runUntil([&] { return linesOf(children).size() == 1; }, 4));
+    const int child = std::stoi(linesOf(children).front());
+    EXPECT_FALSE(processIsGone(child));
+    manager.reset();
+    EXPECT_TRUE(endsSoon(child)) << "child " << child;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace ui = platform::ui;
 bool BrowseAppGridView::operator==(const BrowseAppGridView& o) const {
     return list == o.list && selectedGroupId == o.selectedGroupId &&
            selectedAppIndex == o.selectedAppIndex && movingAppId == o.movingAppId &&
-           failedAppId == o.failedAppId && mode == o.mode &&
+           failedAppId == o.failedAppId && notice == o.notice && mode == o.mode &&
            isAlwaysHiddenEnabled == o.isAlwaysHiddenEnabled && !model.owner_before(o.model) &&
            !o.model.owner_before(model);
 }
@@ -55,6 +55,8 @@ ui::Node BrowseAppGridView::body(ui::Scope&) const {
                    tile.isMoving = grid.movingAppId == identity;
                    tile.moveFailed = grid.failedAppId == identity;
                    tile.isSelected = grid.selectedAppIndex == static_cast<int>(i);
+                   if (grid.notice && grid.notice->identity == identity)
+                       tile.notice = grid.notice;
                    if (auto m = grid.list->duplicateMarkers.find(identity);
                        m != grid.list->duplicateMarkers.end())
                        tile.duplicateMarker = m->second;

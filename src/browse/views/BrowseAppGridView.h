@@ -20,6 +20,8 @@ struct BrowseAppGridView {
     std::optional<std::string> movingAppId;
     /// The icon whose last move failed or was refused.
     std::optional<std::string> failedAppId;
+    /// What the tile of the last click that reached nothing says.
+    std::optional<BrowseTileNotice> notice;
     BrowsePanelMode mode = BrowsePanelMode::all;
     bool isAlwaysHiddenEnabled = false;
     std::weak_ptr<MenuBarSearchModel> model;

@@ -326,8 +326,8 @@ ui::Node BrowseFindIconPanelView::body(ui::Scope&) const {
         content = ui::view(BrowseNoMatchState{m->searchText});
     } else {
         content = ui::view(BrowseAppGridView{derived, m->selectedGroupId, m->selectedAppIndex,
-                                             m->movingAppId, m->lastFailedMoveAppId, mode,
-                                             alwaysHiddenEnabled, weak});
+                                             m->movingAppId, m->lastFailedMoveAppId, m->tileNotice,
+                                             mode, alwaysHiddenEnabled, weak});
     }
 
     ui::Node panel =

@@ -28,6 +28,9 @@ SecondMenuBarView BrowseSecondMenuBarPanelView::rowView() const {
     rows.isRefreshing = isRefreshing;
     rows.onDismiss = onDismiss;
     rows.onActivate = onActivate;
+    rows.notice = notice;
+    rows.onDismissNotice = onDismissNotice;
+    rows.onMoveNoticedToVisible = onMoveNoticedToVisible;
     rows.onRetry = onRetry;
     rows.searchText = searchTextBinding;
     rows.menuBarManager = MenuBarManager::shared();

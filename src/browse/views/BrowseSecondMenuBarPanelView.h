@@ -26,6 +26,9 @@ struct BrowseSecondMenuBarPanelView {
     bool isRefreshing = false;
     std::function<void()> onDismiss;
     std::function<void(const RunningApp&, bool)> onActivate;
+    std::optional<BrowseTileNotice> notice;
+    std::function<void()> onDismissNotice;
+    std::function<void()> onMoveNoticedToVisible;
     std::function<void()> onRetry;
     platform::ui::Binding<std::string> searchTextBinding;
 

@@ -31,7 +31,7 @@ bool MenuBarAppTile::operator==(const MenuBarAppTile& o) const {
            offersMoveToHidden == o.offersMoveToHidden && removeFromGroup == o.removeFromGroup &&
            showName == o.showName && isMoving == o.isMoving && moveFailed == o.moveFailed &&
            isSelected == o.isSelected && duplicateMarker == o.duplicateMarker &&
-           !model.owner_before(o.model) && !o.model.owner_before(model);
+           notice == o.notice && !model.owner_before(o.model) && !o.model.owner_before(model);
 }
 
 ui::Node MenuBarAppTile::body(ui::Scope&) const {
@@ -104,6 +104,13 @@ ui::Node MenuBarAppTile::body(ui::Scope&) const {
         tile.overlay(ui::view(BrowseDuplicateBadge{*duplicateMarker, false})
                          .padding(ui::EdgeInsets{2, 0, 0, 2}),
                      ui::Alignment::topTrailing());
+    }
+
+    if (notice) {
+        attachTileNotice(
+            tile, *notice,
+            act([](MenuBarSearchModel& m, const RunningApp&) { m.dismissTileNotice(); }),
+            act([](MenuBarSearchModel& m, const RunningApp&) { m.moveNoticedIconToVisible(); }));
     }
 
     const std::string& identity = list->identities[index];

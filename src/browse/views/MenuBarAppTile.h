@@ -48,6 +48,8 @@ struct MenuBarAppTile {
     bool moveFailed = false;
     bool isSelected = false;
     std::optional<BrowseDuplicateMarker> duplicateMarker;
+    /// Its last click reached nothing: why, on a popover.
+    std::optional<BrowseTileNotice> notice;
     /// Performs the actions; compared by identity.
     std::weak_ptr<MenuBarSearchModel> model;
 

@@ -73,6 +73,7 @@ platform::Async<void> refreshTaskBody(std::weak_ptr<MenuBarSearchModel> weak,
         all = co_await service->refreshMenuBarApps();
     else
         classified = co_await service->refreshClassifiedAppsFromKnownOwners();
+    classified = service->alwaysHiddenToldApartWhileHidden(std::move(classified));
     auto self = weak.lock();
     if (!self || self->refreshGeneration != generation)
         co_return;
@@ -171,9 +172,13 @@ platform::Async<void> focusLater(std::weak_ptr<MenuBarSearchModel> weak, double 
         self->setSearchFieldFocused(true);
 }
 
-platform::Async<void> activationBody(std::shared_ptr<SearchServiceProtocol> service, RunningApp app,
+platform::Async<void> activationBody(std::weak_ptr<MenuBarSearchModel> weak,
+                                     std::shared_ptr<SearchServiceProtocol> service, RunningApp app,
                                      bool isRightClick) {
-    co_await service->activate(std::move(app), isRightClick, Origin::browsePanel);
+    std::optional<SearchServiceSupport::ActivationProblem> problem =
+        co_await service->activate(app, isRightClick, Origin::browsePanel);
+    if (auto self = weak.lock())
+        self->noteActivationEnded(app, problem);
 }
 
 }  // namespace
@@ -318,10 +323,15 @@ std::shared_ptr<const MenuBarSearchModel::Derived> MenuBarSearchModel::derived()
     return derived_;
 }
 
+SearchClassifiedApps MenuBarSearchModel::cachedZones() {
+    return service->alwaysHiddenToldApartWhileHidden(
+        service->classifyApps(AccessibilityService::shared()->menuBarItemCache, true, true));
+}
+
 BrowsePanelZoneClassifier::AllTabContext MenuBarSearchModel::allTabContext() {
     BrowsePanelZoneClassifier::AllTabContext context;
     auto accessibility = AccessibilityService::shared();
-    context.classified = service->classifyApps(accessibility->menuBarItemCache, true, true);
+    context.classified = cachedZones();
     auto manager = MenuBarManager::shared();
     const auto& pins = manager->settings.peek().alwaysHiddenPinnedItemIds;
     context.pinnedIds = std::set<std::string>(pins.begin(), pins.end());
@@ -383,8 +393,7 @@ void MenuBarSearchModel::loadCachedApps() {
         invalidate();
         return;
     }
-    const SearchClassifiedApps classified =
-        service->classifyApps(accessibility->menuBarItemCache, true, true);
+    const SearchClassifiedApps classified = cachedZones();
     if (isSecondMenuBar) {
         visibleApps = classified.visible;
         menuBarApps = classified.hidden;
@@ -506,7 +515,61 @@ platform::ui::KeyPressResult MenuBarSearchModel::handleKeyPress(
 }
 
 void MenuBarSearchModel::activateApp(const RunningApp& app, bool isRightClick) {
-    platform::spawn(activationBody, service, app, isRightClick);
+    if (tileNotice) {
+        tileNotice.reset();
+        notifyChanged();
+    }
+    platform::spawn(activationBody, weak_from_this(), service, app, isRightClick);
+}
+
+void MenuBarSearchModel::noteActivationEnded(
+    const RunningApp& app, std::optional<SearchServiceSupport::ActivationProblem> problem) {
+    if (!problem)
+        return;
+    tileNotice = BrowseTileNotice::of(app, listedZone(app), *problem);
+    notifyChanged();
+}
+
+BrowseAppZone MenuBarSearchModel::listedZone(const RunningApp& app) {
+    const std::string identity = app.uniqueId();
+    auto holds = [&](const std::vector<RunningApp>& list) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const RunningApp& a) { return a.uniqueId() == identity; });
+    };
+    if (isSecondMenuBar) {
+        if (holds(alwaysHiddenApps))
+            return BrowseAppZone::alwaysHidden;
+        if (holds(menuBarApps))
+            return BrowseAppZone::hidden;
+        return BrowseAppZone::visible;
+    }
+    switch (effectiveMode()) {
+        case BrowsePanelMode::hidden:
+            return BrowseAppZone::hidden;
+        case BrowsePanelMode::visible:
+            return BrowseAppZone::visible;
+        case BrowsePanelMode::alwaysHidden:
+            return BrowseAppZone::alwaysHidden;
+        case BrowsePanelMode::all:
+            break;
+    }
+    return appZone(app);
+}
+
+void MenuBarSearchModel::dismissTileNotice() {
+    if (!tileNotice)
+        return;
+    tileNotice.reset();
+    notifyChanged();
+}
+
+void MenuBarSearchModel::moveNoticedIconToVisible() {
+    if (!tileNotice)
+        return;
+    const RunningApp app = tileNotice->app;
+    tileNotice.reset();
+    (void)requestZoneMove(app, listedZone(app), BrowseAppZone::visible);
+    notifyChanged();
 }
 
 void MenuBarSearchModel::setHotkey(const RunningApp& app) {
@@ -576,8 +639,7 @@ bool MenuBarSearchModel::handleZoneDrop(const std::vector<std::string>& identiti
                                         BrowsePanelMode mode) {
     if (identities.empty())
         return false;
-    const SearchClassifiedApps classified =
-        service->classifyApps(AccessibilityService::shared()->menuBarItemCache, true, true);
+    const SearchClassifiedApps classified = cachedZones();
     auto located = BrowsePanelZoneClassifier::locateDraggedApp(
         identities.front(), classified, filteredApps(), effectiveMode(),
         [this](const RunningApp& app) { return appZone(app); });

@@ -23,6 +23,7 @@
 #include "browse/BrowseDuplicates.h"
 #include "browse/BrowsePanelModel.h"
 #include "browse/SearchService.h"
+#include "browse/views/BrowseTileNotice.h"
 #include "menubar/scan/AppCategory.h"
 #include "platform/appkit/Event.h"
 #include "platform/events/GlobalMonitor.h"
@@ -98,6 +99,8 @@ class MenuBarSearchModel : public std::enable_shared_from_this<MenuBarSearchMode
     std::optional<std::string> lastFailedMoveAppId;
     bool needsPostMoveRefresh = false;
     bool showingCrowdedVisibleHint = false;
+    /// The tile whose last click reached nothing, and why.
+    std::optional<BrowseTileNotice> tileNotice;
 
     // ---- Derived ------------------------------------------------------------------------------
     BrowsePanelMode effectiveMode() const;
@@ -130,6 +133,12 @@ class MenuBarSearchModel : public std::enable_shared_from_this<MenuBarSearchMode
     void showSearchAndFocus();
     platform::ui::KeyPressResult handleKeyPress(const platform::ui::KeyPress& press);
     void activateApp(const RunningApp& app, bool isRightClick);
+    /// An activation of `app` ended; a problem becomes its tile's notice.
+    void noteActivationEnded(const RunningApp& app,
+                             std::optional<SearchServiceSupport::ActivationProblem> problem);
+    void dismissTileNotice();
+    /// The notice's offer: the noticed icon goes to Visible through the move queue.
+    void moveNoticedIconToVisible();
     void activateSelectedApp(const RunningApp& app) { activateApp(app, false); }
     void setHotkey(const RunningApp& app);
 
@@ -180,6 +189,10 @@ class MenuBarSearchModel : public std::enable_shared_from_this<MenuBarSearchMode
     void invalidate();
 
   private:
+    /// The item cache's zones as the listing names them.
+    SearchClassifiedApps cachedZones();
+    /// The zone of the list the icon is shown in (the row, or the tab).
+    BrowseAppZone listedZone(const RunningApp& app);
     BrowsePanelMoveContext moveContext();
     BrowsePanelZoneClassifier::AllTabContext allTabContext();
     void setMovingAppID(std::optional<std::string> id);

@@ -94,6 +94,9 @@ ui::Node MenuBarSearchView::body(ui::Scope& s) const {
             if (auto m = weak.lock())
                 m->activateApp(app, right);
         };
+        panel.notice = model->tileNotice;
+        panel.onDismissNotice = hook(&MenuBarSearchModel::dismissTileNotice);
+        panel.onMoveNoticedToVisible = hook(&MenuBarSearchModel::moveNoticedIconToVisible);
         panel.onRetry = hook(&MenuBarSearchModel::retryAccessibility);
         panel.searchTextBinding = ui::Binding<std::string>(
             [weak] {

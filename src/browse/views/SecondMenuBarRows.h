@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "browse/BrowseDuplicates.h"
+#include "browse/views/BrowseTileNotice.h"
 #include "browse/views/PanelIconTile.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/scan/RunningApp.h"
@@ -35,6 +36,10 @@ struct SecondMenuBarRows {
     std::vector<RunningApp> apps;  // the Hidden zone
     std::vector<RunningApp> alwaysHiddenApps;
     std::function<void(const RunningApp&, bool isRightClick)> onActivate;
+    /// What the tile of the last click that reached nothing says, and its two answers.
+    std::optional<BrowseTileNotice> notice;
+    std::function<void()> onDismissNotice;
+    std::function<void()> onMoveNoticedToVisible;
     /// After a move or reorder started here succeeded.
     std::function<void()> onIconMoved;
     std::shared_ptr<MenuBarManager> menuBarManager;

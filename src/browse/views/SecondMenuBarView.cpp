@@ -185,7 +185,10 @@ ui::Node SecondMenuBarView::rowsView(ui::State<std::optional<IconZone>> targeted
             t.onMoveToAlwaysHidden = move(IconZone::alwaysHidden);
         t.tileSize = 32;
         const std::string identity = app.uniqueId();
-        return ui::view(std::move(t))
+        ui::Node shown = ui::view(std::move(t));
+        if (notice && notice->identity == identity)
+            attachTileNotice(shown, *notice, onDismissNotice, onMoveNoticedToVisible);
+        return std::move(shown)
             .draggable(identity)
             .dropDestination([rows, app, zone](const std::vector<std::string>& items, ui::Point) {
                 return rows->handleTileDrop(items, app, zone);

@@ -218,6 +218,13 @@ bool AccessibilityInteractionPolicy::isUnderCameraHousing(
     return span && x > span->first && x < span->second;
 }
 
+bool AccessibilityInteractionPolicy::overlapsCameraHousing(
+    double minX, double width, const std::optional<Rect>& reference,
+    const std::vector<ScreenGeometry>& screens) {
+    const auto span = housingSpan(minX + std::max(width, 0.0) / 2, reference, screens);
+    return span && width > 0 && minX + width > span->first && minX < span->second;
+}
+
 bool AccessibilityInteractionPolicy::isFrameInLane(MoveTargetLane lane,
                                                    std::optional<double> boundaryX,
                                                    const Rect& frame, double separatorX,

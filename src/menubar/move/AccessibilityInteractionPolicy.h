@@ -88,6 +88,13 @@ class AccessibilityInteractionPolicy {
     static bool isUnderCameraHousing(double x, const std::optional<platform::Rect>& reference,
                                      const std::vector<ScreenGeometry>& screens);
 
+    /// Whether an icon spanning `width` points from `minX` is (in part) under the camera housing
+    /// of the screen `reference` names (else the screen whose band holds its centre): the bar
+    /// shows nothing of it, and no click reaches it.
+    static bool overlapsCameraHousing(double minX, double width,
+                                      const std::optional<platform::Rect>& reference,
+                                      const std::vector<ScreenGeometry>& screens);
+
     static bool isFrameInLane(MoveTargetLane lane, std::optional<double> boundaryX,
                               const platform::Rect& frame, double separatorX, double marginCap);
 

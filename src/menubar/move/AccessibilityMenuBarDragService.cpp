@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/scan/AccessibilityMenuExtraService.h"
@@ -66,18 +68,43 @@ bool onSomeArea(const std::vector<Rect>& areas, Point p) {
     return false;
 }
 
-/// The time-out flag the watchdog sets and the event body reads before each step.
+/// The time-out flag the watchdog sets and the event body reads before each step, and the cursor
+/// the body hid: whichever of the two ends first shows it again, once. A body stalled in a post
+/// may return long after its caller gave up; the person must not wait that long for the pointer.
 struct DragTimeoutState {
     std::mutex lock;
     bool timedOut = false;
+    std::optional<std::uint32_t> cursorHiddenOn;
 
     bool isSet() {
         std::lock_guard guard(lock);
         return timedOut;
     }
+    /// The watchdog fired: nothing more of the body counts, and the cursor is shown again.
     void set() {
         std::lock_guard guard(lock);
         timedOut = true;
+        showHiddenCursor();
+    }
+    /// Hides the cursor for the drag; false (nothing hidden) once the watchdog has fired.
+    bool hideCursor(std::uint32_t display) {
+        std::lock_guard guard(lock);
+        if (timedOut)
+            return false;
+        events::hideCursor(display);
+        cursorHiddenOn = display;
+        return true;
+    }
+    /// Shows the cursor the drag hid, unless the watchdog already did.
+    void showCursor() {
+        std::lock_guard guard(lock);
+        showHiddenCursor();
+    }
+
+  private:
+    void showHiddenCursor() {
+        if (auto display = std::exchange(cursorHiddenOn, std::nullopt))
+            events::showCursor(*display);
     }
 };
 
@@ -226,7 +253,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
     const std::uint32_t display = events::mainDisplayID();
     auto finish = [&] {
         done->signal();
-        events::showCursor(display);
+        timeout->showCursor();
     };
     std::shared_ptr<PostingBodies> bodies = postingBodies();
     // After the watchdog fired between the press and the last step: let go where it started.
@@ -240,7 +267,11 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
         putPointerBack();
         finish();
     };
-    events::hideCursor(display);
+    if (!timeout->hideCursor(display)) {
+        putPointerBack();
+        done->signal();
+        return;
+    }
     auto down = mouseEvent(events::EventType::leftMouseDown, from, true);
     if (!down) {
         kLog.error("Failed to create mouse down event");

@@ -36,15 +36,16 @@ platform::Async<bool> MenuBarMoveTaskCoordinator::runMoveTask(
     if (!manager)
         co_return false;
     MenuBarMoveTaskCoordinator& coordinator = manager->moveTaskCoordinator();
-    coordinator.prepareForMove();
+    const bool rehideWasArmed = coordinator.prepareForMove();
     kLog.info("%{public}s task started", operation);
     bool moved = co_await body(*manager);
     const bool success = moved && !platform::isCancelled();
-    manager->moveTaskCoordinator().finishMove(success, mutation, moveID);
+    manager->moveTaskCoordinator().finishMove(success, mutation, moveID, rehideWasArmed);
     co_return success;
 }
 
-void MenuBarMoveTaskCoordinator::prepareForMove() {
+bool MenuBarMoveTaskCoordinator::prepareForMove() {
+    const bool rehideWasArmed = manager.hidingService->isRehideArmed();
     manager.alwaysHiddenPinEnforcementTask.cancel();
     manager.alwaysHiddenPinEnforcementTask = {};
     ++manager.alwaysHiddenSeparatorRepairGeneration;
@@ -53,10 +54,12 @@ void MenuBarMoveTaskCoordinator::prepareForMove() {
     SearchWindowController::shared()->isMoveInProgress = true;
     manager.hidingService->cancelRehide();
     AccessibilityService::shared()->beginCacheWarmupSuppression();
+    return rehideWasArmed;
 }
 
 void MenuBarMoveTaskCoordinator::finishMove(
-    bool success, const std::optional<QueuedAlwaysHiddenMutation>& mutation, std::uint64_t moveID) {
+    bool success, const std::optional<QueuedAlwaysHiddenMutation>& mutation, std::uint64_t moveID,
+    bool rehideWasArmed) {
     if (mutation) {
         const bool pin = (mutation->kind == QueuedAlwaysHiddenMutation::Kind::pin) == success;
         if (pin)
@@ -77,6 +80,8 @@ void MenuBarMoveTaskCoordinator::finishMove(
         manager.activeMoveTask = {};
     }
     AccessibilityService::shared()->endCacheWarmupSuppression(false);
+    if (rehideWasArmed)
+        rearmRehide();
     if (!own)
         return;
     auto browse = SearchWindowController::shared();
@@ -84,6 +89,18 @@ void MenuBarMoveTaskCoordinator::finishMove(
     browse->isMoveInProgress = false;
     if (wasBusy)
         platform::NotificationCenter::defaultCenter().post(kIconMoveDidFinishNotification);
+}
+
+void MenuBarMoveTaskCoordinator::rearmRehide() {
+    // The icons a person revealed stay shown only as long as the reveal allowed: the move held
+    // the rehide back, and gives it its whole delay again from its end. A move that hid the icons
+    // again, a pinned reveal and the external-monitor policy arm nothing.
+    const TovelinSettings& settings = manager.settings.peek();
+    if (manager.hidingService->state.get() != HidingState::expanded || !settings.autoRehide ||
+        manager.isRevealPinned.get() || manager.shouldSkipHideForExternalMonitor())
+        return;
+    kLog.info("Re-arming auto-rehide after the move (%fs)", settings.rehideDelay);
+    manager.hidingService->scheduleRehide(settings.rehideDelay);
 }
 
 bool MenuBarMoveTaskCoordinator::unpinAfterMove(const std::string& bundleID,

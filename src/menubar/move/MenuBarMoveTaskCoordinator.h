@@ -2,7 +2,8 @@
 // Runs one icon move at a time as the manager's `activeMoveTask`: prepares the move (pin
 // enforcement, the separator-repair follow-up and auto-rehide cancelled, the browse window marked
 // busy, cache warm-up suspended), runs its body, applies or reverts the pin change it carries,
-// and tells the browse window that the move finished.
+// arms the auto-rehide again when it was armed and the icons are still revealed, and tells the
+// browse window that the move finished.
 //
 // A move counts as running from the moment its task is stored until its own finish, cancelled or
 // not: the move gate asks `isMoveRunning`, so a cancelled move still holds the door until its
@@ -65,10 +66,12 @@ class MenuBarMoveTaskCoordinator {
     /// A move task is stored and has not finished (whether or not it was cancelled).
     bool isMoveRunning() const { return activeMoveID_.has_value(); }
 
-    void prepareForMove();
-    /// `moveID` names the move that finishes; only its own task and busy mark are cleared.
+    /// True when an auto-rehide was armed: the move cancels it, and its finish arms it again.
+    bool prepareForMove();
+    /// `moveID` names the move that finishes; only its own task and busy mark are cleared. With
+    /// `rehideWasArmed` the auto-rehide is armed again while the icons are still revealed.
     void finishMove(bool success, const std::optional<QueuedAlwaysHiddenMutation>& mutation,
-                    std::uint64_t moveID);
+                    std::uint64_t moveID, bool rehideWasArmed);
 
     /// Removes the identity's pins; failing that, the owner's bundle-only pin (never for Control
     /// Center, whose items share one bundle). True when a pin was removed.
@@ -81,6 +84,7 @@ class MenuBarMoveTaskCoordinator {
     MenuBarManager& manager;
 
   private:
+    void rearmRehide();
     static platform::Async<bool> runMoveTask(std::weak_ptr<MenuBarManager> weak,
                                              std::string operation,
                                              std::optional<QueuedAlwaysHiddenMutation> mutation,

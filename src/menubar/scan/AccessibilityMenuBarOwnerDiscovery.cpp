@@ -4,6 +4,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "menubar/scan/AccessibilityMenuBarScanningService.h"
@@ -32,15 +34,59 @@ struct OwnerList {
     std::set<std::string> keys;
     std::vector<RunningApp> entries;
 
-    void addWhole(const RunningApp& app) {
+    void addWhole(RunningApp app) {
         if (keys.insert(app.bundleId).second)
-            entries.push_back(app);
+            entries.push_back(std::move(app));
     }
-    void addExtras(const std::vector<MenuBarItemPosition>& items) {
-        for (const auto& item : items)
+    void addExtras(std::vector<MenuBarItemPosition> items) {
+        for (auto& item : items)
             if (keys.insert(item.app.uniqueId()).second)
-                entries.push_back(item.app);
+                entries.push_back(std::move(item.app));
     }
+};
+
+/// A running owner as the later steps look it up by pid: its application, its facts and its owner
+/// bundle.
+struct LiveOwner {
+    const RunningApplication* application = nullptr;
+    std::optional<RunningApplication> lookedUp;  // when it was no candidate
+    RunningApp::ApplicationFacts facts;
+    std::string bundle;
+};
+
+/// The candidates by pid. A pid's running application is its candidate's handle while the process
+/// runs (one look at it gives that and the facts), the workspace's lookup otherwise; none once it
+/// quit, or without an owner bundle.
+class Candidates {
+  public:
+    explicit Candidates(const std::vector<RunningApplication>& candidates) {
+        for (const RunningApplication& candidate : candidates)
+            if (!candidate.controlSocket())
+                byPid_.try_emplace(candidate.processIdentifier(), &candidate);
+    }
+
+    std::optional<LiveOwner> owner(int pid) const {
+        LiveOwner owner;
+        std::optional<RunningApp::ApplicationFacts> facts;
+        if (auto it = byPid_.find(pid); it != byPid_.end()) {
+            owner.application = it->second;
+            facts = RunningApp::factsWhileRunning(*owner.application);
+        } else if ((owner.lookedUp = RunningApplication::withProcessIdentifier(pid))) {
+            owner.application = &*owner.lookedUp;
+            facts = RunningApp::facts(*owner.application);
+        }
+        if (!facts)
+            return std::nullopt;
+        auto bundle = Scanning::ownerBundleIdentifier(*owner.application, *facts);
+        if (!bundle)
+            return std::nullopt;
+        owner.facts = std::move(*facts);
+        owner.bundle = std::move(*bundle);
+        return owner;
+    }
+
+  private:
+    std::unordered_map<int, const RunningApplication*> byPid_;
 };
 
 /// The pid of the first running application of a bundle, when one runs.
@@ -119,25 +165,23 @@ struct SystemHosts {
 
 /// Adds the owners proper (extras menu bar or compact windows), whole, placed at their right-most
 /// compact window; remembers the bundles found only by their windows. False when cancelled.
-bool addProperOwners(AccessibilityService& service, const std::set<int>& proper,
-                     const std::set<int>& accessibilityOwners, const WindowEvidence& evidence,
-                     OwnerList& owners, SystemHosts& hosts) {
+bool addProperOwners(AccessibilityService& service, const Candidates& candidates,
+                     const std::set<int>& proper, const std::set<int>& accessibilityOwners,
+                     const WindowEvidence& evidence, OwnerList& owners, SystemHosts& hosts) {
     for (int pid : proper) {
         if (isCancelled())
             return false;
-        auto application = RunningApplication::withProcessIdentifier(pid);
-        if (!application)
+        std::optional<LiveOwner> owner = candidates.owner(pid);
+        if (!owner)
             continue;
-        auto bundle = Scanning::ownerBundleIdentifier(*application);
-        if (!bundle)
-            continue;
+        const std::string& bundle = owner->bundle;
         if (evidence.compactOwners.contains(pid) && !accessibilityOwners.contains(pid))
-            service.bundlesWithoutExtrasMenuBar.insert(*bundle);
-        if (*bundle == Scanning::kControlCenterBundle) {
+            service.bundlesWithoutExtrasMenuBar.insert(bundle);
+        if (bundle == Scanning::kControlCenterBundle) {
             hosts.controlCenter = pid;
             continue;
         }
-        if (*bundle == Scanning::kSystemUIServerBundle) {
+        if (bundle == Scanning::kSystemUIServerBundle) {
             hosts.systemUIServer = pid;
             continue;
         }
@@ -147,37 +191,37 @@ bool addProperOwners(AccessibilityService& service, const std::set<int>& proper,
             x = frame->second.minX();
             width = frame->second.width();
         }
-        owners.addWhole(Scanning::entry(*application, *bundle, x, width));
+        owners.addWhole(
+            Scanning::entry(owner->facts, bundle, x, width, std::nullopt, std::nullopt));
     }
     return true;
 }
 
 /// Adds the top-bar hosts that are no owners yet: their precise items, else the known agents
 /// whole. False when cancelled.
-bool addTopBarHosts(const std::set<int>& topBarHosts, const std::set<int>& proper,
-                    OwnerList& owners) {
+bool addTopBarHosts(const Candidates& candidates, const std::set<int>& topBarHosts,
+                    const std::set<int>& proper, OwnerList& owners) {
     for (int pid : topBarHosts) {
         if (proper.contains(pid))
             continue;
         if (isCancelled())
             return false;
-        auto application = RunningApplication::withProcessIdentifier(pid);
-        if (!application)
+        std::optional<LiveOwner> owner = candidates.owner(pid);
+        if (!owner)
             continue;
-        auto bundle = Scanning::ownerBundleIdentifier(*application);
-        if (!bundle)
-            continue;
-        auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(pid, *bundle, true);
+        const std::string& bundle = owner->bundle;
+        auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(pid, bundle, true);
         if (!items.empty()) {
             kLog.info(
                 "Top-bar host owner fallback accepted precise items bundle=%{public}s "
                 "pid=%{public}d items=%{public}ld",
-                *bundle, pid, static_cast<long>(items.size()));
-            owners.addExtras(items);
-        } else if (Scanning::isKnownTopBarHostBundle(*bundle)) {
+                bundle, pid, static_cast<long>(items.size()));
+            owners.addExtras(std::move(items));
+        } else if (Scanning::isKnownTopBarHostBundle(bundle)) {
             kLog.info("Top-bar host owner fallback candidate bundle=%{public}s pid=%{public}d",
-                      *bundle, pid);
-            owners.addWhole(Scanning::entry(*application, *bundle));
+                      bundle, pid);
+            owners.addWhole(Scanning::entry(owner->facts, bundle, std::nullopt, std::nullopt,
+                                            std::nullopt, std::nullopt));
         }
     }
     return true;
@@ -205,9 +249,24 @@ bool addSystemHosts(const SystemHosts& found, OwnerList& owners) {
         kLog.debug(host.message, static_cast<long>(items.size()));
         if (isCancelled())
             return false;
-        owners.addExtras(items);
+        owners.addExtras(std::move(items));
     }
     return true;
+}
+
+/// The entries in the localized order of their names, entries of equal names in their order: each
+/// name collated once, not once per comparison.
+std::vector<RunningApp> sortedByName(std::vector<RunningApp> entries) {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys.emplace_back(platform::collationKey(entries[i].name), i);
+    std::sort(keys.begin(), keys.end());  // the index breaks ties: stable
+    std::vector<RunningApp> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [key, index] : keys)
+        sorted.push_back(std::move(entries[index]));
+    return sorted;
 }
 
 }  // namespace
@@ -247,15 +306,14 @@ Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
     SystemHosts hosts;
     std::set<int> proper = accessibilityOwners;
     proper.insert(evidence.compactOwners.begin(), evidence.compactOwners.end());
-    if (!addProperOwners(service, proper, accessibilityOwners, evidence, owners, hosts) ||
-        !addTopBarHosts(evidence.topBarHosts, proper, owners) || !addSystemHosts(hosts, owners))
+    const Candidates byPid(candidates);
+    if (!addProperOwners(service, byPid, proper, accessibilityOwners, evidence, owners, hosts) ||
+        !addTopBarHosts(byPid, evidence.topBarHosts, proper, owners) ||
+        !addSystemHosts(hosts, owners))
         co_return std::vector<RunningApp>{};
 
     // 7. Sorted by name; stored with the start date unless cancelled.
-    std::vector<RunningApp> sorted = std::move(owners.entries);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const RunningApp& a, const RunningApp& b) {
-        return platform::localizedCompare(a.name, b.name) < 0;
-    });
+    std::vector<RunningApp> sorted = sortedByName(std::move(owners.entries));
     if (isCancelled())
         co_return std::vector<RunningApp>{};
     service.menuBarOwnersCache = sorted;

@@ -130,11 +130,14 @@ AccessibilityMenuBarScanningService::ItemIdentity AccessibilityMenuBarScanningSe
     return result;
 }
 
-std::optional<std::string> Scanning::ownerBundleIdentifier(const RunningApplication& application) {
-    if (auto identifier = nonEmpty(application.bundleIdentifier()))
-        return identifier;
-    if (auto url = application.bundleURL())
-        if (auto identifier = bundleIdentifierAt(*url))
+namespace {
+
+/// The owner bundle of an application without a bundle identifier of its own: that of the bundle
+/// at its location, else of the nearest ".app" folder around its executable.
+std::optional<std::string> bundleAroundApplication(const RunningApplication& application,
+                                                   const std::optional<std::string>& bundleURL) {
+    if (bundleURL)
+        if (auto identifier = bundleIdentifierAt(*bundleURL))
             return identifier;
     auto executable = application.executableURL();
     if (!executable)
@@ -148,6 +151,21 @@ std::optional<std::string> Scanning::ownerBundleIdentifier(const RunningApplicat
         folder = folder.parent_path();
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> Scanning::ownerBundleIdentifier(const RunningApplication& application) {
+    if (auto identifier = nonEmpty(application.bundleIdentifier()))
+        return identifier;
+    return bundleAroundApplication(application, application.bundleURL());
+}
+
+std::optional<std::string> Scanning::ownerBundleIdentifier(
+    const RunningApplication& application, const RunningApp::ApplicationFacts& facts) {
+    if (auto identifier = nonEmpty(facts.bundleIdentifier))
+        return identifier;
+    return bundleAroundApplication(application, facts.bundleLocation);
 }
 
 RunningApp Scanning::entry(const RunningApplication& application, const std::string& bundleId,

@@ -96,6 +96,10 @@ class AccessibilityMenuBarScanningService {
     /// that of the bundle at its bundle location, else that of the nearest enclosing ".app"
     /// folder of its executable; none otherwise (the scanners then ignore the process).
     static std::optional<std::string> ownerBundleIdentifier(const RunningApplication& application);
+    /// The same from facts already read of it: only its executable's location is read, and only
+    /// when neither its bundle identifier nor its bundle tells.
+    static std::optional<std::string> ownerBundleIdentifier(
+        const RunningApplication& application, const RunningApp::ApplicationFacts& facts);
 
     /// The entry a scanner builds for an owner: name, icon and category from the metadata cache,
     /// the policy from the activation policy, the rest as given.

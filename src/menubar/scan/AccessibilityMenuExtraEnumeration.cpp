@@ -116,7 +116,7 @@ std::vector<MenuBarItemPosition> AccessibilityMenuExtraService::enumerateMenuExt
             continue;
         RunningApp app;
         app.bundleId = bundleID;
-        app.name = systemMenuExtraName(*identity, metadata.rawLabel);
+        app.name = systemMenuExtraName(*identity, metadata.displayLabel);
         if (auto icon = systemMenuExtraIcon(*identity, app.name))
             app.icon = std::make_shared<const platform::Image>(std::move(*icon));
         app.policy = RunningApp::Policy::accessory;

@@ -8,6 +8,7 @@
 #include "menubar/scan/IdentityText.h"
 #include "platform/ax/Attributes.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/Text.h"
 #include "platform/system/WindowList.h"
 
 namespace tovelin {
@@ -63,15 +64,21 @@ AccessibilityMenuExtraService::statusItemMetadata(const ax::Element& element) {
     StatusItemAXMetadata metadata;
     if (auto identifier = textAttribute(element, ax::attribute::identifier))
         metadata.rawIdentifier = trimmedIdentityText(*identifier);
-    if (auto title = textAttribute(element, ax::attribute::title)) {
+    const std::optional<std::string> title = textAttribute(element, ax::attribute::title);
+    std::optional<std::string> description;
+    if (!title || platform::trimmed(*title).empty())
+        description = textAttribute(element, ax::attribute::description);
+    if (title) {
         metadata.rawLabel = *title;
-    } else if (auto description = textAttribute(element, ax::attribute::description)) {
+    } else if (description) {
         metadata.rawLabel = *description;
     } else if (metadata.rawIdentifier) {
         metadata.rawLabel = lastDotComponent(*metadata.rawIdentifier).value_or("Unknown");
     } else {
         metadata.rawLabel = "Unknown";
     }
+    metadata.displayLabel =
+        description && !platform::trimmed(*description).empty() ? description : metadata.rawLabel;
     if (auto subrole = textAttribute(element, ax::attribute::subrole))
         metadata.rawSubrole = trimmedIdentityText(*subrole);
     if (auto position = element.copyAttributeValue(ax::attribute::position)) {

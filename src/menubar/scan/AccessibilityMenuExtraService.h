@@ -43,6 +43,10 @@ class AccessibilityMenuExtraService {
     struct StatusItemAXMetadata {
         std::optional<std::string> rawIdentifier;
         std::optional<std::string> rawLabel;
+        /// What names the item to a person: the title when it says something, else the
+        /// description (an item drawn as a picture has an empty title and says what it is in
+        /// its description), else the label.
+        std::optional<std::string> displayLabel;
         std::optional<std::string> rawSubrole;
         double xPos = 0;
         double width = 0;

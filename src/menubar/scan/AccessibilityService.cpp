@@ -12,6 +12,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/Threads.h"
+#include "platform/system/Workspace.h"
 
 namespace tovelin {
 
@@ -84,6 +85,27 @@ AccessibilityService::~AccessibilityService() {
         permissionPollingTask->cancel();
     for (auto& [id, stream] : streamContinuations)
         stream.finish();
+}
+
+void AccessibilityService::startForgettingQuitOwners() {
+    std::weak_ptr<AccessibilityService> weak = weak_from_this();
+    quitObserver_ = platform::system::Workspace::shared().notificationCenter().addObserver(
+        platform::system::Workspace::didTerminateApplicationNotification, nullptr,
+        platform::NotificationQueue::main, [weak](const platform::Notification& note) {
+            auto self = weak.lock();
+            auto application = platform::system::Workspace::applicationFrom(note);
+            if (self && application && application->bundleIdentifier())
+                self->forgetQuitOwner(*application->bundleIdentifier());
+        });
+}
+
+void AccessibilityService::forgetQuitOwner(const std::string& bundleId) {
+    if (!platform::appkit::RunningApplication::runningApplications(bundleId).empty())
+        return;
+    std::erase_if(menuBarItemCache,
+                  [&](const MenuBarItemPosition& item) { return item.app.bundleId == bundleId; });
+    std::erase_if(menuBarOwnersCache,
+                  [&](const RunningApp& owner) { return owner.bundleId == bundleId; });
 }
 
 std::shared_ptr<AccessibilityService> AccessibilityService::shared() {

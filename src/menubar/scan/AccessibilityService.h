@@ -154,6 +154,11 @@ class AccessibilityService : public platform::ObservableObject,
     /// The state of the layer in a few lines for support reports; no trailing newline.
     std::string diagnosticsText() const;
 
+    /// Forgets the icons and the owner entry of an application that quit, unless another process
+    /// of its bundle still runs: the caches must not offer an icon whose place a neighbour has
+    /// taken. `make()` calls it for every application that quits.
+    void forgetQuitOwner(const std::string& bundleId);
+
     // ---- State (read and written by the scans, caches and permission tracking) ---------------
     MenuBarAutomaticMoveGate automaticMoveGate;
     platform::Published<bool> isGranted{this, false};
@@ -180,6 +185,8 @@ class AccessibilityService : public platform::ObservableObject,
 
   private:
     void startPermissionTracking();
+    void startForgettingQuitOwners();
+    platform::ObserverToken quitObserver_;
     /// Sets `isGranted` and tells every open stream.
     void publishTrust(bool trusted);
     static platform::Async<void> monitorPermission(

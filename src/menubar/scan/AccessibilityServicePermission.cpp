@@ -89,6 +89,7 @@ Async<void> AccessibilityService::forgetStream(std::weak_ptr<AccessibilityServic
 std::shared_ptr<AccessibilityService> AccessibilityService::make() {
     auto service = std::make_shared<AccessibilityService>();
     service->startPermissionTracking();
+    service->startForgettingQuitOwners();
     return service;
 }
 

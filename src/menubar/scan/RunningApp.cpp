@@ -202,16 +202,32 @@ RunningApp RunningApp::fromApplication(const ApplicationFacts& application,
     return app;
 }
 
+namespace {
+
+RunningApp::ApplicationFacts factsOf(int pid, platform::appkit::RunningApplication::Facts read) {
+    RunningApp::ApplicationFacts f;
+    f.pid = pid;
+    f.bundleIdentifier = std::move(read.bundleIdentifier);
+    f.localizedName = std::move(read.localizedName);
+    f.icon = std::move(read.icon);
+    f.bundleLocation = std::move(read.bundleURL);
+    f.activationPolicy = read.activationPolicy;
+    return f;
+}
+
+}  // namespace
+
 RunningApp::ApplicationFacts RunningApp::facts(
     const platform::appkit::RunningApplication& application) {
-    ApplicationFacts f;
-    f.pid = application.processIdentifier();
-    f.bundleIdentifier = application.bundleIdentifier();
-    f.localizedName = application.localizedName();
-    f.icon = application.icon();
-    f.bundleLocation = application.bundleURL();
-    f.activationPolicy = application.activationPolicy();
-    return f;
+    return factsOf(application.processIdentifier(), application.facts());
+}
+
+std::optional<RunningApp::ApplicationFacts> RunningApp::factsWhileRunning(
+    const platform::appkit::RunningApplication& application) {
+    platform::appkit::RunningApplication::Facts read = application.facts();
+    if (read.isTerminated)
+        return std::nullopt;
+    return factsOf(application.processIdentifier(), std::move(read));
 }
 
 RunningApp RunningApp::fromApplication(const platform::appkit::RunningApplication& application,

@@ -91,6 +91,9 @@ struct RunningApp {
 
     /// What the cache needs of a running application of the platform.
     static ApplicationFacts facts(const platform::appkit::RunningApplication& application);
+    /// The same, none once the application has ended: one look at it for both.
+    static std::optional<ApplicationFacts> factsWhileRunning(
+        const platform::appkit::RunningApplication& application);
 
     /// Construction from a running application and the owner bundle identifier a scan found.
     static RunningApp fromApplication(const ApplicationFacts& application,

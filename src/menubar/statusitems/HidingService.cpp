@@ -321,4 +321,8 @@ void HidingService::cancelRehide() {
     rehideTask_.reset();
 }
 
+bool HidingService::isRehideArmed() const {
+    return rehideTask_ && !rehideTask_->isDone() && !rehideTask_->isCancelled();
+}
+
 }  // namespace tovelin

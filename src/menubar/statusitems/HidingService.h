@@ -121,6 +121,8 @@ class HidingService : public platform::ObservableObject,
     void scheduleRehide(double after);
     /// Drops any pending auto-rehide.
     void cancelRehide();
+    /// An auto-rehide is pending (waiting for its delay, or held back by the fire-time guard).
+    bool isRehideArmed() const;
 
     const DelimiterItem* delimiterItem() const { return delimiter_ ? &delimiter_ : nullptr; }
     /// The always-hidden separator while its owner keeps it.

@@ -198,6 +198,7 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
     }
     if (recovered)
         co_await owner->hidingService->show();
+    owner->isSettlingStartup = false;
     owner->statusItemRecoveryWorkflow().schedulePositionValidation(
         MenuBarOperationCoordinator::PositionValidationContext::startupFollowUp, 0);
 }

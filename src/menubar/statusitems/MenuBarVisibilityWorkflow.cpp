@@ -4,6 +4,7 @@
 
 #include "app/MenuBarManager.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/scan/ZoneClassification.h"
@@ -43,6 +44,7 @@ platform::Async<void> revealForAutomation(std::weak_ptr<MenuBarManager> weak) {
 }
 
 platform::Async<void> hideNow(std::weak_ptr<MenuBarManager> weak) {
+    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(weak);
     auto manager = weak.lock();
     if (!manager)
         co_return;
@@ -113,6 +115,27 @@ void MenuBarVisibilityWorkflow::showHiddenItems() {
 void MenuBarVisibilityWorkflow::hideHiddenItems() {
     kLog.info("hideHiddenItems() requested");
     platform::spawn(hideNow, manager.weak_from_this());
+}
+
+platform::Async<void> MenuBarVisibilityWorkflow::waitForRunningMoves(
+    std::weak_ptr<MenuBarManager> weak) {
+    // A move shows every section under its shield and reads the separators as it drags: hidden
+    // under it, the move loses its targets and the icon stays where it was. The hide comes after,
+    // and after the next move too when one follows at once (a hide-all-other pass).
+    bool logged = false;
+    for (;;) {
+        auto manager = weak.lock();
+        if (!manager || !manager->moveTaskCoordinator().isMoveRunning())
+            co_return;
+        platform::Task<bool> running = manager->activeMoveTask;
+        if (!running.valid() || running.isDone())
+            co_return;
+        if (!std::exchange(logged, true))
+            kLog.info("Hide waits for the icon move under way");
+        manager.reset();
+        bool moved = co_await running;
+        (void)moved;
+    }
 }
 
 platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevealTrigger trigger) {
@@ -192,18 +215,31 @@ platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarReveal
         }
         owner->lastMenuBarRevealTrigger = trigger;
     }
-    co_await hiding.toggle();
-    HidingState now = hiding.state.get();
+    if (state == HidingState::expanded && owner->moveTaskCoordinator().isMoveRunning()) {
+        // What the person sees shown is a move's shield: the toggle hides, once the move is over
+        // (its teardown may already have hidden the icons again).
+        std::weak_ptr<MenuBarManager> weak = owner;
+        owner.reset();
+        co_await waitForRunningMoves(weak);
+        owner = weak.lock();
+        if (!owner)
+            co_return;
+        co_await owner->hidingService->hide();
+    } else {
+        co_await hiding.toggle();
+    }
+    HidingService& after = *owner->hidingService;
+    HidingState now = after.state.get();
     kLog.info("hidingService.toggle() completed, new state: %s", rawValue(now));
     if (now == HidingState::hidden) {
         owner->isRevealPinned.set(false);
-        hiding.cancelRehide();
+        after.cancelRehide();
         co_return;
     }
     const TovelinSettings& settings = owner->settings.peek();
     if (settings.autoRehide && !owner->isRevealPinned.get() &&
         !owner->shouldSkipHideForExternalMonitor())
-        hiding.scheduleRehide(settings.rehideDelay);
+        after.scheduleRehide(settings.rehideDelay);
 }
 
 platform::Async<bool> MenuBarVisibilityWorkflow::passRevealGate(MenuBarManager& owner) {

@@ -19,6 +19,7 @@
 // Created by the manager on first use and kept for its life; it holds the manager without owning
 // it and keeps its state in manager fields. The operations are virtual so that tests can stand in
 // for the workflow. Main thread; the tasks it starts hold the manager weakly.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,8 +43,11 @@ class MenuBarVisibilityWorkflow {
 
     /// Starts a task that reveals with the trigger `automation`; returns at once.
     virtual void showHiddenItems();
-    /// Starts a task that clears a pinned reveal, cancels the rehide and hides; returns at once.
+    /// Starts a task that clears a pinned reveal, cancels the rehide and hides, after the icon
+    /// moves under way have ended; returns at once.
     virtual void hideHiddenItems();
+    /// Returns once no icon move runs (at once when none does); holds the manager only weakly.
+    static platform::Async<void> waitForRunningMoves(std::weak_ptr<MenuBarManager> manager);
     /// The reveal with every policy step; true only when the icons were hidden before the call.
     /// With authentication required it prompts whatever the state (under the external-monitor
     /// policy only while hidden); a refusal or a prompt already open answers false.
@@ -51,8 +55,9 @@ class MenuBarVisibilityWorkflow {
     /// The reveal of a request that has already passed its own authentication prompt: one
     /// request asks once, so the reveal's gate lets it through without a second prompt.
     platform::Async<bool> showHiddenItemsNowAfterAuthentication(MenuBarRevealTrigger trigger);
-    /// Reveals (through the authentication gate) when hidden, else hides and clears a pin; arms
-    /// auto-rehide after a reveal whatever the trigger. No geometry warm-up.
+    /// Reveals (through the authentication gate) when hidden, else hides and clears a pin (after
+    /// a move under way, whose shield is what shows); arms auto-rehide after a reveal whatever the
+    /// trigger. No geometry warm-up.
     virtual platform::Async<void> toggleHiddenItems(MenuBarRevealTrigger trigger);
     /// The device-owner prompt with `reason`; true on success. Refuses without prompting during
     /// the lockout. Neither reads nor sets `isAuthenticating`: its callers do.

@@ -12,22 +12,33 @@
 
 namespace tovelin::platform::appkit {
 
+template <class Info>
+std::shared_ptr<const RunningApplication::Record> RunningApplication::recordOf(Info&& info) {
+    // Moves the texts out of a record the caller gives up (each field is forwarded once), copies
+    // them otherwise.
+    Record record;
+    record.bundleIdentifier = std::forward<Info>(info).bundleIdentifier;
+    record.localizedName = std::forward<Info>(info).localizedName;
+    record.bundlePath = std::forward<Info>(info).bundlePath;
+    record.executablePath = std::forward<Info>(info).executablePath;
+    record.icon = std::forward<Info>(info).icon;
+    record.activationPolicy = info.activationPolicy;
+    record.launchDate = info.launchDate;
+    record.isTerminated = info.isTerminated;
+    record.isActive = info.isActive;
+    return std::make_shared<const Record>(std::move(record));
+}
+
 RunningApplication::RunningApplication(std::weak_ptr<desktop::Desktop> desktop,
                                        const desktop::ProcessInfo& info)
-    : desktop_(std::move(desktop)),
-      pid_(info.pid),
-      last_(std::make_shared<const desktop::ProcessInfo>(info)) {}
+    : desktop_(std::move(desktop)), pid_(info.pid), last_(recordOf(info)) {}
 
 RunningApplication::RunningApplication(std::weak_ptr<desktop::Desktop> desktop,
                                        desktop::ProcessInfo&& info)
-    : desktop_(std::move(desktop)),
-      pid_(info.pid),
-      last_(std::make_shared<const desktop::ProcessInfo>(std::move(info))) {}
+    : desktop_(std::move(desktop)), pid_(info.pid), last_(recordOf(std::move(info))) {}
 
 RunningApplication::RunningApplication(std::string socketPath, const desktop::ProcessInfo& info)
-    : pid_(info.pid),
-      last_(std::make_shared<const desktop::ProcessInfo>(info)),
-      controlSocket_(std::move(socketPath)) {}
+    : pid_(info.pid), last_(recordOf(info)), controlSocket_(std::move(socketPath)) {}
 
 namespace {
 
@@ -97,10 +108,12 @@ std::optional<RunningApplication> RunningApplication::withProcessIdentifier(int 
     auto d = desktop::Desktop::current();
     if (!d)
         return std::nullopt;
-    auto info = d->process(pid);
-    if (!info)
-        return std::nullopt;
-    return RunningApplication(d, std::move(*info));
+    std::optional<RunningApplication> found;
+    d->readProcessRecord(pid, [&](const desktop::ProcessInfo& info) {
+        if (!info.isTerminated)
+            found.emplace(d, info);
+    });
+    return found;
 }
 
 std::vector<RunningApplication> RunningApplication::runningApplications(
@@ -109,9 +122,10 @@ std::vector<RunningApplication> RunningApplication::runningApplications(
     auto d = desktop::Desktop::current();
     if (!d)
         return out;
-    for (auto& info : d->runningApplications())
+    d->readRunningApplications([&](const desktop::ProcessInfo& info) {
         if (info.bundleIdentifier == bundleIdentifier)
-            out.emplace_back(d, std::move(info));
+            out.emplace_back(d, info);
+    });
     for (auto& other : otherTovelinProcesses())
         if (other.bundleIdentifier() == bundleIdentifier)
             out.push_back(std::move(other));
@@ -120,7 +134,7 @@ std::vector<RunningApplication> RunningApplication::runningApplications(
 
 template <class F>
 auto RunningApplication::live(F&& fact) const {
-    using Fact = decltype(fact(std::declval<const desktop::ProcessInfo&>()));
+    using Fact = decltype(fact(std::declval<const Record&>()));
     if (auto d = desktop_.lock()) {
         std::optional<Fact> read;
         if (d->readProcessRecord(pid_, [&](const desktop::ProcessInfo& p) { read = fact(p); }))
@@ -129,38 +143,78 @@ auto RunningApplication::live(F&& fact) const {
     return fact(*last_);
 }
 
-std::optional<std::string> RunningApplication::bundleIdentifier() const {
-    return live([](const desktop::ProcessInfo& p) { return p.bundleIdentifier; });
-}
+namespace {
 
-std::optional<std::string> RunningApplication::bundleURL() const {
-    auto path = live([](const desktop::ProcessInfo& p) { return p.bundlePath; });
+std::optional<std::string> bundleURLOf(const std::optional<std::string>& path) {
     if (!path)
         return std::nullopt;
     return "file://" + *path + "/";
 }
 
-std::optional<std::string> RunningApplication::executableURL() const {
-    auto path = live([](const desktop::ProcessInfo& p) { return p.executablePath; });
+std::optional<std::string> executableURLOf(const std::optional<std::string>& path) {
     if (!path)
         return std::nullopt;
     return "file://" + *path;
 }
 
+/// The facts of a record, the desktop's or a handle's own.
+template <class Info>
+RunningApplication::Facts factsOf(const Info& p) {
+    RunningApplication::Facts facts;
+    facts.bundleIdentifier = p.bundleIdentifier;
+    facts.bundleURL = bundleURLOf(p.bundlePath);
+    facts.localizedName = p.localizedName;
+    facts.icon = p.icon;
+    facts.activationPolicy = p.activationPolicy;
+    facts.launchDate = p.launchDate;
+    facts.isTerminated = p.isTerminated;
+    facts.isActive = p.isActive;
+    return facts;
+}
+
+}  // namespace
+
+// Each fact as its own accessor answers it, `isTerminated` included.
+RunningApplication::Facts RunningApplication::facts() const {
+    Facts facts;
+    const auto d = desktop_.lock();
+    if (!d ||
+        !d->readProcessRecord(pid_, [&](const desktop::ProcessInfo& p) { facts = factsOf(p); })) {
+        facts = factsOf(*last_);
+        if (d)
+            facts.isTerminated = true;  // its desktop no longer knows it
+    }
+    if (controlSocket_)
+        facts.isTerminated = isTerminated();
+    return facts;
+}
+
+std::optional<std::string> RunningApplication::bundleIdentifier() const {
+    return live([](const auto& p) { return p.bundleIdentifier; });
+}
+
+std::optional<std::string> RunningApplication::bundleURL() const {
+    return live([](const auto& p) { return bundleURLOf(p.bundlePath); });
+}
+
+std::optional<std::string> RunningApplication::executableURL() const {
+    return live([](const auto& p) { return executableURLOf(p.executablePath); });
+}
+
 std::optional<std::string> RunningApplication::localizedName() const {
-    return live([](const desktop::ProcessInfo& p) { return p.localizedName; });
+    return live([](const auto& p) { return p.localizedName; });
 }
 std::shared_ptr<const Image> RunningApplication::icon() const {
-    return live([](const desktop::ProcessInfo& p) { return p.icon; });
+    return live([](const auto& p) { return p.icon; });
 }
 int RunningApplication::activationPolicy() const {
-    return live([](const desktop::ProcessInfo& p) { return p.activationPolicy; });
+    return live([](const auto& p) { return p.activationPolicy; });
 }
 std::optional<Date> RunningApplication::launchDate() const {
-    return live([](const desktop::ProcessInfo& p) { return std::optional<Date>(p.launchDate); });
+    return live([](const auto& p) { return std::optional<Date>(p.launchDate); });
 }
 bool RunningApplication::isActive() const {
-    return live([](const desktop::ProcessInfo& p) { return p.isActive; });
+    return live([](const auto& p) { return p.isActive; });
 }
 
 bool RunningApplication::isTerminated() const {

@@ -50,6 +50,20 @@ class RunningApplication {
     bool isActive() const;
     bool isFinishedLaunching() const { return true; }
 
+    /// The facts above at one instant, from one look at the process instead of one per fact (all
+    /// but the executable's URL, which hardly any reader needs).
+    struct Facts {
+        std::optional<std::string> bundleIdentifier;
+        std::optional<std::string> bundleURL;
+        std::optional<std::string> localizedName;
+        std::shared_ptr<const Image> icon;
+        int activationPolicy = 0;
+        Date launchDate;
+        bool isTerminated = false;
+        bool isActive = false;
+    };
+    Facts facts() const;
+
     /// Brings the application to the front; false when it is gone.
     bool activate(unsigned options = 0) const;
     /// The polite request: true when it was delivered (the application may still refuse).
@@ -74,14 +88,30 @@ class RunningApplication {
     const std::optional<std::string>& controlSocket() const { return controlSocket_; }
 
   private:
+    /// What a handle keeps of its process's record: the facts it reads, as it first saw them.
+    struct Record {
+        std::optional<std::string> bundleIdentifier;
+        std::optional<std::string> localizedName;
+        std::optional<std::string> bundlePath;
+        std::optional<std::string> executablePath;
+        std::shared_ptr<const Image> icon;
+        int activationPolicy = 0;
+        Date launchDate;
+        bool isTerminated = false;
+        bool isActive = false;
+    };
+    template <class Info>
+    static std::shared_ptr<const Record> recordOf(Info&& info);
+
     /// One fact of the process now, or as the handle first saw it once its desktop is gone: read
-    /// in place, so that asking for a name does not copy the whole record.
+    /// in place, so that asking for a name does not copy the whole record. `fact` reads the same
+    /// fields of the desktop's record and of the handle's own.
     template <class F>
     auto live(F&& fact) const;
 
     std::weak_ptr<desktop::Desktop> desktop_;
     int pid_;
-    std::shared_ptr<const desktop::ProcessInfo> last_;
+    std::shared_ptr<const Record> last_;
     std::optional<std::string> controlSocket_;
 };
 

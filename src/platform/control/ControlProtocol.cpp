@@ -120,7 +120,11 @@ Result<nlohmann::json> replyOutcome(const nlohmann::json& reply) {
     const auto error = reply.find("error");
     std::string text = error != reply.end() && error->is_string() ? error->get<std::string>()
                                                                   : "Tovelin refused the request.";
-    return fail(controlError(ControlErrorCode::refused, std::move(text)));
+    const auto notReady = reply.find("notReady");
+    const bool starting =
+        notReady != reply.end() && notReady->is_boolean() && notReady->get<bool>();
+    return fail(controlError(starting ? ControlErrorCode::notReady : ControlErrorCode::refused,
+                             std::move(text)));
 }
 
 }  // namespace tovelin::platform::control

@@ -33,6 +33,7 @@ enum class ControlErrorCode {
     busy,              // a live instance did not take the request now (it was not handled)
     instanceLocked,    // another process holds the instance lock
     lockFailed,        // the instance lock could not be made or taken
+    notReady,          // the other side refused because it is still starting up ("notReady")
 };
 
 Error controlError(ControlErrorCode code, std::string message);
@@ -69,7 +70,8 @@ nlohmann::json okReply(nlohmann::json members = nlohmann::json::object());
 nlohmann::json errorReply(std::string_view text);
 
 /// The reply's outcome: the reply itself when "ok" is true, else a `refused` error carrying its
-/// "error" text (or a malformedMessage error when the reply has no "ok").
+/// "error" text — `notReady` when the reply says "notReady" — (or a malformedMessage error when
+/// the reply has no "ok").
 Result<nlohmann::json> replyOutcome(const nlohmann::json& reply);
 
 }  // namespace tovelin::platform::control

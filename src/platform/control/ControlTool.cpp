@@ -89,7 +89,10 @@ std::string controlToolUsage() {
            "  --help              show this text\n"
            "\n"
            "Exit status: 0 done, 1 refused or failed (also when Tovelin runs but is too busy to\n"
-           "take the request), 2 usage error, 3 Tovelin is not running.\n";
+           "take the request), 2 usage error, 3 Tovelin is not running, 4 Tovelin is still\n"
+           "starting up and did nothing: a command that reads or moves icons waits for the\n"
+           "start-up to settle within its own deadline, and answers 4 when it has not (try\n"
+           "again).\n";
 }
 
 int runControlTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -130,7 +133,9 @@ int runControlTool(const std::vector<std::string>& arguments, std::ostream& out,
     auto outcome = replyOutcome(*reply);
     if (!outcome) {
         err << "tovelinctl: " << outcome.error().description() << "\n";
-        return ControlToolExit::failure;
+        return isControlError(outcome.error(), ControlErrorCode::notReady)
+                   ? ControlToolExit::notReady
+                   : ControlToolExit::failure;
     }
     const auto output = outcome->find("output");
     if (output != outcome->end() && output->is_string() && !output->get<std::string>().empty()) {

@@ -12,8 +12,8 @@
 //   tovelinctl --help
 //
 // Exit status: 0 done, 1 refused or failed (the error on standard error; also when a Tovelin runs
-// but stays too busy to take the request), 2 a usage error, 3 no Tovelin runs. Blocks for at most
-// the time-out; any thread.
+// but stays too busy to take the request), 2 a usage error, 3 no Tovelin runs, 4 Tovelin is still
+// starting up and did nothing (try again). Blocks for at most the time-out; any thread.
 #include <chrono>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
@@ -30,6 +30,7 @@ inline constexpr int success = 0;
 inline constexpr int failure = 1;
 inline constexpr int usage = 2;
 inline constexpr int notRunning = 3;
+inline constexpr int notReady = 4;
 }  // namespace ControlToolExit
 
 struct ControlToolOptions {

@@ -349,6 +349,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     /// Runs `read` on that record in place, under the lock, without copying it; false (and
     /// `read` not run) when this desktop never knew the process. `read` must not call the desktop.
     bool readProcessRecord(Pid pid, const std::function<void(const ProcessInfo&)>& read) const;
+    /// Runs `read` on every running application's record in system order, as
+    /// `readProcessRecord` does: the running applications without a copy of each record.
+    void readRunningApplications(const std::function<void(const ProcessInfo&)>& read) const;
     std::optional<Pid> pidOf(const std::string& applicationId) const;
     Pid selfPid() const;
     std::optional<Pid> frontmostPid() const;
@@ -594,7 +597,7 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
                           std::vector<std::function<void()>>& out);
 
     /// Exclusive for every change and for the reads that may make the layout; shared by
-    /// `readWorld`, `readProcessRecord` and `readBundle`.
+    /// `readWorld`, `readProcessRecord`, `readRunningApplications` and `readBundle`.
     mutable ReadMostlyMutex mutex_;
     std::unique_ptr<World> world_;
     std::shared_ptr<NotificationCenter> workspaceCenter_;

@@ -73,6 +73,12 @@ bool Desktop::readProcessRecord(Pid pid,
     return true;
 }
 
+void Desktop::readRunningApplications(const std::function<void(const ProcessInfo&)>& read) const {
+    std::shared_lock lock(mutex_);
+    for (Pid pid : world_->running)
+        read(world_->processes.at(pid).info);
+}
+
 std::optional<Pid> Desktop::pidOf(const std::string& applicationId) const {
     std::lock_guard lock(mutex_);
     for (Pid pid : world_->running)

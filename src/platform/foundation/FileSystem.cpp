@@ -12,7 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/ProcessContext.h"
 
@@ -81,20 +85,68 @@ int writeAll(int descriptor, std::string_view bytes) {
 // What marks an atomic write's temporary file: ".<name>" + marker + "<pid>-<n>".
 constexpr std::string_view kTemporaryMarker = ".tovelin-";
 
-// A fresh name next to the target, so the final rename stays on one device.
-int createTemporaryNextTo(const std::string& path, unsigned permissions, std::string& tempPath) {
+// The name of a new temporary file for `name`: ".<name>" + marker + "<pid>-<n>".
+std::string temporaryNameFor(const std::string& name) {
     static std::atomic<unsigned> counter{0};
+    return "." + name + std::string(kTemporaryMarker) + std::to_string(getpid()) + "-" +
+           std::to_string(counter.fetch_add(1));
+}
+
+// A fresh temporary file named for `name` in the folder `folder` (an open descriptor, or AT_FDCWD
+// with a path prefix), never following a link at its name; answers the descriptor or -1 (errno).
+int createTemporaryIn(int folder, const std::string& prefix, const std::string& name,
+                      unsigned permissions, std::string& tempName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = parentOf(path) + "/." + lastComponent(path) + std::string(kTemporaryMarker) +
-                   std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
-        int descriptor = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                static_cast<mode_t>(permissions));
+        tempName = prefix + temporaryNameFor(name);
+        int descriptor =
+            ::openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     static_cast<mode_t>(permissions));
         if (descriptor >= 0 || errno != EEXIST) {
             return descriptor;
         }
     }
     errno = EEXIST;
     return -1;
+}
+
+// A fresh name next to the target, so the final rename stays on one device.
+int createTemporaryNextTo(const std::string& path, unsigned permissions, std::string& tempPath) {
+    return createTemporaryIn(AT_FDCWD, parentOf(path) + "/", lastComponent(path), permissions,
+                             tempPath);
+}
+
+// Closes a descriptor when it goes.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// The components of a relative path; none when one is empty, "." or "..".
+std::optional<std::vector<std::string>> relativeComponents(std::string_view path) {
+    std::vector<std::string> parts;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        std::string part(path.substr(0, slash));
+        if (part.empty() || part == "." || part == "..") {
+            return std::nullopt;
+        }
+        parts.push_back(std::move(part));
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        path.remove_prefix(slash + 1);
+    }
+    if (parts.empty()) {
+        return std::nullopt;
+    }
+    return parts;
 }
 
 bool allDigits(std::string_view text) {
@@ -345,7 +397,7 @@ Result<void> FileSystem::writeFile(const std::string& path, std::string_view byt
             }
             return fail(*injected);
         }
-        return writeAtomically(path, bytes, options.permissions);
+        return writeAtomically(path, bytes, options.permissions, options.temporaryFolder);
     }
     int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                             static_cast<mode_t>(options.permissions));
@@ -369,10 +421,15 @@ Result<void> FileSystem::writeFile(const std::string& path, std::string_view byt
 }
 
 Result<void> FileSystem::writeAtomically(const std::string& path, std::string_view bytes,
-                                         unsigned permissions) {
+                                         unsigned permissions,
+                                         const std::optional<std::string>& temporaryFolder) {
     std::string tempPath;
-    int descriptor = createTemporaryNextTo(path, permissions, tempPath);
+    int descriptor = createTemporaryIn(AT_FDCWD, temporaryFolder.value_or(parentOf(path)) + "/",
+                                       lastComponent(path), permissions, tempPath);
     if (descriptor < 0) {
+        if (temporaryFolder) {
+            return writeAtomically(path, bytes, permissions, std::nullopt);
+        }
         return fail(fileError(errno, "Could not write", path));
     }
     int code = writeAll(descriptor, bytes);
@@ -387,6 +444,9 @@ Result<void> FileSystem::writeAtomically(const std::string& path, std::string_vi
     }
     if (code != 0) {
         ::unlink(tempPath.c_str());
+        if (temporaryFolder && code == EXDEV) {
+            return writeAtomically(path, bytes, permissions, std::nullopt);
+        }
         return fail(fileError(code, "Could not write", path));
     }
     // The rename itself reaches the disk with the folder's entry.
@@ -395,6 +455,73 @@ Result<void> FileSystem::writeAtomically(const std::string& path, std::string_vi
         ::fsync(folder);
         ::close(folder);
     }
+    return {};
+}
+
+Result<void> FileSystem::writeFileBeneath(const std::string& folder,
+                                          const std::string& relativePath, std::string_view bytes,
+                                          unsigned permissions) {
+    const std::string target = folder + "/" + relativePath;
+    auto parts = relativeComponents(relativePath);
+    if (!parts) {
+        return fail(fileError(EINVAL, "Could not write", target));
+    }
+    Descriptor current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (current.fd < 0) {
+        return fail(fileError(errno, "Could not write", target));
+    }
+    // Each folder is opened from the one before it and never through a link: a folder swapped
+    // for a link meanwhile stops the walk (ELOOP, or ENOTDIR for a link to a file) before anything
+    // is made where it points.
+    std::string walked = folder;
+    const int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
+        const std::string& part = (*parts)[i];
+        walked += "/" + part;
+        int next = ::openat(current.fd, part.c_str(), kFolderFlags);
+        if (next < 0 && errno == ENOENT) {
+            if (auto error = begin(FileOperation::createDirectory, walked)) {
+                return fail(*error);
+            }
+            if (::mkdirat(current.fd, part.c_str(), 0755) != 0 && errno != EEXIST) {
+                return fail(fileError(errno, "Could not create the folder", walked));
+            }
+            next = ::openat(current.fd, part.c_str(), kFolderFlags);
+        }
+        if (next < 0) {
+            return fail(fileError(errno, "Could not write", target));
+        }
+        ::close(std::exchange(current.fd, next));
+    }
+    const std::string& name = parts->back();
+    auto injected = begin(FileOperation::write, target);
+    std::string tempName;
+    Descriptor file(createTemporaryIn(current.fd, "", name, permissions, tempName));
+    if (file.fd < 0) {
+        return fail(fileError(errno, "Could not write", target));
+    }
+    int code = 0;
+    if (injected) {
+        writeAll(file.fd, bytes.substr(0, bytes.size() / 2));
+    } else {
+        code = writeAll(file.fd, bytes);
+        if (code == 0 && ::fsync(file.fd) != 0) {
+            code = errno;
+        }
+    }
+    if (::close(std::exchange(file.fd, -1)) != 0 && code == 0) {
+        code = errno;
+    }
+    // The rename replaces whatever has the name, a link included, and never writes through it.
+    if (!injected && code == 0 &&
+        ::renameat(current.fd, tempName.c_str(), current.fd, name.c_str()) != 0) {
+        code = errno;
+    }
+    if (injected || code != 0) {
+        ::unlinkat(current.fd, tempName.c_str(), 0);
+        return fail(injected ? *injected : fileError(code, "Could not write", target));
+    }
+    ::fsync(current.fd);
     return {};
 }
 
@@ -494,6 +621,62 @@ Result<void> FileSystem::copyTree(const std::string& from, const std::string& to
         std::error_code ignored;
         std::filesystem::remove_all(to, ignored);
         return fail(fileError(error.value(), "Could not copy", from));
+    }
+    return {};
+}
+
+Result<void> FileSystem::copyFile(const std::string& from, const std::string& to,
+                                  unsigned permissions) {
+    if (auto error = begin(FileOperation::copy, from, to)) {
+        return fail(*error);
+    }
+    // Non-blocking, so that a FIFO put in the file's place cannot hold the copy up.
+    int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (source < 0) {
+        return fail(fileError(errno, "Could not copy", from));
+    }
+    struct stat info {};
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(source);
+        return fail(fileError(EINVAL, "Could not copy", from));
+    }
+    std::string tempPath;
+    int target = createTemporaryNextTo(to, permissions, tempPath);
+    if (target < 0) {
+        int code = errno;
+        ::close(source);
+        return fail(fileError(code, "Could not copy to", to));
+    }
+    int code = 0;
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        ssize_t got = ::read(source, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            code = got < 0 ? errno : 0;
+            break;
+        }
+        if ((code = writeAll(target, std::string_view(buffer.data(), static_cast<size_t>(got)))) !=
+            0) {
+            break;
+        }
+    }
+    ::close(source);
+    if (code == 0 && ::fsync(target) != 0) {
+        code = errno;
+    }
+    if (::close(target) != 0 && code == 0) {
+        code = errno;
+    }
+    // A link never replaces what stands at the target, which a rename would.
+    if (code == 0 && ::link(tempPath.c_str(), to.c_str()) != 0) {
+        code = errno;
+    }
+    ::unlink(tempPath.c_str());
+    if (code != 0) {
+        return fail(fileError(code, "Could not copy to", to));
     }
     return {};
 }

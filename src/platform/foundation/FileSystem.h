@@ -69,6 +69,11 @@ struct WriteOptions {
     /// Permissions of a newly created file (before the umask); an existing file's atomic
     /// replacement takes these too.
     unsigned permissions = 0644;
+    /// Where an atomic write makes its temporary file instead of beside the target: a folder the
+    /// program sweeps at its start, for a target in a folder nobody sweeps (an export into a
+    /// folder of the user's choice), so a kill half-way leaves nothing behind there. Beside the
+    /// target after all when the rename cannot reach it from there (another file system).
+    std::optional<std::string> temporaryFolder = std::nullopt;
 };
 
 struct AppendOptions {
@@ -124,6 +129,15 @@ class FileSystem : public std::enable_shared_from_this<FileSystem> {
     Result<std::string> readFile(const std::string& path);
     Result<void> writeFile(const std::string& path, std::string_view bytes,
                            WriteOptions options = {});
+    /// Writes `bytes` to the file `relativePath` ("a/b/shot.png": no empty, "." or ".." part)
+    /// names below `folder`, creating its missing folders (0755 before the umask) on the way, as
+    /// an atomic write does (a temporary file beside it, renamed over it). `folder` is opened as
+    /// given; below it no symbolic link is followed: each folder is opened from the one before it,
+    /// a link in a folder's place fails (ELOOP or ENOTDIR) before anything is made where it
+    /// points, and the rename replaces a link at the file's name instead of writing through it.
+    /// Faults: `createDirectory` on each folder made, `write` on the file.
+    Result<void> writeFileBeneath(const std::string& folder, const std::string& relativePath,
+                                  std::string_view bytes, unsigned permissions = 0644);
     /// Creates the folder and, with `intermediates`, its missing parents, each with `permissions`
     /// (before the umask); with `intermediates` an existing folder is fine, without it EEXIST.
     Result<void> createDirectory(const std::string& path, bool intermediates = true,
@@ -135,6 +149,12 @@ class FileSystem : public std::enable_shared_from_this<FileSystem> {
     Result<void> removeItem(const std::string& path);
     /// Copies a file, link or folder tree. Fails when the source is missing or the target exists.
     Result<void> copyItem(const std::string& from, const std::string& to);
+    /// Copies one regular file (anything else is EINVAL) into a temporary file beside `to`,
+    /// created exclusively with `permissions` (before the umask) and so never through a link,
+    /// then links it into place: `to` appears only whole and never replaces what stands there
+    /// (EEXIST). Reads and writes in pieces, so a large file never sits in memory whole.
+    Result<void> copyFile(const std::string& from, const std::string& to,
+                          unsigned permissions = 0644);
     /// Renames; across devices (EXDEV) copies then removes the source. Fails when the target
     /// exists.
     Result<void> moveItem(const std::string& from, const std::string& to);
@@ -186,7 +206,8 @@ class FileSystem : public std::enable_shared_from_this<FileSystem> {
                                const std::string& destination = {});
     std::optional<Error> faultFor(FileOperation operation, const std::string& path);
     Result<void> writeAtomically(const std::string& path, std::string_view bytes,
-                                 unsigned permissions);
+                                 unsigned permissions,
+                                 const std::optional<std::string>& temporaryFolder);
     Result<void> copyTree(const std::string& from, const std::string& to);
 
     mutable std::mutex mutex_;

@@ -55,7 +55,12 @@ Result<std::shared_ptr<Process>> Process::launch(const ProcessLaunch& launch) {
     sigemptyset(&emptyMask);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &emptyMask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (launch.newProcessGroup) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -71,7 +76,7 @@ Result<std::shared_ptr<Process>> Process::launch(const ProcessLaunch& launch) {
     if (code != 0) {
         return fail(fileError(code, "Could not launch", launch.executablePath));
     }
-    return std::shared_ptr<Process>(new Process(pid));
+    return std::shared_ptr<Process>(new Process(pid, launch.newProcessGroup));
 }
 
 Process::~Process() {
@@ -123,20 +128,34 @@ ProcessTermination Process::waitUntilExit() {
     return *termination_;
 }
 
+void Process::signalLocked(int signal) {
+    reapIfEnded();
+    // While one member lives the group's number stays taken, so it names no one else's group.
+    if (groupOpen_) {
+        ::kill(-pid_, signal);
+    } else if (!termination_) {
+        ::kill(pid_, signal);
+    }
+}
+
 void Process::terminate() {
     std::lock_guard lock(mutex_);
-    reapIfEnded();
-    if (!termination_) {
-        ::kill(pid_, SIGTERM);
-    }
+    signalLocked(SIGTERM);
 }
 
 void Process::kill() {
     std::lock_guard lock(mutex_);
+    signalLocked(SIGKILL);
+}
+
+void Process::killRemainingGroup() {
+    std::lock_guard lock(mutex_);
     reapIfEnded();
-    if (!termination_) {
-        ::kill(pid_, SIGKILL);
+    if (!groupOpen_ || !termination_) {
+        return;
     }
+    ::kill(-pid_, SIGKILL);
+    groupOpen_ = false;
 }
 
 std::optional<ProcessTermination> Process::termination() const {

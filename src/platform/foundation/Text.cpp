@@ -157,6 +157,24 @@ std::weak_ordering compare(std::string_view a, std::string_view b, CompareOption
     return ordering(result);
 }
 
+std::string collationKey(std::string_view text, CompareOptions options, std::string_view locale) {
+    icu::Collator* active = collator(locale, options);
+    if (active == nullptr) {
+        return std::string(text);  // compare() falls back to the byte order as well
+    }
+    const icu::UnicodeString unicode = toUnicode(text);
+    std::string key(text.size() * 4 + 16, '\0');
+    for (;;) {
+        const int32_t length = active->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()),
+                                                  static_cast<int32_t>(key.size()));
+        if (length <= static_cast<int32_t>(key.size())) {
+            key.resize(static_cast<std::size_t>(std::max(length, 1)) - 1);  // without its 0 end
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(length));
+    }
+}
+
 std::weak_ordering localizedCompare(std::string_view a, std::string_view b,
                                     std::string_view locale) {
     return compare(a, b, CompareOptions::none, locale);

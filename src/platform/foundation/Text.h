@@ -38,6 +38,11 @@ std::weak_ordering localizedCompare(std::string_view a, std::string_view b,
                                     std::string_view locale = {});
 std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::string_view b,
                                                    std::string_view locale = {});
+/// Bytes that order, compared as `std::string`s, as `compare(…, options, locale)` orders the texts
+/// (equal for texts it finds equal): a sort of many texts prepares each one once instead of
+/// collating a pair at every comparison.
+std::string collationKey(std::string_view text, CompareOptions options = CompareOptions::none,
+                         std::string_view locale = {});
 /// The Finder's order: case-insensitive and numeric; texts that differ only in case or width
 /// still get a fixed order (lower case first, then by scalar values), so only identical texts
 /// are equal.

@@ -22,8 +22,8 @@ std::vector<appkit::RunningApplication> Workspace::runningApplications() const {
     auto d = desktop::Desktop::current();
     if (!d)
         return {appkit::RunningApplication::current()};
-    for (auto& info : d->runningApplications())
-        out.emplace_back(d, std::move(info));
+    d->readRunningApplications(
+        [&](const desktop::ProcessInfo& info) { out.emplace_back(d, info); });
     for (auto& other : appkit::RunningApplication::otherTovelinProcesses())
         out.push_back(std::move(other));
     return out;

@@ -1,9 +1,5 @@
 #include "uikit/settings/VellLanguageSettingsRow.h"
 
-#include <algorithm>
-
-#include "platform/foundation/Locale.h"
-#include "platform/foundation/Text.h"
 #include "platform/system/Workspace.h"
 #include "uikit/VellButtons.h"
 #include "uikit/VellColors.h"
@@ -29,19 +25,11 @@ const VellLanguageSettingsRow::Labels& VellLanguageSettingsRow::Labels::standard
 }
 
 bool VellLanguageSettingsRow::isMultilingual() const {
-    return VellAppLanguageSupport::normalizedLanguageCodes(bundle.localizations).size() >= 2;
+    return VellAppLanguageSupport::hasMultipleLanguages(bundle);
 }
 
 std::string VellLanguageSettingsRow::currentLanguageName() const {
-    std::string code = VellAppLanguageSupport::currentLanguageCode(bundle).value_or(
-        bundle.developmentLocalization.value_or("en"));
-    code = VellAppLanguageSupport::primaryLanguageCode(code);
-    std::string identifier = code;
-    std::replace(identifier.begin(), identifier.end(), '_', '-');
-    auto name = platform::localizedLocaleName(identifier);
-    if (!name)
-        name = platform::localizedLanguageName(code);
-    return platform::capitalized(name.value_or(code));
+    return VellAppLanguageSupport::languageDisplayName(bundle);
 }
 
 Node VellLanguageSettingsRow::body(Scope&) const {

@@ -109,12 +109,13 @@ std::string environmentTable(const VellDiagnosticReport& report) {
         platform::iso8601String(report.collectedAt));
 }
 
-// What the platform's URL components leave as written in a query item's value: the query's
-// allowed characters except "&", which would end the item (a "=" inside a value is harmless).
+// What a query item's value keeps as written: the query's allowed characters except those a
+// form decoder reads otherwise. The issue page decodes its query as a form, where "+" is a space
+// ("Cmd+V" would arrive as "Cmd V"), "&" ends the item and "=" splits it.
 bool allowedInQueryValue(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
-    return std::string_view("-._~!$'()*+,;=:@/?").find(static_cast<char>(c)) !=
+    return std::string_view("-._~!$'()*,;:@/?").find(static_cast<char>(c)) !=
            std::string_view::npos;
 }
 
@@ -238,7 +239,10 @@ std::string VellDiagnosticsService::deviceDescription() {
                 model = std::move(text);
         }
     }
-    return model + " (Apple Silicon)";
+    // An Intel Mac is no Apple silicon one: the suffix follows the processor, not the model.
+    if (platform::system::systemControlInteger("hw.optional.arm64") == 1)
+        model += " (Apple Silicon)";
+    return model;
 }
 
 platform::Async<std::vector<VellDiagnosticReport::LogEntry>>

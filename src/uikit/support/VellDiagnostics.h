@@ -42,7 +42,7 @@ struct VellDiagnosticReport {
     std::string appVersion;            // "CFBundleShortVersionString", else "Unknown"
     std::string buildNumber;           // "CFBundleVersion", else "Unknown"
     std::string platformDescription;   // "macOS 14.5.0"
-    std::string deviceDescription;     // "Mac15,6 (Apple Silicon)"
+    std::string deviceDescription;     // "Mac15,6 (Apple Silicon)", "MacBookPro16,1"
     std::vector<LogEntry> recentLogs;  // oldest first, all of them
     std::string settingsSummary;
     platform::Date collectedAt;
@@ -88,7 +88,7 @@ class VellDiagnosticsService {
 
     /// "macOS " and the running OS version as three numbers.
     static std::string platformDescription();
-    /// The hardware model identifier followed by " (Apple Silicon)".
+    /// The hardware model identifier, followed by " (Apple Silicon)" on an Apple silicon Mac.
     static std::string deviceDescription();
 };
 

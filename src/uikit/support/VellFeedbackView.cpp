@@ -57,18 +57,33 @@ platform::Async<void> runReport(Actions actions) {
     actions.openIssue(report);
 }
 
-/// Steps 2 to 4 of the preparation: the folder, the report, the copies. Stops at the first
+/// A folder only this user can enter: made 0700, or an existing one taken when it is a real
+/// folder (not a link) of this user; one of this user's that others can enter is closed first.
+bool privateFolder(const std::string& folder) {
+    auto fileSystem = platform::FileSystem::current();
+    if (fileSystem->createDirectory(folder, false, 0700))
+        return true;
+    auto attributes = fileSystem->attributesOfItem(folder);
+    if (!attributes || attributes->type != platform::FileType::directory ||
+        attributes->ownerIdentifier != platform::ProcessContext::current()->userIdentifier)
+        return false;
+    return (attributes->permissions & 077) == 0 ||
+           fileSystem->setPermissions(folder, 0700).has_value();
+}
+
+/// Steps 2 to 4 of the preparation: the folders, the report, the copies. Stops at the first
 /// failure, leaving what was written.
 bool prepareAttachmentFolder(const std::string& folder, const std::string& markdown,
                              const std::vector<std::string>& files) {
     auto fileSystem = platform::FileSystem::current();
-    if (!fileSystem->createDirectory(folder, true))
+    if (!privateFolder(VellFeedbackView::attachmentsRoot()) || !privateFolder(folder))
         return false;
-    if (!fileSystem->writeFile(joinPath(folder, "diagnostics.md"), markdown))
+    platform::WriteOptions privateFile{.atomically = true, .permissions = 0600};
+    if (!fileSystem->writeFile(joinPath(folder, "diagnostics.md"), markdown, privateFile))
         return false;
     for (const auto& file : files) {
         auto destination = VellFeedbackView::uniqueAttachmentURL(lastPathComponent(file), folder);
-        if (!fileSystem->copyItem(file, destination))
+        if (!fileSystem->copyFile(file, destination, 0600))
             return false;
     }
     return true;
@@ -234,9 +249,8 @@ void Actions::openIssue(const VellDiagnosticReport& report) const {
     const std::string description = *issueDescription;
     const std::vector<std::string> files = *selectedAttachmentURLs;
     if (!files.empty()) {
-        auto context = platform::ProcessContext::current();
         std::string folder =
-            joinPath(joinPath(context->temporaryDirectory, VellFeedbackView::attachmentsFolderName),
+            joinPath(VellFeedbackView::attachmentsRoot(),
                      VellFeedbackView::attachmentFolderName(report.appName, platform::wallNow()));
         if (!prepareAttachmentFolder(folder, report.markdown(description), files)) {
             reportErrorMessage.set(std::string(VellFeedbackView::preparationFailedMessage));
@@ -254,6 +268,12 @@ void Actions::openIssue(const VellDiagnosticReport& report) const {
     workspace.open(*address);
     if (files.empty() && dismiss)
         dismiss();
+}
+
+std::string VellFeedbackView::attachmentsRoot() {
+    auto context = platform::ProcessContext::current();
+    return joinPath(context->temporaryDirectory, std::string(attachmentsFolderName) + "-" +
+                                                     std::to_string(context->userIdentifier));
 }
 
 std::string VellFeedbackView::uniqueAttachmentURL(const std::string& name,

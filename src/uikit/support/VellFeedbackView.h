@@ -3,9 +3,14 @@
 // and may pick photos and videos; then either the redacted diagnostics go to the pasteboard
 // (Copy), or the project's new-issue page opens in the browser pre-filled, with the full report on
 // the pasteboard (Report). With media chosen, Report first prepares a local folder below the
-// temporary directory ("RovaVude-Issue-Attachments/<App>-Issue-<date>") holding "diagnostics.md"
-// and copies of the files, and shows it in the Finder so the user can drag them into the issue.
-// Nothing is sent from here.
+// temporary directory ("RovaVude-Issue-Attachments-<uid>/<App>-Issue-<date>") holding
+// "diagnostics.md" and copies of the files, and shows it in the Finder so the user can drag them
+// into the issue. Nothing is sent from here.
+//
+// The temporary directory may be shared with other users ("/tmp"): both folders belong to the
+// user alone (0700, and an existing one is taken only when it is a real folder of this user, not
+// a link), and every file appears there whole through an exclusively created temporary file
+// (0600), so nobody else can read the report or the copies, or steer them elsewhere.
 //
 // The sheet's state lives in its view identity and starts afresh at each presentation; its
 // actions (`Actions`) are the state handles and the dismiss action, so buttons and tasks carry
@@ -39,6 +44,8 @@ struct VellFeedbackView {
     std::vector<VellFeedbackAttachment> extraAttachments;
 
     static constexpr const char* attachmentsFolderName = "RovaVude-Issue-Attachments";
+    /// The current user's own folder of prepared attachments in the temporary directory.
+    static std::string attachmentsRoot();
     static constexpr const char* preparationFailedMessage =
         "I couldn't prepare the selected files. Try removing large or unavailable files, or use "
         "a file-sharing link.";

@@ -231,6 +231,13 @@ TEST_F(ElementLookupTest, ElementReaders) {
     EXPECT_EQ(Extras::statusItemMetadata(item).rawLabel, "Unknown");
     world->setAttribute(item, "AXTitle", ax::Value(ax::AttributedString{" Styled "}));
     EXPECT_EQ(Extras::statusItemMetadata(item).rawLabel, " Styled ");
+    EXPECT_EQ(Extras::statusItemMetadata(item).displayLabel, " Styled ");
+    // An item drawn as a picture: its title is empty and its description says what it is, which
+    // names it to a person; the label its identity is made from stays the title.
+    world->setAttribute(item, "AXTitle", ax::Value(std::string(" ")));
+    world->setAttribute(item, "AXDescription", ax::Value(std::string("Input Sources")));
+    EXPECT_EQ(Extras::statusItemMetadata(item).rawLabel, " ");
+    EXPECT_EQ(Extras::statusItemMetadata(item).displayLabel, "Input Sources");
 
     const Rect frame = *Extras::elementFrame(item);
     world->setAttribute(item, "AXSize", ax::Value(Size{0, 0}));

@@ -189,6 +189,30 @@ TEST_F(FileSystemTest, TrashGoesToTheDesktopTrashUnderAFreeName) {
     EXPECT_FALSE(fs_->fileExists(home_ + "/Bar.app"));
 }
 
+// A file copy appears whole with its own permissions and never replaces, or writes through,
+// what stands at the target; only regular files are copied.
+TEST_F(FileSystemTest, CopyFileNeverReplacesTheTarget) {
+    const std::string copy = home_ + "/copy.json";
+    ASSERT_TRUE(fs_->copyFile(home_ + "/settings.json", copy, 0600));
+    EXPECT_EQ(*fs_->readFile(copy), "old contents");
+    EXPECT_EQ(fs_->attributesOfItem(copy)->permissions, 0600u);
+
+    const std::string outside = home_ + "/outside";
+    ASSERT_TRUE(fs_->writeFile(outside, "theirs"));
+    const std::string link = home_ + "/planted";
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+    EXPECT_EQ(fs_->copyFile(home_ + "/settings.json", link).error().code, EEXIST);
+    EXPECT_EQ(fs_->copyFile(home_ + "/settings.json", copy).error().code, EEXIST);
+    EXPECT_EQ(*fs_->readFile(outside), "theirs");
+
+    const std::string fifo = home_ + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(fs_->copyFile(fifo, home_ + "/from-fifo").error().code, EINVAL);
+    EXPECT_EQ(fs_->copyFile(home_ + "/missing", home_ + "/x").error().code, ENOENT);
+    for (const std::string& name : namesIn(home_))
+        EXPECT_EQ(name.find(".tovelin-"), std::string::npos) << "a temporary file left: " << name;
+}
+
 TEST_F(FileSystemTest, LinksAreDescribedNotFollowed) {
     const std::string link = home_ + "/link";
     ASSERT_EQ(::symlink((home_ + "/settings.json").c_str(), link.c_str()), 0);

@@ -52,6 +52,33 @@ TEST(TextCompare, CollationFollowsTheLocaleNotTheByteOrder) {
     EXPECT_EQ(sign(localizedCompare("ä", "z")), 1);
 }
 
+TEST(TextCompare, CollationKeysOrderAsTheComparisonOrders) {
+    TemporaryProcessContext context;
+    const std::string texts[] = {"alpha",   "Alpha",  "ALPHA",  "Beta",          "beta", "Item 9",
+                                 "Item 10", "résumé", "resume", "Résumé",        "ä",    "z",
+                                 "",        " ",      "a\xff",  "a\xef\xbf\xbd", "Zoë",  "zoe",
+                                 "Ωmega",   "日本",   "alpha"};
+    const CompareOptions optionSets[] = {
+        CompareOptions::none, CompareOptions::caseInsensitive,
+        CompareOptions::caseInsensitive | CompareOptions::numeric,
+        CompareOptions::diacriticInsensitive,
+        CompareOptions::caseInsensitive | CompareOptions::diacriticInsensitive};
+    for (const char* locale : {"en_US", "sv_SE", ""}) {
+        for (CompareOptions options : optionSets) {
+            SCOPED_TRACE(std::string(locale) + " options " +
+                         std::to_string(static_cast<unsigned>(options)));
+            for (const std::string& a : texts) {
+                for (const std::string& b : texts) {
+                    SCOPED_TRACE(a + " / " + b);
+                    const std::string keyA = collationKey(a, options, locale);
+                    const std::string keyB = collationKey(b, options, locale);
+                    EXPECT_EQ(sign(keyA <=> keyB), sign(compare(a, b, options, locale)));
+                }
+            }
+        }
+    }
+}
+
 TEST(TextCompare, CaseInsensitiveContainment) {
     EXPECT_TRUE(localizedCaseInsensitiveContains("Open Tovelin Settings", "tovelin"));
     EXPECT_TRUE(localizedCaseInsensitiveContains("STRASSE", "straße"));

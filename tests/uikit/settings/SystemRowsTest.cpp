@@ -112,17 +112,58 @@ TEST_F(SystemRowsTest, DockToggleStoresThenAppliesUnlessAutomated) {
     EXPECT_EQ(app->activationPolicy(), appkit::ApplicationActivationPolicy::regular);
 }
 
-TEST_F(SystemRowsTest, LanguageUtilities) {
+TEST_F(SystemRowsTest, LanguageCodesOfABundle) {
     using L = VellAppLanguageSupport;
-    EXPECT_EQ(L::normalizedLanguageCodes({"Base", " en ", "en-GB", "de_DE", "", "DE", "pt-BR"}),
-              (std::vector<std::string>{"en", "de", "pt"}));
+    struct Row {
+        const char* name;
+        std::vector<std::string> localizations;
+        std::vector<std::string> codes;
+    };
+    const Row rows[] = {
+        {"regions and cases fold", {"Base", "en", "en-GB", "pt_BR", "PT"}, {"en", "pt"}},
+        {"only the base", {"Base", "base"}, {}},
+        {"blanks and separators", {"  ", "-_", "_-", " de ", "-fr"}, {"de", "fr"}},
+        {"one language", {"Base", "en"}, {"en"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        VellBundleLocalizations bundle{row.localizations, {}, std::nullopt};
+        EXPECT_EQ(L::availableLanguageCodes(bundle), row.codes);
+        EXPECT_EQ(L::hasMultipleLanguages(bundle), row.codes.size() > 1);
+    }
     EXPECT_EQ(L::primaryLanguageCode(" zh_Hant-TW "), "zh");
-    EXPECT_EQ(L::primaryLanguageCode("  "), "");
-    EXPECT_EQ(L::currentLanguageCode({{"en", "de"}, {"de"}, "en"}), "de");
-    EXPECT_EQ(L::currentLanguageCode({{"en"}, {"fr"}, "en"}), "en");
-    EXPECT_EQ(L::currentLanguageCode({{}, {}, std::nullopt}), std::nullopt);
     EXPECT_EQ(L::languageSettingsURL(),
               "x-apple.systempreferences:com.apple.Localization-Settings.extension");
+}
+
+TEST_F(SystemRowsTest, LanguageResolutionAndNames) {
+    using L = VellAppLanguageSupport;
+    using Codes = std::vector<std::string>;
+    struct Row {
+        const char* name;
+        Codes available;
+        Codes preferred;
+        std::optional<std::string> fallback;
+        std::optional<std::string> resolved;
+    };
+    const Row rows[] = {
+        {"a region of an available language", {"en", "de"}, {"de-CH"}, "en", "de"},
+        {"nothing preferred matches: the fallback", {"en", "de"}, {"fr"}, "de", "de"},
+        {"no fallback: the first available", {"en", "de"}, {"fr"}, std::nullopt, "en"},
+        {"the entry as listed", {"pt_BR", "en"}, {"pt"}, std::nullopt, "pt_BR"},
+        {"nothing available", {}, {"en"}, "en", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(L::resolvedLanguageCode(row.available, row.preferred, row.fallback),
+                  row.resolved);
+    }
+    EXPECT_EQ(L::currentLanguageCode({{"Base", "en", "de"}, {"de-AT"}, "en"}), "de");
+    // The current language named in the words of a locale; without any language, English.
+    EXPECT_EQ(L::languageDisplayName({{"en", "de"}, {"de"}, "en"}, "fr_FR"), "Allemand");
+    EXPECT_EQ(L::languageDisplayName({{}, {}, std::nullopt}), "English");
+    EXPECT_EQ(L::displayName("pt_BR", "en_US"), "Portuguese");
+    EXPECT_EQ(L::displayName("qq"), "Qq");
 }
 
 TEST_F(SystemRowsTest, LanguageRowOffersAChangeOnlyForSeveralLanguages) {

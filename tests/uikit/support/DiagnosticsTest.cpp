@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SupportTestSupport.h"
@@ -11,6 +16,7 @@
 #include "platform/foundation/LogStore.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/URL.h"
+#include "platform/system/SystemControl.h"
 #include "uikit/support/VellDiagnostics.h"
 
 namespace tovelin {
@@ -230,6 +236,77 @@ TEST_F(DiagnosticsTest, IssueBodyDescriptionIsTrimmedDefaultedAndCut) {
     auto items = platform::URL::parse(*address)->queryItems();
     ASSERT_TRUE(items && items->size() == 3);
     EXPECT_EQ((*items)[1].value, "a&b=c #1 +");
+}
+
+/// The query as the issue page reads it: a form, where "+" is a space and "%XX" a byte.
+std::map<std::string, std::string> formDecoded(std::string_view query) {
+    auto decode = [](std::string_view text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '+') {
+                out += ' ';
+            } else if (text[i] == '%' && i + 2 < text.size()) {
+                out +=
+                    static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+                i += 2;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    };
+    std::map<std::string, std::string> fields;
+    for (std::size_t start = 0; start <= query.size();) {
+        std::size_t end = std::min(query.find('&', start), query.size());
+        std::string_view field = query.substr(start, end - start);
+        std::size_t equals = std::min(field.find('='), field.size());
+        fields[decode(field.substr(0, equals))] =
+            decode(field.substr(std::min(equals + 1, field.size())));
+        start = end + 1;
+    }
+    return fields;
+}
+
+// The page reads its query as a form: every character of the title and the body arrives as
+// written, the "+" of "Cmd+V" and of a typed "a+b=c" included.
+TEST_F(DiagnosticsTest, TheIssuePageReadsTitleAndBodyAsWritten) {
+    auto report = plainReport();
+    auto address = report.issueReportURL("a+b=c & d", "Press Cmd+Shift+V = paste", "Tovelin");
+    ASSERT_TRUE(address.has_value());
+    const auto fields = formDecoded(address->substr(address->find('?') + 1));
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields.at("template"), "bug_report.md");
+    EXPECT_EQ(fields.at("title"), "a+b=c & d");
+    EXPECT_NE(fields.at("body").find("Press Cmd+Shift+V = paste\n"), std::string::npos);
+    EXPECT_NE(fields.at("body").find("Press **Cmd+V** below"), std::string::npos);
+}
+
+// The device row names Apple silicon only on an Apple silicon Mac.
+TEST(DeviceDescriptionTest, TheSuffixFollowsTheProcessor) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> model;
+        std::optional<std::string> cpuType;
+        std::string description;
+    };
+    const Row rows[] = {
+        {"an Intel laptop", "MacBookPro16,1", "x86_64", "MacBookPro16,1"},
+        {"an Apple silicon laptop", "Mac15,6", "arm64", "Mac15,6 (Apple Silicon)"},
+        {"nothing said", std::nullopt, std::nullopt, "Mac15,6 (Apple Silicon)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::desktop::Scenario scenario = platform::desktop::Scenario::minimal();
+        if (row.model)
+            scenario.system["hardwareModel"] = *row.model;
+        if (row.cpuType)
+            scenario.system["cpuType"] = *row.cpuType;
+        test::TestDesktop desktop(scenario);
+        EXPECT_EQ(VellDiagnosticsService::deviceDescription(), row.description);
+        const bool intel = row.cpuType == "x86_64";
+        EXPECT_EQ(platform::system::systemControlInteger("hw.cputype"),
+                  intel ? platform::system::kCpuTypeX86_64 : platform::system::kCpuTypeArm64);
+    }
 }
 
 }  // namespace

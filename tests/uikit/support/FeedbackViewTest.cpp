@@ -2,6 +2,8 @@
 // prepares for chosen media, and how a failed preparation is shown.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,17 @@ class FeedbackViewTest : public test::UikitTest {
         settle();
     }
     std::string attachmentsRoot() {
-        return desktop.context().temporaryDirectory + "/RovaVude-Issue-Attachments";
+        return desktop.context().temporaryDirectory + "/RovaVude-Issue-Attachments-" +
+               std::to_string(desktop.context().userIdentifier);
+    }
+    unsigned permissions(const std::string& path) {
+        auto attributes = platform::FileSystem::current()->attributesOfItem(path);
+        EXPECT_TRUE(attributes.has_value()) << path;
+        return attributes ? attributes->permissions : 0;
+    }
+    void report() {
+        EXPECT_OK(ui().find(by::id("feedback-report")).press());
+        settle();
     }
     int dismissals = 0;
 };
@@ -167,6 +179,54 @@ TEST_F(FeedbackViewTest, AFileThatWentAwayStopsTheReportWithAMessage) {
     settle();
     EXPECT_FALSE(ui().exists(by::text("Needs Attention")));
     EXPECT_EQ(opened().size(), 1u);
+}
+
+// The temporary folder may be shared: the report and the copies go into folders of this user
+// alone, and a link or another user's folder in their place stops the report instead of leaking
+// it.
+TEST_F(FeedbackViewTest, TheAttachmentFolderIsTheUsersAlone) {
+    auto fs = platform::FileSystem::current();
+    choose({media("Shots", "clip.mov")});
+    describe("Icons jump");
+    report();
+    auto folders = fs->contentsOfDirectory(attachmentsRoot());
+    ASSERT_TRUE(folders && folders->size() == 1);
+    const std::string folder = attachmentsRoot() + "/" + (*folders)[0];
+    EXPECT_EQ(permissions(attachmentsRoot()), 0700u);
+    EXPECT_EQ(permissions(folder), 0700u);
+    EXPECT_EQ(permissions(folder + "/diagnostics.md"), 0600u);
+    EXPECT_EQ(permissions(folder + "/clip.mov"), 0600u);
+    EXPECT_EQ(*fs->readFile(folder + "/clip.mov"), "bytes of Shots");
+    ASSERT_EQ(opened().size(), 1u);
+
+    // A link put where the folder goes, and a folder of someone else's there.
+    const std::string elsewhere = desktop.context().home + "/elsewhere";
+    ASSERT_TRUE(fs->createDirectory(elsewhere));
+    struct Trap {
+        const char* name;
+        std::function<void()> set;
+    };
+    const Trap traps[] = {
+        {"a link", [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), attachmentsRoot().c_str()), 0); }},
+        // Made by this process, so owned by the real user: not the user the program runs as.
+        {"another user's folder",
+         [&] {
+             desktop.context().userIdentifier += 1;
+             ASSERT_TRUE(fs->createDirectory(attachmentsRoot(), false, 0700));
+         }},
+    };
+    const std::uint32_t user = desktop.context().userIdentifier;
+    for (const Trap& trap : traps) {
+        SCOPED_TRACE(trap.name);
+        (void)fs->removeItem(attachmentsRoot());
+        trap.set();
+        desktop.runFor(1);  // a folder of its own name
+        report();
+        EXPECT_TRUE(ui().exists(by::text(VellFeedbackView::preparationFailedMessage)));
+        EXPECT_EQ(opened().size(), 1u);  // nothing opened
+        EXPECT_TRUE(fs->contentsOfDirectory(elsewhere)->empty());
+        desktop.context().userIdentifier = user;
+    }
 }
 
 TEST(FeedbackNamingTest, TitlesAndFolderNames) {

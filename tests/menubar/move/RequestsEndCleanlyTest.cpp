@@ -1,0 +1,223 @@
+// Requests that meet a running move, judged on the desktop: a hide asked for during a move waits
+// for it, whichever door it comes through; a script's time-out cancels only the move it started;
+// a move made while the icons are revealed leaves the auto-rehide armed; and a drag whose event
+// post stalls past the watchdog shows the cursor again when the watchdog fires.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+
+#include "app/TovelinControlService.h"
+#include "app/TovelinIntentRunner.h"
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
+#include "menubar/move/MoveScenarioSupport.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "platform/foundation/FileSystem.h"
+#include "support/DesktopTruth.h"
+
+namespace tovelin::test {
+namespace {
+
+constexpr const char* kDropSync = "com.example.dropsync.status";
+
+platform::Async<std::optional<bool>> enqueued(std::shared_ptr<MenuBarManager> manager,
+                                              RunningApp app, MenuBarZoneMoveRequest request) {
+    auto task = co_await manager->moveQueueWorkflow().enqueueZoneMove(
+        app, request, MenuBarPhysicalMoveOrigin::explicitUserAction);
+    if (!task)
+        co_return std::nullopt;
+    bool moved = co_await *task;
+    co_return moved;
+}
+
+class RequestsEndCleanlyTest : public MoveScenarioTest {
+  public:
+    // What the rows of the tables below reach.
+    using MoveScenarioTest::app;
+    using MoveScenarioTest::manager;
+
+    /// The icons of the Hidden section a person can see now.
+    std::vector<std::string> hiddenInSight() {
+        return readMenuBar(desktop.desktop()).inSight(Section::hidden);
+    }
+    /// A script command as the control socket hands it over: work on the main loop, whose reply
+    /// lands in `reply`.
+    void postScriptCommand(std::vector<std::string> operands,
+                           std::shared_ptr<nlohmann::json> reply = nullptr) {
+        desktop.loop().post([operands = std::move(operands), reply] {
+            auto answer = TovelinControlService::runScriptCommand(operands);
+            if (reply)
+                *reply = std::move(answer);
+        });
+    }
+    /// The Hidden icons revealed as a click on the main icon reveals them: auto-rehide armed.
+    void reveal() {
+        platform::spawn(
+            [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
+                co_await m->visibilityWorkflow().toggleHiddenItems(MenuBarRevealTrigger::click);
+            },
+            manager);
+        desktop.runFor(0.5);
+        ASSERT_EQ(manager->hidingService->state.get(), HidingState::expanded);
+        ASSERT_TRUE(manager->hidingService->isRehideArmed());
+    }
+};
+
+// A hide asked for while an icon moves, through each door a hide comes by: the move goes on to its
+// end under its shield, the icon lands in the section asked, and the icons are hidden after it.
+struct HideDoor {
+    const char* name;
+    /// Asked once, half a second into the move, or every half second while it runs.
+    bool repeats;
+    std::function<void(RequestsEndCleanlyTest&)> ask;
+};
+
+class HideDuringAMoveTest : public RequestsEndCleanlyTest,
+                            public ::testing::WithParamInterface<HideDoor> {};
+
+TEST_P(HideDuringAMoveTest, TheHideWaitsForTheMove) {
+    start();
+    ASSERT_EQ(moveStandard(kDropSync, false), true);
+    // A script trigger that answers 1 every second asks by itself.
+    if (std::string_view(GetParam().name) == "a script trigger that exits 1") {
+        const std::string script = desktop.context().tmp + "/hide.sh";
+        auto files = platform::FileSystem::current();
+        ASSERT_TRUE(files->writeFile(script, "#!/bin/sh\nexit 1\n"));
+        ASSERT_TRUE(files->setPermissions(script, 0755));
+        manager->settings.modify([&](TovelinSettings& s) {
+            s.scriptTriggerEnabled = true;
+            s.scriptTriggerPath = script;
+            s.scriptTriggerInterval = 1;
+        });
+        desktop.runFor(0.2);
+    }
+    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, true)));
+    platform::Task<bool> move = manager->activeMoveTask;
+    int asked = 0;
+    platform::Timer asking = desktop.loop().scheduleRepeating(platform::seconds(0.5), [&] {
+        if (move.isDone() || (asked > 0 && !GetParam().repeats))
+            return;
+        ++asked;
+        GetParam().ask(*this);
+    });
+    ASSERT_TRUE(desktop.runUntil([&] { return move.isDone(); }, 30));
+    asking.cancel();
+    manager->settings.modify([](TovelinSettings& s) { s.scriptTriggerEnabled = false; });
+    desktop.runFor(2);
+    EXPECT_EQ(move.result(), true);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+    EXPECT_EQ(input->cursorHideCount(), 0);
+}
+
+const HideDoor kHideDoors[] = {
+    {"a script trigger that exits 1", false, [](RequestsEndCleanlyTest&) {}},
+    {"the hide intent", true,
+     [](RequestsEndCleanlyTest&) {
+         platform::spawn([]() -> platform::Async<void> {
+             auto result = co_await performTovelinIntent("HideHiddenItemsIntent", "");
+             (void)result;
+         });
+     }},
+    {"the hide script command", true,
+     [](RequestsEndCleanlyTest& t) { t.postScriptCommand({"hide"}); }},
+    {"the menu's Show / Hide Icons while the shield shows them", false,
+     [](RequestsEndCleanlyTest& t) {
+         platform::spawn(
+             [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
+                 co_await m->visibilityWorkflow().toggleHiddenItems(MenuBarRevealTrigger::click);
+             },
+             t.manager);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Doors, HideDuringAMoveTest, ::testing::ValuesIn(kHideDoors),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+// Icons revealed by a click, then moved: the move holds the auto-rehide back while it runs, and
+// the icons are hidden again one rehide delay after it ended, whichever way the move came.
+struct RevealedMove {
+    const char* name;
+    /// Asks for the move of DropSync to Visible; answers whether the request has ended.
+    std::function<std::function<bool()>(RequestsEndCleanlyTest&)> start;
+};
+
+class MoveWhileRevealedTest : public RequestsEndCleanlyTest,
+                              public ::testing::WithParamInterface<RevealedMove> {};
+
+TEST_P(MoveWhileRevealedTest, TheRehideIsArmedAgainAfterTheMove) {
+    start();
+    reveal();
+    ASSERT_FALSE(hiddenInSight().empty());
+    auto ended = GetParam().start(*this);
+    ASSERT_TRUE(desktop.runUntil(ended, 30));
+    ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    EXPECT_TRUE(manager->hidingService->isRehideArmed());
+    desktop.runFor(manager->settings.peek().rehideDelay + 1.5);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+}
+
+const RevealedMove kRevealedMoves[] = {
+    {"through the move queue",
+     [](RequestsEndCleanlyTest& t) -> std::function<bool()> {
+         auto moving = platform::spawn(enqueued, t.manager, t.app(kDropSync),
+                                       MenuBarZoneMoveRequest::hiddenToVisible);
+         return [moving] { return moving.isDone(); };
+     }},
+    {"through the script door",
+     [](RequestsEndCleanlyTest& t) -> std::function<bool()> {
+         auto reply = std::make_shared<nlohmann::json>();
+         t.postScriptCommand({"move icon to visible", t.app(kDropSync).uniqueId()}, reply);
+         return [reply] { return !reply->is_null(); };
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, MoveWhileRevealedTest, ::testing::ValuesIn(kRevealedMoves),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+// One post of the first drag stalls for 40 s: the watchdog gives up on it after 2 s, the move ends
+// honestly a few seconds later with the icon where it was, and the cursor is in sight from the
+// watchdog on; the stalled body, when it returns, does not show it a second time.
+TEST_F(RequestsEndCleanlyTest, TheWatchdogShowsTheCursorOfAStalledDrag) {
+    start();
+    const auto before = desktopZone(kDropSync);
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, false)));
+    input->stallPost(2, platform::seconds(40));  // the first drag's mouse-down
+    platform::Task<bool> move = manager->activeMoveTask;
+    bool hiddenAfterWatchdog = false;
+    const auto started = desktop.loop().now();
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            if (desktop.loop().now() - started > platform::seconds(2.5) &&
+                input->cursorHideCount() > 0)
+                hiddenAfterWatchdog = true;
+            return move.isDone();
+        },
+        20));
+    EXPECT_FALSE(hiddenAfterWatchdog) << "the cursor stayed hidden past the watchdog";
+    EXPECT_EQ(input->cursorHideCount(), 0);
+    EXPECT_EQ(desktopZone(kDropSync), before);
+    desktop.runFor(40);  // the stalled body returns and ends
+    EXPECT_EQ(input->cursorHideCount(), 0);
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+    EXPECT_FALSE(desktop.desktop().draggedStatusItem());
+}
+
+}  // namespace
+}  // namespace tovelin::test
