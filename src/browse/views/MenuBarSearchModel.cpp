@@ -543,16 +543,8 @@ BrowseAppZone MenuBarSearchModel::listedZone(const RunningApp& app) {
             return BrowseAppZone::hidden;
         return BrowseAppZone::visible;
     }
-    switch (effectiveMode()) {
-        case BrowsePanelMode::hidden:
-            return BrowseAppZone::hidden;
-        case BrowsePanelMode::visible:
-            return BrowseAppZone::visible;
-        case BrowsePanelMode::alwaysHidden:
-            return BrowseAppZone::alwaysHidden;
-        case BrowsePanelMode::all:
-            break;
-    }
+    if (auto zone = zoneOf(effectiveMode()))
+        return *zone;
     return appZone(app);
 }
 
