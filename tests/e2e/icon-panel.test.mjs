@@ -7,7 +7,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import {
-  centre, menuBarSettled, openProgramPage, outDir, stopTovelin, waitForLog,
+  centre, menuBarSettled, openProgramPage, outDir, overlappingTexts, stopTovelin, waitForLog,
 } from "./helpers.mjs";
 
 let tovelin;
@@ -114,6 +114,57 @@ test("typing filters the tiles by name", async () => {
     document.querySelector('.window[data-title="Icon Panel"]')?.textContent ?? ""), null,
   { timeout: 10000 });
   assert.equal((await tiles()).length, whole);
+});
+
+test("no text of the panel runs into another, on any tab", async () => {
+  for (const tab of ["Visible", "Always Hidden", "Hidden"]) {
+    await clickAt(drawn(tab));
+    await footer().filter({ hasText: new RegExp(`^\\d+ ${tab.toLowerCase()}$`) })
+      .waitFor({ timeout: 10000 });
+    assert.deepEqual(await overlappingTexts(iconPanel()), [], tab);
+  }
+});
+
+/// The group tabs' scrolling row as drawn: its visible area, the right edge of its last tab's
+/// text, and where "+ Custom" (which stands after the row) is.
+async function groupRow() {
+  return iconPanel().evaluate(panel => {
+    const custom = [...panel.querySelectorAll(".op.text")].find(t => t.textContent === "+ Custom");
+    const at = custom.getBoundingClientRect();
+    const middle = (at.top + at.bottom) / 2;
+    const clip = [...panel.querySelectorAll(".clip")].find(c => {
+      const r = c.getBoundingClientRect();
+      return r.top < middle && r.bottom > middle && r.right <= at.left;
+    });
+    const ink = e => {
+      const range = document.createRange();
+      range.selectNodeContents(e);
+      return range.getBoundingClientRect();
+    };
+    const texts = [...clip.querySelectorAll(".op.text")].map(ink);
+    const row = clip.getBoundingClientRect();
+    return {
+      left: row.left, right: row.right, lastRight: Math.max(...texts.map(r => r.right)),
+      custom: at.left,
+    };
+  });
+}
+
+test("the group tabs' row scrolls to its last tab while + Custom stays put", async () => {
+  // On the Hidden tab the categories of the hidden icons need more room than the panel's width.
+  const before = await groupRow();
+  assert.ok(before.lastRight > before.right + 10, JSON.stringify(before));
+  await page.mouse.move(before.left + 40, (await centre(drawn("\\+ Custom"))).y);
+  // A sideways swipe (or Shift with the wheel) of more than the row needs: it stops at its end.
+  await page.mouse.wheel(1000, 0);
+  let after = before;
+  for (let i = 0; i < 50 && after.lastRight > after.right; i++) {
+    await page.waitForTimeout(100);
+    after = await groupRow();
+  }
+  assert.ok(after.lastRight <= after.right, JSON.stringify(after));
+  assert.equal(after.custom, before.custom);
+  assert.deepEqual(await overlappingTexts(iconPanel()), []);
 });
 
 test("a tile dragged onto the Visible tab brings its icon into the visible menu bar", async () => {
