@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,6 +21,7 @@
 #include "platform/foundation/ProcessContext.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Registry.h"
+#include "support/ProcessStatus.h"
 
 namespace {
 
@@ -31,12 +31,7 @@ namespace events = tovelin::platform::events;
 
 /// Resident memory of this process in kilobytes (0 where the system does not say).
 double residentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6));
-    return 0;
+    return tovelin::bench::statusKilobytes("VmRSS");
 }
 
 /// A real-clock loop, a private process context and preferences, and the default desktop with

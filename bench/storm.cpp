@@ -20,23 +20,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "storm/Storm.h"
+#include "support/ProcessStatus.h"
 
 namespace {
 
 /// A field of /proc/self/status ("VmRSS", "VmHWM"), in megabytes.
 double statusMegabytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) * 1024 / 1e6;  // kB
-    }
-    return 0;
+    return tovelin::bench::statusKilobytes(field) * 1024 / 1e6;
 }
 
 double residentMegabytes() {

@@ -51,6 +51,12 @@ void showFailure(const std::string& title, const std::string& description) {
     showAlert(title, description, appkit::AlertStyle::warning);
 }
 
+/// An export or import that worked says so, as the Bartender and Ice imports beside them do:
+/// without it the person has only the log to tell a finished export from one that never began.
+void showSuccess(const std::string& title, const std::string& description) {
+    showAlert(title, description, appkit::AlertStyle::informational);
+}
+
 /// A panel for one property-list file, no folders.
 appkit::OpenPanel propertyListPanel(std::string title, std::string message) {
     appkit::OpenPanel panel;
@@ -184,6 +190,8 @@ void Page::exportSettings() const {
         return;
     }
     log().notice("📤 Exported settings to %{public}s", lastPathComponent(path));
+    showSuccess("Settings Exported",
+                "Your settings were saved to “" + lastPathComponent(path) + "”.");
 }
 
 // ---- Import ------------------------------------------------------------------------------------
@@ -246,6 +254,7 @@ void Page::confirmPendingImport(const PendingImport& pending) const {
         return;
     }
     ImportParts parts = GeneralSettingsDataSection::importParts(own->payload);
+    parts.fileName = own->plan.fileName;
     if (!turnsAuthenticationOff(*this, parts)) {
         applyPendingImport(parts);
         return;
@@ -288,6 +297,8 @@ void Page::applyPendingImport(const ImportParts& parts) const {
         manager->profileWorkflow().recoverStatusItemsForManualRestore();
     loadProfiles();
     log().notice("%{public}s", parts.message);
+    showSuccess("Settings Imported",
+                "Tovelin now uses the settings from “" + parts.fileName + "”.");
 }
 
 // ---- Migration from another menu-bar manager ---------------------------------------------------

@@ -67,6 +67,8 @@ struct GeneralSettingsView {
         std::optional<TovelinCustomIconSnapshot> customIconSnapshot;
         std::optional<std::vector<TovelinProfile>> profiles;
         std::string message;
+        /// The imported file's name, as the confirmation names it.
+        std::string fileName;
     };
 
     /// The page's view state and its operations.

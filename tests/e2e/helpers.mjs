@@ -229,25 +229,24 @@ export async function openHiddenProgramPage({ settings, defaults } = {}) {
 }
 
 /// The pairs of texts drawn in `win` (a locator of one window) whose glyphs run into each other:
-/// where the glyphs really are, not the box the layout gave each text. Texts a clip hides, or
-/// that stand outside the window, are left out.
+/// where the glyphs really are and can be seen, not the box the layout gave each text. A text's
+/// glyphs count only as far as the window and the clips around it show them (a tab cut at the
+/// edge of a scrolling row runs into nothing beyond that edge).
 export async function overlappingTexts(win) {
   const texts = await win.evaluate(w => {
-    const bounds = w.getBoundingClientRect();
+    const within = (r, c) => ({
+      left: Math.max(r.left, c.left), right: Math.min(r.right, c.right),
+      top: Math.max(r.top, c.top), bottom: Math.min(r.bottom, c.bottom),
+    });
     const out = [];
     for (const e of w.querySelectorAll(".op.text")) {
       if (!e.textContent.trim()) continue;
       const range = document.createRange();
       range.selectNodeContents(e);
-      const r = range.getBoundingClientRect();
-      let shown = r.right > bounds.left && r.left < bounds.right && r.bottom > bounds.top &&
-        r.top < bounds.bottom;
-      for (let p = e.parentElement; shown && p && p !== w; p = p.parentElement) {
-        if (!p.classList.contains("clip")) continue;
-        const c = p.getBoundingClientRect();
-        shown = r.right > c.left && r.left < c.right && r.bottom > c.top && r.top < c.bottom;
-      }
-      if (shown) out.push({ text: e.textContent, ink: r.toJSON() });
+      let ink = within(range.getBoundingClientRect(), w.getBoundingClientRect());
+      for (let p = e.parentElement; p && p !== w; p = p.parentElement)
+        if (p.classList.contains("clip")) ink = within(ink, p.getBoundingClientRect());
+      if (ink.right > ink.left && ink.bottom > ink.top) out.push({ text: e.textContent, ink });
     }
     return out;
   });

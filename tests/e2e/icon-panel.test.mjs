@@ -7,7 +7,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import {
-  centre, menuBarSettled, openProgramPage, outDir, stopTovelin, waitForLog,
+  centre, menuBarSettled, openProgramPage, outDir, overlappingTexts, stopTovelin, waitForLog,
 } from "./helpers.mjs";
 
 let tovelin;
@@ -70,8 +70,8 @@ after(async () => {
 test("Option-click opens the Icon Panel with the hidden icons drawn with their images", async () => {
   await optionClick(mainIcon());
   await iconPanel().waitFor({ timeout: 10000 });
-  // The hidden icons stand on two tabs: Hidden, and Always Hidden for those left of its
-  // separator, as the zone listing has them.
+  // Opening the panel switched the Always Hidden section on, and its new separator took no icon
+  // along: its tab is empty, and every hidden icon stands on the Hidden tab.
   const tab = async name => {
     await clickAt(drawn(name));
     await footer().filter({ hasText: new RegExp(`^\\d+ ${name.toLowerCase()}$`) })
@@ -84,8 +84,11 @@ test("Option-click opens the Icon Panel with the hidden icons drawn with their i
     assert.ok(names.length >= 1 && names.length <= count, `${count}: ${JSON.stringify(shown)}`);
     return shown;
   };
-  const shown = [...await tab("Always Hidden"), ...await tab("Hidden")];
-  for (const name of ["DropSync", "QuickNote", "SafeTunnel", "SnapIt", "KeyVault"]) {
+  await clickAt(drawn("Always Hidden"));
+  await drawn("0 always hidden").waitFor({ timeout: 10000 });
+  await drawn("Nothing is in the always-hidden zone.").waitFor({ timeout: 10000 });
+  const shown = await tab("Hidden");
+  for (const name of ["DropSync", "QuickNote", "SafeTunnel"]) {
     const tile = shown.find(t => t.name === name);
     assert.ok(tile, `${name} among ${JSON.stringify(shown)}`);
     assert.ok(tile.image, `${name} is drawn with its image`);
@@ -111,6 +114,57 @@ test("typing filters the tiles by name", async () => {
     document.querySelector('.window[data-title="Icon Panel"]')?.textContent ?? ""), null,
   { timeout: 10000 });
   assert.equal((await tiles()).length, whole);
+});
+
+test("no text of the panel runs into another, on any tab", async () => {
+  for (const tab of ["Visible", "Always Hidden", "Hidden"]) {
+    await clickAt(drawn(tab));
+    await footer().filter({ hasText: new RegExp(`^\\d+ ${tab.toLowerCase()}$`) })
+      .waitFor({ timeout: 10000 });
+    assert.deepEqual(await overlappingTexts(iconPanel()), [], tab);
+  }
+});
+
+/// The group tabs' scrolling row as drawn: its visible area, the right edge of its last tab's
+/// text, and where "+ Custom" (which stands after the row) is.
+async function groupRow() {
+  return iconPanel().evaluate(panel => {
+    const custom = [...panel.querySelectorAll(".op.text")].find(t => t.textContent === "+ Custom");
+    const at = custom.getBoundingClientRect();
+    const middle = (at.top + at.bottom) / 2;
+    const clip = [...panel.querySelectorAll(".clip")].find(c => {
+      const r = c.getBoundingClientRect();
+      return r.top < middle && r.bottom > middle && r.right <= at.left;
+    });
+    const ink = e => {
+      const range = document.createRange();
+      range.selectNodeContents(e);
+      return range.getBoundingClientRect();
+    };
+    const texts = [...clip.querySelectorAll(".op.text")].map(ink);
+    const row = clip.getBoundingClientRect();
+    return {
+      left: row.left, right: row.right, lastRight: Math.max(...texts.map(r => r.right)),
+      custom: at.left,
+    };
+  });
+}
+
+test("the group tabs' row scrolls to its last tab while + Custom stays put", async () => {
+  // On the Hidden tab the categories of the hidden icons need more room than the panel's width.
+  const before = await groupRow();
+  assert.ok(before.lastRight > before.right + 10, JSON.stringify(before));
+  await page.mouse.move(before.left + 40, (await centre(drawn("\\+ Custom"))).y);
+  // A sideways swipe (or Shift with the wheel) of more than the row needs: it stops at its end.
+  await page.mouse.wheel(1000, 0);
+  let after = before;
+  for (let i = 0; i < 50 && after.lastRight > after.right; i++) {
+    await page.waitForTimeout(100);
+    after = await groupRow();
+  }
+  assert.ok(after.lastRight <= after.right, JSON.stringify(after));
+  assert.equal(after.custom, before.custom);
+  assert.deepEqual(await overlappingTexts(iconPanel()), []);
 });
 
 test("a tile dragged onto the Visible tab brings its icon into the visible menu bar", async () => {

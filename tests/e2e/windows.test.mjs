@@ -175,7 +175,7 @@ test("the wheel scrolls a page by a notch's worth, and the Accessibility pane sw
   await pane.waitFor({ state: "detached", timeout: 5000 });
 });
 
-test("the export panel saves, the import panel waits for a file, and the log shows notices", async () => {
+test("the export panel saves, the import panel waits for a file, each says it worked, and the log shows notices", async () => {
   await openTab("Control");
   await scrollIntoView("Export Settings...");
   let at = await centre(drawnText("Export Settings..."));
@@ -183,17 +183,30 @@ test("the export panel saves, the import panel waits for a file, and the log sho
   const panel = page.locator(".alert");
   await panel.waitFor({ timeout: 5000 });
   assert.deepEqual(await panel.locator("button").allInnerTexts(), ["Cancel", "Save"]);
-  await panel.locator("button", { hasText: "Cancel" }).click();
-  await panel.waitFor({ state: "detached", timeout: 5000 });
+  const saved = await panel.locator("input").inputValue();
+  await panel.locator("button", { hasText: "Save" }).click();
+  /// The confirmation an export or import ends with, put away with its one button.
+  const confirmed = async title => {
+    const alert = page.locator(".alert", { hasText: title });
+    await alert.waitFor({ timeout: 5000 });
+    assert.match(await alert.locator("p").innerText(), /“Tovelin-settings\.json”/);
+    await alert.locator("button", { hasText: "OK" }).click();
+    await alert.waitFor({ state: "detached", timeout: 5000 });
+  };
+  await confirmed("Settings Exported");
   at = await centre(drawnText("Import Settings..."));
   await page.mouse.click(at.x, at.y);
   await panel.waitFor({ timeout: 5000 });
   const open = panel.locator("button", { hasText: "Open" });
   assert.equal(await open.isDisabled(), true, "a folder alone is no file to open");
-  await panel.locator("input").fill(`${await panel.locator("input").inputValue()}settings.json`);
+  await panel.locator("input").fill(saved);
   assert.equal(await open.isDisabled(), false);
-  await panel.locator("button", { hasText: "Cancel" }).click();
-  await panel.waitFor({ state: "detached", timeout: 5000 });
+  await open.click();
+  // The preview of what the file brings, then its Import.
+  await drawnText("Import").waitFor({ timeout: 5000 });
+  at = await centre(drawnText("Import"));
+  await page.mouse.click(at.x, at.y);
+  await confirmed("Settings Imported");
 
   // A page opened afresh shows the log from notices up.
   const other = await browser.newPage();

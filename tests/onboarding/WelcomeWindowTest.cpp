@@ -97,6 +97,13 @@ TEST_F(WelcomeWindowTest, ButtonsAndProgressFollowThePage) {
                 EXPECT_EQ(fill->paint, Paint(Color::white().opacity(0.15)));
         }
         EXPECT_EQ(teal, page + 1);
+        // The content stays clear of the title bar it runs under (its close button), and the
+        // page's buttons inside the window.
+        for (auto& text : ui.findAll(by::kind(NodeKind::text)))
+            EXPECT_GE(text.frame().minY(), platform::appkit::Window::titleBarHeight) << text.text();
+        for (const char* button : {"Back", "Next", "Get Started"})
+            for (auto& b : ui.findAll(by::text(button).withKind(NodeKind::button)))
+                EXPECT_LE(b.frame().maxY(), 520) << button;
         if (!last)
             next(ui);
     }

@@ -23,6 +23,17 @@ using platform::appkit::ModalAnswer;
 
 class GeneralSettingsDataSectionTest : public GeneralSettingsTest {
   protected:
+    /// The person reads each alert no answer was scripted for (the confirmations) and presses
+    /// its one button.
+    GeneralSettingsDataSectionTest() {
+        modals().setHandler([this](platform::appkit::ModalSession& s) {
+            if (const auto* alert = s.alert()) {
+                confirmations.push_back(alert->messageText + ": " + alert->informativeText);
+                EXPECT_OK(s.clickButton(0));
+            }
+        });
+    }
+    std::vector<std::string> confirmations;
     std::shared_ptr<PersistenceService> store() { return PersistenceService::shared(); }
     std::shared_ptr<platform::FileSystem> files() { return platform::FileSystem::current(); }
     std::string path(const std::string& name) {
@@ -82,6 +93,12 @@ TEST_F(GeneralSettingsDataSectionTest, ExportWithoutAnIconAndImportingItRemovesT
     EXPECT_EQ(store()->loadProfiles()->size(), 1u);  // merged by id
     EXPECT_TRUE(loggedSettings("📥 Imported archive applied"));
     EXPECT_FALSE(manager->settingsController->settings.peek().autoRehide);  // saved
+    // Each says on screen that it worked, naming the file.
+    EXPECT_EQ(
+        confirmations,
+        (std::vector<std::string>{
+            "Settings Exported: Your settings were saved to “Tovelin-settings.json”.",
+            "Settings Imported: Tovelin now uses the settings from “Tovelin-settings.json”."}));
 }
 
 TEST_F(GeneralSettingsDataSectionTest, AnExportThatCannotBeWrittenSaysSoAndCancelWritesNothing) {
@@ -100,6 +117,7 @@ TEST_F(GeneralSettingsDataSectionTest, AnExportThatCannotBeWrittenSaysSoAndCance
     modals().push(ModalAnswer::dismiss());
     press("Export Settings...");
     EXPECT_TRUE(loggedSettings("📤 Export cancelled"));
+    EXPECT_EQ(alertTitles().size(), 1u);  // neither confirms anything
 }
 
 TEST_F(GeneralSettingsDataSectionTest, APlainRecordLeavesTheIconAndTheImportKeepsTheFlags) {
@@ -220,6 +238,7 @@ TEST_F(GeneralSettingsDataSectionTest, TurningTheRequirementOffAsksAndCancelChan
     EXPECT_TRUE(settings().requireAuthToShowHiddenIcons);
     EXPECT_TRUE(settings().autoRehide);
     EXPECT_FALSE(preview());
+    EXPECT_TRUE(alertTitles().empty());
 
     chooseImport(file);
     authentication().push(Answer{Outcome::success, {}});
@@ -227,6 +246,7 @@ TEST_F(GeneralSettingsDataSectionTest, TurningTheRequirementOffAsksAndCancelChan
     desktop.runFor(1);
     EXPECT_FALSE(settings().requireAuthToShowHiddenIcons);
     EXPECT_FALSE(settings().autoRehide);
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{"Settings Imported"}));
 
     // With the requirement off the same file applies without a prompt.
     changeSettings([](TovelinSettings& s) { s.autoRehide = true; });
@@ -366,6 +386,7 @@ TEST_F(GeneralSettingsDataSectionTest, CancelInThePreviewLeavesEverything) {
     EXPECT_FALSE(preview());
     EXPECT_TRUE(settings().autoRehide);
     EXPECT_FALSE(loggedSettings("📥 Imported archive applied"));
+    EXPECT_TRUE(alertTitles().empty());
 }
 
 // ---- Migration from another menu-bar manager ---------------------------------------------------

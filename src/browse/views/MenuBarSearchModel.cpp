@@ -441,9 +441,11 @@ void MenuBarSearchModel::cancelPanelTasks() {
 void MenuBarSearchModel::selectMode(BrowsePanelMode mode) {
     if (mode == BrowsePanelMode::alwaysHidden && !isAlwaysHiddenEnabled())
         return;
-    // The defaults tell the view, whose change hook reloads the lists.
+    // The defaults tell the view, whose change hook reloads the lists (or refreshes them after a
+    // move). That hook runs only after the render that shows the new tab, so the lists of the
+    // tab's zone are loaded now: no frame names one tab over another tab's icons.
     (void)defaults().set(kStoredModeKey, platform::PropertyList(std::string(rawValue(mode))));
-    invalidate();
+    loadCachedApps();
 }
 
 void MenuBarSearchModel::retryAccessibility() {
@@ -543,16 +545,8 @@ BrowseAppZone MenuBarSearchModel::listedZone(const RunningApp& app) {
             return BrowseAppZone::hidden;
         return BrowseAppZone::visible;
     }
-    switch (effectiveMode()) {
-        case BrowsePanelMode::hidden:
-            return BrowseAppZone::hidden;
-        case BrowsePanelMode::visible:
-            return BrowseAppZone::visible;
-        case BrowsePanelMode::alwaysHidden:
-            return BrowseAppZone::alwaysHidden;
-        case BrowsePanelMode::all:
-            break;
-    }
+    if (auto zone = zoneOf(effectiveMode()))
+        return *zone;
     return appZone(app);
 }
 

@@ -147,6 +147,254 @@ void store(std::map<std::string, MenuBarItemPosition>& positions, MenuBarItemPos
     positions.insert_or_assign(std::move(key), std::move(position));
 }
 
+/// What a scan gathers before it merges: every candidate's Accessibility items, and for the
+/// candidates that gave none, the window server's and the system-wide hit tests' evidence.
+struct Evidence {
+    std::vector<Scanning::ScannedStatusItem> scanned;
+    /// Candidates whose read waited out the whole messaging time-out.
+    std::set<int> unanswered;
+    std::set<int> scannedOwners;
+    std::vector<Scanning::WindowBackedStatusItem> windowItems;
+    std::set<int> topBarHosts;
+    Positions systemWideItems;
+};
+
+/// Every candidate's own extras menu bar, in parallel; lists joined in finishing order. None when
+/// cancelled.
+Async<std::optional<Evidence>> scanEveryExtrasMenuBar(
+    const std::vector<RunningApplication>& candidates) {
+    Evidence evidence;
+    platform::TaskGroup<ExtrasScan> group;
+    for (const RunningApplication& candidate : candidates)
+        group.addBackground([candidate] { return scanExtras(candidate); });
+    for (;;) {
+        std::optional<ExtrasScan> result = co_await group.next();
+        if (!result)
+            break;
+        if (isCancelled()) {
+            co_await group.cancelAndDrain();
+            co_return std::nullopt;
+        }
+        if (result->unanswered)
+            evidence.unanswered.insert(result->pid);
+        evidence.scanned.insert(evidence.scanned.end(),
+                                std::make_move_iterator(result->items.begin()),
+                                std::make_move_iterator(result->items.end()));
+    }
+    for (const auto& item : evidence.scanned)
+        evidence.scannedOwners.insert(item.pid);
+    co_return evidence;
+}
+
+/// The window-server evidence, from one reading of the window list: only that of the candidates
+/// that gave no Accessibility items is ever used (every later stage passes over the others). Then
+/// the system-wide hit tests for the owners still missing (full scans only). A process that just
+/// let its read wait out the whole time-out is neither looked for nor hit-tested over its
+/// windows: every hit there would cost another time-out for nothing. One whose read failed sooner
+/// stays among the owners to find.
+void gatherWindowEvidence(Evidence& evidence, const std::vector<RunningApplication>& candidates,
+                          bool systemWideFallback,
+                          const std::set<std::string>& bundlesWithoutExtrasMenuBar) {
+    std::set<int> candidatePIDs;
+    std::set<int> knownWindowBacked;
+    for (const auto& candidate : candidates) {
+        const int pid = candidate.processIdentifier();
+        candidatePIDs.insert(pid);
+        if (auto bundle = Scanning::ownerBundleIdentifier(candidate);
+            bundle && bundlesWithoutExtrasMenuBar.contains(*bundle))
+            knownWindowBacked.insert(pid);
+    }
+    std::set<int> unscanned;
+    std::set_difference(candidatePIDs.begin(), candidatePIDs.end(), evidence.scannedOwners.begin(),
+                        evidence.scannedOwners.end(), std::inserter(unscanned, unscanned.end()));
+    std::optional<Scanning::WindowList> windowList;
+    if (!unscanned.empty())
+        windowList = Scanning::readWindowList();
+    evidence.windowItems = Scanning::windowBackedStatusItems(windowList, unscanned);
+    evidence.topBarHosts = Scanning::topBarHostCandidatePIDs(windowList, unscanned);
+    if (!systemWideFallback)
+        return;
+
+    std::set<int> toFind = knownWindowBacked;
+    std::vector<platform::Rect> unansweredFrames;
+    for (const auto& item : evidence.windowItems) {
+        toFind.insert(item.pid);
+        if (evidence.unanswered.contains(item.pid))
+            unansweredFrames.push_back(item.frame);
+    }
+    toFind.insert(evidence.topBarHosts.begin(), evidence.topBarHosts.end());
+    for (int pid : evidence.scannedOwners)
+        toFind.erase(pid);
+    for (int pid : evidence.unanswered)
+        toFind.erase(pid);
+    if (toFind.empty())
+        return;
+    const Scanning::SystemWideParameters parameters = Scanning::systemWideParameters();
+    evidence.systemWideItems = AccessibilitySystemWideMenuBarScanner::scanMenuBarItems(
+        toFind, parameters.step, parameters.lineYOffset, unansweredFrames);
+}
+
+/// The merge of a scan's evidence into one position per identity, stage by stage; each stage
+/// answers false when the scan was cancelled meanwhile. The system hosts met on the way are kept
+/// for the last stage, which expands them into their menu extras.
+class Merge {
+  public:
+    explicit Merge(std::set<std::string>& bundlesWithoutExtrasMenuBar)
+        : bundlesWithoutExtrasMenuBar_(bundlesWithoutExtrasMenuBar) {}
+
+    /// Accessibility items, merged by identity.
+    bool accessibilityItems(const std::vector<Scanning::ScannedStatusItem>& scanned) {
+        for (const Scanning::ScannedStatusItem& item : scanned) {
+            if (isCancelled())
+                return false;
+            const Owners::Owner* owner = owners_.find(item.pid);
+            if (!owner)
+                continue;
+            std::optional<std::string> bundle = owner->bundle;
+            if (!bundle)
+                bundle = Scanning::bundleIdentifier(item.axIdentifier);
+            if (!bundle || rememberHost(*bundle, item.pid))
+                continue;
+            Scanning::ItemIdentity id = Scanning::identity(item, *bundle, item.width);
+            RunningApp app = Scanning::entry(owner->facts, *bundle, item.x, item.width,
+                                             id.menuExtraIdentifier, id.statusItemIndex);
+            const std::string key = app.uniqueId();
+            auto stored = positions_.find(key);
+            if (stored == positions_.end()) {
+                positions_.emplace(key, MenuBarItemPosition{std::move(app), item.x, item.width});
+                continue;
+            }
+            const double x = std::min(stored->second.x, item.x);
+            const double width = std::max(stored->second.width, item.width);
+            Scanning::ItemIdentity merged = Scanning::identity(item, *bundle, width);
+            stored->second = {Scanning::entry(owner->facts, *bundle, x, width,
+                                              merged.menuExtraIdentifier, merged.statusItemIndex),
+                              x, width};
+        }
+        return true;
+    }
+
+    /// Top-bar hosts that gave no items of their own: their "AXMenuBar".
+    bool topBarHosts(const Evidence& evidence) {
+        for (int pid : evidence.topBarHosts) {
+            if (evidence.scannedOwners.contains(pid))
+                continue;
+            if (isCancelled())
+                return false;
+            const Owners::Owner* owner = owners_.find(pid);
+            if (!owner || !owner->bundle || rememberHost(*owner->bundle, pid))
+                continue;
+            auto items =
+                AccessibilityMenuExtraService::enumerateMenuExtraItems(pid, *owner->bundle, true);
+            kLog.debug(
+                "Top-bar host AXMenuBar fallback bundle=%{public}s pid=%{public}d "
+                "items=%{public}ld",
+                *owner->bundle, pid, static_cast<long>(items.size()));
+            if (items.empty()) {
+                if (Scanning::isKnownTopBarHostBundle(*owner->bundle))
+                    bundlesWithoutExtrasMenuBar_.insert(*owner->bundle);
+                continue;
+            }
+            for (auto& item : items)
+                store(positions_, std::move(item));
+        }
+        return true;
+    }
+
+    /// Compact windows of the owners that gave no Accessibility items.
+    bool windowBackedItems(const Evidence& evidence) {
+        for (const Scanning::WindowBackedStatusItem& window : evidence.windowItems) {
+            if (evidence.scannedOwners.contains(window.pid))
+                continue;
+            if (isCancelled())
+                return false;
+            const Owners::Owner* owner = owners_.find(window.pid);
+            if (!owner || !owner->bundle || rememberHost(*owner->bundle, window.pid))
+                continue;
+            bundlesWithoutExtrasMenuBar_.insert(*owner->bundle);
+            const double x = window.frame.minX();
+            const double width = window.frame.width();
+            store(positions_, {Scanning::entry(owner->facts, *owner->bundle, x, width, std::nullopt,
+                                               window.fallbackIndex),
+                               x, width});
+        }
+        return true;
+    }
+
+    /// System-wide hits fill gaps only.
+    bool systemWideItems(const Evidence& evidence) {
+        for (const MenuBarItemPosition& item : evidence.systemWideItems) {
+            if (isCancelled())
+                return false;
+            Scanning::mergeSystemWideItem(item, positions_);
+        }
+        return true;
+    }
+
+    /// Control Center, then SystemUIServer, into their menu extras, in every scan.
+    bool systemHosts() {
+        struct Host {
+            std::optional<int> pid;
+            std::string_view bundle;
+            const char* message;
+        };
+        const Host hosts[] = {
+            {hostProcess(controlCenter_, Scanning::kControlCenterBundle),
+             Scanning::kControlCenterBundle, "Expanded Control Center into %ld individual items"},
+            {hostProcess(systemUIServer_, Scanning::kSystemUIServerBundle),
+             Scanning::kSystemUIServerBundle, "Expanded SystemUIServer into %ld individual items"},
+        };
+        for (const Host& host : hosts) {
+            if (isCancelled())
+                return false;
+            if (!host.pid)
+                continue;
+            auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(
+                *host.pid, std::string(host.bundle), false);
+            kLog.debug(host.message, static_cast<long>(items.size()));
+            for (auto& item : items)
+                store(positions_, std::move(item));
+        }
+        return true;
+    }
+
+    /// Left to right (ordered by reference, then each position moved once).
+    Positions leftToRight() {
+        std::vector<MenuBarItemPosition*> ordered;
+        ordered.reserve(positions_.size());
+        for (auto& [key, position] : positions_)
+            ordered.push_back(&position);
+        std::stable_sort(
+            ordered.begin(), ordered.end(),
+            [](const MenuBarItemPosition* a, const MenuBarItemPosition* b) { return a->x < b->x; });
+        Positions result;
+        result.reserve(ordered.size());
+        for (MenuBarItemPosition* position : ordered)
+            result.push_back(std::move(*position));
+        return result;
+    }
+
+  private:
+    /// A system host's process, kept for the last stage instead of being listed itself.
+    bool rememberHost(std::string_view bundle, int pid) {
+        if (bundle == Scanning::kControlCenterBundle) {
+            controlCenter_ = pid;
+            return true;
+        }
+        if (bundle == Scanning::kSystemUIServerBundle) {
+            systemUIServer_ = pid;
+            return true;
+        }
+        return false;
+    }
+
+    std::set<std::string>& bundlesWithoutExtrasMenuBar_;
+    Owners owners_;
+    std::map<std::string, MenuBarItemPosition> positions_;
+    std::optional<int> controlCenter_;
+    std::optional<int> systemUIServer_;
+};
+
 }  // namespace
 
 std::vector<Scanning::ScannedStatusItem> Scanning::scanExtrasMenuBar(
@@ -220,218 +468,22 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
         "(systemWideFallback=%{bool,public}d)",
         static_cast<long>(candidates.size()), systemWideFallback);
 
-    // 1. Every candidate's own extras menu bar, in parallel; lists joined in finishing order.
-    std::vector<ScannedStatusItem> scanned;
-    std::set<int> unanswered;
-    {
-        platform::TaskGroup<ExtrasScan> group;
-        for (const RunningApplication& candidate : candidates)
-            group.addBackground([candidate] { return scanExtras(candidate); });
-        bool cancelled = false;
-        for (;;) {
-            std::optional<ExtrasScan> result = co_await group.next();
-            if (!result)
-                break;
-            if (isCancelled()) {
-                cancelled = true;
-                co_await group.cancelAndDrain();
-                break;
-            }
-            if (result->unanswered)
-                unanswered.insert(result->pid);
-            scanned.insert(scanned.end(), std::make_move_iterator(result->items.begin()),
-                           std::make_move_iterator(result->items.end()));
-        }
-        if (cancelled)
-            co_return Positions{};
-    }
-    if (isCancelled())
+    std::optional<Evidence> evidence = co_await scanEveryExtrasMenuBar(candidates);
+    if (!evidence || isCancelled())
         co_return Positions{};
-
-    // 2. Who answered, who was asked, who is known to draw its icons as windows.
-    Owners owners;
-    std::set<int> scannedOwners;
-    for (const auto& item : scanned)
-        scannedOwners.insert(item.pid);
-    std::set<int> candidatePIDs;
-    std::set<int> knownWindowBacked;
-    for (const auto& candidate : candidates) {
-        const int pid = candidate.processIdentifier();
-        candidatePIDs.insert(pid);
-        if (auto bundle = ownerBundleIdentifier(candidate);
-            bundle && service.bundlesWithoutExtrasMenuBar.contains(*bundle))
-            knownWindowBacked.insert(pid);
-    }
-
-    // 3. Window-server evidence, from one reading of the window list: only that of the candidates
-    // that gave no Accessibility items is ever used (every later stage passes over the others).
-    std::set<int> unscanned;
-    std::set_difference(candidatePIDs.begin(), candidatePIDs.end(), scannedOwners.begin(),
-                        scannedOwners.end(), std::inserter(unscanned, unscanned.end()));
-    std::optional<WindowList> windowList;
-    if (!unscanned.empty())
-        windowList = readWindowList();
-    const std::vector<WindowBackedStatusItem> windowItems =
-        windowBackedStatusItems(windowList, unscanned);
-    const std::set<int> topBarHosts = topBarHostCandidatePIDs(windowList, unscanned);
-
-    // 4. System-wide hit tests for the owners still missing (full scans only). A process that
-    // just let its read wait out the whole time-out is neither looked for nor hit-tested over its
-    // windows: every hit there would cost another time-out for nothing. One whose read failed
-    // sooner stays among the owners to find.
-    Positions systemWideItems;
-    if (systemWideFallback) {
-        std::set<int> toFind = knownWindowBacked;
-        std::vector<platform::Rect> unansweredFrames;
-        for (const auto& item : windowItems) {
-            toFind.insert(item.pid);
-            if (unanswered.contains(item.pid))
-                unansweredFrames.push_back(item.frame);
-        }
-        toFind.insert(topBarHosts.begin(), topBarHosts.end());
-        for (int pid : scannedOwners)
-            toFind.erase(pid);
-        for (int pid : unanswered)
-            toFind.erase(pid);
-        if (!toFind.empty()) {
-            const SystemWideParameters parameters = systemWideParameters();
-            systemWideItems = AccessibilitySystemWideMenuBarScanner::scanMenuBarItems(
-                toFind, parameters.step, parameters.lineYOffset, unansweredFrames);
-        }
-    }
+    gatherWindowEvidence(*evidence, candidates, systemWideFallback,
+                         service.bundlesWithoutExtrasMenuBar);
     if (isCancelled())
         co_return Positions{};
     kLog.debug("Scanned candidate apps in parallel, found %ld menu bar items",
-               static_cast<long>(scanned.size()));
+               static_cast<long>(evidence->scanned.size()));
 
-    // 5. Accessibility items, merged by identity.
-    std::map<std::string, MenuBarItemPosition> positionsByIdentity;
-    std::optional<int> controlCenter;
-    std::optional<int> systemUIServer;
-    const auto rememberHost = [&](std::string_view bundle, int pid) {
-        if (bundle == kControlCenterBundle) {
-            controlCenter = pid;
-            return true;
-        }
-        if (bundle == kSystemUIServerBundle) {
-            systemUIServer = pid;
-            return true;
-        }
-        return false;
-    };
-    for (const ScannedStatusItem& item : scanned) {
-        if (isCancelled())
-            co_return Positions{};
-        const Owners::Owner* owner = owners.find(item.pid);
-        if (!owner)
-            continue;
-        std::optional<std::string> bundle = owner->bundle;
-        if (!bundle)
-            bundle = bundleIdentifier(item.axIdentifier);
-        if (!bundle || rememberHost(*bundle, item.pid))
-            continue;
-        ItemIdentity id = identity(item, *bundle, item.width);
-        RunningApp app = entry(owner->facts, *bundle, item.x, item.width, id.menuExtraIdentifier,
-                               id.statusItemIndex);
-        const std::string key = app.uniqueId();
-        auto stored = positionsByIdentity.find(key);
-        if (stored == positionsByIdentity.end()) {
-            positionsByIdentity.emplace(key,
-                                        MenuBarItemPosition{std::move(app), item.x, item.width});
-            continue;
-        }
-        const double x = std::min(stored->second.x, item.x);
-        const double width = std::max(stored->second.width, item.width);
-        ItemIdentity merged = identity(item, *bundle, width);
-        stored->second = {entry(owner->facts, *bundle, x, width, merged.menuExtraIdentifier,
-                                merged.statusItemIndex),
-                          x, width};
-    }
-
-    // 6. Top-bar hosts that gave no items of their own: their "AXMenuBar".
-    for (int pid : topBarHosts) {
-        if (scannedOwners.contains(pid))
-            continue;
-        if (isCancelled())
-            co_return Positions{};
-        const Owners::Owner* owner = owners.find(pid);
-        if (!owner || !owner->bundle || rememberHost(*owner->bundle, pid))
-            continue;
-        auto items =
-            AccessibilityMenuExtraService::enumerateMenuExtraItems(pid, *owner->bundle, true);
-        kLog.debug(
-            "Top-bar host AXMenuBar fallback bundle=%{public}s pid=%{public}d "
-            "items=%{public}ld",
-            *owner->bundle, pid, static_cast<long>(items.size()));
-        if (items.empty()) {
-            if (isKnownTopBarHostBundle(*owner->bundle))
-                service.bundlesWithoutExtrasMenuBar.insert(*owner->bundle);
-            continue;
-        }
-        for (auto& item : items)
-            store(positionsByIdentity, std::move(item));
-    }
-
-    // 7. Compact windows of the owners that gave no Accessibility items.
-    for (const WindowBackedStatusItem& window : windowItems) {
-        if (scannedOwners.contains(window.pid))
-            continue;
-        if (isCancelled())
-            co_return Positions{};
-        const Owners::Owner* owner = owners.find(window.pid);
-        if (!owner || !owner->bundle || rememberHost(*owner->bundle, window.pid))
-            continue;
-        service.bundlesWithoutExtrasMenuBar.insert(*owner->bundle);
-        const double x = window.frame.minX();
-        const double width = window.frame.width();
-        store(positionsByIdentity,
-              {entry(owner->facts, *owner->bundle, x, width, std::nullopt, window.fallbackIndex), x,
-               width});
-    }
-
-    // 8. System-wide hits fill gaps only.
-    for (const MenuBarItemPosition& item : systemWideItems) {
-        if (isCancelled())
-            co_return Positions{};
-        mergeSystemWideItem(item, positionsByIdentity);
-    }
-
-    // 9. Control Center, then SystemUIServer, into their menu extras, in every scan.
-    struct Host {
-        std::optional<int> pid;
-        std::string_view bundle;
-        const char* message;
-    };
-    const Host hosts[] = {
-        {hostProcess(controlCenter, kControlCenterBundle), kControlCenterBundle,
-         "Expanded Control Center into %ld individual items"},
-        {hostProcess(systemUIServer, kSystemUIServerBundle), kSystemUIServerBundle,
-         "Expanded SystemUIServer into %ld individual items"},
-    };
-    for (const Host& host : hosts) {
-        if (isCancelled())
-            co_return Positions{};
-        if (!host.pid)
-            continue;
-        auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(
-            *host.pid, std::string(host.bundle), false);
-        kLog.debug(host.message, static_cast<long>(items.size()));
-        for (auto& item : items)
-            store(positionsByIdentity, std::move(item));
-    }
-
-    // 10. Left to right (ordered by reference, then each position moved once).
-    std::vector<MenuBarItemPosition*> ordered;
-    ordered.reserve(positionsByIdentity.size());
-    for (auto& [key, position] : positionsByIdentity)
-        ordered.push_back(&position);
-    std::stable_sort(
-        ordered.begin(), ordered.end(),
-        [](const MenuBarItemPosition* a, const MenuBarItemPosition* b) { return a->x < b->x; });
-    Positions result;
-    result.reserve(ordered.size());
-    for (MenuBarItemPosition* position : ordered)
-        result.push_back(std::move(*position));
+    Merge merge{service.bundlesWithoutExtrasMenuBar};
+    if (!merge.accessibilityItems(evidence->scanned) || !merge.topBarHosts(*evidence) ||
+        !merge.windowBackedItems(*evidence) || !merge.systemWideItems(*evidence) ||
+        !merge.systemHosts())
+        co_return Positions{};
+    Positions result = merge.leftToRight();
     if (isCancelled())
         co_return Positions{};
     const auto hidden = std::count_if(result.begin(), result.end(),

@@ -78,8 +78,7 @@ StatusBarController::ItemPair StatusBarController::recreateItemsWithNextAutosave
     const std::vector<std::string> oldNames = autosaveNames(oldVersion);
     const std::optional<double> oldMain = storedPosition(oldNames[0]);
     const std::optional<double> oldSeparator = storedPosition(oldNames[1]);
-    const bool alwaysHiddenCarries = storedLayoutHolds(chosen);
-    const std::optional<double> oldAlwaysHidden = usableAlwaysHiddenSeparatorPosition();
+    const std::optional<double> oldAlwaysHidden = storedPosition(oldNames[2]);
     std::optional<std::pair<double, double>> carried;
     if (launchSafe) {
         if (chosen)
@@ -132,14 +131,13 @@ StatusBarController::ItemPair StatusBarController::recreateItemsWithNextAutosave
                 static_cast<long>(newVersion));
         }
     }
-    // The always-hidden separator's position goes with a pair that carries over unchanged on the
-    // screen it was stored for: a fresh seed would move the boundary between Always Hidden and
-    // Hidden over their icons. On a screen of another width it is seeded for that screen.
-    if (hadAlwaysHidden && carried && !launchSafe && alwaysHiddenCarries && oldAlwaysHidden &&
-        *oldAlwaysHidden > carried->second)
-        setPreferredPosition(*oldAlwaysHidden, alwaysHiddenSeparatorAutosaveName());
-    else if (hadAlwaysHidden)
+    if (hadAlwaysHidden) {
+        // Under its new name it keeps the slot it held, where that still orders left of the
+        // separator: a seed would move the boundary over the icons beside it.
+        if (oldAlwaysHidden)
+            setPreferredPosition(*oldAlwaysHidden, alwaysHiddenSeparatorAutosaveName());
         seedAlwaysHiddenSeparatorPosition(chosen);
+    }
     if (!launchSafe)
         (void)restoreExplicitDividerIfLaundered(oldMain, oldSeparator, chosen, calibrated);
 

@@ -132,8 +132,17 @@ void Window::setFrameOrigin(Point origin) {
 }
 
 void Window::contentSizeChanged() {
-    if (contentView_)
-        contentView_->setFrameSize(contentSize());
+    if (!contentView_)
+        return;
+    contentView_->setSafeAreaInsets(safeAreaInsets());
+    contentView_->setFrameSize(contentSize());
+}
+
+EdgeInsets Window::safeAreaInsets() const {
+    // A title bar drawn over the content (transparent or not) takes its height off the top.
+    bool underTitleBar = (styleMask_ & WindowStyle::titled) != 0 &&
+                         (styleMask_ & WindowStyle::fullSizeContentView) != 0;
+    return {underTitleBar ? titleBarHeight : 0, 0, 0, 0};
 }
 
 void Window::center() {
@@ -350,6 +359,7 @@ void Window::setContentView(std::shared_ptr<ContentView> view) {
     contentView_ = std::move(view);
     if (!contentView_)
         return;
+    contentView_->setSafeAreaInsets(safeAreaInsets());
     contentView_->setFrameSize(contentSize());
     std::weak_ptr<Window> weak = weak_from_this();
     contentView_->setWindow(weak);

@@ -111,6 +111,9 @@ class ContentView {
     virtual Size fittingSize() = 0;
     /// The window's content area changed size.
     virtual void setFrameSize(Size size) = 0;
+    /// The part of the content area the window's own chrome covers (the title bar of a window
+    /// whose content runs under it): content stays clear of it unless it asks otherwise.
+    virtual void setSafeAreaInsets(EdgeInsets) {}
     virtual Size frameSize() const = 0;
     virtual void layoutSubtreeIfNeeded() {}
     virtual void displayIfNeeded() {}
@@ -248,6 +251,9 @@ class Window : public std::enable_shared_from_this<Window> {
     void setFrameOrigin(Point origin);
     /// The content area in the window's own coordinates (under the title bar when full-size).
     Rect contentLayoutRect() const;
+    /// What of the content area the title bar covers: its height on top when the content runs
+    /// under it (full-size content), else nothing.
+    EdgeInsets safeAreaInsets() const;
     Size contentSize() const;
     /// Resizes the content (within the content minimum and maximum), keeping the top-left corner.
     void setContentSize(Size size);

@@ -132,102 +132,18 @@ void InputWorld::activateWindowOwnerAt(Desktop& d, Point p) {
 // clicks reaching their owners.
 void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored,
                            const std::function<bool(ItemId)>& ignoresItem) {
-    const Point p = e.location;
     switch (e.type) {
         case EventType::leftMouseDown:
-        case EventType::rightMouseDown: {
-            bool right = e.type == EventType::rightMouseDown;
-            // A new press ends a drag whose release never came: the item goes back.
-            if (d.draggedStatusItem())
-                d.putBackStatusItem();
-            auto id = d.statusItemAt(p);
-            // With separate Spaces a click makes its screen's menu bar the active one.
-            d.activateScreenAt(p);
-            if (!right && hasCommand(e)) {
-                if (dragsIgnored)
-                    return;
-                auto item = id ? d.statusItem(*id) : std::nullopt;
-                // An item whose drags this tap ignores is neither dragged nor clicked: the press
-                // only moved the pointer.
-                bool ignored = item && ignoresItem(item->id);
-                std::lock_guard lock(mutex_);
-                click_.reset();
-                drag_.reset();
-                if (item && item->inMenuBar && !item->fixed && !ignored)
-                    drag_ = Drag{item->id, p, false};
-                return;
-            }
-            {
-                std::lock_guard lock(mutex_);
-                drag_.reset();
-                click_.reset();
-                if (id)
-                    click_ = Click{*id, right};
-            }
-            if (!id) {
-                d.closeMenus();
-                activateWindowOwnerAt(d, p);
-                return;
-            }
-            auto item = d.statusItem(*id);
-            if (item && item->owner == d.selfPid())
-                d.clickStatusItem(*id, StatusItemClick{right, false, e.flags});
+        case EventType::rightMouseDown:
+            press(d, e, dragsIgnored, ignoresItem);
             return;
-        }
-        case EventType::leftMouseDragged: {
-            if (dragsIgnored || !hasCommand(e))
-                return;
-            std::optional<Drag> pending;
-            {
-                std::lock_guard lock(mutex_);
-                // The item comes up once the pointer has moved away from where it went down.
-                if (drag_ && !drag_->pickedUp && p != drag_->downAt)
-                    pending = drag_;
-            }
-            if (!pending || ignoresItem(pending->item) ||
-                !d.pickUpStatusItem(pending->item, pending->downAt))
-                return;
-            std::lock_guard lock(mutex_);
-            if (drag_ && drag_->item == pending->item)
-                drag_->pickedUp = true;
+        case EventType::leftMouseDragged:
+            dragMove(d, e, dragsIgnored, ignoresItem);
             return;
-        }
         case EventType::leftMouseUp:
-        case EventType::rightMouseUp: {
-            bool right = e.type == EventType::rightMouseUp;
-            std::optional<Drag> drag;
-            std::optional<Click> click;
-            {
-                std::lock_guard lock(mutex_);
-                if (!right && drag_ && !dragsIgnored) {
-                    drag = drag_;
-                    drag_.reset();
-                }
-                if (click_ && click_->right == right) {
-                    click = click_;
-                    click_.reset();
-                }
-            }
-            if (drag) {
-                if (!drag->pickedUp)
-                    return;  // a Command-click
-                DragDrop drop{drag->item, p, hasCommand(e), {}};
-                if (drop.withCommand) {
-                    drop.outcome = d.dropStatusItem(drag->item, p);
-                } else {
-                    d.putBackStatusItem();
-                }
-                std::lock_guard lock(mutex_);
-                drops_.push_back(std::move(drop));
-                ++dropCount_;
-                if (drops_.size() > kDropLimit)
-                    drops_.pop_front();
-                return;
-            }
-            if (click && d.statusItemAt(p) == click->item)
-                d.clickStatusItem(click->item, StatusItemClick{right, true, e.flags});
+        case EventType::rightMouseUp:
+            release(d, e, dragsIgnored);
             return;
-        }
         case EventType::keyDown:
             // Escape ends another application's open menu, as menu tracking does.
             if (e.keyCode == kEscapeKeyCode)
@@ -236,6 +152,106 @@ void InputWorld::recognise(Desktop& d, const Event& e, bool dragsIgnored,
         default:
             return;
     }
+}
+
+// A press arms a Command-drag of the movable item under it, or a click of whatever is there.
+void InputWorld::press(Desktop& d, const Event& e, bool dragsIgnored,
+                       const std::function<bool(ItemId)>& ignoresItem) {
+    const Point p = e.location;
+    bool right = e.type == EventType::rightMouseDown;
+    // A new press ends a drag whose release never came: the item goes back.
+    if (d.draggedStatusItem())
+        d.putBackStatusItem();
+    auto id = d.statusItemAt(p);
+    // With separate Spaces a click makes its screen's menu bar the active one.
+    d.activateScreenAt(p);
+    if (!right && hasCommand(e)) {
+        if (dragsIgnored)
+            return;
+        auto item = id ? d.statusItem(*id) : std::nullopt;
+        // An item whose drags this tap ignores is neither dragged nor clicked: the press only
+        // moved the pointer.
+        bool ignored = item && ignoresItem(item->id);
+        std::lock_guard lock(mutex_);
+        click_.reset();
+        drag_.reset();
+        if (item && item->inMenuBar && !item->fixed && !ignored)
+            drag_ = Drag{item->id, p, false};
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        drag_.reset();
+        click_.reset();
+        if (id)
+            click_ = Click{*id, right};
+    }
+    if (!id) {
+        d.closeMenus();
+        activateWindowOwnerAt(d, p);
+        return;
+    }
+    auto item = d.statusItem(*id);
+    if (item && item->owner == d.selfPid())
+        d.clickStatusItem(*id, StatusItemClick{right, false, e.flags});
+}
+
+// The item comes up once the pointer has moved away from where it went down.
+void InputWorld::dragMove(Desktop& d, const Event& e, bool dragsIgnored,
+                          const std::function<bool(ItemId)>& ignoresItem) {
+    const Point p = e.location;
+    if (dragsIgnored || !hasCommand(e))
+        return;
+    std::optional<Drag> pending;
+    {
+        std::lock_guard lock(mutex_);
+        if (drag_ && !drag_->pickedUp && p != drag_->downAt)
+            pending = drag_;
+    }
+    if (!pending || ignoresItem(pending->item) ||
+        !d.pickUpStatusItem(pending->item, pending->downAt))
+        return;
+    std::lock_guard lock(mutex_);
+    if (drag_ && drag_->item == pending->item)
+        drag_->pickedUp = true;
+}
+
+// A release drops the dragged item (with Command still down) or puts it back, or ends a click on
+// the item it began on.
+void InputWorld::release(Desktop& d, const Event& e, bool dragsIgnored) {
+    const Point p = e.location;
+    bool right = e.type == EventType::rightMouseUp;
+    std::optional<Drag> drag;
+    std::optional<Click> click;
+    {
+        std::lock_guard lock(mutex_);
+        if (!right && drag_ && !dragsIgnored) {
+            drag = drag_;
+            drag_.reset();
+        }
+        if (click_ && click_->right == right) {
+            click = click_;
+            click_.reset();
+        }
+    }
+    if (drag) {
+        if (!drag->pickedUp)
+            return;  // a Command-click
+        DragDrop drop{drag->item, p, hasCommand(e), {}};
+        if (drop.withCommand) {
+            drop.outcome = d.dropStatusItem(drag->item, p);
+        } else {
+            d.putBackStatusItem();
+        }
+        std::lock_guard lock(mutex_);
+        drops_.push_back(std::move(drop));
+        ++dropCount_;
+        if (drops_.size() > kDropLimit)
+            drops_.pop_front();
+        return;
+    }
+    if (click && d.statusItemAt(p) == click->item)
+        d.clickStatusItem(click->item, StatusItemClick{right, true, e.flags});
 }
 
 // Copies for the monitors: the application's own events to its sink, the rest to the global

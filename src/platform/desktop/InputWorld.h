@@ -180,6 +180,11 @@ class InputWorld {
     /// ignored.
     void recognise(Desktop& d, const events::Event& event, bool dragsIgnored,
                    const std::function<bool(ItemId)>& ignoresItem);
+    void press(Desktop& d, const events::Event& event, bool dragsIgnored,
+               const std::function<bool(ItemId)>& ignoresItem);
+    void dragMove(Desktop& d, const events::Event& event, bool dragsIgnored,
+                  const std::function<bool(ItemId)>& ignoresItem);
+    void release(Desktop& d, const events::Event& event, bool dragsIgnored);
     void activateWindowOwnerAt(Desktop& d, Point eventPoint);
     void dispatch(Desktop& d, const events::Event& event);
 

@@ -13,6 +13,7 @@
 #include "platform/display/WindowSnapshot.h"
 #include "platform/events/Event.h"
 #include "platform/foundation/LogStore.h"
+#include "platform/foundation/ProcessContext.h"
 
 namespace tovelin::platform::display {
 
@@ -190,7 +191,9 @@ void Display::addModal(DisplayState& s) {
     } else if (const auto* panel = session->panel()) {
         m.message = panel->message;
         m.prompt = panel->prompt;
-        m.directory = panel->directory;
+        // Where the program names no folder the system's panel opens one of its own choosing
+        // (a folder of the user's home), never a path that cannot be written: here the home.
+        m.directory = panel->directory ? *panel->directory : ProcessContext::current()->home;
         m.nameFieldValue = panel->nameFieldStringValue;
         m.allowsMultipleSelection = panel->allowsMultipleSelection;
     }

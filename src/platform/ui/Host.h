@@ -99,6 +99,10 @@ class Host : public std::enable_shared_from_this<Host> {
     /// The size the root is offered (a window's content size); none: its ideal size.
     void setProposedSize(std::optional<Size> size);
     std::optional<Size> proposedSize() const { return proposedSize_; }
+    /// How far the window's title bar reaches into the offered size from the top: the root is
+    /// laid out below it, and a view that ignores the top safe area and meets it extends up to
+    /// the window's top edge.
+    void setSafeAreaTop(double top);
     /// The root's ideal size (rendering first when dirty): a window sized to its content.
     Size fittingSize();
     /// Applied to the root environment of every render (a window's appearance).
@@ -363,6 +367,7 @@ class Host : public std::enable_shared_from_this<Host> {
     std::unique_ptr<detail::NodeIndex> index_;
     std::unique_ptr<detail::NodeTables> tables_;
     std::optional<Size> proposedSize_;
+    double safeAreaTop_ = 0;
     std::function<void(Environment&)> baseEnvironment_;
     std::shared_ptr<const Environment> rootEnvironment_;
     std::function<void()> dismissAction_;

@@ -56,9 +56,19 @@ void Host::setProposedSize(std::optional<Size> size) {
     scheduleRender();
 }
 
+void Host::setSafeAreaTop(double top) {
+    if (top == safeAreaTop_)
+        return;
+    safeAreaTop_ = top;
+    layoutDirty_ = true;
+    dirty_ = true;
+    scheduleRender();
+}
+
 Size Host::fittingSize() {
     renderIfNeeded();
-    return measureRetained(tree_, {});
+    Size s = measureRetained(tree_, {});
+    return {s.width, s.height + safeAreaTop_};
 }
 
 void Host::setBaseEnvironment(std::function<void(Environment&)> apply) {
@@ -706,9 +716,10 @@ void Host::expandPresentations(Node& n, Node* old, Expansion& ex) {
 // MARK: Layout and its follow-up
 
 void Host::layout() {
-    layoutRetainedTree(tree_, proposedSize_);
-    Rect root =
-        proposedSize_ ? Rect{0, 0, proposedSize_->width, proposedSize_->height} : tree_.rect;
+    layoutRetainedTree(tree_, proposedSize_, safeAreaTop_);
+    Rect root = proposedSize_ ? Rect{0, safeAreaTop_, proposedSize_->width,
+                                     std::max(0.0, proposedSize_->height - safeAreaTop_)}
+                              : tree_.rect;
     // Outer presentations first: an inner one stands where its owner ended up.
     auto& shown = tables_->presentations;
     std::stable_sort(shown.begin(), shown.end(), [](const Node* a, const Node* b) {

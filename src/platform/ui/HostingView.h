@@ -31,6 +31,9 @@ class HostingView : public appkit::ContentView {
 
     Size fittingSize() override { return host_->fittingSize(); }
     void setFrameSize(Size size) override;
+    void setSafeAreaInsets(appkit::EdgeInsets insets) override {
+        host_->setSafeAreaTop(insets.top);
+    }
     Size frameSize() const override { return size_; }
     void layoutSubtreeIfNeeded() override { host_->renderIfNeeded(); }
     void displayIfNeeded() override { host_->renderIfNeeded(); }

@@ -865,18 +865,49 @@ Size measureRetained(const Node& node, Proposal proposal) {
 }
 
 namespace {
-Size layOut(Engine& e, Node& root, std::optional<Size> proposal) {
+bool ignoresTopSafeArea(const Node& n) {
+    for (const auto& m : n.modifiers)
+        if (auto* i = std::get_if<mod::IgnoresSafeArea>(&m); i && contains(i->edges, Edges::top))
+            return true;
+    return false;
+}
+
+/// A view that ignores the top safe area and reaches into it (or meets its edge) runs on up to
+/// the window's top edge, as a background does under a transparent title bar; the views below it
+/// stay where they are.
+void extendIntoTopSafeArea(Engine& e, Node& n, double top) {
+    if (ignoresTopSafeArea(n) && n.rect.minY() <= top + 1e-9 && n.rect.minY() > 0) {
+        Rect r{n.rect.origin.x, 0, n.rect.size.width, n.rect.size.height + n.rect.minY()};
+        e.place(n, r, Ctx::none);
+        return;
+    }
+    for (Node& c : n.children)
+        extendIntoTopSafeArea(e, c, top);
+    for (auto& m : n.modifiers) {
+        if (auto* b = std::get_if<mod::Background>(&m); b && b->content) {
+            extendIntoTopSafeArea(e, *b->content, top);
+        } else if (auto* o = std::get_if<mod::Overlay>(&m); o && o->content) {
+            extendIntoTopSafeArea(e, *o->content, top);
+        }
+    }
+}
+
+Size layOut(Engine& e, Node& root, std::optional<Size> proposal, double safeAreaTop = 0) {
     Proposal p;
     if (proposal)
-        p = {proposal->width, proposal->height};
+        p = {proposal->width, std::max(0.0, proposal->height - safeAreaTop)};
     Size s = e.size(root, p, Ctx::none);
     Rect r{0, 0, s.width, s.height};
     if (proposal) {
-        // The root stands in the middle of the space it was offered, as in a window.
+        // The root stands in the middle of the space it was offered, as in a window: below the
+        // title bar, and a root taller than that space overhangs it evenly, never the window's
+        // top.
         r.origin = {std::max(0.0, (proposal->width - s.width) / 2),
-                    std::max(0.0, (proposal->height - s.height) / 2)};
+                    std::max(0.0, safeAreaTop + (*p.height - s.height) / 2)};
     }
     e.place(root, r, Ctx::none);
+    if (proposal && safeAreaTop > 0)
+        extendIntoTopSafeArea(e, root, safeAreaTop);
     return s;
 }
 
@@ -906,9 +937,9 @@ Size layoutTree(Node& root, std::optional<Size> proposal) {
     return s;
 }
 
-Size layoutRetainedTree(Node& root, std::optional<Size> proposal) {
+Size layoutRetainedTree(Node& root, std::optional<Size> proposal, double safeAreaTop) {
     Engine e(true);
-    return layOut(e, root, proposal);
+    return layOut(e, root, proposal, safeAreaTop);
 }
 
 void placePresentation(const Node& owner, Node& presented, const Rect& root) {

@@ -79,7 +79,9 @@ Size measureNode(const Node& node, Proposal proposal);
 
 /// The same for a host's retained tree, reusing what the nodes kept; presentations are placed
 /// one by one with `placePresentation` (outer ones first).
-Size layoutRetainedTree(Node& root, std::optional<Size> proposal);
+/// `safeAreaTop`: how far a title bar over the content reaches down into the proposal; the root
+/// is offered what lies below it.
+Size layoutRetainedTree(Node& root, std::optional<Size> proposal, double safeAreaTop = 0);
 Size measureRetained(const Node& node, Proposal proposal);
 void placePresentation(const Node& owner, Node& presented, const Rect& root);
 

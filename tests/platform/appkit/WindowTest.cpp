@@ -2,6 +2,8 @@
 // key and main status, closing, and a hosted root view.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,52 @@ TEST_F(WindowTest, HostedViewSizesTheWindowAndClosesIt) {
     EXPECT_TRUE(quit.has_value());
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(w->isVisible());
+}
+
+// Content that runs under a title bar stays below it, as a Mac's safe area keeps it: only a view
+// that ignores the top safe area (a background) reaches the window's top edge.
+TEST_F(WindowTest, ContentUnderATitleBarStartsBelowIt) {
+    struct Row {
+        const char* name;
+        std::uint64_t style;
+        std::optional<double> rootHeight;  // fixed, or none to fill the window
+        double headingTop, backgroundTop, passiveTop;
+    };
+    const std::uint64_t fullSize = WindowStyle::titled | WindowStyle::fullSizeContentView;
+    for (const Row& row : {
+             Row{"a title bar above the content", WindowStyle::titled, std::nullopt, 0, 0, 0},
+             Row{"full-size content fills the rest", fullSize, std::nullopt, 28, 0, 28},
+             Row{"a root as tall as the window overhangs evenly", fullSize, 200, 14, 0, 14},
+             Row{"no title bar, nothing to keep clear of", WindowStyle::fullSizeContentView,
+                 std::nullopt, 0, 0, 0},
+         }) {
+        SCOPED_TRACE(row.name);
+        auto controller = std::make_shared<ui::HostingController>(
+            ui::Component("Page", [height = row.rootHeight](ui::Scope&) {
+                using namespace ui;
+                return VStack(Text("Heading"), Spacer())
+                    .frame(mod::Frame{
+                        .width = 300,
+                        .height = height,
+                        .maxHeight = height ? height
+                                            : std::optional<double>(
+                                                  std::numeric_limits<double>::infinity())})
+                    .background(Fill(Color::black()).ignoresSafeArea(Edges::all).testId("under"))
+                    .overlay(Fill(Color::clear()).testId("passive"));
+            }));
+        auto w = Window::make({0, 0, 300, 200}, row.style);
+        w->setContentViewController(controller);
+        w->makeKeyAndOrderFront();
+        auto ui = ui::inspect(*w);
+        ASSERT_TRUE(ui);
+        EXPECT_NEAR(ui->find("Heading").frame().minY(), row.headingTop, 1e-9);
+        Rect under = ui->find(ui::by::id("under")).frame();
+        Rect passive = ui->find(ui::by::id("passive")).frame();
+        EXPECT_NEAR(under.minY(), row.backgroundTop, 1e-9);
+        EXPECT_NEAR(passive.minY(), row.passiveTop, 1e-9);
+        EXPECT_NEAR(under.maxY(), passive.maxY(), 1e-9);  // it grows upward only
+        w->close();
+    }
 }
 
 TEST_F(WindowTest, TheWindowServersEventsReachTheViewUnderThePointer) {
