@@ -347,7 +347,9 @@ TEST_F(LayoutsSurviveTest, IconsLaunchedRightOfAMainIconDraggedFarLeftAreNoDrift
     ASSERT_TRUE(dropped.housing);
     ASSERT_FALSE(dropped.main->underHousing);
     launchNewcomer(desktop.desktop(), dropped.main->frame.minX() - dropped.housing->maxX() + 12);
-    desktop.runFor(2);
+    // The kill comes before the program judges the housing again, a second after the arrival:
+    // the next start finds the main icon under it.
+    desktop.runFor(0.5);
     const MenuBarTruth before = truth();
     ASSERT_TRUE(before.main->underHousing);
     const IconTruth* leftMostVisible = nullptr;
@@ -599,6 +601,49 @@ TEST_F(LayoutsSurviveTest, AfterAWholeDesktopRestartNothingVisibleRestsUnderTheH
     EXPECT_EQ(covered, std::vector<std::string>{});
     EXPECT_FALSE(after.main->underHousing);
     EXPECT_GE(after.separator->frame.minX(), after.housing->maxX());
+}
+
+// Applications launched while the icons are hidden put their icons next to the system items and
+// push the Visible icons left, under the camera housing. The program judges the housing again
+// once the bar settles after each arrival: no Visible icon rests under it, it says so in its log,
+// no hidden icon comes into sight meanwhile, and it takes out of Visible only what the housing
+// covers (shown again, no icon that left Visible stands clear of the housing).
+TEST_F(LayoutsSurviveTest, IconsArrivingWhileHiddenLeaveNothingVisibleUnderTheHousing) {
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    for (int n = 0; n < 10; ++n) {
+        platform::desktop::ApplicationSpec app;
+        app.id = "com.example.arrival" + std::to_string(n);
+        app.bundleIdentifier = app.id;
+        platform::desktop::StatusItemSpec icon;
+        icon.identifier = app.id + ".icon";
+        icon.width = 30;
+        desktop.desktop().launch(app, {icon});
+        EXPECT_EQ(watchHidden(1.5), "none") << app.id;
+    }
+    EXPECT_EQ(watchHidden(6), "none");
+    MenuBarTruth after = truth();
+    std::vector<std::string> covered;
+    for (const auto& icon : after.icons)
+        if (icon.section == Section::visible && icon.underHousing)
+            covered.push_back(icon.name);
+    EXPECT_EQ(covered, std::vector<std::string>{});
+    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", "The camera housing covers"));
+
+    person::click(after.main->frame.center());
+    desktop.runFor(2);
+    ASSERT_NE(state(), HidingState::hidden);
+    after = truth();
+    for (const auto& icon : after.icons) {
+        auto before = sections.find(icon.name);
+        if (before == sections.end() || before->second != Section::visible ||
+            icon.section == Section::visible)
+            continue;
+        EXPECT_LT(icon.frame.minX(), after.housing->maxX())
+            << icon.name << " left Visible though it stands clear of the housing";
+    }
 }
 
 // Icons launched next to the system items push the main icon left until it stands just right of

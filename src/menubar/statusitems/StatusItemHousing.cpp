@@ -215,6 +215,38 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(
     }
 }
 
+namespace {
+
+/// The body of `scheduleHousingCheck`: a second's wait for the bar to take the change, then the
+/// housing judged on the settled bar, put off (up to a minute) while a move or a recovery runs.
+platform::Async<void> judgeHousingAfterChange(std::weak_ptr<MenuBarManager> weak,
+                                              std::uint64_t generation, std::string reason) {
+    (void)co_await platform::sleep(platform::seconds(1));
+    for (int waited = 0; waited < 60; ++waited) {
+        auto manager = weak.lock();
+        if (!manager)
+            co_return;
+        MenuBarStatusItemRecoveryWorkflow& recovery = manager->statusItemRecoveryWorkflow();
+        if (recovery.housingCheckGeneration != generation)
+            co_return;
+        if (!manager->moveTaskCoordinator().isMoveRunning() &&
+            !manager->isExecutingStatusItemRecovery && manager->statusBarControllerStorage) {
+            if (recovery.housingOverflowNow())
+                (void)co_await recovery.clearCameraHousing(reason);
+            co_return;
+        }
+        manager.reset();
+        (void)co_await platform::sleep(platform::seconds(1));
+    }
+}
+
+}  // namespace
+
+void MenuBarStatusItemRecoveryWorkflow::scheduleHousingCheck(std::string reason) {
+    platform::spawn(judgeHousingAfterChange, manager.weak_from_this(), ++housingCheckGeneration,
+                    std::move(reason));
+}
+
 platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std::string reason) {
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
     if (!housingOverflowNow())
