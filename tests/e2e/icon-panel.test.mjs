@@ -164,6 +164,17 @@ test("the group tabs' row scrolls to its last tab while + Custom stays put", asy
   assert.deepEqual(await overlappingTexts(iconPanel()), []);
 });
 
+test("a tile's tooltip shows when the pointer rests on it and leaves with the pointer", async () => {
+  const tooltip = page.locator(".tooltip");
+  const at = await centre(drawn("DropSync"));
+  await page.mouse.move(at.x, at.y - 20);
+  await tooltip.filter({ hasText: /^DropSync$/ }).waitFor({ timeout: 5000 });
+  // Onto the footer's count, which has no tooltip: it is gone.
+  const off = await centre(footer());
+  await page.mouse.move(off.x, off.y);
+  await tooltip.waitFor({ state: "detached", timeout: 5000 });
+});
+
 test("a tile dragged onto the Visible tab brings its icon into the visible menu bar", async () => {
   const from = await centre(drawn("QuickNote"));
   const to = await centre(drawn("Visible"));
