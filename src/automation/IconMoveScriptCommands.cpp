@@ -6,6 +6,7 @@
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
+#include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "platform/foundation/Logger.h"
@@ -53,6 +54,38 @@ std::optional<ScriptIconEntry> lookUp(const std::string& identifier) {
     return findScriptIcon(identifier, resolveScriptIconForMove(identifier));
 }
 
+/// Whether the menu bar itself shows the icon in `zone` now: its frame against our separators'
+/// live frames. A listing may be a few seconds old, or taken while our items were recreated; and
+/// while the icons are hidden nothing tells Always Hidden from Hidden. Without that word the
+/// move is made, and the engine's move tells.
+bool standsInZoneNow(const RunningApp& app, ScriptIconZone zone) {
+    MenuBarFailedMoveRestore::Icon icon;
+    icon.bundleID = app.bundleId;
+    icon.menuExtraId = app.menuExtraIdentifier;
+    icon.statusItemIndex = app.statusItemIndex;
+    using Zone = MenuBarFailedMoveRestore::Zone;
+    const Zone wanted = zone == ScriptIconZone::visible  ? Zone::visible
+                        : zone == ScriptIconZone::hidden ? Zone::hidden
+                                                         : Zone::alwaysHidden;
+    return onScriptMainThread([&icon, wanted] {
+        AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+        return MenuBarFailedMoveRestore::zoneNow(*MenuBarManager::shared(), icon) == wanted;
+    });
+}
+
+/// The move that takes the icon to `target` from wherever it stands.
+ScriptMoveRoute routeInto(ScriptIconZone target) {
+    switch (target) {
+        case ScriptIconZone::visible:
+            return ScriptMoveRoute::hiddenToVisible;
+        case ScriptIconZone::hidden:
+            return ScriptMoveRoute::visibleToHidden;
+        case ScriptIconZone::alwaysHidden:
+            break;
+    }
+    return ScriptMoveRoute::intoAlwaysHidden;
+}
+
 // Reads the direct parameter as the hide and show commands do: a text, then not blank.
 std::optional<std::string> hideShowIdentifier(TovelinScriptCommand& command) {
     auto given = platform::appkit::scriptText(command.directParameter());
@@ -76,7 +109,8 @@ MoveOutcome fromMoveResult(const ScriptTaskResult& result) {
     if (!result.value)
         return failedWith(result.moveStarted ? MoveFailure::timedOut : MoveFailure::notStarted);
     if (!*result.value)
-        return failedWith(MoveFailure::failed);
+        return failedWith(MoveFailure::failed,
+                          AccessibilityMenuBarMoveFailureStore::shared()->consume());
     return {true, false, std::nullopt, std::nullopt};
 }
 
@@ -84,7 +118,8 @@ MoveOutcome requestScriptHide(const std::string& identifier) {
     auto found = lookUp(identifier);
     if (!found)
         return failedWith(MoveFailure::notFound);
-    if (found->zone == ScriptIconZone::alwaysHidden) {
+    if (found->zone == ScriptIconZone::alwaysHidden &&
+        standsInZoneNow(found->app, ScriptIconZone::alwaysHidden)) {
         keepInAlwaysHidden(found->app);
         return {true, true, std::nullopt, std::nullopt};
     }
@@ -120,7 +155,7 @@ bool reportHideShow(TovelinScriptCommand& command, const MoveOutcome& outcome,
             command.fail(ScriptCommandMessages::moveNotStarted);
             break;
         case MoveFailure::failed:
-            reportIconMoveFailed(command, identifier, destination, std::nullopt);
+            reportIconMoveFailed(command, identifier, destination, outcome.failureReason);
             break;
     }
     return false;
@@ -155,30 +190,8 @@ ScriptTaskResult runScriptZoneMoveTask(const RunningApp& icon, ScriptIconZone so
             kLog.error("AppleScript move-to-always-hidden direct drag failed");
         return result;
     }
-    return runScriptMove(*routeBetween(source, target), icon);
-}
-
-bool verifyScriptMoveFallback(const std::string& identifier, ScriptIconZone target) {
-    onScriptMainThread(
-        [] { AccessibilityService::shared()->invalidateMenuBarItemPositionCache(); });
-    auto found = findScriptIcon(identifier, refreshedScriptIconEntries(true, 2.5));
-    if (!found) {
-        kLog.error("AppleScript move fallback could not resolve exact icon after failed move");
-        return false;
-    }
-    const std::string targetText(scriptIconZoneRawValue(target));
-    if (found->zone == target) {
-        kLog.info(
-            "AppleScript move fallback accepted fresh exact-zone verification for "
-            "target=%{public}s",
-            targetText);
-        return true;
-    }
-    kLog.error(
-        "AppleScript move fallback exact-zone check failed: expected=%{public}s "
-        "actual=%{public}s",
-        targetText, std::string(scriptIconZoneRawValue(found->zone)));
-    return false;
+    const auto route = routeBetween(source, target);
+    return runScriptMove(route ? *route : routeInto(target), icon);
 }
 
 MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone target) {
@@ -191,19 +204,16 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
         identifier, std::string(scriptIconZoneRawValue(found->zone)),
         std::string(scriptIconZoneRawValue(target)));
     if (found->zone == target) {
-        if (target == ScriptIconZone::alwaysHidden)
-            keepInAlwaysHidden(found->app);
-        return {true, true, std::nullopt, std::nullopt};
+        if (standsInZoneNow(found->app, target)) {
+            if (target == ScriptIconZone::alwaysHidden)
+                keepInAlwaysHidden(found->app);
+            return {true, true, std::nullopt, std::nullopt};
+        }
+        kLog.info("AppleScript move target zone %{public}s not confirmed by the menu bar; moving",
+                  std::string(scriptIconZoneRawValue(target)));
     }
-    auto result = runScriptZoneMoveTask(found->app, found->zone, target);
-    if (!result.value)
-        return fromMoveResult(result);
-    if (*result.value)
-        return {true, false, std::nullopt, std::nullopt};
-    auto reason = AccessibilityMenuBarMoveFailureStore::shared()->consume();
-    if (verifyScriptMoveFallback(identifier, target))
-        return {true, false, std::nullopt, std::nullopt};
-    return failedWith(MoveFailure::failed, std::move(reason));
+    // The engine's answer is the menu bar's: every icon's section read after the move settled.
+    return fromMoveResult(runScriptZoneMoveTask(found->app, found->zone, target));
 }
 
 }  // namespace
@@ -223,6 +233,8 @@ platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon,
     // nothing any more.
     if (!manager || platform::isCancelled())
         co_return false;
+    // Whatever an earlier move left unread explains nothing of this one.
+    AccessibilityMenuBarMoveFailureStore::shared()->clear();
     bool started = false;
     switch (route) {
         case ScriptMoveRoute::intoAlwaysHidden:
@@ -253,8 +265,13 @@ platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon,
             break;
         }
     }
-    if (!started)
+    if (!started) {
+        AccessibilityMenuBarMoveFailureStore::shared()->record(
+            icon.uniqueId() +
+            " could not be moved now: the menu bar is not ready for a move (another move, a "
+            "reveal or Tovelin's start-up is under way)");
         co_return false;
+    }
     auto move = manager->activeMoveTask;
     manager.reset();
     if (!move.valid())

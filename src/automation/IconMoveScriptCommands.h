@@ -4,12 +4,13 @@
 // Hidden into Visible) and the three zone moves ("move icon to visible", "… to hidden", "… to
 // always hidden"), which take an icon from wherever it is. Each looks the icon up by its
 // identifier, hands one move to the icon move engine with the origin appleScriptUserAction
-// through the script move task, waits at most 9 s and answers true, or false with error -2700
-// and a sentence saying what to do next. The 9 s include waiting for another move under way to
-// end: when they pass, the command's own move is cancelled, or, when it had not started yet, it
-// never starts, and the other move goes on. A zone move that the engine reports as failed still
-// succeeds when a fresh scan finds the icon in the target zone; its message carries the engine's
-// last drag-failure reason.
+// through the script move task, waits at most 9 s and answers true, or false with error -2700,
+// the engine's reason (naming the icons) and a sentence saying what to do next. The 9 s include
+// waiting for another move under way to end: when they pass, the command's own move is
+// cancelled, or, when it had not started yet, it never starts, and the other move goes on. The
+// engine's answer is what the menu bar shows once the move settled, every icon's section read;
+// an icon that the listing puts in the zone asked already is answered without a move only when
+// the menu bar itself shows it there now.
 //
 // The commands may be called on any thread; the lookup, the settings changes and the moves run
 // on the main thread, and the waits block the calling thread (spinning the loop on main).

@@ -285,6 +285,9 @@ TEST_F(LayoutsSurviveTest, TheAlwaysHiddenSectionSwitchedOnAsADropSettlesSurvive
     launch();
     person::commandDrag(centre("com.example.weatherly.temp"), justRightOf(*truth().separator));
     desktop.runFor(0.02);
+    // The always-hidden separator where an earlier arrangement left it, amid the Hidden icons.
+    StatusBarController::setPreferredPosition(
+        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
     settings.alwaysHiddenSectionEnabled = true;
     manager().settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
     desktop.runFor(2);

@@ -56,6 +56,11 @@ class ScriptCommandsTest : public ::testing::Test {
         StatusBarController::setPreferredPosition(180, StatusBarController::mainAutosaveName());
         StatusBarController::setPreferredPosition(400,
                                                   StatusBarController::separatorAutosaveName());
+        // The always-hidden separator where an earlier arrangement left it: icons left of it,
+        // unpinned, stand in Always Hidden.
+        if (alwaysHiddenSection)
+            StatusBarController::setPreferredPosition(
+                482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
         program.launch();
         desktop.runFor(6);
     }

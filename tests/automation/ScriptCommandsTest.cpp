@@ -120,10 +120,10 @@ TEST_F(ScriptCommandsTest, HideAndShowIconGoInAndOutOfAlwaysHidden) {
     EXPECT_EQ(sectionOf(icon), Section::visible);
 }
 
-// The Always Hidden section, switched on, took Hidden icons left of its separator without pinning
-// them. While the icons are hidden such an icon is told from a Hidden one by where it stands, not
-// by a pin: the listing shows it in Always Hidden, a move to Hidden moves it, and a show finds it
-// there.
+// Icons stand in Always Hidden, left of its separator, without a pin (an earlier arrangement left
+// them there). While the icons are hidden such an icon is told from a Hidden one by where it
+// stands, not by a pin: the listing shows it in Always Hidden, a move to Hidden moves it, and a
+// show finds it there.
 TEST_F(ScriptCommandsTest, AnUnpinnedAlwaysHiddenIconIsNotTakenForHiddenWhileTheIconsAreHidden) {
     launch(true);
     auto alwaysHidden = named(Section::alwaysHidden);
@@ -148,12 +148,40 @@ TEST_F(ScriptCommandsTest, AnUnpinnedAlwaysHiddenIconIsNotTakenForHiddenWhileThe
     // Hidden now, it is where a second move to Hidden leaves it.
     const auto before = truth().icon(moved)->frame;
     EXPECT_EQ(text(run({"move icon to hidden", movedId})), "true");
+    desktop.runFor(1);
     EXPECT_EQ(truth().icon(moved)->frame, before);
 
     // A show takes it for what it is (whether the drag out to Visible then finds room is the move
     // engine's affair).
     EXPECT_EQ(text(run({"show icon", shownId})).find("is not currently in Always Hidden"),
               std::string::npos);
+}
+
+// A listing a moment old says an icon is Hidden, but its owner has since put it back in the bar
+// under another name, right of our separator: the menu bar shows it Visible, and nothing told
+// Tovelin. "true" to a move to Hidden must mean that it stands in Hidden, with every other icon
+// where it stood, and that a kill -9 right after the answer takes none of that back.
+TEST_F(ScriptCommandsTest, ATrueAnswerIsWhatTheMenuBarShowsAndOutlivesAKill) {
+    launch();
+    const auto hidden = named(Section::hidden);
+    ASSERT_FALSE(hidden.empty());
+    const std::string icon = hidden.front(), id = idOf(icon);
+    (void)zoneLines();  // the listing the script read
+    const std::string bundle = id.substr(0, id.find("::"));
+    desktop.desktop().preferences()->setApplicationValue(
+        bundle, "NSStatusItem Preferred Position Recreated", platform::PropertyList(300.0));
+    desktop.desktop().setAutosaveName(desktop.item(icon), std::string("Recreated"));
+    desktop.runFor(0.2);
+    ASSERT_EQ(sectionOf(icon), Section::visible);
+    auto expected = truth().sections();
+
+    EXPECT_EQ(text(run({"move icon to hidden", id})), "true");
+    expected[icon] = Section::hidden;
+    EXPECT_EQ(truth().sections(), expected);
+    program.kill();
+    program.launch();
+    desktop.runFor(6);
+    EXPECT_EQ(truth().sections(), expected);
 }
 
 TEST_F(ScriptCommandsTest, ReordersPlaceTheIconRightNextToItsTarget) {
@@ -255,7 +283,8 @@ TEST_F(ScriptCommandsTest, AFailedDragIsReportedAndLeavesTheIconWhereItWas) {
     auto input = platform::desktop::InputWorld::of(desktop.desktopPointer());
     using platform::events::EventTapLocation;
 
-    // The drag never picks the icon up: the fresh scan finds it still Visible.
+    // The drag never picks the icon up: the menu bar shows it still Visible, and the answer says
+    // so, naming it.
     input->ignoreCommandDragsOf(desktop.item(icon),
                                 {EventTapLocation::hid, EventTapLocation::session});
     auto failed = run({"move icon to hidden", id});
@@ -267,9 +296,11 @@ TEST_F(ScriptCommandsTest, AFailedDragIsReportedAndLeavesTheIconWhereItWas) {
     EXPECT_TRUE(text(failed).ends_with(
         " If this happened right after wake or a display change, wait a moment and try again. "
         "Use 'list icon zones' to confirm the identifier, then try again."));
-    EXPECT_TRUE(
-        logged("AppleScript move fallback exact-zone check failed: expected=hidden "
-               "actual=visible"));
+    EXPECT_NE(text(failed).find("Reason: " + id +
+                                " did not reach the Hidden section: it stands in the Visible "
+                                "section."),
+              std::string::npos)
+        << text(failed);
     EXPECT_FALSE(AccessibilityMenuBarMoveFailureStore::shared()->consume()) << "taken";
     desktop.runFor(2);
     EXPECT_EQ(sectionOf(icon), Section::visible);

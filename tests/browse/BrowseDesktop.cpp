@@ -8,6 +8,7 @@
 #include "browse/SearchWindowController.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Application.h"
 #include "platform/events/Event.h"
 #include "platform/runtime/Registry.h"
@@ -68,6 +69,10 @@ BrowseDesktopTest::BrowseDesktopTest(platform::desktop::Scenario scenario)
     stored.hasCompletedOnboarding = true;
     stored.hasCompletedHealthWizard = true;
     stored.rehideDelay = 5;
+    // The always-hidden separator where an earlier arrangement left it, right of Deep: the
+    // section, whenever it is on, holds Deep.
+    StatusBarController::setPreferredPosition(
+        10000, StatusBarController::alwaysHiddenSeparatorAutosaveName());
 }
 
 BrowseDesktopTest::~BrowseDesktopTest() {

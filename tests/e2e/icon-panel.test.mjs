@@ -70,8 +70,8 @@ after(async () => {
 test("Option-click opens the Icon Panel with the hidden icons drawn with their images", async () => {
   await optionClick(mainIcon());
   await iconPanel().waitFor({ timeout: 10000 });
-  // The hidden icons stand on two tabs: Hidden, and Always Hidden for those left of its
-  // separator, as the zone listing has them.
+  // Opening the panel switched the Always Hidden section on, and its new separator took no icon
+  // along: its tab is empty, and every hidden icon stands on the Hidden tab.
   const tab = async name => {
     await clickAt(drawn(name));
     await footer().filter({ hasText: new RegExp(`^\\d+ ${name.toLowerCase()}$`) })
@@ -84,8 +84,11 @@ test("Option-click opens the Icon Panel with the hidden icons drawn with their i
     assert.ok(names.length >= 1 && names.length <= count, `${count}: ${JSON.stringify(shown)}`);
     return shown;
   };
-  const shown = [...await tab("Always Hidden"), ...await tab("Hidden")];
-  for (const name of ["DropSync", "QuickNote", "SafeTunnel", "SnapIt", "KeyVault"]) {
+  await clickAt(drawn("Always Hidden"));
+  await drawn("0 always hidden").waitFor({ timeout: 10000 });
+  await drawn("Nothing is in the always-hidden zone.").waitFor({ timeout: 10000 });
+  const shown = await tab("Hidden");
+  for (const name of ["DropSync", "QuickNote", "SafeTunnel"]) {
     const tile = shown.find(t => t.name === name);
     assert.ok(tile, `${name} among ${JSON.stringify(shown)}`);
     assert.ok(tile.image, `${name} is drawn with its image`);

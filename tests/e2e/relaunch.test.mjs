@@ -92,7 +92,9 @@ test("a relaunch puts every icon back in the section the person left it in", asy
   await waitForSections(page, s => s.icons["Weatherly 12°"]?.section === "Visible");
   await menuBarSettled(page);
 
-  // The Icon Panel, opened with Option and closed with Escape, hides the icons again.
+  // The Icon Panel, opened with Option and closed with Escape, hides the icons again; the Always
+  // Hidden section it switched on took no icon along.
+  const beforePanel = sections(await desktopState(page));
   const at = await centre(mainIcon);
   await page.keyboard.down("Alt");
   await page.mouse.click(at.x, at.y);
@@ -102,8 +104,10 @@ test("a relaunch puts every icon back in the section the person left it in", asy
   const arranged = await waitForSections(page, s => s.hidden);
   await menuBarSettled(page);
   const before = sections(await desktopState(page));
-  assert.deepEqual(Object.values(before.icons).filter(i => i.section === "Always Hidden").length > 0,
-    true, `the Icon Panel switched Always Hidden on: ${JSON.stringify(arranged)}`);
+  const carried = Object.entries(beforePanel.icons)
+    .filter(([name, icon]) => before.icons[name]?.section !== icon.section)
+    .map(([name, icon]) => `${name}: ${icon.section} → ${before.icons[name]?.section}`);
+  assert.deepEqual(carried, [], `the Icon Panel's new section took no icon: ${JSON.stringify(arranged)}`);
   await page.close();
 
   // SIGTERM, then a start on the same home: the simulated Mac starts again with it.

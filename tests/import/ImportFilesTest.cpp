@@ -209,8 +209,9 @@ class ImportFilesTest : public MoveScenarioTest {
     /// kept, they stay out of sight when the hidden icons show; turned off, they join Hidden.
     void iceAsksBeforeTheSectionGoes() {
         start();
-        intoAlwaysHidden("com.example.lingo.translate");
-        intoAlwaysHidden("com.example.snapit.capture");
+        // Two icons that stand right of the camera housing while every section is shown.
+        intoAlwaysHidden("com.example.dropsync.status");
+        intoAlwaysHidden("com.example.quicknote.menu");
         const std::vector<std::string> held = alwaysHiddenNames();
         ASSERT_GE(held.size(), 2u);
         openSettings();

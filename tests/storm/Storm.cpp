@@ -18,6 +18,7 @@
 #include "app/TovelinControlService.h"
 #include "browse/SearchService.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
 #include "menubar/move/MenuBarIconReorderWorkflow.h"
@@ -908,9 +909,25 @@ std::vector<std::string> changedSections(
 /// Judges a zone move the person asked for (through the queue, or in the browse window `where`
 /// names): a move reported successful puts the icon in the section asked (the person's new
 /// arrangement); one reported failed, or none started, changes no section.
+/// Whether a camera-housing repair began or ended since the log held `mark` entries. It moves the
+/// separator right of the housing and hides the Visible icons the housing covered, saying so:
+/// the housing forced that change, not a move (the sections' check takes its arrangement).
+bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
+    if (rig.housingRepairBeganSince(mark))
+        return true;
+    const auto fresh = static_cast<std::size_t>(
+        std::min<std::uint64_t>(rig.logs->appendedCount() - mark, rig.logs->capacity()));
+    for (const auto& entry : rig.logs->latest(fresh))
+        if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
+            entry.composedMessage.starts_with("Moved the separator right of the camera"))
+            return true;
+    return false;
+}
+
+/// `logMark` is the log's length when `before` was read.
 std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTruth& icon,
                           Section from, Section to, const std::map<std::string, Section>& before,
-                          std::optional<bool> moved) {
+                          std::optional<bool> moved, std::uint64_t logMark) {
     const auto after = rig.truth().sections();
     const std::string what =
         fmt::format("{}a move of {} from {} to {}: {}", where.empty() ? "" : where + ": ",
@@ -940,12 +957,57 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
                                                   return (name != icon.name || !moved) &&
                                                          hideAllOtherPuts(rig, name, section);
                                               });
-               !changed.empty()) {
+               !changed.empty() && !housingRepairRanSince(rig, logMark)) {
         rig.fail("a move reported failed changes no section",
                  fmt::format("{}, but {}", what, joined(changed)));
     }
     rig.pinsChanged();
     return what;
+}
+
+/// What a zone move the storm asked answered: what it did, whether it started and moved, and the
+/// reason a failed one gave (the failure store's, or the script's answer).
+struct AskedMove {
+    std::string what;
+    /// The icon as the scan names it.
+    std::string identity;
+    std::optional<bool> moved;
+    std::string reason;
+};
+
+/// The person asks for the zone move of `icon` from `from` to `to` (a browse view's "Move to
+/// …"), through the move queue; judged as every move the person asks is judged.
+AskedMove askQueueMove(Rig& rig, const test::IconTruth& icon, Section from, Section to) {
+    auto app = scannedAs(scan(rig), icon);
+    if (!app || !rig.running())
+        return {};
+    const auto before = rig.truth().sections();
+    const std::uint64_t logMark = rig.logs->appendedCount();
+    rig.disturbed();
+    rig.housingCheckDue = false;
+    ++rig.figures.movesAsked;
+    if (rig.armFault)
+        rig.armFault(icon);
+    const auto pointerBefore = rig.personsPointer();
+    auto moved = std::make_shared<std::optional<bool>>();
+    auto done = std::make_shared<bool>(false);
+    platform::spawn(zoneMove, std::weak_ptr<MenuBarManager>(rig.manager()), *app,
+                    *zoneMoveRequest(from, to), moved, done);
+    rig.shieldMayBeUp = true;
+    serve(rig, "a zone move", done, 0.5);
+    rig.shieldMayBeUp = false;
+    // The pin the move settled is the person's at once (a failed move out of Always Hidden pins
+    // its icon, which stayed there): the bar may be judged quiet while the drags are awaited.
+    rig.pinsChanged();
+    // The move's pin (into Always Hidden) or unpin is the person's at once (the judge takes it):
+    // waiting out a stalled drag's end below samples the bar, and a quiet check then must already
+    // know it.
+    AskedMove asked{judgeZoneMove(rig, "", icon, from, to, before, *moved, logMark),
+                    app->uniqueId(), *moved,
+                    AccessibilityMenuBarMoveFailureStore::shared()->consume().value_or("")};
+    rig.moveEnded(asked.what, pointerBefore);
+    rig.pinsChanged();
+    return asked;
 }
 
 /// The person asks for a zone move (a browse view's "Move to …"): an icon of one section to
@@ -969,34 +1031,7 @@ std::string moveThroughTheQueue(Rig& rig, const std::vector<double>& a) {
             candidates.push_back(&icon);
     if (candidates.empty())
         return "";
-    const test::IconTruth icon = *candidates[pick(a[2], candidates.size())];
-    auto app = scannedAs(scan(rig), icon);
-    if (!app || !rig.running())
-        return "";
-    const auto before = rig.truth().sections();
-    rig.disturbed();
-    rig.housingCheckDue = false;
-    ++rig.figures.movesAsked;
-    if (rig.armFault)
-        rig.armFault(icon);
-    const auto pointerBefore = rig.personsPointer();
-    auto moved = std::make_shared<std::optional<bool>>();
-    auto done = std::make_shared<bool>(false);
-    platform::spawn(zoneMove, std::weak_ptr<MenuBarManager>(rig.manager()), *app,
-                    *zoneMoveRequest(from, to), moved, done);
-    rig.shieldMayBeUp = true;
-    serve(rig, "a zone move", done, 0.5);
-    rig.shieldMayBeUp = false;
-    // The pin the move settled is the person's at once (a failed move out of Always Hidden pins
-    // its icon, which stayed there): the bar may be judged quiet while the drags are awaited.
-    rig.pinsChanged();
-    // The move's pin (into Always Hidden) or unpin is the person's at once (the judge takes it):
-    // waiting out a stalled drag's end below samples the bar, and a quiet check then must already
-    // know it.
-    const std::string what = judgeZoneMove(rig, "", icon, from, to, before, *moved);
-    rig.moveEnded(what, pointerBefore);
-    rig.pinsChanged();
-    return what;
+    return askQueueMove(rig, *candidates[pick(a[2], candidates.size())], from, to).what;
 }
 
 /// The person reorders an icon next to another of the same section (a browse view's drop).
@@ -1067,25 +1102,43 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
     return what;
 }
 
+/// The Always Hidden section was switched on (by the person, or by the Icon Panel as it opens): its
+/// new separator takes no icon along, on the notched laptop too.
+void alwaysHiddenSwitchedOn(Rig& rig, const std::map<std::string, Section>& before,
+                            const std::string& what) {
+    rig.advance(2);
+    if (auto changed = changedSections(
+            before, rig.truth().sections(),
+            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+        !changed.empty())
+        rig.fail("the Always Hidden section switched on takes no icon along",
+                 fmt::format("{}, but {}", what, joined(changed)));
+}
+
 /// The person switches the Always Hidden section on or off. Switched on, its separator starts
-/// left of every icon, or on a notched screen right of the camera housing (yet left of the
-/// separator), taking the Hidden icons left of it; switched off, its icons join Hidden: the
-/// person's new arrangement.
+/// where no icon changes section; switched off, its icons join Hidden: the person's new
+/// arrangement.
 std::string switchAlwaysHidden(Rig& rig, const std::vector<double>&) {
     if (!rig.running())
         return "";
     auto m = rig.manager();
     const bool on = !m->settings.peek().alwaysHiddenSectionEnabled;
+    const std::string what = on ? "the Always Hidden section on" : "the Always Hidden section off";
+    const auto before = rig.truth().sections();
     rig.disturbed();
     m->settings.modify([on](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = on; });
+    if (on) {
+        alwaysHiddenSwitchedOn(rig, before, what);
+        return what;
+    }
     rig.advance(2);
     for (const auto& [icon, section] : rig.truth().sections()) {
         auto it = rig.expected.find(icon);
-        if (it != rig.expected.end() && it->second != Section::visible &&
-            section != Section::visible)
+        if (it != rig.expected.end() && it->second == Section::alwaysHidden &&
+            section == Section::hidden)
             it->second = section;
     }
-    return on ? "the Always Hidden section on" : "the Always Hidden section off";
+    return what;
 }
 
 /// The person pins an icon that stands in Always Hidden (as a script's pin command does: the
@@ -1243,18 +1296,6 @@ bool scrollIntoSight(Rig& rig, platform::appkit::Window& window, const std::stri
     return false;
 }
 
-/// The Always Hidden section was switched on (the Icon Panel does so when it opens): icons it
-/// takes from Hidden are the person's new arrangement, as when the person switches it on.
-void alwaysHiddenSwitchedOn(Rig& rig) {
-    rig.advance(2);
-    for (const auto& [icon, section] : rig.truth().sections()) {
-        auto it = rig.expected.find(icon);
-        if (it != rig.expected.end() && it->second != Section::visible &&
-            section != Section::visible)
-            it->second = section;
-    }
-}
-
 /// The person Option-clicks the main icon: the browse window opens, the Icon Panel or (with
 /// `secondMenuBar`) the second menu bar, with the pointer over it. None when it did not open.
 std::shared_ptr<platform::appkit::Window> openBrowseWindow(Rig& rig, bool secondMenuBar) {
@@ -1271,8 +1312,9 @@ std::shared_ptr<platform::appkit::Window> openBrowseWindow(Rig& rig, bool second
     if (!t.main || !t.main->onScreen)
         return nullptr;
     const bool sectionWasOn = m->settings.peek().alwaysHiddenSectionEnabled;
-    // Opening the browse window switches the Always Hidden section on: the bar is judged only
-    // once its new arrangement has been taken below, not in the instant the section appears.
+    const auto before = t.sections();
+    // Opening the browse window switches the Always Hidden section on: the bar is judged once
+    // the new section stands, not in the instant it appears.
     if (!sectionWasOn)
         rig.disturbed();
     rig.browsing = true;
@@ -1281,7 +1323,7 @@ std::shared_ptr<platform::appkit::Window> openBrowseWindow(Rig& rig, bool second
     if (!rig.running())
         return nullptr;
     if (!sectionWasOn && m->settings.peek().alwaysHiddenSectionEnabled)
-        alwaysHiddenSwitchedOn(rig);
+        alwaysHiddenSwitchedOn(rig, before, "the browse window's first open");
     auto window = browseWindow();
     if (window) {
         const Rect frame = window->frame();
@@ -1337,27 +1379,17 @@ std::optional<test::IconTruth> iconOf(Rig& rig, Section from, double argument) {
     return candidates[pick(argument, candidates.size())];
 }
 
-/// A script asks for a zone move ("move icon to hidden" and its siblings, as `tovelinctl run`
-/// sends it over the control socket): an icon of any section to any section, its own included
-/// (which answers true and moves nothing), Always Hidden only while its section is on. The
-/// command arrives as the socket delivers it, as work on the main loop, and spins the loop while
-/// it waits; the bar is sampled meanwhile as the storm samples it between its steps.
-std::string scriptZoneMove(Rig& rig, const std::vector<double>& a) {
-    if (!rig.running())
-        return "";
-    const std::vector<Section> sections = sectionsOn(rig);
-    const Section from = sections[pick(a[0], sections.size())];
-    const Section to = sections[pick(a[1], sections.size())];
-    auto icon = iconOf(rig, from, a[2]);
-    if (!icon)
-        return "";
-    auto app = scannedAs(scan(rig), *icon);
+/// A script asks for the zone move of `icon` from `from` to `to` through the control socket's
+/// door; judged as every move the person asks is judged.
+AskedMove askScriptMove(Rig& rig, const test::IconTruth& icon, Section from, Section to) {
+    auto app = scannedAs(scan(rig), icon);
     if (!app || !rig.running())
-        return "";
+        return {};
     const char* command = to == Section::visible  ? "move icon to visible"
                           : to == Section::hidden ? "move icon to hidden"
                                                   : "move icon to always hidden";
     const auto before = rig.truth().sections();
+    const std::uint64_t logMark = rig.logs->appendedCount();
     rig.disturbed();
     rig.housingCheckDue = false;
     ++rig.figures.movesAsked;
@@ -1387,12 +1419,74 @@ std::string scriptZoneMove(Rig& rig, const std::vector<double>& a) {
         moved = false;
     rig.pinsChanged();
     std::string what =
-        judgeZoneMove(rig, fmt::format("\"{}\"", command), *icon, from, to, before, moved);
-    if (*done && !reply->value("ok", false))
-        what += fmt::format(" ({})", reply->value("error", "no reply"));
+        judgeZoneMove(rig, fmt::format("\"{}\"", command), icon, from, to, before, moved, logMark);
+    const std::string error = *done ? reply->value("error", "") : "no reply";
+    if (!error.empty())
+        what += fmt::format(" ({})", error);
     rig.moveEnded(what, pointerBefore);
     rig.pinsChanged();
-    return what;
+    return {what, app->uniqueId(), moved, error};
+}
+
+/// A script asks for a zone move ("move icon to hidden" and its siblings, as `tovelinctl run`
+/// sends it over the control socket): an icon of any section to any section, its own included
+/// (which answers true and moves nothing), Always Hidden only while its section is on. The
+/// command arrives as the socket delivers it, as work on the main loop, and spins the loop while
+/// it waits; the bar is sampled meanwhile as the storm samples it between its steps.
+std::string scriptZoneMove(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    const std::vector<Section> sections = sectionsOn(rig);
+    const Section from = sections[pick(a[0], sections.size())];
+    const Section to = sections[pick(a[1], sections.size())];
+    auto icon = iconOf(rig, from, a[2]);
+    if (!icon)
+        return "";
+    return askScriptMove(rig, *icon, from, to).what;
+}
+
+/// How many of the bar's left-most icons stand under or left of the camera housing once every
+/// section shows, on the default notched laptop.
+constexpr std::size_t kBesideTheHousing = 8;
+
+/// A move of one of the icons that stand under or left of the camera housing once every section
+/// shows, asked through the move queue or by a script, to another section (Always Hidden while its
+/// section is on). A drag to Visible may not start there and nothing picks up an icon under the
+/// housing: the move takes the road through the Hidden lane, or fails with a reason that names
+/// the icon; either way what it answers is what the desktop shows.
+std::string moveByTheHousing(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    const MenuBarTruth t = rig.truth();
+    std::vector<test::IconTruth> leftMost;
+    const std::size_t first =
+        t.icons.size() > kBesideTheHousing ? t.icons.size() - kBesideTheHousing : 0;
+    for (std::size_t k = first; k < t.icons.size(); ++k)
+        if (!t.icons[k].settling)
+            leftMost.push_back(t.icons[k]);
+    if (leftMost.empty())
+        return "";
+    const test::IconTruth icon = leftMost[pick(a[0], leftMost.size())];
+    std::vector<Section> targets;
+    for (Section section : sectionsOn(rig))
+        if (section != icon.section)
+            targets.push_back(section);
+    const Section to = targets[pick(a[1], targets.size())];
+    const bool byScript = a[2] < 0.5;
+    const AskedMove asked = byScript ? askScriptMove(rig, icon, icon.section, to)
+                                     : askQueueMove(rig, icon, icon.section, to);
+    if (asked.what.empty())
+        return "";
+    // A move that ran and failed says why, naming the icon.
+    const std::size_t because = asked.reason.find(byScript ? "Reason: " : "");
+    const bool ran = byScript ? asked.reason.find("failed to move to") != std::string::npos
+                              : asked.moved.has_value();
+    if (ran && asked.moved == false &&
+        (because == std::string::npos ||
+         asked.reason.find(asked.identity, because) == std::string::npos))
+        rig.fail("a failed move says why, naming the icon",
+                 fmt::format("{}: its reason was \"{}\"", asked.what, asked.reason));
+    return "by the housing: " + asked.what;
 }
 
 /// The move the browse window asked the engine for, once it starts (within two seconds of the
@@ -1575,6 +1669,7 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
         return fmt::format("{}: the tile of {} left while scrolling", where, icon->name);
     }
     const auto before = rig.truth().sections();
+    const std::uint64_t logMark = rig.logs->appendedCount();
     rig.disturbed();
     rig.housingCheckDue = false;
     ++rig.figures.movesAsked;
@@ -1587,8 +1682,9 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     dragInWindow(*window, tile, drop);
     const auto moved = watchBrowseMove(rig, earlier, logsAtDrop);
     rig.shieldMayBeUp = false;
-    const std::string what = reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved)
-                                        : judgeZoneMove(rig, where, *icon, from, to, before, moved);
+    const std::string what =
+        reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved)
+                   : judgeZoneMove(rig, where, *icon, from, to, before, moved, logMark);
     rig.moveEnded(what, pointerBefore);
     closeBrowseWindow(rig);
     rig.disturbed();
@@ -2227,6 +2323,7 @@ const std::vector<Operation>& operations() {
         {"an owner stops reacting", 1, 5, true, ownerStopsReacting},
         {"a script moves an icon", 3, 3, false, scriptZoneMove},
         {"something lands during a move", 2, 5, false, landsDuringAMove},
+        {"move an icon by the housing", 2, 3, false, moveByTheHousing},
     };
     return table;
 }
@@ -2638,7 +2735,8 @@ bool isMoveEngineOperation(std::string_view name) {
                                                      "a gesture in the menu bar",
                                                      "a trigger fires",
                                                      "a script moves an icon",
-                                                     "something lands during a move"};
+                                                     "something lands during a move",
+                                                     "move an icon by the housing"};
     return names.contains(name);
 }
 
@@ -2646,13 +2744,21 @@ bool isScriptOperation(std::string_view name) {
     return name == "a script moves an icon" || name == "something lands during a move";
 }
 
+namespace {
+/// The operations only a storm of every operation draws (the other kinds keep the sequences their
+/// seeds gave before these joined).
+bool joinedEveryOperation(std::string_view name) {
+    return isScriptOperation(name) || name == "move an icon by the housing";
+}
+}  // namespace
+
 std::vector<Step> generate(std::uint64_t seed, int count, Storm storm) {
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<Operation> table;
     for (const auto& operation : operations())
         if (storm == Storm::scripts ||
-            (storm == Storm::moves && !isScriptOperation(operation.name)) ||
+            (storm == Storm::moves && !joinedEveryOperation(operation.name)) ||
             (!isMoveEngineOperation(operation.name) && !isMoveFault(operation.name)))
             table.push_back(operation);
     std::vector<double> weights;

@@ -280,6 +280,18 @@ const Row kRows[] = {
       {"drag an icon across", {0.921, 0.827}},
       {"change a setting", {0.999, 0.383}},
       {"a drop one slot off", {0.844, 0.646, 0.608, 0.602, 0.293}}}},
+    // With two applications gone, the always-hidden separator (left of every icon, the section
+    // empty) stood just left of the camera housing. A move of Wi-Fi into Always Hidden from the
+    // Icon Panel let its first drop slip a slot right, beside the separator, and the icon came to
+    // rest under the housing, where no drag can pick it up: the retry and the way back were
+    // refused, and the failed move left Wi-Fi in Hidden (seed 17). A slip never rests under the
+    // housing when the place aimed at was clear of it.
+    {"ASlippedDropBesideTheAlwaysHiddenSeparatorRestsClearOfTheHousing",
+     {{"quit an application", {0.526}},
+      {"quit an application", {0.519}},
+      {"a drop one slot off", {0.009, 0.466, 0.281, 0.542, 0.501}}},
+     // The drop slipped and the move ended with every icon where it belongs.
+     {"one slot right", "wifi from visible to alwaysHidden"}},
     // Auto-rehide off, so the bar stayed shown after the launch: the shown separator reached 6 pt
     // into the camera housing's right edge while every icon stood clear of it, and the start-up
     // validation's housing repair moved the separator right of StatMon, carrying it into Hidden
@@ -381,11 +393,12 @@ const Row kRows[] = {
     // one of the drag's posts stalls past the watchdog. The move lands and pins weatherly, as
     // every move into Always Hidden that lands does; the quiet check after the relaunch fell
     // while the stalled drag's end was waited out, before the storm had taken that pin as the
-    // person's, and reported a pin nobody had asked for (seed 19).
+    // person's, and reported a pin nobody had asked for (seed 19; the icon's argument picks
+    // weatherly again now that the new section starts with no icon in it).
     {"APinTheMoveSettledAfterARelaunchIsThePersons",
      {{"click a tile in the Icon Panel", {0.861, 0.168, 0.240}},
       {"relaunch", {0.799, 0.908}},
-      {"a drag stalls past the watchdog", {0.617, 0.694, 0.396, 0.043, 0.756}}},
+      {"a drag stalls past the watchdog", {0.617, 0.694, 0.040, 0.043, 0.756}}},
      // The move lands: the pin it settled is there.
      {"stalls", "to alwaysHidden: moved"}},
     // ---- Icons that did not stay where the person put them (a pin lost, an icon gone from its

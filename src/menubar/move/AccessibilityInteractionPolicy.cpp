@@ -218,6 +218,18 @@ bool AccessibilityInteractionPolicy::isUnderCameraHousing(
     return span && x > span->first && x < span->second;
 }
 
+AccessibilityInteractionPolicy::HousingStand AccessibilityInteractionPolicy::housingStand(
+    const std::optional<Rect>& reference, const std::vector<ScreenGeometry>& screens,
+    const Rect& iconFrame) {
+    const auto span = housingSpan(iconFrame.midX(), reference, screens);
+    if (span && span->first < span->second && iconFrame.maxX() > span->first &&
+        iconFrame.minX() < span->second)
+        return HousingStand::under;
+    if (notchSafeDragSource(reference, screens, iconFrame))
+        return HousingStand::clear;
+    return HousingStand::leftOf;
+}
+
 bool AccessibilityInteractionPolicy::overlapsCameraHousing(
     double minX, double width, const std::optional<Rect>& reference,
     const std::vector<ScreenGeometry>& screens) {

@@ -88,6 +88,15 @@ class AccessibilityInteractionPolicy {
     static bool isUnderCameraHousing(double x, const std::optional<platform::Rect>& reference,
                                      const std::vector<ScreenGeometry>& screens);
 
+    /// Where an icon stands against the camera housing of its screen, as a drag into a visible
+    /// lane sees it: `clear` when the drag may start on it (a notch-safe point exists), `under`
+    /// when its frame reaches under the housing (the menu bar lets nothing pick it up there), and
+    /// `leftOf` when it lies wholly left of the housing, where such a drag may not start.
+    enum class HousingStand { clear, leftOf, under };
+    static HousingStand housingStand(const std::optional<platform::Rect>& reference,
+                                     const std::vector<ScreenGeometry>& screens,
+                                     const platform::Rect& iconFrame);
+
     /// Whether an icon spanning `width` points from `minX` is (in part) under the camera housing
     /// of the screen `reference` names (else the screen whose band holds its centre): the bar
     /// shows nothing of it, and no click reaches it.

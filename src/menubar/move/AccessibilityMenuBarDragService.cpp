@@ -506,8 +506,9 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
     }
     kLog.debug("🔧 Icon frame BEFORE: x=%{public}f, y=%{public}f, w=%{public}f, h=%{public}f",
                before->origin.x, before->origin.y, before->width(), before->height());
-    double targetX = AccessibilityInteractionPolicy::dropTargetX(lane, m.visibleBoundaryX,
-                                                                 before->width(), m.separatorX);
+    double targetX = m.dropX ? *m.dropX
+                             : AccessibilityInteractionPolicy::dropTargetX(
+                                   lane, m.visibleBoundaryX, before->width(), m.separatorX);
     kLog.debug("🔧 Target X: %{public}f", targetX);
     // A drop under the camera housing would rest right of it, outside a lane left of the
     // separators: the icon would land in another section and the move could not be undone.

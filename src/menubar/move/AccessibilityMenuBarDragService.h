@@ -61,6 +61,9 @@ class AccessibilityMenuBarDragService {
         std::optional<Lane> targetLane;
         /// The lane's other edge.
         std::optional<double> visibleBoundaryX;
+        /// Where to let go, in place of the lane's own drop point (a place the caller needs the
+        /// icon at within the lane).
+        std::optional<double> dropX;
         Tap tap = Tap::hid;
         MenuBarPhysicalMoveOrigin physicalMoveOrigin =
             MenuBarPhysicalMoveOrigin::explicitUserAction;

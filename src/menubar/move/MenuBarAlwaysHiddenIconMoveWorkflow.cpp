@@ -6,8 +6,10 @@
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/MenuBarFailedMoveRestore.h"
+#include "menubar/move/MenuBarHousingRoad.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveShieldGate.h"
+#include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MenuBarMoveVerifier.h"
@@ -123,30 +125,31 @@ AccessibilityMenuBarDragService::IconMove iconMove(const AlwaysHiddenMove& mv,
     return move;
 }
 
-/// The icon as a failed move puts it back.
-MenuBarFailedMoveRestore::Icon restoredIcon(const AlwaysHiddenMove& mv,
-                                            const Workflow::DragContext& context) {
+/// The icon, and how the move drags it.
+MenuBarMoveSteps::Icon movedIcon(const AlwaysHiddenMove& mv, const Workflow::DragContext& context) {
     return {mv.request.bundleID,           mv.request.menuExtraId,
             mv.request.statusItemIndex,    mv.request.physicalMoveOrigin,
             context.originalMouseLocation, context.referenceScreenFrame};
+}
+
+/// The drag into the Hidden lane that takes an icon of Always Hidden past the camera housing on
+/// its way to Visible: across the always-hidden separator, to the lane's right end.
+AccessibilityMenuBarDragService::IconMove hiddenLaneHop(Workflow& workflow,
+                                                        const AlwaysHiddenMove& mv,
+                                                        const Workflow::DragContext& context) {
+    AccessibilityMenuBarDragService::IconMove hop =
+        iconMove(mv, context, true, Lane::hiddenFromAlwaysHidden, 0, std::nullopt, Tap::hid);
+    if (auto lane = workflow.liveAlwaysHiddenToHiddenTargets()) {
+        hop.separatorX = lane->mainSepOrigin;
+        hop.visibleBoundaryX = lane->ahRight;
+    }
+    return hop;
 }
 
 platform::Async<bool> drag(AccessibilityMenuBarDragService::IconMove move) {
     platform::Task<bool> dragging = AccessibilityMenuBarDragService::moveInBackground(move);
     bool moved = co_await dragging;
     co_return moved;
-}
-
-/// Measured while every section is shown, so that the geometry cache keeps the separators'
-/// places once the separator is back at its hiding length.
-platform::Async<void> snapshotGeometry(MenuBarManager& manager) {
-    MenuBarGeometryResolver& geometry = manager.geometryResolver();
-    co_await geometry.warmSeparatorCache(16);
-    co_await geometry.warmAlwaysHiddenSeparatorCache(16);
-    (void)geometry.getSeparatorOriginX(true);
-    (void)geometry.getSeparatorRightEdgeX(true);
-    (void)geometry.getAlwaysHiddenSeparatorOriginX();
-    (void)geometry.getAlwaysHiddenSeparatorBoundaryX();
 }
 
 void postVisibleLaneCrowding(const Request& request, const Targets& targets) {
@@ -162,17 +165,13 @@ void postVisibleLaneCrowding(const Request& request, const Targets& targets) {
         MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification, nullptr, info);
 }
 
-/// Into Always Hidden, or out of it to Visible.
-platform::Async<bool> performAlwaysHiddenMove(MenuBarManager& manager, AlwaysHiddenMove mv) {
+/// The shield for a move into Always Hidden or out of it to Visible, the live geometry and the
+/// targets; none (after the restore) ends the move.
+platform::Async<std::optional<Targets>> prepareAcross(MenuBarManager& manager,
+                                                      const AlwaysHiddenMove& mv) {
     Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
     MenuBarMoveTargetResolver& resolver = manager.moveTargetResolver();
     const bool into = mv.toAlwaysHidden;
-    std::optional<bool> looked;
-    bool passed =
-        co_await passShieldGate(manager, mv, into ? Zone::alwaysHidden : Zone::visible, looked);
-    if (!passed)
-        co_return looked.value_or(false);
-
     if (into) {
         co_await manager.hidingService->showAll();
         co_await wait(0.3);
@@ -184,7 +183,7 @@ platform::Async<bool> performAlwaysHiddenMove(MenuBarManager& manager, AlwaysHid
     bool ready = co_await workflow.ensureLiveMoveGeometry(mv.request, false, into);
     if (!ready) {
         co_await workflow.restoreAfterMove(mv.wasHidden);
-        co_return false;
+        co_return std::nullopt;
     }
     Targets targets = co_await resolver.resolveAlwaysHiddenMoveTargets(into, 20);
     if (!targets.targetX) {
@@ -199,30 +198,22 @@ platform::Async<bool> performAlwaysHiddenMove(MenuBarManager& manager, AlwaysHid
         if (!repaired || !targets.targetX) {
             kLog.error("Cannot resolve separator position for always-hidden move");
             co_await workflow.restoreAfterMove(mv.wasHidden);
-            co_return false;
+            co_return std::nullopt;
         }
     }
-    const Workflow::DragContext context = workflow.makeDragContext(mv.pointer);
-    const AccessibilityService::MoveResolutionSafety safety =
-        AccessibilityService::shared()->actionableMoveResolutionSafety(
-            mv.request.bundleID, mv.request.menuExtraId, mv.request.statusItemIndex,
-            mv.request.preferredCenterX);
-    if (!safety.safe) {
-        kLog.error(
-            "Refusing ambiguous always-hidden move target for %{private}s; exact identity could "
-            "not be proven",
-            mv.request.bundleID);
-        co_await workflow.restoreAfterMove(mv.wasHidden);
-        co_return false;
-    }
+    co_return targets;
+}
 
+/// The drags across the always-hidden separator: at the HID tap (out to Visible, a recheck
+/// against fresh geometry after it), a retry at the session tap after 0.2 s, and the fresh zone
+/// classification. Each drag checks the task first: a cancelled move drags no more.
+platform::Async<bool> dragAcross(MenuBarManager& manager, const AlwaysHiddenMove& mv,
+                                 const Workflow::DragContext& context, Targets& targets,
+                                 bool exact) {
+    Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
+    MenuBarMoveTargetResolver& resolver = manager.moveTargetResolver();
+    const bool into = mv.toAlwaysHidden;
     const Lane lane = into ? Lane::alwaysHidden : Lane::visibleFromAlwaysHidden;
-    // Where the icon stands before the first drag: a move that fails must leave it there.
-    const MenuBarFailedMoveRestore::Icon restored = restoredIcon(mv, context);
-    const std::optional<Zone> startZone = MenuBarFailedMoveRestore::zoneNow(manager, restored);
-    const MenuBarFailedMoveRestore::Sections othersBefore =
-        co_await MenuBarFailedMoveRestore::sectionsNow(manager);
-    // Each drag checks the task first: a cancelled move drags no more.
     bool moved = false;
     if (!platform::isCancelled()) {
         bool first = co_await drag(iconMove(mv, context, into, lane, *targets.targetX,
@@ -231,7 +222,7 @@ platform::Async<bool> performAlwaysHiddenMove(MenuBarManager& manager, AlwaysHid
     }
     if (!moved && !into && !platform::isCancelled()) {
         bool accepted = co_await resolver.acceptVisibleMoveAfterFreshGeometryRecheck(
-            mv.source, safety.exact, *targets.targetX);
+            mv.source, exact, *targets.targetX);
         moved = accepted;
     }
     if (!moved && !platform::isCancelled()) {
@@ -253,26 +244,110 @@ platform::Async<bool> performAlwaysHiddenMove(MenuBarManager& manager, AlwaysHid
         }
     }
     if (!moved && !platform::isCancelled()) {
-        bool confirmed = co_await workflow.verifyClassifiedZone(mv.request, into, safety.exact);
+        bool confirmed = co_await workflow.verifyClassifiedZone(mv.request, into, exact);
         moved = confirmed;
     }
-    if (!moved && startZone && !platform::isCancelled())
-        (void)co_await MenuBarFailedMoveRestore::putBack(manager, restored, *startZone,
-                                                         safety.exact);
-    if (!moved && !platform::isCancelled())
-        co_await MenuBarFailedMoveRestore::putBackCarried(manager, restored, othersBefore);
+    co_return moved;
+}
+
+/// The road past the camera housing, then `drags` unless the road is closed, and the desktop's
+/// word on the move to `target`.
+template <class Drags>
+platform::Async<bool> dragAndSettle(MenuBarManager& manager, AlwaysHiddenMove& mv,
+                                    const Workflow::DragContext& context, Zone target, bool exact,
+                                    Drags drags) {
+    Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
+    MenuBarMoveSteps::Before before =
+        co_await MenuBarMoveSteps::readBefore(manager, movedIcon(mv, context));
+    before.hop = hiddenLaneHop(workflow, mv, context);
+    if (!platform::isCancelled()) {
+        MenuBarHousingRoad::Road road =
+            co_await MenuBarHousingRoad::clear(before.hop, target == Zone::visible);
+        before.road = road;
+        if (road.crossedCenterX) {
+            mv.request.preferredCenterX = road.crossedCenterX;
+            mv.name();
+        }
+    }
+    bool dragged = false;
+    if (before.road.outcome != MenuBarHousingRoad::Outcome::closed) {
+        bool done = co_await drags();
+        dragged = done;
+    }
+    bool moved = co_await MenuBarMoveSteps::settle(manager, before, target, exact, dragged);
+    co_return moved;
+}
+
+/// Into Always Hidden, or out of it to Visible.
+platform::Async<bool> moveAcross(MenuBarManager& manager, AlwaysHiddenMove& mv) {
+    Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
+    const bool into = mv.toAlwaysHidden;
+    const Zone target = into ? Zone::alwaysHidden : Zone::visible;
+    std::optional<bool> looked;
+    bool passed = co_await passShieldGate(manager, mv, target, looked);
+    if (!passed)
+        co_return looked.value_or(false);
+    std::optional<Targets> prepared = co_await prepareAcross(manager, mv);
+    if (!prepared)
+        co_return false;
+    Targets targets = *prepared;
+    const Workflow::DragContext context = workflow.makeDragContext(mv.pointer);
+    const AccessibilityService::MoveResolutionSafety safety = MenuBarMoveSteps::proveIdentity(
+        movedIcon(mv, context), mv.request.preferredCenterX, kLog,
+        "Refusing ambiguous always-hidden move target for %{private}s; exact identity could not "
+        "be proven");
+    if (!safety.safe) {
+        co_await workflow.restoreAfterMove(mv.wasHidden);
+        co_return false;
+    }
+    bool moved = co_await dragAndSettle(manager, mv, context, target, safety.exact, [&] {
+        return dragAcross(manager, mv, context, targets, safety.exact);
+    });
     if (moved && !into)
         postVisibleLaneCrowding(mv.request, targets);
-    co_await snapshotGeometry(manager);
+    co_await MenuBarMoveSteps::snapshotGeometry(manager);
     co_await workflow.restoreAfterMove(mv.wasHidden);
     co_await wait(0.3);
     co_await manager.moveTaskCoordinator().refreshMenuBarCachesAfterMove();
     co_return moved;
 }
 
+/// The drags from Always Hidden to Hidden: at the HID tap, a retry at the session tap after
+/// 0.2 s, and the fresh zone classification.
+platform::Async<bool> dragToHidden(MenuBarManager& manager, const AlwaysHiddenMove& mv,
+                                   const Workflow::DragContext& context,
+                                   Workflow::AlwaysHiddenToHiddenTargets targets, bool exact) {
+    Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
+    bool moved = false;
+    if (!platform::isCancelled()) {
+        bool first = co_await drag(iconMove(mv, context, false, Lane::hiddenFromAlwaysHidden,
+                                            targets.mainSepOrigin, targets.ahRight, Tap::hid));
+        moved = first;
+    }
+    if (!moved && !platform::isCancelled()) {
+        kLog.info("AH-to-Hidden move retry with session tap...");
+        co_await wait(0.2);
+        if (auto retry = workflow.liveAlwaysHiddenToHiddenTargets()) {
+            targets = *retry;
+            kLog.info("Re-resolved AH-to-Hidden targets for retry: ahRight=%f, mainSepOrigin=%f",
+                      targets.ahRight, targets.mainSepOrigin);
+        }
+        if (!platform::isCancelled()) {
+            bool retried =
+                co_await drag(iconMove(mv, context, false, Lane::hiddenFromAlwaysHidden,
+                                       targets.mainSepOrigin, targets.ahRight, Tap::session));
+            moved = retried;
+        }
+    }
+    if (!moved && !platform::isCancelled()) {
+        bool confirmed = co_await workflow.verifyHiddenClassifiedZone(mv.request, exact);
+        moved = confirmed;
+    }
+    co_return moved;
+}
+
 /// From Always Hidden to Hidden: across the always-hidden separator only.
-platform::Async<bool> performAlwaysHiddenToHiddenMove(MenuBarManager& manager,
-                                                      AlwaysHiddenMove mv) {
+platform::Async<bool> moveToHidden(MenuBarManager& manager, AlwaysHiddenMove& mv) {
     Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
     std::optional<bool> looked;
     bool passed = co_await passShieldGate(manager, mv, Zone::hidden, looked);
@@ -294,54 +369,18 @@ platform::Async<bool> performAlwaysHiddenToHiddenMove(MenuBarManager& manager,
         co_return false;
     }
     const Workflow::DragContext context = workflow.makeDragContext(mv.pointer);
-    const AccessibilityService::MoveResolutionSafety safety =
-        AccessibilityService::shared()->actionableMoveResolutionSafety(
-            mv.request.bundleID, mv.request.menuExtraId, mv.request.statusItemIndex,
-            mv.request.preferredCenterX);
+    const AccessibilityService::MoveResolutionSafety safety = MenuBarMoveSteps::proveIdentity(
+        movedIcon(mv, context), mv.request.preferredCenterX, kLog,
+        "Refusing ambiguous AH-to-Hidden move target for %{private}s; exact identity could not "
+        "be proven");
     if (!safety.safe) {
-        kLog.error(
-            "Refusing ambiguous AH-to-Hidden move target for %{private}s; exact identity could "
-            "not be proven",
-            mv.request.bundleID);
         co_await workflow.restoreAfterMove(mv.wasHidden);
         co_return false;
     }
-
-    const MenuBarFailedMoveRestore::Icon restored = restoredIcon(mv, context);
-    const std::optional<Zone> startZone = MenuBarFailedMoveRestore::zoneNow(manager, restored);
-    const MenuBarFailedMoveRestore::Sections othersBefore =
-        co_await MenuBarFailedMoveRestore::sectionsNow(manager);
-    bool moved = false;
-    if (!platform::isCancelled()) {
-        bool first = co_await drag(iconMove(mv, context, false, Lane::hiddenFromAlwaysHidden,
-                                            targets->mainSepOrigin, targets->ahRight, Tap::hid));
-        moved = first;
-    }
-    if (!moved && !platform::isCancelled()) {
-        kLog.info("AH-to-Hidden move retry with session tap...");
-        co_await wait(0.2);
-        if (auto retry = workflow.liveAlwaysHiddenToHiddenTargets()) {
-            targets = retry;
-            kLog.info("Re-resolved AH-to-Hidden targets for retry: ahRight=%f, mainSepOrigin=%f",
-                      targets->ahRight, targets->mainSepOrigin);
-        }
-        if (!platform::isCancelled()) {
-            bool retried =
-                co_await drag(iconMove(mv, context, false, Lane::hiddenFromAlwaysHidden,
-                                       targets->mainSepOrigin, targets->ahRight, Tap::session));
-            moved = retried;
-        }
-    }
-    if (!moved && !platform::isCancelled()) {
-        bool confirmed = co_await workflow.verifyHiddenClassifiedZone(mv.request, safety.exact);
-        moved = confirmed;
-    }
-    if (!moved && startZone && !platform::isCancelled())
-        (void)co_await MenuBarFailedMoveRestore::putBack(manager, restored, *startZone,
-                                                         safety.exact);
-    if (!moved && !platform::isCancelled())
-        co_await MenuBarFailedMoveRestore::putBackCarried(manager, restored, othersBefore);
-    co_await snapshotGeometry(manager);
+    bool moved = co_await dragAndSettle(manager, mv, context, Zone::hidden, safety.exact, [&] {
+        return dragToHidden(manager, mv, context, *targets, safety.exact);
+    });
+    co_await MenuBarMoveSteps::snapshotGeometry(manager);
     if (moved) {
         kLog.info("Capturing AH-to-Hidden move snapshot before re-hide");
         co_await manager.moveTaskCoordinator().refreshMenuBarCachesAfterMove();
@@ -355,6 +394,22 @@ platform::Async<bool> performAlwaysHiddenToHiddenMove(MenuBarManager& manager,
     platform::NotificationCenter::defaultCenter().post(
         MenuBarMoveTaskCoordinator::kIconsDidChangeNotification);
     co_return false;
+}
+
+/// The move, and a reason for a failure none of its steps gave.
+platform::Async<bool> performAlwaysHiddenMove(MenuBarManager& manager, AlwaysHiddenMove mv,
+                                              Zone target) {
+    bool moved = false;
+    if (target == Zone::hidden) {
+        bool done = co_await moveToHidden(manager, mv);
+        moved = done;
+    } else {
+        bool done = co_await moveAcross(manager, mv);
+        moved = done;
+    }
+    if (!moved)
+        MenuBarMoveSteps::explainFailure(movedIcon(mv, {}), target);
+    co_return moved;
 }
 
 }  // namespace
@@ -383,8 +438,10 @@ bool MenuBarAlwaysHiddenIconMoveWorkflow::moveIconAlwaysHidden(Request request, 
     mv.request = std::move(request);
     mv.name();
     return manager.moveTaskCoordinator().startMoveTask(
-        kOperation, std::move(mutation),
-        [mv](MenuBarManager& owner) { return performAlwaysHiddenMove(owner, mv); });
+        kOperation, std::move(mutation), [mv](MenuBarManager& owner) {
+            return performAlwaysHiddenMove(owner, mv,
+                                           mv.toAlwaysHidden ? Zone::alwaysHidden : Zone::visible);
+        });
 }
 
 bool MenuBarAlwaysHiddenIconMoveWorkflow::moveIconFromAlwaysHiddenToHidden(Request request) {
@@ -402,7 +459,7 @@ bool MenuBarAlwaysHiddenIconMoveWorkflow::moveIconFromAlwaysHiddenToHidden(Reque
     mv.name();
     return manager.moveTaskCoordinator().startMoveTask(
         kToHiddenOperation, std::move(mutation),
-        [mv](MenuBarManager& owner) { return performAlwaysHiddenToHiddenMove(owner, mv); });
+        [mv](MenuBarManager& owner) { return performAlwaysHiddenMove(owner, mv, Zone::hidden); });
 }
 
 // ---- Classified-zone confirmation

@@ -137,14 +137,10 @@ MenuBarAlwaysHiddenIconMoveWorkflow::liveAlwaysHiddenToHiddenTargets() {
 }
 
 bool MenuBarAlwaysHiddenIconMoveWorkflow::isInboundBoundaryLive() {
-    std::optional<double> boundary = manager.geometryResolver().inboundAlwaysHiddenBoundaryX(true);
-    if (!boundary)
-        return false;
-    auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
-                                                                   manager.separatorItem());
-    // A boundary still next to the camera housing is where the seed put it, not a live place.
-    return !(std::isfinite(*boundary) &&
-             MenuBarGeometryResolver::needsNotchSafeRepair(screen, *boundary));
+    // Beside the camera housing or left of it, the boundary is still where the sections meet:
+    // the drop goes clear of the housing, and a re-seed that keeps every icon's section could not
+    // move it anyway.
+    return manager.geometryResolver().inboundAlwaysHiddenBoundaryX(true).has_value();
 }
 
 platform::Async<void> MenuBarAlwaysHiddenIconMoveWorkflow::ensureLiveMainSeparator() {
@@ -176,22 +172,19 @@ void MenuBarAlwaysHiddenIconMoveWorkflow::recreateAlwaysHiddenSeparator() {
     if (!manager.statusBarControllerStorage)
         return;
     StatusBarController& controller = *manager.statusBarControllerStorage;
-    // The new item goes back to the slot the old one held: a fresh seed would move the boundary
-    // over the icons beside it and carry them between Always Hidden and Hidden, which the move
-    // did not ask for. Only a separator without a usable position of its own is seeded.
+    // Re-seeded where no icon changes section: the new item goes back to the slot the old one
+    // held (its removal clears that position, so it is taken first). Only a separator without a
+    // usable position of its own starts afresh, left of every icon.
     const auto held = StatusBarController::usableAlwaysHiddenSeparatorPosition();
     controller.ensureAlwaysHiddenSeparator(false);
-    // Seeded and created for the screen that shows our items, so that the seed is the one used.
-    auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
-                                                                   manager.separatorItem());
     if (held) {
         kLog.info("Recreating the AH separator at its own position (%{public}f)", *held);
         StatusBarController::setPreferredPosition(
             *held, StatusBarController::alwaysHiddenSeparatorAutosaveName());
-    } else {
-        StatusBarController::seedAlwaysHiddenSeparatorPosition(screen);
     }
-    controller.ensureAlwaysHiddenSeparator(true, screen);
+    controller.ensureAlwaysHiddenSeparator(
+        true, manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
+                                                               manager.separatorItem()));
     manager.setAlwaysHiddenSeparatorItem(controller.alwaysHiddenSeparatorItem);
     manager.hidingService->setAlwaysHiddenDelimiterItem(
         controller.alwaysHiddenSeparatorItem

@@ -96,13 +96,11 @@ bool MenuBarAlwaysHiddenPinWorkflow::isNamedByAllowList(const TovelinAlwaysHidde
     return false;
 }
 
-bool MenuBarAlwaysHiddenPinWorkflow::isSeparatorOrderWrong(
-    double separatorX, double alwaysHiddenRight,
-    const std::optional<platform::appkit::Screen>& screen) {
+bool MenuBarAlwaysHiddenPinWorkflow::isSeparatorOrderWrong(double separatorX,
+                                                           double alwaysHiddenRight) {
     if (!std::isfinite(separatorX) || !std::isfinite(alwaysHiddenRight))
         return false;
-    return separatorX <= alwaysHiddenRight ||
-           MenuBarGeometryResolver::needsNotchSafeRepair(screen, alwaysHiddenRight);
+    return separatorX <= alwaysHiddenRight;
 }
 
 // ---- Enforcement and audit ----------------------------------------------------------------------
@@ -283,8 +281,8 @@ platform::Async<void> repairFollowUp(std::weak_ptr<MenuBarManager> weak, std::in
     if (!followUpMayGoOn(*manager, generation))
         co_return;
     auto reading = readOrder(*manager);
-    if (!reading || !Workflow::isSeparatorOrderWrong(reading->separatorX,
-                                                     reading->alwaysHiddenRight, reading->screen)) {
+    if (!reading ||
+        !Workflow::isSeparatorOrderWrong(reading->separatorX, reading->alwaysHiddenRight)) {
         finishFollowUp(*manager, generation, "post-repair-", reason);
         co_return;
     }
@@ -330,7 +328,7 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::repairAlwaysHiddenSeparato
     }
     auto reading = readOrder(manager);
     if (!reading || !manager.statusBarControllerStorage ||
-        !isSeparatorOrderWrong(reading->separatorX, reading->alwaysHiddenRight, reading->screen))
+        !isSeparatorOrderWrong(reading->separatorX, reading->alwaysHiddenRight))
         co_return;
     const platform::Date now = platform::wallNow();
     if (manager.lastAlwaysHiddenRepairAt &&

@@ -114,11 +114,10 @@ class MenuBarAlwaysHiddenPinWorkflow {
     /// A pin the hide-all-other allow-list names: its bundle, its whole id, or its identifier.
     static bool isNamedByAllowList(const TovelinAlwaysHiddenPin& pin,
                                    const std::set<std::string>& allowList);
-    /// The always-hidden separator's right edge at or right of the separator's origin, or at most
-    /// 132 points right of the camera housing's right side (MenuBarGeometryResolver's
-    /// notch-safe rule).
-    static bool isSeparatorOrderWrong(double separatorX, double alwaysHiddenRight,
-                                      const std::optional<platform::appkit::Screen>& screen);
+    /// The always-hidden separator's right edge at or right of the separator's origin. Beside or
+    /// left of the camera housing is no wrong order: the boundary stands where the sections meet,
+    /// and a rebuild that keeps every icon's section would put it back there.
+    static bool isSeparatorOrderWrong(double separatorX, double alwaysHiddenRight);
 
     MenuBarManager& manager;
 };

@@ -9,6 +9,7 @@
 #include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveShieldGate.h"
+#include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/MenuBarGeometryResolver.h"
@@ -157,13 +158,7 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
     if (!moved && !platform::isCancelled())
         co_await MenuBarFailedMoveRestore::putBackCarried(manager, icon, othersBefore);
 
-    MenuBarGeometryResolver& geometry = manager.geometryResolver();
-    co_await geometry.warmSeparatorCache(16);
-    co_await geometry.warmAlwaysHiddenSeparatorCache(16);
-    (void)geometry.getSeparatorOriginX(true);
-    (void)geometry.getSeparatorRightEdgeX(true);
-    (void)geometry.getAlwaysHiddenSeparatorOriginX();
-    (void)geometry.getAlwaysHiddenSeparatorBoundaryX();
+    co_await MenuBarMoveSteps::snapshotGeometry(manager);
 
     const bool skipHide = manager.shouldSkipHideForExternalMonitor();
     if (reorder.wasHidden) {

@@ -188,21 +188,12 @@ MenuBarMoveTargetResolver::AlwaysHiddenMoveTargets MenuBarMoveTargetResolver::ev
     MenuBarGeometryResolver& geometry = manager.geometryResolver();
     AlwaysHiddenMoveTargets t;
     if (intoAlwaysHidden) {
-        t.targetX = geometry.inboundAlwaysHiddenBoundaryX(false);
-        if (!t.targetX)
-            return t;
-        auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
-                                                                       manager.separatorItem());
-        // A boundary still next to the camera housing is the seed's, not a live place.
-        const bool live = !(usable(t.targetX) &&
-                            MenuBarGeometryResolver::needsNotchSafeRepair(screen, *t.targetX));
-        // A seeded boundary right of where the always-hidden separator really stands would drop
-        // the icon into Hidden (and judge it by the seed): never aim right of the live one.
-        if (auto standing = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
-            usable(standing) && usable(t.targetX) && *standing < *t.targetX)
-            t.targetX = standing;
-        t.alwaysHiddenSeparatorIsLive = live;
-        t.separatorIsLive = live;
+        // Where the always-hidden separator really stands: a seeded boundary elsewhere would
+        // drop the icon where the sections do not meet (and judge it by the seed).
+        const std::optional<double> standing = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
+        t.targetX = standing ? standing : geometry.inboundAlwaysHiddenBoundaryX(false);
+        t.alwaysHiddenSeparatorIsLive = usable(standing);
+        t.separatorIsLive = t.alwaysHiddenSeparatorIsLive;
         return t;
     }
     t.targetX = geometry.getSeparatorRightEdgeX(true);
@@ -221,7 +212,9 @@ MenuBarMoveTargetResolver::resolveStandardMoveTargets(bool toHidden, SourceIdent
     std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
     if (toHidden) {
         co_await owner->geometryResolver().warmSeparatorCache(16);
-        co_await owner->geometryResolver().warmAlwaysHiddenSeparatorCache(16);
+        // Without an always-hidden separator the warm-up could only wait out its attempts.
+        if (isAlwaysHiddenSeparatorActive())
+            co_await owner->geometryResolver().warmAlwaysHiddenSeparatorCache(16);
     }
     const int attempts = std::max(maxAttempts, 1);
     StandardEvaluation last;

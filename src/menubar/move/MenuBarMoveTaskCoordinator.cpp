@@ -2,6 +2,7 @@
 
 #include "app/MenuBarManager.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -45,6 +46,8 @@ platform::Async<bool> MenuBarMoveTaskCoordinator::runMoveTask(
 }
 
 bool MenuBarMoveTaskCoordinator::prepareForMove() {
+    // Whatever an earlier move left unread explains nothing of this one.
+    AccessibilityMenuBarMoveFailureStore::shared()->clear();
     const bool rehideWasArmed = manager.hidingService->isRehideArmed();
     manager.alwaysHiddenPinEnforcementTask.cancel();
     manager.alwaysHiddenPinEnforcementTask = {};

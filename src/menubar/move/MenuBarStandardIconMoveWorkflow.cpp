@@ -6,8 +6,10 @@
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/MenuBarFailedMoveRestore.h"
+#include "menubar/move/MenuBarHousingRoad.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveShieldGate.h"
+#include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MenuBarMoveVerifier.h"
@@ -224,6 +226,42 @@ platform::Async<bool> passLaneChecks(MenuBarManager& manager, const StandardMove
     co_return true;
 }
 
+/// The drag into the Hidden lane that takes an icon past the camera housing: from where it stands
+/// to the lane's right end, next to the separator.
+AccessibilityMenuBarDragService::IconMove hiddenLaneHop(MenuBarManager& manager,
+                                                        const StandardMove& mv) {
+    AccessibilityMenuBarDragService::IconMove hop;
+    hop.bundleID = mv.request.bundleID;
+    hop.menuExtraId = mv.request.menuExtraId;
+    hop.statusItemIndex = mv.request.statusItemIndex;
+    hop.preferredCenterX = mv.request.preferredCenterX;
+    hop.pointerPosition = mv.originalMouseLocation;
+    hop.physicalMoveOrigin = mv.request.physicalMoveOrigin;
+    hop.screenFrame = mv.referenceScreenFrame;
+    hop.targetLane = AccessibilityMenuBarDragService::Lane::hidden;
+    MenuBarMoveTargetResolver& resolver = manager.moveTargetResolver();
+    hop.separatorX = resolver.hiddenTargetFromRightEdge(std::nullopt).value_or(0);
+    hop.visibleBoundaryX =
+        resolver.alwaysHiddenBoundaryForHiddenTarget(hop.separatorX, std::nullopt);
+    return hop;
+}
+
+/// No drag picks up an icon under the camera housing, and a drag to Visible starts right of it:
+/// an icon left of it first goes through the Hidden lane, and the drags after pick it where it
+/// landed.
+platform::Async<MenuBarHousingRoad::Road> crossTheHousing(MenuBarManager& manager,
+                                                          StandardMove& mv) {
+    MenuBarHousingRoad::Road road =
+        co_await MenuBarHousingRoad::clear(hiddenLaneHop(manager, mv), !mv.request.toHidden);
+    if (road.outcome != MenuBarHousingRoad::Outcome::clear)
+        step("housing-road");
+    if (road.crossedCenterX) {
+        mv.request.preferredCenterX = road.crossedCenterX;
+        mv.name();
+    }
+    co_return road;
+}
+
 /// The last drag, with every section shown and the targets resolved again.
 platform::Async<bool> retryWithShieldFallback(MenuBarManager& manager, StandardMove& mv,
                                               bool lastAttempt) {
@@ -306,14 +344,7 @@ platform::Async<void> completeMove(MenuBarManager& manager, StandardMove& mv, bo
     if (moved && toHidden && mv.request.clearAlwaysHiddenPinAfterMove)
         manager.standardIconMoveWorkflow().clearStaleAlwaysHiddenPin(
             mv.request, "Cleared stale always-hidden pin after successful move-to-hidden");
-    MenuBarGeometryResolver& geometry = manager.geometryResolver();
-    co_await geometry.warmSeparatorCache(16);
-    co_await geometry.warmAlwaysHiddenSeparatorCache(16);
-    // Read once so the cache holds the positions measured while everything is shown.
-    (void)geometry.getSeparatorOriginX(true);
-    (void)geometry.getSeparatorRightEdgeX(true);
-    (void)geometry.getAlwaysHiddenSeparatorOriginX();
-    (void)geometry.getAlwaysHiddenSeparatorBoundaryX();
+    co_await MenuBarMoveSteps::snapshotGeometry(manager);
     MenuBarMoveTaskCoordinator& coordinator = manager.moveTaskCoordinator();
     if (moved && toHidden && mv.shield) {
         kLog.info("Capturing regular Hidden move snapshot before re-hide");
@@ -327,16 +358,16 @@ platform::Async<void> completeMove(MenuBarManager& manager, StandardMove& mv, bo
     co_await coordinator.refreshMenuBarCachesAfterMove();
 }
 
-platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove mv) {
-    const Request& request = mv.request;
-    const bool toHidden = request.toHidden;
-    MenuBarMoveTargetResolver& resolver = manager.moveTargetResolver();
-
+/// The shield: every section shown when the icons are hidden (after the authentication the
+/// settings ask for), else a short pause; a move to Hidden shows every section too while the
+/// always-hidden section bounds its lane. A move that ends here answers at once.
+platform::Async<std::optional<bool>> raiseShieldForMove(MenuBarManager& manager, StandardMove& mv) {
     step("shield");
+    const bool toHidden = mv.request.toHidden;
     if (mv.wasHidden) {
         kLog.info("Expanding ALL icons via shield pattern for move...");
         if (mv.needsAuthentication) {
-            if (MenuBarMoveShieldGate::nobodyToAnswer(request.physicalMoveOrigin)) {
+            if (MenuBarMoveShieldGate::nobodyToAnswer(mv.request.physicalMoveOrigin)) {
                 bool inPlace = co_await auditWithoutReveal(manager, mv);
                 co_return inPlace;
             }
@@ -350,7 +381,7 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
     } else {
         co_await wait(kShownPause);
     }
-    if (toHidden && !mv.wasHidden && resolver.isAlwaysHiddenSeparatorActive()) {
+    if (toHidden && !mv.wasHidden && manager.moveTargetResolver().isAlwaysHiddenSeparatorActive()) {
         step("hidden-lane-boundary");
         kLog.info("Expanding ALL icons to resolve regular Hidden lane boundary...");
         co_await raiseShield(manager, mv);
@@ -358,22 +389,17 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
     if (auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
                                                                        manager.separatorItem()))
         mv.referenceScreenFrame = screen->frame();
+    co_return std::nullopt;
+}
 
-    step("identity");
-    const AccessibilityService::MoveResolutionSafety safety =
-        AccessibilityService::shared()->actionableMoveResolutionSafety(
-            request.bundleID, request.menuExtraId, request.statusItemIndex,
-            request.preferredCenterX);
-    mv.exact = safety.exact;
-    if (!safety.safe) {
-        kLog.error(
-            "Refusing ambiguous move target for %{private}s; exact identity could not be proven",
-            request.bundleID);
-        co_await restoreAfterMove(manager, mv);
-        co_return false;
-    }
-
+/// The drop targets, re-resolved under the shield when a hidden target drifted and recovered
+/// with the status items when the separator could not be found, and the lane checks; false (after
+/// the teardown) ends the move.
+platform::Async<bool> resolveTargets(MenuBarManager& manager, StandardMove& mv) {
     step("targets");
+    const Request& request = mv.request;
+    const bool toHidden = request.toHidden;
+    MenuBarMoveTargetResolver& resolver = manager.moveTargetResolver();
     Targets resolved = co_await resolver.resolveStandardMoveTargets(
         toHidden, mv.source, request.separatorOverrideX, kTargetAttempts);
     mv.targets = resolved;
@@ -396,37 +422,18 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
             co_return false;
     }
     bool checked = co_await passLaneChecks(manager, mv);
-    if (!checked)
-        co_return false;
+    co_return checked;
+}
 
-    // Where the icon stands before the first drag: a move that fails must leave it there.
-    const MenuBarFailedMoveRestore::Icon restored{
-        request.bundleID,           request.menuExtraId,      request.statusItemIndex,
-        request.physicalMoveOrigin, mv.originalMouseLocation, mv.referenceScreenFrame};
-    const std::optional<MenuBarMoveVerifier::Zone> startZone =
-        MenuBarFailedMoveRestore::zoneNow(manager, restored);
-
-    // An icon that already stands in the section asked (a request made from an older look at
-    // the bar: the hide-all-other rule's second pass asks its first pass's moves again) is not
-    // dragged: a drop aimed at the lane's edge from inside the lane can let go past the separator
-    // and carry the icon into the section it was asked to leave.
+/// The drags: at the HID tap (for Visible, a recheck against fresh geometry after it), a retry
+/// at the session tap after 0.2 s, a last drag with every section shown, and the fresh zone
+/// classification. Each rung checks the task first: a cancelled move drags no more.
+platform::Async<bool> climbLadder(MenuBarManager& manager, StandardMove& mv,
+                                  const MenuBarMoveSteps::Before& before) {
+    const bool toHidden = mv.request.toHidden;
+    MenuBarMoveTargetResolver& resolver = manager.moveTargetResolver();
     const MenuBarMoveVerifier::Zone targetZone =
         toHidden ? MenuBarMoveVerifier::Zone::hidden : MenuBarMoveVerifier::Zone::visible;
-    if (mv.exact && startZone == targetZone && !platform::isCancelled()) {
-        step("already-in-place");
-        kLog.info(
-            "Move of %{private}s needs no drag: the icon already stands in the %{public}s "
-            "section",
-            request.bundleID, toHidden ? "Hidden" : "Visible");
-        co_await completeMove(manager, mv, true, mv.targets);
-        kLog.debug("========== MOVE ICON END ==========");
-        co_return true;
-    }
-
-    // Every other icon's section too: a drag that carries a neighbour must not leave it moved.
-    const MenuBarFailedMoveRestore::Sections othersBefore =
-        co_await MenuBarFailedMoveRestore::sectionsNow(manager);
-
     // The drag's verification measures the drop against the separators as they stood before it;
     // an icon that crosses one of our separators moves it by its own width, so a drop let go a
     // slot off next to a section that held no icon passes that check from the section beyond.
@@ -435,17 +442,16 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
         if (!dragged)
             return false;
         const std::optional<MenuBarMoveVerifier::Zone> now =
-            MenuBarFailedMoveRestore::zoneNow(manager, restored);
+            MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
         if (!now || *now == targetZone)
             return true;
         kLog.error(
             "Move of %{private}s let go in the %{public}s section, not the %{public}s section; "
             "counted as failed",
-            request.bundleID, zoneName(*now), zoneName(targetZone));
+            mv.request.bundleID, zoneName(*now), zoneName(targetZone));
         return false;
     };
 
-    // Each rung checks the task first: a cancelled move drags no more.
     bool moved = false;
     if (!platform::isCancelled()) {
         step("first-attempt(hid)");
@@ -463,7 +469,7 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
         kLog.info("Retrying move once with session tap...");
         co_await wait(kRetryPause);
         Targets retry = co_await resolver.resolveStandardMoveTargets(
-            toHidden, mv.source, request.separatorOverrideX, kTargetAttempts);
+            toHidden, mv.source, mv.request.separatorOverrideX, kTargetAttempts);
         if (retry.separatorX) {
             mv.targets = retry;
             kLog.debug("Re-resolved %s move targets for retry: separator=%f, visibleBoundary=%f",
@@ -474,24 +480,87 @@ platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove 
             moved = landed(retried);
         }
     }
-    const Targets outcome = mv.targets;
-    if (!platform::isCancelled()) {
-        bool fallback = co_await retryWithShieldFallback(manager, mv, moved);
-        moved = moved || landed(fallback);
-        if (!moved && !platform::isCancelled()) {
-            bool classified = co_await verifyClassifiedZone(manager, mv);
-            moved = classified;
-        }
-        if (!moved && startZone && !platform::isCancelled()) {
-            step("put-back");
-            (void)co_await MenuBarFailedMoveRestore::putBack(manager, restored, *startZone,
-                                                             mv.exact);
-        }
-        if (!moved && !platform::isCancelled())
-            co_await MenuBarFailedMoveRestore::putBackCarried(manager, restored, othersBefore);
+    if (platform::isCancelled())
+        co_return moved;
+    bool fallback = co_await retryWithShieldFallback(manager, mv, moved);
+    moved = moved || landed(fallback);
+    if (!moved && !platform::isCancelled()) {
+        bool classified = co_await verifyClassifiedZone(manager, mv);
+        moved = classified;
     }
+    co_return moved;
+}
+
+platform::Async<bool> moveThroughTheSteps(MenuBarManager& manager, StandardMove& mv) {
+    const Request& request = mv.request;
+    std::optional<bool> early = co_await raiseShieldForMove(manager, mv);
+    if (early)
+        co_return *early;
+
+    step("identity");
+    const MenuBarMoveSteps::Icon icon{request.bundleID,         request.menuExtraId,
+                                      request.statusItemIndex,  request.physicalMoveOrigin,
+                                      mv.originalMouseLocation, mv.referenceScreenFrame};
+    const AccessibilityService::MoveResolutionSafety safety = MenuBarMoveSteps::proveIdentity(
+        icon, request.preferredCenterX, kLog,
+        "Refusing ambiguous move target for %{private}s; exact identity could not be proven");
+    mv.exact = safety.exact;
+    if (!safety.safe) {
+        co_await restoreAfterMove(manager, mv);
+        co_return false;
+    }
+    bool resolved = co_await resolveTargets(manager, mv);
+    if (!resolved)
+        co_return false;
+
+    // Where the icon and every other icon stand before the first drag: a move that fails must
+    // leave them there.
+    MenuBarMoveSteps::Before before = co_await MenuBarMoveSteps::readBefore(manager, icon);
+    const MenuBarMoveVerifier::Zone targetZone =
+        request.toHidden ? MenuBarMoveVerifier::Zone::hidden : MenuBarMoveVerifier::Zone::visible;
+    // An icon that already stands in the section asked (a request made from an older look at
+    // the bar: the hide-all-other rule's second pass asks its first pass's moves again) is not
+    // dragged: a drop aimed at the lane's edge from inside the lane can let go past the separator
+    // and carry the icon into the section it was asked to leave.
+    if (mv.exact && before.zone == targetZone && !platform::isCancelled()) {
+        step("already-in-place");
+        kLog.info(
+            "Move of %{private}s needs no drag: the icon already stands in the %{public}s "
+            "section",
+            request.bundleID, request.toHidden ? "Hidden" : "Visible");
+        co_await completeMove(manager, mv, true, mv.targets);
+        kLog.debug("========== MOVE ICON END ==========");
+        co_return true;
+    }
+
+    bool dragged = false;
+    if (!platform::isCancelled()) {
+        MenuBarHousingRoad::Road road = co_await crossTheHousing(manager, mv);
+        before.road = road;
+        before.hop = hiddenLaneHop(manager, mv);
+    }
+    if (before.road.outcome != MenuBarHousingRoad::Outcome::closed) {
+        bool climbed = co_await climbLadder(manager, mv, before);
+        dragged = climbed;
+    }
+    // The targets of the last standard drag: the crowding notification reports them.
+    const Targets outcome = mv.targets;
+    step("verdict");
+    bool moved = co_await MenuBarMoveSteps::settle(manager, before, targetZone, mv.exact, dragged);
     co_await completeMove(manager, mv, moved, outcome);
     kLog.debug("========== MOVE ICON END ==========");
+    co_return moved;
+}
+
+/// The move, and a reason for a failure none of its steps gave.
+platform::Async<bool> performStandardMove(MenuBarManager& manager, StandardMove mv) {
+    bool moved = co_await moveThroughTheSteps(manager, mv);
+    if (!moved)
+        MenuBarMoveSteps::explainFailure(
+            {mv.request.bundleID, mv.request.menuExtraId, mv.request.statusItemIndex,
+             mv.request.physicalMoveOrigin, mv.originalMouseLocation, mv.referenceScreenFrame},
+            mv.request.toHidden ? MenuBarMoveVerifier::Zone::hidden
+                                : MenuBarMoveVerifier::Zone::visible);
     co_return moved;
 }
 

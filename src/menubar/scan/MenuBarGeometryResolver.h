@@ -68,7 +68,6 @@ class MenuBarGeometryResolver {
     static constexpr double kMainIconClearance = 2;
     static constexpr double kMinimumWidth = 1;
     static constexpr double kAlwaysHiddenSeparation = 8;
-    static constexpr double kNotchMargin = 132;
     static constexpr double kPositionLimit = 9000;
     static constexpr double kWarmupPause = 0.05;
 
@@ -96,17 +95,10 @@ class MenuBarGeometryResolver {
     std::optional<double> getAlwaysHiddenSeparatorBoundaryX();
     std::optional<platform::Rect> liveAlwaysHiddenSeparatorFrame();
     std::optional<double> liveAlwaysHiddenSeparatorBoundaryX(bool allowFallback);
-    /// The boundary for a move into Always Hidden: live unless the separator still sits next to
-    /// the camera housing, else seeded from its stored preferred position.
+    /// The boundary for a move into Always Hidden: live, else seeded from its stored preferred
+    /// position.
     std::optional<double> inboundAlwaysHiddenBoundaryX(bool allowFallback);
     platform::Async<void> warmAlwaysHiddenSeparatorCache(int maxAttempts);
-
-    /// Whether an always-hidden boundary (a global x) still needs the notch-safe repair: the
-    /// screen has a camera housing whose right-side area starts right of the screen's own left
-    /// edge, and the boundary lies at most 132 points right of that start. The start is judged
-    /// from the screen's left edge, so the rule holds on a screen left of the primary too.
-    static bool needsNotchSafeRepair(const std::optional<platform::appkit::Screen>& screen,
-                                     double boundaryX);
 
     MenuBarStatusItemSource& manager;
     std::shared_ptr<MenuBarGeometryCache> cache;

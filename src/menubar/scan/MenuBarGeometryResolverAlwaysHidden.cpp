@@ -139,33 +139,14 @@ std::optional<double> MenuBarGeometryResolver::liveAlwaysHiddenSeparatorBoundary
     return right;
 }
 
-bool MenuBarGeometryResolver::needsNotchSafeRepair(
-    const std::optional<platform::appkit::Screen>& screen, double boundaryX) {
-    if (!screen)
-        return false;
-    const std::optional<Rect> rightOfHousing = screen->auxiliaryTopRightArea();
-    if (!rightOfHousing)
-        return false;
-    // The area comes in global coordinates; whether it starts inside the screen is a question
-    // about its distance from the screen's own left edge.
-    const double start = rightOfHousing->minX();
-    const double fromLeftEdge = start - screen->frame().minX();
-    return std::isfinite(fromLeftEdge) && fromLeftEdge > 0 && std::isfinite(boundaryX) &&
-           boundaryX <= start + kNotchMargin;
-}
-
 std::optional<double> MenuBarGeometryResolver::inboundAlwaysHiddenBoundaryX(bool allowFallback) {
     auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
                                                                    manager.separatorItem());
-    // 1. The live boundary, unless the separator still needs moving away from the housing.
-    if (auto live = liveAlwaysHiddenSeparatorBoundaryX(allowFallback)) {
-        if (!needsNotchSafeRepair(screen, *live))
-            return live;
-        kLog.error(
-            "Rejecting live AH separator boundary %{public}f for inbound move because it "
-            "still needs notch-safe repair",
-            *live);
-    }
+    // 1. The live boundary, wherever it stands: it is where the sections meet, and the camera
+    // housing beside it is the drop's to avoid (a seed aimed elsewhere would drop the icon
+    // where the separator is not).
+    if (auto live = liveAlwaysHiddenSeparatorBoundaryX(allowFallback))
+        return live;
 
     // 2. Seed the boundary from the stored preferred position.
     auto item = manager.alwaysHiddenSeparatorItem();

@@ -142,12 +142,9 @@ bool StatusBarController::removeAllItems() {
 void StatusBarController::ensureAlwaysHiddenSeparator(bool enabled,
                                                       const std::optional<Screen>& seedScreen) {
     if (enabled && !alwaysHiddenSeparatorItem) {
-        // Where it stood is the person's arrangement (its position follows its slot): a seed
-        // would move the boundary between Always Hidden and Hidden over their icons.
-        if (usableAlwaysHiddenSeparatorPosition())
-            kControllerLog.info("Always-hidden separator keeps its stored position");
-        else
-            seedAlwaysHiddenSeparatorPosition(seedScreen ? seedScreen : ownItemsScreen(*this));
+        // Where it stood is the person's arrangement (its position follows its slot); a new one
+        // starts left of every icon. Either way no icon changes section.
+        seedAlwaysHiddenSeparatorPosition(seedScreen ? seedScreen : ownItemsScreen(*this));
         ItemPointer item = makeItem(kAlwaysHiddenSeparatorLength, "always-hidden-separator",
                                     alwaysHiddenSeparatorAutosaveName());
         if (auto button = item->button()) {

@@ -104,8 +104,11 @@ class StatusBarController {
     static constexpr int kMaximumSpacers = 12;
     static constexpr double kSeparatorCreationLength = 20;
     static constexpr double kAlwaysHiddenSeparatorLength = 14;
-    /// The always-hidden separator's far-left seed.
-    static constexpr double kFarLeftSeed = 10000;
+    /// The always-hidden separator's far-left seed: left of every icon. Above any distance an
+    /// icon's stored position can hold, even one its owner wrote while a hiding separator pushed
+    /// the icon some 10000 points off the screens (the bar orders positions of 9000 and more by
+    /// their value, left of every pixel position).
+    static constexpr double kFarLeftSeed = 1'000'000;
 
     // ---- The items ---------------------------------------------------------------------------
     /// Cleans the stored positions (the start-up recovery), then creates the main icon and the
@@ -319,12 +322,16 @@ class StatusBarController {
     static void resetPersistentStatusItemState(bool seedAlwaysHidden,
                                                const std::optional<Screen>& screen,
                                                bool freshAutosaveNamespace);
-    /// Where the always-hidden separator is seeded, leftwards from the right end of the menu
-    /// bar: right of the camera housing on a notched screen (at least 200), else 10000.
+    /// Where a new always-hidden separator is seeded, leftwards from the right end of the menu
+    /// bar: left of every icon (`kFarLeftSeed`), on every screen, so that no icon changes section
+    /// when it appears; an icon goes into Always Hidden only by a move or a drag of its own. (A
+    /// seed right of the camera housing would take every Hidden icon left of it along.)
     static double alwaysHiddenSeparatorSeedPosition(
         const std::optional<Screen>& screen = std::nullopt);
-    /// Computes the seed and writes it under the always-hidden separator's name; a seed that
-    /// would not order left of the separator's stored position goes just left of it instead.
+    /// Writes the always-hidden separator's position where no icon changes section: the
+    /// position it holds when it can take it again (the slot it stands in or last stood in;
+    /// its stored position follows its slot), else the seed. The screen only names where the
+    /// seed is for.
     static void seedAlwaysHiddenSeparatorPosition(
         const std::optional<Screen>& screen = std::nullopt);
     /// The position the application domain holds for the always-hidden separator when it can

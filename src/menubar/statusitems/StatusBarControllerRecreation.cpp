@@ -78,6 +78,7 @@ StatusBarController::ItemPair StatusBarController::recreateItemsWithNextAutosave
     const std::vector<std::string> oldNames = autosaveNames(oldVersion);
     const std::optional<double> oldMain = storedPosition(oldNames[0]);
     const std::optional<double> oldSeparator = storedPosition(oldNames[1]);
+    const std::optional<double> oldAlwaysHidden = storedPosition(oldNames[2]);
     std::optional<std::pair<double, double>> carried;
     if (launchSafe) {
         if (chosen)
@@ -130,8 +131,13 @@ StatusBarController::ItemPair StatusBarController::recreateItemsWithNextAutosave
                 static_cast<long>(newVersion));
         }
     }
-    if (hadAlwaysHidden)
+    if (hadAlwaysHidden) {
+        // Under its new name it keeps the slot it held, where that still orders left of the
+        // separator: a seed would move the boundary over the icons beside it.
+        if (oldAlwaysHidden)
+            setPreferredPosition(*oldAlwaysHidden, alwaysHiddenSeparatorAutosaveName());
         seedAlwaysHiddenSeparatorPosition(chosen);
+    }
     if (!launchSafe)
         (void)restoreExplicitDividerIfLaundered(oldMain, oldSeparator, chosen, calibrated);
 

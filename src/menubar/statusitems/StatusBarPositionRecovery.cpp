@@ -256,34 +256,17 @@ void StatusBarController::resetPersistentStatusItemState(bool seedAlwaysHidden,
 }
 
 double StatusBarController::alwaysHiddenSeparatorSeedPosition(const std::optional<Screen>& screen) {
-    auto resolved = resolvePositionScreen(screen);
-    if (!resolved)
-        return kFarLeftSeed;
-    const platform::Rect frame = resolved->frame();
-    const double width = frame.width();
-    auto area = resolved->auxiliaryTopRightArea();
-    if (!area || width <= 0)
-        return kFarLeftSeed;
-    // The area is in global coordinates; the rule counts from the screen's own left edge.
-    const double start = area->minX() - frame.minX();
-    if (start <= 0 || start >= width)
-        return kFarLeftSeed;
-    return std::max(width - (start + 180), 200.0);
+    (void)screen;  // left of every icon on any screen
+    return kFarLeftSeed;
 }
 
 void StatusBarController::seedAlwaysHiddenSeparatorPosition(const std::optional<Screen>& screen) {
-    double seed = alwaysHiddenSeparatorSeedPosition(screen);
-    // The status bar orders items by these positions: a seed at or below the separator's would
-    // put the always-hidden separator right of it, where its hiding length pushes the separator
-    // and the Visible icons beside it off the screen. It then goes just left of the separator.
-    auto separator = storedPosition(separatorAutosaveName());
-    if (separator && isPixelPosition(*separator) && seed <= *separator) {
-        kRecoveryLog.info(
-            "AH separator seed %{public}f is not left of the separator at %{public}f - seeding "
-            "it next to the separator",
-            seed, *separator);
-        seed = *separator + 1;
+    if (auto held = usableAlwaysHiddenSeparatorPosition()) {
+        kRecoveryLog.info("AH separator keeps its position (%{public}f)", *held);
+        setPreferredPosition(*held, alwaysHiddenSeparatorAutosaveName());
+        return;
     }
+    const double seed = alwaysHiddenSeparatorSeedPosition(screen);
     kRecoveryLog.info("Seeding AH separator position (%{public}f)", seed);
     setPreferredPosition(seed, alwaysHiddenSeparatorAutosaveName());
 }

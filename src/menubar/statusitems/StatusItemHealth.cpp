@@ -127,11 +127,7 @@ bool isAlwaysHiddenSeparatorMisordered(const StatusItemHealthSnapshot& s,
         s.mainAnchorSource == MenuBarAnchorSource::missing || !isFinite(separatorLeftEdge) ||
         !isFinite(alwaysHiddenRightEdge))
         return false;
-    if (*separatorLeftEdge <= *alwaysHiddenRightEdge)
-        return true;
-    // The housing's edge is a global x like the separator's: a screen left of the primary has a
-    // negative one and is judged all the same.
-    return isFinite(s.notchRightEdgeX) && *alwaysHiddenRightEdge <= *s.notchRightEdgeX + 132;
+    return *separatorLeftEdge <= *alwaysHiddenRightEdge;
 }
 
 bool hasUsableAnchors(const StatusItemHealthSnapshot& s) {

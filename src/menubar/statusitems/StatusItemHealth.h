@@ -39,10 +39,11 @@ StatusItemGeometryConfidence geometryConfidence(const StatusItemHealthSnapshot& 
                                                 HidingState hidingState,
                                                 bool alwaysHiddenMisordered);
 
-/// The always-hidden separator stands at or right of the separator's left edge, or within 132
-/// points right of the camera housing. Only judged with live frames (`separatorLeftEdge` of the
-/// live separator frame, `alwaysHiddenRightEdge` of the live always-hidden frame; none when not
-/// live) on ready, attached items with an always-hidden separator, not while transitioning.
+/// The always-hidden separator stands at or right of the separator's left edge (beside or left
+/// of the camera housing is where the sections meet, no wrong order). Only judged with live frames
+/// (`separatorLeftEdge` of the live separator frame, `alwaysHiddenRightEdge` of the live
+/// always-hidden frame; none when not live) on ready, attached items with an always-hidden
+/// separator, not while transitioning.
 bool isAlwaysHiddenSeparatorMisordered(const StatusItemHealthSnapshot& snapshot,
                                        std::optional<double> separatorLeftEdge,
                                        std::optional<double> alwaysHiddenRightEdge);

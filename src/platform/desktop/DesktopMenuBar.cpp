@@ -736,8 +736,11 @@ DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
             }
             w.settle(before, at);
         } else {
-            long k = static_cast<long>(dropIndex(bar, fixed, others, shown, self, p.x));
-            k = std::clamp(k + w.dropOffset, 0L, static_cast<long>(others.size()));
+            const std::size_t aimed = dropIndex(bar, fixed, others, shown, self, p.x);
+            const long slipped = std::clamp(static_cast<long>(aimed) + w.dropOffset, 0L,
+                                            static_cast<long>(others.size()));
+            const long k = static_cast<long>(
+                restingPlace(bar, fixed, others, self, aimed, static_cast<std::size_t>(slipped)));
             outcome.moved = true;
             outcome.toSlot = static_cast<std::size_t>(k);
             std::vector<LayoutEntry> next = fixed;

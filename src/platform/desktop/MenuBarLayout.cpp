@@ -60,25 +60,51 @@ std::vector<PlacedItem> layOutMenuBar(const LayoutBar& bar, std::vector<LayoutEn
     return placeInOrder(bar, packingOrder(std::move(entries)));
 }
 
+namespace {
+
+/// Where the dropped item would stand inserted at index `k` of `others`.
+Rect frameAt(const LayoutBar& bar, const std::vector<LayoutEntry>& fixed,
+             const std::vector<LayoutEntry>& others, const LayoutEntry& dropped, std::size_t k) {
+    std::vector<LayoutEntry> order = fixed;
+    order.insert(order.end(), others.begin(), others.begin() + static_cast<long>(k));
+    order.push_back(dropped);
+    return placeInOrder(bar, order).back().frame;
+}
+
+/// The left-most place at or right of `k` where the dropped item stands clear of the housing on
+/// its right; the right-most place when there is none.
+std::size_t clearOfHousingFrom(const LayoutBar& bar, const std::vector<LayoutEntry>& fixed,
+                               const std::vector<LayoutEntry>& others, const LayoutEntry& dropped,
+                               std::size_t k) {
+    for (++k; k-- > 0;)
+        if (frameAt(bar, fixed, others, dropped, k).minX() >= bar.housing->maxX())
+            return k;
+    return 0;
+}
+
+}  // namespace
+
 std::size_t dropIndex(const LayoutBar& bar, const std::vector<LayoutEntry>& fixed,
                       const std::vector<LayoutEntry>& others, const std::vector<Rect>& shown,
                       const LayoutEntry& dropped, double x) {
-    if (bar.housing && x >= bar.housing->minX() && x < bar.housing->maxX()) {
-        // The left-most place where the dropped item stands clear of the housing on its right.
-        for (std::size_t k = others.size() + 1; k-- > 0;) {
-            std::vector<LayoutEntry> order = fixed;
-            order.insert(order.end(), others.begin(), others.begin() + static_cast<long>(k));
-            order.push_back(dropped);
-            Rect frame = placeInOrder(bar, order).back().frame;
-            if (frame.minX() >= bar.housing->maxX())
-                return k;
-        }
-        return 0;
-    }
+    if (bar.housing && x >= bar.housing->minX() && x < bar.housing->maxX())
+        return clearOfHousingFrom(bar, fixed, others, dropped, others.size());
     std::size_t k = 0;
     while (k < others.size() && k < shown.size() && shown[k].midX() >= x)
         ++k;
     return k;
+}
+
+std::size_t restingPlace(const LayoutBar& bar, const std::vector<LayoutEntry>& fixed,
+                         const std::vector<LayoutEntry>& others, const LayoutEntry& dropped,
+                         std::size_t aimed, std::size_t slipped) {
+    auto underHousing = [&](std::size_t k) {
+        const Rect frame = frameAt(bar, fixed, others, dropped, k);
+        return frame.maxX() > bar.housing->minX() && frame.minX() < bar.housing->maxX();
+    };
+    if (slipped == aimed || !bar.housing || !underHousing(slipped) || underHousing(aimed))
+        return slipped;
+    return clearOfHousingFrom(bar, fixed, others, dropped, slipped);
 }
 
 std::vector<Rect> menuTitleFrames(const Rect& band, const std::vector<std::string>& menus) {

@@ -22,7 +22,9 @@
 // one whose centre is left of x (so a drop exactly on an item's centre lands just left of it). A
 // drop under the camera housing (housing.minX ≤ x < housing.maxX) lands in the left-most place
 // where the dropped item itself stands wholly right of the housing (the items there move left,
-// under it if they must); when no place is wholly right of it, in the right-most place.
+// under it if they must); when no place is wholly right of it, in the right-most place. A drop
+// that slips a slot (a drag landing one slot off) never comes to rest under the housing when the
+// place it was aimed at was clear of it: it rests as a drop under the housing does.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -80,6 +82,14 @@ bool isOccluded(const LayoutBar& bar, const Rect& frame);
 std::size_t dropIndex(const LayoutBar& bar, const std::vector<LayoutEntry>& fixed,
                       const std::vector<LayoutEntry>& others, const std::vector<Rect>& shown,
                       const LayoutEntry& dropped, double x);
+
+/// Where a drop that slipped from index `aimed` to `slipped` (a drag landing a slot off) comes
+/// to rest: a slip never leaves the item under the camera housing when the place aimed at was
+/// clear of it; it rests in the left-most place clear of the housing on its right, as a drop
+/// under the housing does.
+std::size_t restingPlace(const LayoutBar& bar, const std::vector<LayoutEntry>& fixed,
+                         const std::vector<LayoutEntry>& others, const LayoutEntry& dropped,
+                         std::size_t aimed, std::size_t slipped);
 
 /// AppKit frames of the Apple menu and the front application's menu titles, left to right from
 /// the band's left edge, with a fixed text metric per title; none when the application has no

@@ -26,7 +26,8 @@ using platform::system::LocalAuthentication;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// With the always-hidden section on, the default desktop's icons stand: DropSync, QuickNote,
+// With the always-hidden section on and its separator where an earlier arrangement left it (482
+// points from the right edge), the default desktop's icons stand: DropSync, QuickNote,
 // SafeTunnel, Weatherly, ClipKeep in Hidden; StatMon … KeyVault, DayPeek in Always Hidden (with
 // every section shown, the second StatMon to Lingo stand under the camera housing).
 constexpr const char* kDropSync = "com.example.dropsync.status";
@@ -52,7 +53,10 @@ platform::Async<std::optional<bool>> enqueued(std::shared_ptr<MenuBarManager> ma
 class AlwaysHiddenMoveScenarioTest : public MoveScenarioTest {
   protected:
     AlwaysHiddenMoveScenarioTest()
-        : MoveScenarioTest(platform::desktop::Scenario::defaultDesktop(), withAlwaysHidden()) {}
+        : MoveScenarioTest(platform::desktop::Scenario::defaultDesktop(), withAlwaysHidden()) {
+        StatusBarController::setPreferredPosition(
+            482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    }
 
     /// The zone move of the icon as the browse views ask for it; none when it did not start.
     std::optional<bool> enqueue(
@@ -274,16 +278,16 @@ TEST_F(AlwaysHiddenMoveAboveTheLaptopTest, TheGeometryRepairSeedsForTheStatusIte
               false);
     for (const std::string& line : logs->messages("StatusBarPositionRecoveryStore")) {
         if (line.starts_with("Seeding AH separator position")) {
-            EXPECT_EQ(line, "Seeding AH separator position (10000.000000)");
+            EXPECT_EQ(line, "Seeding AH separator position (1000000.000000)");
         }
     }
     const auto moves = logs->messages("MenuBarAlwaysHiddenIconMoveWorkflow");
     EXPECT_GE(std::count(moves.begin(), moves.end(),
-                         "Recreating the AH separator at its own position (10000.000000)"),
+                         "Recreating the AH separator at its own position (1000000.000000)"),
               3);
     EXPECT_EQ(StatusBarController::storedPosition(
                   StatusBarController::alwaysHiddenSeparatorAutosaveName()),
-              10000);
+              StatusBarController::kFarLeftSeed);
     EXPECT_TRUE(drops().empty());
 }
 

@@ -174,14 +174,16 @@ TEST_F(MoveQueueScenarioTest, TheAlwaysHiddenSeparatorIsAwaitedInBothForms) {
     EXPECT_TRUE(queue.waitForAlwaysHiddenSeparator("moveIconAlwaysHidden", true, 12));
 }
 
-// A move to Visible of an icon under the camera housing has no drag start clear of it: refused
-// before any drag, with the reason kept for the script commands.
+// A move to Visible of an icon under the camera housing has no drag that can pick it up: refused
+// before any drag, with the reason kept (once) for the script commands.
 TEST_F(MoveQueueScenarioTest, ANotchUnsafeDragStartIsRefusedAndItsReasonKept) {
     start();
     EXPECT_EQ(moveStandard("com.example.focustimer.timer", false), false);
     auto reason = AccessibilityMenuBarMoveFailureStore::shared()->consume();
     ASSERT_TRUE(reason);
-    EXPECT_TRUE(reason->starts_with("notch-unsafe drag source beforeMidX=")) << *reason;
+    EXPECT_EQ(*reason,
+              "com.example.focustimer::axid:com.example.focustimer.timer stands under the camera "
+              "housing, where no drag can pick it up");
     EXPECT_FALSE(AccessibilityMenuBarMoveFailureStore::shared()->consume());
     EXPECT_TRUE(drops().empty());
     EXPECT_EQ(zoneName(desktopZone("com.example.focustimer.timer")), "hidden");

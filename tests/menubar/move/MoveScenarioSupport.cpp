@@ -56,7 +56,7 @@ platform::desktop::Scenario arrangedDefaultDesktop(const std::string& file) {
 
 MoveScenarioTest::MoveScenarioTest(platform::desktop::Scenario scenario, TovelinSettings stored)
     : desktop(std::move(scenario)), logs(std::make_shared<platform::LogStore>(200000)) {
-    logs->setEchoesToStandardError(false);
+    logs->setEchoesToStandardError(std::getenv("ECHO_LOGS") != nullptr);
     previousLogs = platform::LogStore::install(logs);
     input = InputWorld::of(desktop.desktopPointer());
     // A test host is headless; the user-interface testing switch keeps the interface up.

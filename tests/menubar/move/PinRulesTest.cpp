@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
-#include "platform/appkit/Screen.h"
-#include "support/TestDesktop.h"
 
 namespace tovelin {
 namespace {
@@ -119,40 +117,25 @@ TEST(PinRulesTest, NamedByTheHideAllOtherAllowList) {
         EXPECT_EQ(Workflow::isNamedByAllowList(r.pin, allowList), r.named) << r.pin.format();
 }
 
-// The always-hidden separator's right edge must stand left of the separator and more than 132
-// points right of the camera housing (on the laptop its right side is at 850; on a second notched
-// laptop left of it, at -662).
+// The always-hidden separator's right edge must stand left of the separator; beside or left of the
+// camera housing (the laptop's right side is at 850) it stands where the sections meet.
 TEST(PinRulesTest, SeparatorOrderTest) {
-    test::TestDesktop desktop(test::ScenarioBuilder()
-                                  .laptop()
-                                  .screen(platform::Rect{1512, 0, 1920, 1080})
-                                  .screen(platform::Rect{-1512, 0, 1512, 982})
-                                  .notch());
-    auto screens = platform::appkit::Screen::screens();
-    ASSERT_EQ(screens.size(), 3u);
-    const std::optional<platform::appkit::Screen> laptop = screens[0], external = screens[1],
-                                                  left = screens[2];
     struct Row {
         const char* name;
-        const std::optional<platform::appkit::Screen>& screen;
         double separatorX;
         double alwaysHiddenRight;
         bool wrong;
     };
     const Row rows[] = {
-        {"well left of the separator", laptop, 1200, 1000, false},
-        {"at the separator", laptop, 1200, 1200, true},
-        {"right of the separator", laptop, 1200, 1250, true},
-        {"132 right of the housing", laptop, 1200, 982, true},
-        {"132.5 right of the housing", laptop, 1200, 982.5, false},
-        {"no housing", external, 3000, 1600, false},
-        {"no screen known", std::nullopt, 1200, 900, false},
-        {"housing of a screen left of the primary", left, -100, -530, true},
-        {"just clear of that housing", left, -100, -529.5, false},
+        {"well left of the separator", 1200, 1000, false},
+        {"at the separator", 1200, 1200, true},
+        {"right of the separator", 1200, 1250, true},
+        {"beside the housing", 1200, 900, false},
+        {"left of the housing", 1200, 600, false},
+        {"left of a screen left of the primary", -100, -530, false},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(Workflow::isSeparatorOrderWrong(r.separatorX, r.alwaysHiddenRight, r.screen),
-                  r.wrong)
+        EXPECT_EQ(Workflow::isSeparatorOrderWrong(r.separatorX, r.alwaysHiddenRight), r.wrong)
             << r.name;
 }
 

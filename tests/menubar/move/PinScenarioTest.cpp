@@ -16,7 +16,9 @@
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/StatusBarController.h"
 #include "settings/PersistenceService.h"
+#include "support/DesktopTruth.h"
 #include "triggers/HoverService.h"
 
 namespace tovelin::test {
@@ -332,7 +334,7 @@ TEST_F(PinsAboveTheLaptopTest, AnAlwaysHiddenSeparatorRightOfTheSeparatorIsRebui
     EXPECT_FALSE(logs->messages("StatusBarPositionRecoveryStore").empty());
     for (const std::string& line : logs->messages("StatusBarPositionRecoveryStore")) {
         if (line.starts_with("Seeding AH separator position")) {
-            EXPECT_EQ(line, "Seeding AH separator position (10000.000000)");
+            EXPECT_EQ(line, "Seeding AH separator position (1000000.000000)");
         }
     }
 
@@ -350,39 +352,35 @@ TEST_F(PinsAboveTheLaptopTest, AnAlwaysHiddenSeparatorRightOfTheSeparatorIsRebui
     expectOwnItemsHealthy("after the repairs");
 }
 
-// On the notched laptop the always-hidden separator stands within 132 points of the housing's
-// right side, which the order test counts as wrong. Its seed does not help here (the icons'
-// stored positions put it back in the same place), so the follow-up takes the hard step and
-// audits the pins after it.
-TEST_F(PinScenarioTest, ASeparatorNextToTheHousingIsRepairedTheHardWayWhenTheSeedDoesNotHelp) {
+// On the notched laptop the always-hidden separator stands beside the housing's right side (the
+// icons' stored positions put it there): that is where Always Hidden and Hidden meet, no wrong
+// order. The repair leaves it and every icon where they are.
+TEST_F(PinScenarioTest, ASeparatorBesideTheHousingIsWhereTheSectionsMeetAndIsLeftAlone) {
+    StatusBarController::setPreferredPosition(
+        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
     start();
     manager->alwaysHiddenPinWorkflow().pin(app(kKeyVault));
     showAll();
     const auto first = manager->alwaysHiddenSeparatorItem();
+    const auto before = readMenuBar(desktop.desktop()).sections();
+    ASSERT_EQ(before.at(kKeyVault), Section::alwaysHidden);
     repairWithEverythingShown("classification");
     desktop.runFor(2);
-    EXPECT_NE(manager->alwaysHiddenSeparatorItem(), first);
-    EXPECT_EQ(loggedStarting(kPin, "Always-hidden separator misordered").size(), 1u);
-    EXPECT_EQ(loggedStarting(kPin, "Always-hidden separator still misordered after repair").size(),
-              1u);
-    std::vector<std::string> audits;
-    for (const std::string& line : loggedStarting(kPin, "Always-hidden pin "))
-        if (line.find("(post-hard-recovery-classification)") != std::string::npos)
-            audits.push_back(line);
-    EXPECT_EQ(audits.size(), 1u);
-    EXPECT_TRUE(loggedStarting(kPin, "Always-hidden pin audit (post-repair-").empty());
-    // Nothing else moved: the separators in order on the bar, KeyVault still in Always Hidden.
-    showAll();
-    EXPECT_LT(desktop.info(manager->alwaysHiddenSeparatorItem()->desktopItem()).frame.maxX(),
-              desktop.info(manager->separatorItem()->desktopItem()).frame.minX());
-    EXPECT_EQ(zoneName(desktopZone(kKeyVault)), "alwaysHidden");
-    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    EXPECT_EQ(manager->alwaysHiddenSeparatorItem(), first);
+    EXPECT_TRUE(loggedStarting(kPin, "Always-hidden separator misordered").empty());
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before);
 }
 
 // A newer repair retires the follow-up of an older one still waiting: only the newer follow-up
-// goes on to its hard step and schedules the pin audit.
+// goes on to its hard step and schedules the pin audit. The separator stored left of every pixel
+// position (an older version's) stays left of the always-hidden separator's seed, so the order
+// stays wrong after each rebuild.
 TEST_F(PinScenarioTest, ANewerRepairRetiresTheOlderFollowUp) {
     start();
+    StatusBarController::setPreferredPosition(2'000'000,
+                                              StatusBarController::separatorAutosaveName());
+    manager->recreateStatusItemsFromPersistedLayout("test", nullptr, false);
+    desktop.runFor(1);
     manager->alwaysHiddenPinWorkflow().pin(app(kKeyVault));
     showAll();
     logs->clear();
@@ -409,12 +407,15 @@ TEST_F(PinScenarioTest, ANewerRepairRetiresTheOlderFollowUp) {
     EXPECT_EQ(loggedStarting(kPin, "Always-hidden separator misordered").size(), 2u);
     EXPECT_EQ(loggedStarting(kPin, "Always-hidden separator still misordered after repair").size(),
               1u);
+    // The enforcement each follow-up schedules names its repair (it stands down here until the
+    // recovered items are healthy, and says so).
     std::vector<std::string> first, second;
-    for (const std::string& line : loggedStarting(kPin, "Always-hidden pin ")) {
-        if (line.find("-first)") != std::string::npos)
-            first.push_back(line);
-        if (line.find("(post-hard-recovery-second)") != std::string::npos)
-            second.push_back(line);
+    for (const auto& entry : logs->allEntries()) {
+        if (entry.composedMessage.find("-first") != std::string::npos &&
+            entry.composedMessage.find("repairing (first)") == std::string::npos)
+            first.push_back(entry.composedMessage);
+        if (entry.composedMessage.find("(post-hard-recovery-second") != std::string::npos)
+            second.push_back(entry.composedMessage);
     }
     EXPECT_THAT(first, IsEmpty());
     EXPECT_EQ(second.size(), 1u);

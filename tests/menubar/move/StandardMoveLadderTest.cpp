@@ -74,7 +74,7 @@ TEST_F(StandardMoveLadderTest, FirstDragAtTheHidTapMovesToHidden) {
     EXPECT_EQ(moveStandard(kDropSync, true), true);
     expectJudged(kDropSync, "hidden");
     EXPECT_THAT(steps(), ElementsAre("shield", "identity", "targets", "lane-checks",
-                                     "first-attempt(hid)", "completion", "teardown"));
+                                     "first-attempt(hid)", "verdict", "completion", "teardown"));
     std::vector<EventTapLocation> taps = pressTaps();
     EXPECT_THAT(std::vector(taps.begin() + static_cast<long>(presses), taps.end()),
                 ElementsAre(EventTapLocation::hid));
@@ -93,7 +93,7 @@ TEST_F(StandardMoveLadderTest, TheFreshGeometryRecheckAcceptsAVisibleMove) {
     expectJudged(kDropSync, "visible");
     EXPECT_THAT(steps(),
                 ElementsAre("shield", "identity", "targets", "lane-checks", "first-attempt(hid)",
-                            "fresh-geometry-recheck", "completion", "teardown"));
+                            "fresh-geometry-recheck", "verdict", "completion", "teardown"));
     auto crowding = posted(MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification);
     ASSERT_EQ(crowding.size(), 1u);
     EXPECT_EQ(crowding[0]["bundleID"], "com.example.dropsync");
@@ -113,7 +113,7 @@ TEST_F(StandardMoveLadderTest, TheRetryAtTheSessionTapFollowsAnIgnoredHidDrag) {
     expectJudged(kDropSync, "hidden");
     EXPECT_THAT(steps(),
                 ElementsAre("shield", "identity", "targets", "lane-checks", "first-attempt(hid)",
-                            "standard-retry(session)", "completion", "teardown"));
+                            "standard-retry(session)", "verdict", "completion", "teardown"));
     std::vector<EventTapLocation> taps = pressTaps();
     EXPECT_THAT(std::vector(taps.begin() + static_cast<long>(presses), taps.end()),
                 ElementsAre(EventTapLocation::hid, EventTapLocation::session));
@@ -231,10 +231,11 @@ TEST_F(StandardMoveLadderTest, TheClassificationFallbackAcceptsAnIconInItsZone) 
     desktop.desktop().setDropSlotOffset(-1);
     EXPECT_EQ(moveStandard(kDropSync, false), true);
     expectJudged(kDropSync, "visible");
-    EXPECT_THAT(steps(), ElementsAre("shield", "identity", "targets", "lane-checks",
-                                     "first-attempt(hid)", "fresh-geometry-recheck",
-                                     "standard-retry(session)", "shield-fallback(session)",
-                                     "classification-fallback", "completion", "teardown"));
+    EXPECT_THAT(
+        steps(),
+        ElementsAre("shield", "identity", "targets", "lane-checks", "first-attempt(hid)",
+                    "fresh-geometry-recheck", "standard-retry(session)", "shield-fallback(session)",
+                    "classification-fallback", "verdict", "completion", "teardown"));
     EXPECT_TRUE(logged("MenuBarStandardIconMoveWorkflow",
                        "Move accepted after classification verification (visible)"));
     const double mainLeft = desktop.info(manager->mainStatusItem()->desktopItem()).frame.minX();

@@ -310,7 +310,7 @@ TEST_F(GeometryResolverTest, InboundBoundaryIsSeededFromTheStoredPosition) {
     const Row rows[] = {
         {"a stored position of 800", 800, false, 712, "Using seeded AH separator boundary 712"},
         {"none stored on a screen without a housing", std::nullopt, true, std::nullopt,
-         "Cannot seed inbound AH separator boundary: preferred position 10000"},
+         "Cannot seed inbound AH separator boundary: preferred position 1000000"},
         {"a stored position of 600: right of the separator", 600, true, 912,
          "Using seeded AH separator boundary after rejecting stale main separator boundary 820"},
         {"right of the separator without fallback", 600, false, std::nullopt, nullptr},
@@ -351,7 +351,9 @@ class NotchedResolverTest : public GeometryResolverTest {
                                    .build()) {}
 };
 
-TEST_F(NotchedResolverTest, LiveBoundaryNextToTheHousingIsRefusedForInboundMoves) {
+// Beside the camera housing the live boundary is still where the sections meet: it is the inbound
+// boundary, not the stored position (which aims elsewhere).
+TEST_F(NotchedResolverTest, TheLiveBoundaryBesideTheHousingIsTheInboundBoundary) {
     items.main = place(StatusBarController::mainAutosaveName(), 24, 1200);
     items.separator = place(StatusBarController::separatorAutosaveName(), 20, 1100);
     items.alwaysHidden = place(StatusBarController::alwaysHiddenSeparatorAutosaveName(), 20, 1000);
@@ -361,8 +363,7 @@ TEST_F(NotchedResolverTest, LiveBoundaryNextToTheHousingIsRefusedForInboundMoves
     StatusBarController::setPreferredPosition(
         472, StatusBarController::alwaysHiddenSeparatorAutosaveName());
     EXPECT_EQ(resolver.liveAlwaysHiddenSeparatorBoundaryX(false), 1000);
-    EXPECT_EQ(resolver.inboundAlwaysHiddenBoundaryX(true), 1040);
-    EXPECT_EQ(logs.count(kResolver, "Rejecting live AH separator boundary 1000"), 1u);
+    EXPECT_EQ(resolver.inboundAlwaysHiddenBoundaryX(true), 1000);
 }
 
 // The status items on a notched built-in screen left of a plain primary: the area right of its
@@ -383,7 +384,7 @@ class NotchedLeftOfPrimaryResolverTest : public GeometryResolverTest {
     NotchedLeftOfPrimaryResolverTest() : GeometryResolverTest(leftOfPrimary()) {}
 };
 
-TEST_F(NotchedLeftOfPrimaryResolverTest, LiveBoundaryNextToTheHousingIsRefusedThereToo) {
+TEST_F(NotchedLeftOfPrimaryResolverTest, TheLiveBoundaryBesideTheHousingIsTheInboundOneThereToo) {
     items.main = place(StatusBarController::mainAutosaveName(), 24, -312, 0);
     items.separator = place(StatusBarController::separatorAutosaveName(), 20, -412, 0);
     items.alwaysHidden =
@@ -391,14 +392,10 @@ TEST_F(NotchedLeftOfPrimaryResolverTest, LiveBoundaryNextToTheHousingIsRefusedTh
     auto screen = items.screens.resolveScreen(items.main, items.separator);
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->auxiliaryTopRightArea()->minX(), -612);
-    EXPECT_TRUE(MenuBarGeometryResolver::needsNotchSafeRepair(screen, -480));
-    EXPECT_FALSE(MenuBarGeometryResolver::needsNotchSafeRepair(screen, -479));
-
     StatusBarController::setPreferredPosition(
         472, StatusBarController::alwaysHiddenSeparatorAutosaveName());
     EXPECT_EQ(resolver.liveAlwaysHiddenSeparatorBoundaryX(false), -512);
-    EXPECT_EQ(resolver.inboundAlwaysHiddenBoundaryX(true), -472);
-    EXPECT_EQ(logs.count(kResolver, "Rejecting live AH separator boundary -512"), 1u);
+    EXPECT_EQ(resolver.inboundAlwaysHiddenBoundaryX(true), -512);
 }
 
 }  // namespace

@@ -72,44 +72,50 @@ TEST(StatusItemScreenTest, ExternalDisplays) {
     EXPECT_TRUE(StatusItemScreenResolver::isExternalDisplay(std::nullopt));
 }
 
-TEST(AlwaysHiddenSeedTest, SeedFollowsTheHousingOfTheGivenScreen) {
+// A new always-hidden separator starts left of every icon on every screen, notched or not, so
+// that no icon changes section when it appears; one that holds a usable position keeps it.
+TEST(AlwaysHiddenSeedTest, LeftOfEveryIconOnEveryScreenUnlessItHoldsItsPlace) {
     auto scenario = twoScreens();
-    // A second notched screen right of the primary: its housing counts from its own left edge.
     scenario.screens[1].frame = Rect{1512, 0, 1512, 982};
     scenario.screens[1].cameraHousing = std::pair{662.0, 188.0};
     test::TestDesktop desktop(scenario, {.inMemoryPreferences = true});
     const auto screens = Screen::screens();
     ASSERT_EQ(screens.size(), 2u);
     ASSERT_TRUE(screens[0].auxiliaryTopRightArea());
-    const double a = screens[0].auxiliaryTopRightArea()->minX();
-    const double expected = std::max(1512 - (a + 180), 200.0);
-    EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(screens[0]), expected);
-    EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(screens[1]), expected);
+    for (const auto& screen : {std::optional<Screen>(screens[0]), std::optional<Screen>(screens[1]),
+                               std::optional<Screen>()})
+        EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(screen),
+                  StatusBarController::kFarLeftSeed);
 
-    StatusBarController::seedAlwaysHiddenSeparatorPosition(screens[1]);
-    EXPECT_EQ(StatusBarController::storedPosition(
-                  StatusBarController::alwaysHiddenSeparatorAutosaveName()),
-              expected);
-}
-
-TEST(AlwaysHiddenSeedTest, FarLeftWithoutAHousingOrAScreen) {
-    test::TestDesktop desktop(twoScreens(), {.inMemoryPreferences = true});
-    EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(Screen::screens()[1]), 10000);
-    // Without a screen argument, the main screen (whose menu bar carries the status items),
-    // wherever the pointer is.
-    desktop.desktop().setPointerLocation({2000, 500});
-    EXPECT_LT(StatusBarController::alwaysHiddenSeparatorSeedPosition(), 10000);
-    desktop.desktop().setPointerLocation({700, 500});
-    EXPECT_LT(StatusBarController::alwaysHiddenSeparatorSeedPosition(), 10000);
-    desktop.desktop().setMainScreen(2);
-    EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(), 10000);
+    const std::string name = StatusBarController::alwaysHiddenSeparatorAutosaveName();
+    struct Row {
+        const char* name;
+        std::optional<double> held;
+        double seeded;
+    };
+    const Row rows[] = {
+        {"nothing held", std::nullopt, StatusBarController::kFarLeftSeed},
+        {"its slot, right of the housing", 482, 482},
+        {"its slot, left of the housing", 1000, 1000},
+        {"below the lowest seed: corrupt", 150, StatusBarController::kFarLeftSeed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.held)
+            StatusBarController::setPreferredPosition(*row.held, name);
+        else
+            StatusBarController::removePreferredPosition(name);
+        StatusBarController::seedAlwaysHiddenSeparatorPosition(screens[0]);
+        EXPECT_EQ(StatusBarController::storedPosition(name), row.seeded);
+    }
 }
 
 TEST(AlwaysHiddenSeedTest, NoScreenAtAll) {
     auto scenario = twoScreens();
     scenario.screens.clear();
     test::TestDesktop desktop(scenario, {.inMemoryPreferences = true});
-    EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(), 10000);
+    EXPECT_EQ(StatusBarController::alwaysHiddenSeparatorSeedPosition(),
+              StatusBarController::kFarLeftSeed);
     EXPECT_FALSE(StatusBarController::resolvePositionScreen(std::nullopt));
 }
 

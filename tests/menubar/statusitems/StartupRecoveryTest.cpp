@@ -327,7 +327,8 @@ TEST(StartupRecoveryNoScreenTest, WithoutAScreenTheSeedsAreOrdinal) {
     Controller::applyStartupPositionRecovery(true, std::nullopt, false);
     EXPECT_EQ(Controller::storedPosition(Controller::mainAutosaveName()), 0);
     EXPECT_EQ(Controller::storedPosition(Controller::separatorAutosaveName()), 1);
-    EXPECT_EQ(Controller::storedPosition(Controller::alwaysHiddenSeparatorAutosaveName()), 10000);
+    EXPECT_EQ(Controller::storedPosition(Controller::alwaysHiddenSeparatorAutosaveName()),
+              Controller::kFarLeftSeed);
 }
 
 TEST_F(StartupRecoveryTest, TheResetStartsAFreshNamespace) {

@@ -214,69 +214,42 @@ TEST_F(StatusBarControllerTest, TheAlwaysHiddenSeparatorComesAndGoes) {
         logged("StatusBarController", "Always-hidden separator removed + position cleared"));
 }
 
-// The always-hidden separator must stand left of the separator: a seed at or right of the
-// separator's stored position goes just left of it (the status bar orders by position), and a
-// position it already has (where a launch finds it) stays, unless the section was switched off.
+// A new always-hidden separator starts left of every icon, and so left of the separator wherever
+// that stands; a position it already has (where a launch finds it) stays, unless the section was
+// switched off or it stood right of the separator.
 TEST_F(StatusBarControllerTest, TheAlwaysHiddenSeparatorLandsLeftOfTheSeparatorAndKeepsItsPlace) {
     const std::string name = Controller::alwaysHiddenSeparatorAutosaveName();
-    const double seed = Controller::alwaysHiddenSeparatorSeedPosition(screen());
-    ASSERT_LT(seed, 9000);  // the notched laptop: right of the camera housing
-    struct Case {
-        const char* name;
-        double separator;
-        double expected;
-    };
-    for (const Case& row : {Case{"separator right of the seed", seed - 60, seed},
-                            Case{"separator at the seed", seed, seed + 1},
-                            Case{"separator left of the seed", seed + 13, seed + 14}}) {
-        SCOPED_TRACE(row.name);
-        Controller::setPreferredPosition(row.separator, Controller::separatorAutosaveName());
+    for (double separator : {1.0, 400.0, 8999.0}) {
+        SCOPED_TRACE(separator);
+        Controller::removePreferredPosition(name);
+        Controller::setPreferredPosition(separator, Controller::separatorAutosaveName());
         Controller::seedAlwaysHiddenSeparatorPosition(screen());
-        EXPECT_EQ(Controller::storedPosition(name), row.expected);
+        EXPECT_EQ(Controller::storedPosition(name), Controller::kFarLeftSeed);
     }
 
     // A launch with the section on: the separator and the always-hidden separator where their
     // slots left them.
-    storeApplicationPair(seed - 140, seed - 60);
-    Controller::setPreferredPosition(seed + 120, name);
+    storeApplicationPair(340, 420);
+    Controller::setPreferredPosition(600, name);
     Controller controller;
     controller.ensureAlwaysHiddenSeparator(true);
     desktop.runFor(1);
-    EXPECT_EQ(Controller::storedPosition(name), seed + 120);
-    EXPECT_TRUE(logged("StatusBarController", "Always-hidden separator keeps its stored position"));
+    EXPECT_EQ(Controller::storedPosition(name), 600);
+    EXPECT_TRUE(
+        logged("StatusBarPositionRecoveryStore", "AH separator keeps its position (600.000000)"));
     EXPECT_LT(infoOf(controller.alwaysHiddenSeparatorItem).frame.maxX(),
               infoOf(controller.separatorItem).frame.minX());
 
     // Off clears it; on again seeds afresh, even though the per-host copy stayed.
     controller.ensureAlwaysHiddenSeparator(false);
     controller.ensureAlwaysHiddenSeparator(true);
-    EXPECT_EQ(Controller::storedPosition(name), seed);
+    EXPECT_EQ(Controller::storedPosition(name), Controller::kFarLeftSeed);
 
     // A stored position right of the separator (left by an earlier version) is seeded again.
     controller.ensureAlwaysHiddenSeparator(false);
-    Controller::setPreferredPosition(seed - 80, name);
+    Controller::setPreferredPosition(380, name);
     controller.ensureAlwaysHiddenSeparator(true);
-    EXPECT_EQ(Controller::storedPosition(name), seed);
-}
-
-TEST(AlwaysHiddenSeedScreenTest, CreationKeepsTheSeedTheCallerMadeForTheItemsScreen) {
-    // Two notched screens of different widths: the seed of the second differs from the first's.
-    test::TestDesktop desktop(test::ScenarioBuilder()
-                                  .laptop()
-                                  .screen(Rect{1512, 0, 1728, 1117}, 2)
-                                  .builtIn(false)
-                                  .notch(770, 188)
-                                  .build());
-    auto screens = appkit::Screen::screens();
-    ASSERT_EQ(screens.size(), 2u);
-    const double itemsScreenSeed = Controller::alwaysHiddenSeparatorSeedPosition(screens[1]);
-    ASSERT_NE(itemsScreenSeed, Controller::alwaysHiddenSeparatorSeedPosition(screens[0]));
-
-    Controller controller;
-    Controller::seedAlwaysHiddenSeparatorPosition(screens[1]);
-    controller.ensureAlwaysHiddenSeparator(true, screens[1]);
-    EXPECT_EQ(Controller::storedPosition(Controller::alwaysHiddenSeparatorAutosaveName()),
-              itemsScreenSeed);
+    EXPECT_EQ(Controller::storedPosition(name), Controller::kFarLeftSeed);
 }
 
 TEST(FrameTest, FramesOnTheMenuBar) {
@@ -477,7 +450,9 @@ TEST_F(StatusBarControllerTest, AStoredVersionBelowSevenStaysReadableAndMovesToE
     EXPECT_FALSE(Controller::storedPosition("Tovelin_Main_v3"));
 }
 
-TEST(RecreationSeedScreenTest, TheAlwaysHiddenSeparatorKeepsTheChosenScreensSeed) {
+// The versioned recreation gives the items new names: the always-hidden separator keeps, under its
+// new one, the slot it held (a seed would move the boundary over the icons beside it).
+TEST(RecreationSeedScreenTest, TheAlwaysHiddenSeparatorKeepsItsSlotUnderItsNewName) {
     test::TestDesktop desktop(test::ScenarioBuilder()
                                   .laptop()
                                   .screen(Rect{1512, 0, 1728, 1117}, 2)
@@ -486,10 +461,13 @@ TEST(RecreationSeedScreenTest, TheAlwaysHiddenSeparatorKeepsTheChosenScreensSeed
                                   .build());
     auto screens = appkit::Screen::screens();
     Controller controller;
+    Controller::setPreferredPosition(700, Controller::alwaysHiddenSeparatorAutosaveName());
     controller.ensureAlwaysHiddenSeparator(true);
+    const std::string before = Controller::alwaysHiddenSeparatorAutosaveName();
     controller.recreateItemsWithNextAutosaveVersion(screens[1], false);
-    EXPECT_EQ(Controller::storedPosition(Controller::alwaysHiddenSeparatorAutosaveName()),
-              Controller::alwaysHiddenSeparatorSeedPosition(screens[1]));
+    ASSERT_NE(Controller::alwaysHiddenSeparatorAutosaveName(), before);
+    EXPECT_EQ(Controller::storedPosition(Controller::alwaysHiddenSeparatorAutosaveName()), 700);
+    ASSERT_TRUE(controller.alwaysHiddenSeparatorItem);
 }
 
 }  // namespace

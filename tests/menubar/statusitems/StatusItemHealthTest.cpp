@@ -245,13 +245,13 @@ TEST(StatusItemHealthTest, AlwaysHiddenOrderIsJudgedOnLiveFramesInGlobalCoordina
         bool misordered;
     };
     const Row rows[] = {
-        {"well left of the separator and of the housing's slack", withAlwaysHidden(shown()), 1160,
-         1000, false},
+        {"well left of the separator", withAlwaysHidden(shown()), 1160, 1000, false},
         {"right edge on the separator's left edge", withAlwaysHidden(shown()), 1160, 1160, true},
-        {"housing edge + 132", withAlwaysHidden(shown()), 1160, 850 + 132, true},
-        {"housing edge + 133", withAlwaysHidden(shown()), 1160, 850 + 133, false},
-        {"left screen: housing edge + 132", onLeftScreen(shown()), -300, -662 + 132, true},
-        {"left screen: housing edge + 133", onLeftScreen(shown()), -300, -662 + 133, false},
+        // Beside or left of the housing it stands where the sections meet.
+        {"beside the housing", withAlwaysHidden(shown()), 1160, 850 + 40, false},
+        {"left of the housing", withAlwaysHidden(shown()), 1160, 600, false},
+        {"left screen: right edge on the separator's", onLeftScreen(shown()), -300, -300, true},
+        {"left screen: beside the housing", onLeftScreen(shown()), -300, -662 + 40, false},
         {"no housing",
          withAlwaysHidden(edited(shown(), [](auto& s) { s.notchRightEdgeX.reset(); })), 1160, 900,
          false},

@@ -143,13 +143,10 @@ TEST_F(StatusItemsScenarioTest, ShowAllBringsTheAlwaysHiddenZoneAndRestoreTakesI
     storeApplicationPair(180, 340);
     Controller controller;
     settle();
+    // The always-hidden separator where an earlier arrangement left it: between "c" and "d".
+    Controller::setPreferredPosition(480, Controller::alwaysHiddenSeparatorAutosaveName());
     controller.ensureAlwaysHiddenSeparator(true);
     settle();
-    // On the notched laptop the seed stands right of the housing: between "c" and "d".
-    const double seed =
-        Controller::storedPosition(Controller::alwaysHiddenSeparatorAutosaveName()).value();
-    ASSERT_GT(seed, 400);
-    ASSERT_LT(seed, 560);
     configureHiding(controller);
     EXPECT_TRUE(onScreen("c"));
     EXPECT_FALSE(onScreen("d"));  // the always-hidden separator is 10000 long while expanded
@@ -365,9 +362,10 @@ TEST_F(TwoScreensScenarioTest, TheAlwaysHiddenSeedFollowsTheItemsScreen) {
     ASSERT_TRUE(desktop.desktop().setStatusItemScreen(2));
     Controller controller;
     settle();
-    // The items' screen has no housing: the far-left seed, not the laptop's notch seed.
+    // On the items' screen, as on the laptop's: the far-left seed, left of every icon.
     controller.ensureAlwaysHiddenSeparator(true);
-    EXPECT_EQ(Controller::storedPosition(Controller::alwaysHiddenSeparatorAutosaveName()), 10000);
+    EXPECT_EQ(Controller::storedPosition(Controller::alwaysHiddenSeparatorAutosaveName()),
+              Controller::kFarLeftSeed);
 }
 
 }  // namespace

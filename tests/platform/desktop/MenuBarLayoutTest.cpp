@@ -199,5 +199,33 @@ TEST(MenuBarLayout, ADropUnderTheHousingLandsWhollyRightOfIt) {
     EXPECT_EQ(dropIndex(bar, {}, one, framesOf(one), huge, 700), 0u);
 }
 
+// A drag landing a slot off slips from the place it was aimed at to the next one; a slip never
+// leaves the item under the housing when the place aimed at was clear of it.
+TEST(MenuBarLayout, ASlipNeverRestsUnderTheHousingWhenTheAimWasClear) {
+    LayoutBar bar = plainBar();
+    bar.housing = Rect{662, 958, 188, 24};
+    // Items 300, 200, 300 and 24 wide stand at 1212..1512, 1004..1204, 696..996 and 664..688. A
+    // dropped item 40 wide stands at 616..656 as the last (index 4), left of the housing; at
+    // 648..688 at index 3, under it; at 956..996 at index 2, clear of it on its right.
+    std::vector<LayoutEntry> others;
+    const double widths[] = {300, 200, 300, 24};
+    for (std::uint64_t k = 0; k < 4; ++k)
+        others.push_back({k + 1, widths[k], false, std::nullopt, k + 1});
+    const LayoutEntry dropped{9, 40, false, std::nullopt, 9};
+    struct Row {
+        const char* name;
+        std::size_t aimed, slipped, rests;
+    } rows[] = {
+        {"no slip rests where it was aimed, under the housing too", 3, 3, 3},
+        {"a slip from a clear place under the housing rests right of it", 4, 3, 2},
+        {"a slip from under the housing to a clear place stays", 3, 4, 4},
+        {"a slip between clear places stays", 2, 1, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(restingPlace(bar, {}, others, dropped, row.aimed, row.slipped), row.rests);
+    }
+}
+
 }  // namespace
 }  // namespace tovelin::platform::desktop

@@ -1,0 +1,63 @@
+#pragma once
+// The road to Visible past the camera housing. A drag into a Visible lane may only start right of
+// the housing (AccessibilityInteractionPolicy::notchSafeDragSource), so an icon that stands wholly
+// left of it — in Hidden, or in Always Hidden while every section is shown — cannot reach Visible
+// in one drag. Its road runs through the Hidden lane: a first drag, which may start wherever the
+// icon is in sight, lets go at the lane's right end next to the separator, clear of the housing;
+// the drag to Visible then starts from there. An icon the housing covers takes no road: the menu
+// bar lets no drag pick it up there, whichever section it is asked to go to. Where the road is
+// closed the move fails, with a reason that names the icon and the housing (kept in the failure
+// store for the script commands that explain a failed move); a move that crossed and then failed
+// takes the icon back to where it stood.
+//
+// Used by the standard move and the Always Hidden moves, inside the one move task with every
+// section shown. Main thread; the drags run in the drag service, which the task awaits.
+#include <optional>
+#include <string>
+
+#include "menubar/move/AccessibilityMenuBarDragService.h"
+#include "platform/geometry/Geometry.h"
+#include "platform/runtime/Task.h"
+
+namespace tovelin {
+
+class MenuBarHousingRoad {
+  public:
+    using IconMove = AccessibilityMenuBarDragService::IconMove;
+    using Lane = AccessibilityMenuBarDragService::Lane;
+
+    enum class Outcome {
+        /// A drag to Visible may start where the icon stands.
+        clear,
+        /// The icon stood left of the housing and now stands in the Hidden lane right of it.
+        crossed,
+        /// No drag to Visible can start from the icon; the reason is recorded.
+        closed,
+    };
+
+    struct Road {
+        Outcome outcome = Outcome::clear;
+        /// Where the icon stood before the road's drag (for the way back).
+        std::optional<platform::Rect> startFrame;
+        /// The icon's centre once it crossed: the drag to Visible picks it by it.
+        std::optional<double> crossedCenterX;
+    };
+
+    /// Clears the housing for a drag of the icon `hop` names: to Visible (`toVisible`), or to
+    /// any other section, where only an icon under the housing is stuck. `hop` is the drag the
+    /// road takes when it must: its lane (hidden, or hiddenFromAlwaysHidden for an icon in Always
+    /// Hidden), the separator's left edge as `separatorX`, the lane's left edge (the always-hidden
+    /// boundary) as `visibleBoundaryX`, and the icon, pointer, screen and origin of the move.
+    static platform::Async<Road> clear(IconMove hop, bool toVisible);
+
+    /// After a move that crossed and then failed: one drag takes the icon back to where it stood
+    /// (`lane` and `separatorX` name the section it stood in: hidden with the separator's left
+    /// edge, or alwaysHidden with the always-hidden boundary).
+    static platform::Async<void> goBack(IconMove hop, const Road& road, Lane lane,
+                                        double separatorX);
+
+    /// Why the icon cannot reach Visible, naming it and the housing.
+    static std::string closedReason(const std::string& icon, bool underHousing);
+};
+
+}  // namespace tovelin

@@ -1,0 +1,207 @@
+#include "menubar/move/MenuBarMoveSteps.h"
+
+#include "app/MenuBarManager.h"
+#include "menubar/move/AccessibilityMenuBarDragService.h"
+#include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
+#include "menubar/move/MenuBarMoveTargetResolver.h"
+#include "menubar/scan/RunningApp.h"
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+#include "platform/foundation/Logger.h"
+
+namespace tovelin::MenuBarMoveSteps {
+
+namespace {
+
+const platform::Logger kLog{"com.tovelin.app", "MenuBarMoveSteps"};
+
+std::string identityOf(const Icon& icon) {
+    return menuBarItemIdentity(icon.bundleID, icon.menuExtraId, icon.statusItemIndex);
+}
+
+/// The icons that stand in another section now than before the first drag, as the move's drags
+/// can carry them (see MenuBarFailedMoveRestore::carriedIcons); none when the sections could not
+/// be read.
+platform::Async<std::vector<std::string>> carriedNow(MenuBarManager& manager,
+                                                     const Before& before) {
+    std::vector<std::string> carried;
+    MenuBarFailedMoveRestore::Sections after =
+        co_await MenuBarFailedMoveRestore::sectionsNow(manager, before.sections.owners);
+    for (const auto& entry :
+         MenuBarFailedMoveRestore::carriedIcons(before.sections, after, before.icon.bundleID))
+        carried.push_back(entry.item.app.uniqueId());
+    co_return carried;
+}
+
+/// A drag that let go of a Visible icon left of the camera housing (one slot off, beside a
+/// separator that stands there) leaves it where no drag back to Visible may start: it takes the
+/// road through the Hidden lane first, from the section it stands in now.
+platform::Async<void> crossBackToVisible(MenuBarManager& manager, const Before& before) {
+    const std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
+    if (!now || *now == Zone::visible)
+        co_return;
+    MenuBarHousingRoad::IconMove hop = before.hop;
+    hop.preferredCenterX.reset();
+    if (*now == Zone::alwaysHidden) {
+        auto lane = manager.alwaysHiddenIconMoveWorkflow().liveAlwaysHiddenToHiddenTargets();
+        if (!lane)
+            co_return;
+        hop.targetLane = MenuBarHousingRoad::Lane::hiddenFromAlwaysHidden;
+        hop.separatorX = lane->mainSepOrigin;
+        hop.visibleBoundaryX = lane->ahRight;
+    } else {
+        MenuBarMoveTargetResolver& resolver = manager.moveTargetResolver();
+        const std::optional<double> edge = resolver.hiddenTargetFromRightEdge(std::nullopt);
+        if (!edge)
+            co_return;
+        hop.targetLane = MenuBarHousingRoad::Lane::hidden;
+        hop.separatorX = *edge;
+        hop.visibleBoundaryX = resolver.alwaysHiddenBoundaryForHiddenTarget(*edge, std::nullopt);
+    }
+    MenuBarHousingRoad::Road road = co_await MenuBarHousingRoad::clear(hop, true);
+    (void)road;  // where the icon stands now decides the way back
+}
+
+/// Everything a failed move's drags changed, taken back: the road's drag past the housing, the
+/// icon's section, and every other icon a drag carried.
+platform::Async<void> wayBack(MenuBarManager& manager, const Before& before, bool exact) {
+    if (before.road.crossedCenterX && before.zone && *before.zone != Zone::visible) {
+        const bool fromAlwaysHidden = *before.zone == Zone::alwaysHidden;
+        const std::optional<double> edge =
+            fromAlwaysHidden ? manager.geometryResolver().liveAlwaysHiddenSeparatorBoundaryX(false)
+                             : manager.moveTargetResolver().hiddenTargetFromRightEdge(std::nullopt);
+        if (edge)
+            co_await MenuBarHousingRoad::goBack(before.hop, before.road,
+                                                fromAlwaysHidden
+                                                    ? MenuBarHousingRoad::Lane::alwaysHidden
+                                                    : MenuBarHousingRoad::Lane::hidden,
+                                                *edge);
+    }
+    if (before.zone == Zone::visible && !platform::isCancelled())
+        co_await crossBackToVisible(manager, before);
+    if (before.zone && !platform::isCancelled())
+        (void)co_await MenuBarFailedMoveRestore::putBack(manager, before.icon, *before.zone, exact);
+    if (!platform::isCancelled())
+        co_await MenuBarFailedMoveRestore::putBackCarried(manager, before.icon, before.sections);
+}
+
+/// Why the move failed, unless one of its steps already said: where the icon stands.
+void recordFailure(const Before& before, std::optional<Zone> now, Zone target,
+                   const std::vector<std::string>& carried) {
+    auto store = AccessibilityMenuBarMoveFailureStore::shared();
+    std::string reason;
+    if (!carried.empty()) {
+        reason = identityOf(before.icon) + " was moved, but its drag carried ";
+        for (std::size_t i = 0; i < carried.size(); ++i)
+            reason += (i == 0 ? "" : ", ") + carried[i];
+        reason += " into another section, which could not be taken back; the move was undone";
+    } else if (auto earlier = store->consume()) {
+        reason = std::move(*earlier);
+    } else {
+        reason = identityOf(before.icon) + " did not reach the " + sectionName(target) +
+                 " section" +
+                 (now ? std::string(": it stands in the ") + sectionName(*now) + " section"
+                      : std::string(": its place on the menu bar could not be read"));
+    }
+    kLog.error("Move failed: %{public}s", reason);
+    store->record(std::move(reason));
+}
+
+}  // namespace
+
+const char* sectionName(Zone zone) {
+    switch (zone) {
+        case Zone::visible:
+            return "Visible";
+        case Zone::hidden:
+            return "Hidden";
+        case Zone::alwaysHidden:
+            return "Always Hidden";
+    }
+    return "Visible";
+}
+
+AccessibilityService::MoveResolutionSafety proveIdentity(const Icon& icon,
+                                                         std::optional<double> preferredCenterX,
+                                                         const platform::Logger& log,
+                                                         const char* refusal) {
+    const AccessibilityService::MoveResolutionSafety safety =
+        AccessibilityService::shared()->actionableMoveResolutionSafety(
+            icon.bundleID, icon.menuExtraId, icon.statusItemIndex, preferredCenterX);
+    if (!safety.safe)
+        log.error(refusal, icon.bundleID);
+    return safety;
+}
+
+void explainFailure(const Icon& icon, Zone target) {
+    auto store = AccessibilityMenuBarMoveFailureStore::shared();
+    std::string reason = store->consume().value_or(
+        identityOf(icon) + " could not be moved to the " + sectionName(target) + " section");
+    store->record(std::move(reason));
+}
+
+platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon) {
+    Before before;
+    before.zone = MenuBarFailedMoveRestore::zoneNow(manager, icon);
+    MenuBarFailedMoveRestore::Sections sections =
+        co_await MenuBarFailedMoveRestore::sectionsNow(manager);
+    before.sections = std::move(sections);
+    before.icon = std::move(icon);
+    co_return before;
+}
+
+platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
+                             bool dragged) {
+    if (platform::isCancelled())
+        co_return dragged;
+    // Where the icon stands decides, not what the drags reported (they judge against the
+    // separators as they stood before the drop); a frame nobody can read leaves the drags' word.
+    std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
+    bool moved = now ? *now == target : dragged;
+    if (dragged && !moved)
+        kLog.error(
+            "Move of %{private}s let go in the %{public}s section, not the %{public}s section; "
+            "counted as failed",
+            before.icon.bundleID, sectionName(*now), sectionName(target));
+    std::vector<std::string> carried;
+    if (moved) {
+        std::vector<std::string> found = co_await carriedNow(manager, before);
+        if (!found.empty() && !platform::isCancelled()) {
+            co_await MenuBarFailedMoveRestore::putBackCarried(manager, before.icon,
+                                                              before.sections);
+            std::vector<std::string> left = co_await carriedNow(manager, before);
+            carried = std::move(left);
+            moved = carried.empty();
+        }
+    }
+    if (!moved && !platform::isCancelled()) {
+        co_await wayBack(manager, before, exact);
+        now = MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
+    }
+    if (!moved) {
+        recordFailure(before, now, target, carried);
+        co_return false;
+    }
+    // The drop moved our items' slots: their stored positions follow now, not a moment later,
+    // so that a relaunch at any time after the answer puts every icon back where it stands.
+    if (before.sections.read &&
+        AccessibilityMenuBarDragService::pressesPosted() > before.sections.pressesPosted)
+        (void)manager.statusItemSetupWorkflow().positionFollower.writeCurrentPositions();
+    co_return true;
+}
+
+platform::Async<void> snapshotGeometry(MenuBarManager& manager) {
+    MenuBarGeometryResolver& geometry = manager.geometryResolver();
+    co_await geometry.warmSeparatorCache(16);
+    const bool alwaysHidden = manager.moveTargetResolver().isAlwaysHiddenSeparatorActive();
+    if (alwaysHidden)
+        co_await geometry.warmAlwaysHiddenSeparatorCache(16);
+    (void)geometry.getSeparatorOriginX(true);
+    (void)geometry.getSeparatorRightEdgeX(true);
+    if (alwaysHidden) {
+        (void)geometry.getAlwaysHiddenSeparatorOriginX();
+        (void)geometry.getAlwaysHiddenSeparatorBoundaryX();
+    }
+}
+
+}  // namespace tovelin::MenuBarMoveSteps

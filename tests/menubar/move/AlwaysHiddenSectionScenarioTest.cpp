@@ -1,0 +1,149 @@
+// The always-hidden section on the default notched laptop, judged by every icon's section on the
+// desktop before and after: switched on by any door, its new separator takes no icon along (the
+// one asked, when a move turned it on, goes by its own drag); and where the separator stands
+// beside the camera housing (its slot after moves out of it), icons still move into it, after a
+// relaunch too.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/TovelinControlService.h"
+#include "browse/SearchWindowController.h"
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MoveScenarioSupport.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "settings/PersistenceService.h"
+#include "support/DesktopTruth.h"
+
+namespace tovelin::test {
+namespace {
+
+using Sections = std::map<std::string, Section>;
+
+constexpr const char* kDropSync = "com.example.dropsync.status";
+constexpr const char* kDayPeek = "com.example.daypeek.today";  // left of the housing
+constexpr const char* kSnapIt = "com.example.snapit.capture";  // under it
+
+platform::Async<std::optional<bool>> enqueued(std::shared_ptr<MenuBarManager> manager,
+                                              RunningApp app, MenuBarZoneMoveRequest request) {
+    auto task = co_await manager->moveQueueWorkflow().enqueueZoneMove(
+        app, request, MenuBarPhysicalMoveOrigin::explicitUserAction);
+    if (!task)
+        co_return std::nullopt;
+    bool moved = co_await *task;
+    co_return moved;
+}
+
+class AlwaysHiddenSectionTest : public MoveScenarioTest {
+  protected:
+    using MoveScenarioTest::MoveScenarioTest;
+
+    Sections sections() { return readMenuBar(desktop.desktop()).sections(); }
+    /// A script command as `tovelinctl run` sends it: its answer, "true" or the error.
+    std::string script(const std::string& command, const std::string& identifier) {
+        nlohmann::json reply =
+            TovelinControlService::runScriptCommand({command, app(identifier).uniqueId()});
+        desktop.runFor(1);
+        return reply.value("ok", false) ? reply.value("output", "")
+                                        : reply.value("error", "no reply");
+    }
+    std::optional<bool> enqueue(const std::string& identifier, MenuBarZoneMoveRequest request) {
+        auto task = platform::spawn(enqueued, manager, app(identifier), request);
+        EXPECT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 60));
+        desktop.runFor(1);
+        return task.result().value_or(std::nullopt);
+    }
+};
+
+struct Door {
+    const char* name;
+    std::function<void(MenuBarManager&)> open;
+};
+
+class SectionSwitchedOnTest : public AlwaysHiddenSectionTest,
+                              public ::testing::WithParamInterface<Door> {};
+
+TEST_P(SectionSwitchedOnTest, TakesNoIconAlong) {
+    start();
+    ASSERT_FALSE(manager->settings.peek().alwaysHiddenSectionEnabled);
+    const Sections before = sections();
+    GetParam().open(*manager);
+    desktop.runFor(2);
+    ASSERT_TRUE(manager->settings.peek().alwaysHiddenSectionEnabled);
+    ASSERT_TRUE(readMenuBar(desktop.desktop()).alwaysHidden);
+    EXPECT_EQ(sections(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, SectionSwitchedOnTest,
+    ::testing::Values(Door{"TheSetting",
+                           [](MenuBarManager& m) {
+                               m.settings.modify(
+                                   [](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+                           }},
+                      Door{"TheIconPanelsFirstOpen",
+                           [](MenuBarManager&) {
+                               SearchWindowController::shared()->show(SearchWindowMode::findIcon,
+                                                                      std::nullopt);
+                           }},
+                      Door{"TheMoveQueueWaitingForItsSeparator",
+                           [](MenuBarManager& m) {
+                               (void)m.moveQueueWorkflow().waitForAlwaysHiddenSeparator(
+                                   "moveIconAlwaysHidden", true, 12);
+                           }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A script's move into Always Hidden on a fresh install switches the section on and moves the
+// icon asked, and only it; an icon under the housing cannot move, and the answer says why.
+TEST_F(AlwaysHiddenSectionTest, AScriptsFirstMoveIntoAlwaysHiddenMovesOnlyTheIconAsked) {
+    start();
+    Sections expected = sections();
+    EXPECT_EQ(script("move icon to always hidden", kDropSync), "true");
+    expected[kDropSync] = Section::alwaysHidden;
+    EXPECT_EQ(sections(), expected);
+
+    EXPECT_EQ(script("move icon to always hidden", kDayPeek), "true");
+    expected[kDayPeek] = Section::alwaysHidden;
+    EXPECT_EQ(sections(), expected);
+
+    const std::string answer = script("move icon to always hidden", kSnapIt);
+    EXPECT_THAT(answer, ::testing::HasSubstr("stands under the camera housing"));
+    EXPECT_THAT(answer, ::testing::HasSubstr(app(kSnapIt).uniqueId()));
+    EXPECT_EQ(sections(), expected);
+}
+
+// The separator where an earlier arrangement left it, 482 points from the right edge: after a
+// move out of Always Hidden it stands beside the housing (its slot moved by the icon's width),
+// where Always Hidden and Hidden still meet. Moves into it go on, after a relaunch too.
+TEST_F(AlwaysHiddenSectionTest, IconsStillMoveInAfterAMoveOutLeftTheSeparatorBesideTheHousing) {
+    StatusBarController::setPreferredPosition(
+        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    TovelinSettings settings = storedSettings();
+    settings.alwaysHiddenSectionEnabled = true;
+    ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+    start();
+    Sections expected = sections();
+    constexpr const char* kStatMon = "com.example.statmon-Item-0";
+    ASSERT_EQ(expected.at(kStatMon), Section::alwaysHidden);
+
+    EXPECT_EQ(enqueue(kStatMon, MenuBarZoneMoveRequest::alwaysHiddenToHidden), true);
+    expected[kStatMon] = Section::hidden;
+    EXPECT_EQ(sections(), expected);
+
+    EXPECT_EQ(enqueue("com.apple.menuextra.battery", MenuBarZoneMoveRequest::hiddenToAlwaysHidden),
+              true);
+    expected["com.apple.menuextra.battery"] = Section::alwaysHidden;
+    EXPECT_EQ(sections(), expected);
+
+    relaunch();
+    EXPECT_EQ(sections(), expected);
+    EXPECT_EQ(enqueue("com.apple.menuextra.wifi", MenuBarZoneMoveRequest::hiddenToAlwaysHidden),
+              true);
+    expected["com.apple.menuextra.wifi"] = Section::alwaysHidden;
+    EXPECT_EQ(sections(), expected);
+    expectOwnItemsHealthy("after the moves");
+}
+
+}  // namespace
+}  // namespace tovelin::test

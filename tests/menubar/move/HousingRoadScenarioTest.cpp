@@ -1,0 +1,100 @@
+// Moves to Visible of icons that the camera housing stands in the way of, on the default notched
+// laptop with every icon hidden: a drag to Visible may only start right of the housing, so an icon
+// left of it takes the road through the Hidden lane, and one under it cannot move at all. Each
+// move is judged on the desktop: the icon where it was asked to go (or, failed, with a reason that
+// names it and the housing) and every other icon in the section it stood in.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
+#include "menubar/move/MoveScenarioSupport.h"
+#include "menubar/statusitems/StatusBarController.h"
+#include "support/DesktopTruth.h"
+
+namespace tovelin::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// With every section shown, on the default desktop: DayPeek and KeyVault stand left of the
+// housing, LegacyTray to FocusTimer under it, the second StatMon and those right of it clear of it.
+constexpr const char* kDayPeek = "com.example.daypeek.today";
+constexpr const char* kSnapIt = "com.example.snapit.capture";
+
+struct RoadCase {
+    const char* name;
+    /// The always-hidden separator stands where an earlier arrangement left it, 482 points from
+    /// the right edge: DayPeek to the second StatMon in Always Hidden.
+    bool alwaysHidden;
+    const char* icon;
+    bool moves;
+};
+
+TovelinSettings settingsFor(const RoadCase& row) {
+    TovelinSettings s = MoveScenarioTest::storedSettings();
+    s.alwaysHiddenSectionEnabled = row.alwaysHidden;
+    return s;
+}
+
+class HousingRoadTest : public MoveScenarioTest, public ::testing::WithParamInterface<RoadCase> {
+  protected:
+    HousingRoadTest()
+        : MoveScenarioTest(platform::desktop::Scenario::defaultDesktop(), settingsFor(GetParam())) {
+        if (GetParam().alwaysHidden)
+            StatusBarController::setPreferredPosition(
+                482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    }
+
+    /// Out to Visible as the browse views ask for it.
+    std::optional<bool> moveToVisible(const std::string& identifier, bool fromAlwaysHidden) {
+        if (!fromAlwaysHidden)
+            return moveStandard(identifier, false);
+        RunningApp icon = app(identifier);
+        MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+            icon.bundleId, icon.menuExtraIdentifier, icon.statusItemIndex, icon.centerX(),
+            MenuBarPhysicalMoveOrigin::explicitUserAction};
+        return runMove(
+            manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false));
+    }
+};
+
+TEST_P(HousingRoadTest, ReachesVisibleOrSaysWhyNamingTheIconAndTheHousing) {
+    const RoadCase& row = GetParam();
+    start();
+    const auto before = readMenuBar(desktop.desktop()).sections();
+    const std::string name = app(row.icon).uniqueId();
+    ASSERT_TRUE(before.contains(row.icon));
+    ASSERT_EQ(before.at(row.icon), row.alwaysHidden ? Section::alwaysHidden : Section::hidden);
+    AccessibilityMenuBarMoveFailureStore::shared()->clear();
+
+    EXPECT_EQ(moveToVisible(row.icon, row.alwaysHidden), row.moves);
+    desktop.runFor(1);
+
+    auto expected = before;
+    if (row.moves)
+        expected[row.icon] = Section::visible;
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), expected);
+    auto reason = AccessibilityMenuBarMoveFailureStore::shared()->consume();
+    if (row.moves) {
+        EXPECT_EQ(reason, std::nullopt);
+    } else {
+        ASSERT_TRUE(reason.has_value());
+        EXPECT_THAT(*reason, HasSubstr(name));
+        EXPECT_THAT(*reason, HasSubstr("camera housing"));
+        EXPECT_TRUE(drops().empty());
+    }
+    expectHiddenZoneOffScreen("after the move");
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icons, HousingRoadTest,
+    ::testing::Values(RoadCase{"HiddenLeftOfTheHousing", false, kDayPeek, true},
+                      RoadCase{"HiddenUnderTheHousing", false, kSnapIt, false},
+                      RoadCase{"AlwaysHiddenLeftOfTheHousing", true, kDayPeek, true},
+                      RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tovelin::test
