@@ -7,10 +7,16 @@
 // that is the sum of the mandated waits on this path. Then it runs on the real clock; the counters
 // report the real wall time per round trip against that sum (the goal is at most 1.05), the
 // process CPU time, and the Accessibility messages per move, by kind.
+//
+// One Visible → Hidden move on each desktop, with the Always Hidden section off, is also held to
+// the waits the move itself must make on the virtual clock (its shield, its drag, its settle
+// reads): a wait for a separator that does not exist shows as a ratio above 1.05.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/MenuBarManager.h"
@@ -19,6 +25,7 @@
 #include "platform/appkit/Application.h"
 #include "platform/desktop/AccessibilityWorld.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/InputWorld.h"
 #include "platform/foundation/LogStore.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/ProcessContext.h"
@@ -44,6 +51,10 @@ struct Fixture {
     std::shared_ptr<Desktop> desktop;
     std::shared_ptr<MenuBarManager> manager;
     std::string icon;
+    /// The last move's own duration on this fixture's clock, and the span of its drags there:
+    /// from the first event it posted to the last (seconds).
+    double lastMove = 0;
+    double lastDragSpan = 0;
 
     Fixture(bool virtualClock, Scenario scenario, std::string iconIdentifier)
         : icon(std::move(iconIdentifier)) {
@@ -96,10 +107,22 @@ struct Fixture {
         }
         request.toHidden = toHidden;
         request.clearAlwaysHiddenPinAfterMove = true;
+        auto input = InputWorld::of(desktop);
+        const std::size_t postsBefore = input->postCount();
+        const Instant begin = loop->now();
         if (!manager->standardIconMoveWorkflow().moveIcon(request))
             return false;
         Task<bool> task = manager->activeMoveTask;
         loop->runUntil([&] { return task.isDone(); }, seconds(60));
+        lastMove = (loop->now() - begin).count();
+        std::optional<Instant> firstPost, lastPost;
+        for (const PostedEvent& posted : input->postedEvents()) {
+            if (!posted.synthesized || posted.index <= postsBefore)
+                continue;
+            firstPost = firstPost.value_or(posted.at);
+            lastPost = posted.at;
+        }
+        lastDragSpan = firstPost ? (*lastPost - *firstPost).count() : 0;
         return task.result().value_or(false);
     }
     /// The round trip's own duration on this fixture's clock, in seconds.
@@ -146,6 +169,32 @@ void roundTrip(benchmark::State& state, const std::function<Scenario()>& scenari
     state.counters["messages/move"] = messages;
 }
 
+/// One Visible → Hidden move with the Always Hidden section off, on the virtual clock: its own
+/// duration against the waits it must make there (the shield's settle of 0.3 s, its drag from the
+/// first event posted to the last, two settle reads of 0.05 s). The goal is at most 1.05.
+void oneMoveToHidden(benchmark::State& state, const std::function<Scenario()>& scenario,
+                     const std::string& icon) {
+    for (auto _ : state) {
+        Fixture fixture(true, scenario(), icon);
+        if (!fixture.move(true))
+            state.SkipWithError("the move did not verify");
+        const double mandated = 0.3 + fixture.lastDragSpan + 2 * 0.05;
+        state.counters["move_s"] = fixture.lastMove;
+        state.counters["mandatedWaits_s"] = mandated;
+        state.counters["move/mandated"] = fixture.lastMove / mandated;
+    }
+}
+
+void BM_MoveToHiddenDefaultDesktop(benchmark::State& state) {
+    oneMoveToHidden(
+        state, [] { return Scenario::defaultDesktop(); }, "com.example.dropsync.status");
+}
+
+void BM_MoveToHiddenCrowdedDesktop(benchmark::State& state) {
+    oneMoveToHidden(
+        state, [] { return Scenario::crowdedDesktop(); }, "com.bench.app1.item-0");
+}
+
 void BM_RoundTripDefaultDesktop(benchmark::State& state) {
     roundTrip(
         state, [] { return Scenario::defaultDesktop(); }, "com.example.dropsync.status");
@@ -158,6 +207,8 @@ void BM_RoundTripCrowdedDesktop(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_MoveToHiddenDefaultDesktop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MoveToHiddenCrowdedDesktop)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RoundTripDefaultDesktop)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

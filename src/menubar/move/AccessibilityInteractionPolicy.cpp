@@ -221,9 +221,7 @@ bool AccessibilityInteractionPolicy::isUnderCameraHousing(
 AccessibilityInteractionPolicy::HousingStand AccessibilityInteractionPolicy::housingStand(
     const std::optional<Rect>& reference, const std::vector<ScreenGeometry>& screens,
     const Rect& iconFrame) {
-    const auto span = housingSpan(iconFrame.midX(), reference, screens);
-    if (span && span->first < span->second && iconFrame.maxX() > span->first &&
-        iconFrame.minX() < span->second)
+    if (overlapsCameraHousing(iconFrame.minX(), iconFrame.width(), reference, screens))
         return HousingStand::under;
     if (notchSafeDragSource(reference, screens, iconFrame))
         return HousingStand::clear;
