@@ -759,6 +759,51 @@ TEST_F(LayoutsSurviveTest, ARecoveryThatGivesUpLeavesTheStateAndTheScreenAgreein
     }
 }
 
+class HeldOffTheBarTest : public LayoutsSurviveTest, public ::testing::WithParamInterface<bool> {};
+
+// The system holds our main icon off the menu bar (as it does when the bar is full) while the
+// icons are hidden, and the person switches Spaces: the separator still stands where it stood,
+// so nothing of the arrangement is lost. No stored position is purged or re-seeded, no hidden
+// icon comes into sight while the program says hidden, and once the system lets the main icon
+// back every icon stands in its section, also after a relaunch. With a wider display left of the
+// laptop, the hiding separator's window mostly lies on that display: the layout is judged on the
+// laptop, whose menu bar holds the separator's right end.
+TEST_P(HeldOffTheBarTest, AMainIconTheSystemHoldsOffTheBarLosesNoArrangement) {
+    if (GetParam()) {
+        ASSERT_TRUE(desktop.desktop().addScreen(externalDisplay({-1920, 0, 1920, 1080})));
+    }
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    const auto main = stored(StatusBarController::mainAutosaveName());
+    const auto separator = stored(StatusBarController::separatorAutosaveName());
+    auto& d = desktop.desktop();
+    d.setSuppressed(manager().mainStatusItem()->desktopItem(), true);
+    d.switchSpace();
+    EXPECT_EQ(watchHidden(90), "none");
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_FALSE(logged("StatusBarPositionRecoveryStore", "Reset persistent status item state"));
+    EXPECT_EQ(stored(StatusBarController::mainAutosaveName()), main);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), separator);
+
+    // The system lets it back (the recovery may have recreated it meanwhile).
+    for (const auto& item : d.statusItems())
+        if (item.suppressed)
+            d.setSuppressed(item.id, false);
+    d.switchSpace();
+    EXPECT_EQ(watchHidden(15), "none");
+    EXPECT_TRUE(truth().main && truth().main->inMenuBar);
+    EXPECT_EQ(truth().sections(), sections);
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, HeldOffTheBarTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("ADisplayOnTheLeft") : std::string("OneDisplay");
+});
+
 // ---- While hidden, the system's events change nothing a person sees ------------------------
 
 struct SystemEvent {

@@ -168,6 +168,7 @@ class Rig {
     }
     /// The person's arrangement is now what the bar shows.
     void arrangementIsNow() {
+        personArrangedThisStep = true;
         expected = truth().sections();
         arrangementKnown = !expected.empty();
     }
@@ -188,6 +189,9 @@ class Rig {
     void beginStep() {
         ++figures.steps;
         failedThisStep.clear();
+        sectionsAtStepStart = truth().sections();
+        movesAskedAtStepStart = figures.movesAsked;
+        personArrangedThisStep = false;
         liftLingeringFaults(false);
     }
     /// Counts replacements of our items while the program runs the same process.
@@ -246,6 +250,11 @@ class Rig {
 
     std::map<std::string, Section> expected;
     bool arrangementKnown = false;
+    /// Each icon's section when the step began, the moves asked before it and whether the
+    /// person's own drag made a new arrangement since: a hidden icon is judged by them.
+    std::map<std::string, Section> sectionsAtStepStart;
+    long movesAskedAtStepStart = 0;
+    bool personArrangedThisStep = false;
     double lastDisturbance = 0;
     bool quietChecked = false;
     /// A relaunch, a display change or a recovery happened since the last quiet check: the bar
@@ -442,6 +451,7 @@ std::string dragIconAcross(Rig& rig, const std::vector<double>& a) {
                                               : Point{separator.maxX() + 3, separator.midY()};
     rig.disturbed();
     rig.housingCheckDue = false;
+    rig.personArrangedThisStep = true;  // what the drag carries is the person's doing
     test::person::commandDrag(icon.frame.center(), to);
     rig.advance(1.2);
     rig.arrangementIsNow();
@@ -474,6 +484,7 @@ std::string dragSeparator(Rig& rig, const std::vector<double>& a) {
     const Point to{x, t.separator->frame.midY()};
     rig.disturbed();
     rig.housingCheckDue = false;
+    rig.personArrangedThisStep = true;  // what the drag carries is the person's doing
     test::person::commandDrag(t.separator->frame.center(), to);
     rig.advance(1.2);
     rig.arrangementIsNow();
@@ -502,6 +513,7 @@ std::string dragMainIcon(Rig& rig, const std::vector<double>& a) {
     const Point to{leftOfIt ? icon.frame.minX() - 2 : icon.frame.maxX() + 2, t.main->frame.midY()};
     rig.disturbed();
     rig.housingCheckDue = false;
+    rig.personArrangedThisStep = true;  // what the drag carries is the person's doing
     test::person::commandDrag(t.main->frame.center(), to);
     rig.advance(1.2);
     rig.arrangementIsNow();
@@ -529,6 +541,62 @@ std::string relaunch(Rig& rig, const std::vector<double>& a) {
     rig.launched();
     rig.advance(0.5);
     return kill ? "kill -9, then a start" : "quit, then a launch";
+}
+
+/// The whole Mac starts again, as each start of the real program starts its desktop: the program
+/// quits with it, the applications the machine opens at login come back with their icons where
+/// their owners stored them (those the person launched by hand do not), and the program starts.
+std::string restartTheMac(Rig& rig, const std::vector<double>& a) {
+    rig.disturbed();
+    if (auto pins = rig.pins())
+        rig.pinsToHold = pins;
+    if (rig.program.isRunning()) {
+        rig.program.quit();
+        rig.programGone();
+    }
+    // Whatever held the old desktop lets go of it first.
+    rig.liftLingeringFaults(true);
+    rig.armFault = nullptr;
+    rig.slotOffsetFromDrop.reset();
+    rig.stallSeconds = 0;
+    rig.input.reset();
+    rig.desktop.restart();
+    rig.input = platform::desktop::InputWorld::of(rig.desktop.desktopPointer());
+    rig.quitApplications.clear();
+    rig.advance(between(a[0], 0.5, 3));
+    rig.program.launch();
+    rig.launched();
+    rig.housingCheckDue = true;
+    rig.advance(0.5);
+    return "the Mac restarts";
+}
+
+/// The system holds our main icon off the menu bar for a while (as it does when the bar is too
+/// full for it), the person switching Spaces meanwhile or not, then lets it back. The bar is
+/// disturbed all along: our items are judged once the icon is back.
+std::string holdTheMainIconOffTheBar(Rig& rig, const std::vector<double>& a) {
+    if (!rig.running())
+        return "";
+    MenuBarTruth t = rig.truth();
+    if (!t.main || !t.main->inMenuBar)
+        return "";
+    const auto item = t.main->id;
+    const double seconds = between(a[0], 2, 60);
+    const bool switchSpaces = a[1] < 0.5;
+    rig.world().setSuppressed(item, true);
+    for (double held = 0; held < seconds; held += 1) {
+        rig.disturbed();
+        rig.advance(std::min(1.0, seconds - held));
+        if (switchSpaces && held < 3 && held + 1 >= 3)
+            rig.world().switchSpace();
+    }
+    rig.world().setSuppressed(item, false);
+    rig.disturbed();
+    // A Space switch has our items validated, the housing with them.
+    rig.housingCheckDue = switchSpaces;
+    rig.advance(0.5);
+    return fmt::format("the system holds the main icon off the bar for {:.0f} s{}", seconds,
+                       switchSpaces ? ", a Space switch meanwhile" : "");
 }
 
 /// A second launch while Tovelin runs: the launch yields to the running instance after its grace
@@ -2291,6 +2359,8 @@ const std::vector<Operation>& operations() {
         {"drag the main icon", 2, 2, false, dragMainIcon},
         {"relaunch", 4, 2, false, relaunch},
         {"duplicate launch", 1, 0, false, duplicateLaunch},
+        {"restart the Mac", 1, 1, false, restartTheMac},
+        {"the main icon held off the bar", 1, 2, true, holdTheMainIconOffTheBar},
         {"sleep and wake", 3, 1, false, sleepAndWake},
         {"attach a display", 2, 2, false, attachDisplay},
         {"detach the display", 2, 0, false, detachDisplay},
@@ -2339,6 +2409,23 @@ std::optional<std::string> hiddenStayOutOfSight(Rig& rig) {
         return std::nullopt;
     MenuBarTruth t = rig.truth();
     auto shown = t.inSightToStay(Section::hidden);
+    // The separator standing somewhere else says nothing of what a person sees: an icon in sight
+    // that stood in Hidden when the step began, that the person's arrangement keeps there and
+    // that no request of the person's moved since is a hidden icon shown, wherever the program
+    // put the boundary (a recovery that moved the separator over it).
+    if (!rig.personArrangedThisStep && rig.figures.movesAsked == rig.movesAskedAtStepStart &&
+        !rig.widthChangedAtLaunch)
+        for (const auto& icon : t.icons) {
+            if (icon.section != Section::visible || !icon.onScreen || icon.leaving)
+                continue;
+            auto before = rig.sectionsAtStepStart.find(icon.name);
+            auto arranged = rig.expected.find(icon.name);
+            if (before == rig.sectionsAtStepStart.end() || before->second == Section::visible ||
+                arranged == rig.expected.end() || arranged->second == Section::visible ||
+                hideAllOtherPuts(rig, icon.name, Section::visible))
+                continue;
+            shown.push_back(icon.name);
+        }
     if (shown.empty())
         return std::nullopt;
     ++rig.figures.hiddenIconFlashes;
@@ -2744,6 +2831,10 @@ bool isScriptOperation(std::string_view name) {
     return name == "a script moves an icon" || name == "something lands during a move";
 }
 
+bool isMachineOperation(std::string_view name) {
+    return name == "restart the Mac" || name == "the main icon held off the bar";
+}
+
 namespace {
 /// The operations only a storm of every operation draws (the other kinds keep the sequences their
 /// seeds gave before these joined).
@@ -2752,14 +2843,15 @@ bool joinedEveryOperation(std::string_view name) {
 }
 }  // namespace
 
-std::vector<Step> generate(std::uint64_t seed, int count, Storm storm) {
+std::vector<Step> generate(std::uint64_t seed, int count, Storm storm, bool machineEvents) {
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<Operation> table;
     for (const auto& operation : operations())
-        if (storm == Storm::scripts ||
-            (storm == Storm::moves && !joinedEveryOperation(operation.name)) ||
-            (!isMoveEngineOperation(operation.name) && !isMoveFault(operation.name)))
+        if ((machineEvents || !isMachineOperation(operation.name)) &&
+            (storm == Storm::scripts ||
+             (storm == Storm::moves && !joinedEveryOperation(operation.name)) ||
+             (!isMoveEngineOperation(operation.name) && !isMoveFault(operation.name))))
             table.push_back(operation);
     std::vector<double> weights;
     for (const auto& operation : table)

@@ -121,8 +121,14 @@ bool isMoveEngineOperation(std::string_view name);
 /// lands (a script's command, a hide, a trigger) while a move runs.
 bool isScriptOperation(std::string_view name);
 
-/// The steps a seed gives.
-std::vector<Step> generate(std::uint64_t seed, int count, Storm storm = Storm::moves);
+/// Whether the operation is one of the whole machine's (a restart of the Mac, our main icon
+/// held off the bar): the sequences seeds gave before these joined leave them out.
+bool isMachineOperation(std::string_view name);
+
+/// The steps a seed gives (without the whole machine's operations, as the seed gave them before
+/// those joined, when `machineEvents` is false).
+std::vector<Step> generate(std::uint64_t seed, int count, Storm storm = Storm::moves,
+                           bool machineEvents = true);
 /// Plays the steps in a fresh world (the default desktop, the program launched first).
 Outcome play(const std::vector<Step>& steps);
 /// The shortest part of `steps` found that still fails.

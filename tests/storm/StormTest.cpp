@@ -44,6 +44,9 @@ struct SeedSteps {
     int count = 0;
     /// Too long to play under a sanitizer within the test time-out.
     bool longUnderSanitizer = false;
+    /// The steps as the seed gave them when its failure was found, before the whole machine's
+    /// operations joined (the path to that failure).
+    bool asFound = false;
 };
 
 struct Row {
@@ -60,9 +63,14 @@ void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
 
-Row seedRow(const char* name, Storm storm, std::uint64_t seed, int count,
-            bool longUnderSanitizer = false) {
-    return {name, {}, {}, {}, SeedSteps{storm, seed, count, longUnderSanitizer}};
+Row seedRow(const char* name, Storm storm, std::uint64_t seed, int count) {
+    return {name, {}, {}, {}, SeedSteps{storm, seed, count}};
+}
+
+/// A long seed's steps up to just after the one that failed, as the seed gave them then.
+Row foundRow(const char* name, Storm storm, std::uint64_t seed, int count,
+             bool longUnderSanitizer = false) {
+    return {name, {}, {}, {}, SeedSteps{storm, seed, count, longUnderSanitizer, true}};
 }
 
 /// Steps 1 to 10 of two sequences of seed 20240101, then `last`.
@@ -122,18 +130,18 @@ const Row kRows[] = {
     // refused, and the failed move out pinned it where it stayed, as a failed move out of Always
     // Hidden does whether the icon was pinned before or not. The storm took the new pin for one
     // the relaunch had made up (step 598).
-    seedRow("AFailedMoveOutAfterAStartPinsTheIconWhereItStayed", Storm::moves, 20240104, 598),
+    foundRow("AFailedMoveOutAfterAStartPinsTheIconWhereItStayed", Storm::moves, 20240104, 598),
     // The hide-all-other enforcement of a wake, its moves refused one after another, revealed
     // every section for a move of its own just as the bar had been quiet long enough to be judged:
     // the separator was still sliding from its hiding length to its place, so our items' windows
     // read as detached ("unattachedWindows") for the few hundredths of a second the slide lasts
     // (step 1577). Our items are judged once they stand where they slide to.
-    seedRow("OurItemsAreJudgedOnceTheySettle", Storm::moves, 20240101, 1580, true),
+    foundRow("OurItemsAreJudgedOnceTheySettle", Storm::moves, 20240101, 1580, true),
     // A quit that fell inside one of the program's own Command-drags: the hide-all-other
     // enforcement was dragging storm15 out of Hidden when the person quit the program; the drag's
     // thread ended with the process, its mouse-up unposted, and the icon followed the pointer
     // right of the separator, in sight, while the started program kept it Hidden (step 858).
-    seedRow("AQuitDuringTheProgramsDragLetsGoOfTheIcon", Storm::moves, 20240104, 862),
+    foundRow("AQuitDuringTheProgramsDragLetsGoOfTheIcon", Storm::moves, 20240104, 862),
 
     // ---- Found by the fixed seeds of the move storm.
     // A display attached, then a move whose owner hangs: the main loop waited out its
@@ -356,6 +364,22 @@ const Row kRows[] = {
       {"switch Space", {}},
       {"save and apply a profile", {}},
       {"a gesture in the menu bar", {0.897, 0.543, 0.565}}}},
+    // ---- Our main icon held off the bar keeps the layout.
+    // A display wider than the laptop stands left of it and the system holds our main icon off
+    // the bar across a Space switch: the hiding separator's window mostly lies on that display,
+    // so the recovery judged the stored layout by that display's width, took it for a layout that
+    // no longer holds and reset it to the launch-safe pair: SafeTunnel went from Visible to Hidden
+    // (seed 1, shrunk to these seven steps).
+    {"AMainIconHeldOffTheBarIsJudgedOnTheLaptopBesideALeftDisplay",
+     {{"change a setting", {0.222, 0.419}},
+      {"attach a display", {0.020, 0.507}},
+      {"a failed save", {0.609}},
+      {"Accessibility fault", {0.872, 0.162, 0.796}},
+      {"health repair", {}},
+      {"click main icon", {}},
+      {"the main icon held off the bar", {0.183, 0.057}}},
+     // The recovery really ran: without it the row would pass for nothing.
+     {"1 recreations"}},
     // ---- Found by seeds outside the fixed ones.
     // A launched icon without a stored position moved every item left of it; a reorder then
     // picked an icon up and let it go in the slot it left. The bar took every item's distance as
@@ -745,10 +769,15 @@ TEST_P(StormRows, EveryInvariantHolds) {
         if (kSanitized && seed.longUnderSanitizer)
             GTEST_SKIP() << seed.count
                          << " storm steps outlast the test time-out under a sanitizer";
-        // A short seed's failure is shrunk for the report.
-        Report played = run(seed.seed, seed.count, seed.count <= kHidingSteps, seed.storm);
-        outcome = played.outcome;
-        report = played.text();
+        if (seed.asFound) {
+            outcome = play(generate(seed.seed, seed.count, seed.storm, false));
+            report = outcome.text();
+        } else {
+            // A short seed's failure is shrunk for the report.
+            Report played = run(seed.seed, seed.count, seed.count <= kHidingSteps, seed.storm);
+            outcome = played.outcome;
+            report = played.text();
+        }
         if (seed.storm != Storm::hiding) {
             EXPECT_GT(outcome.figures.movesAsked, 0) << report;
         }

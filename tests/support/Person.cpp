@@ -45,10 +45,13 @@ void click(platform::Point appKit, events::EventFlags flags, bool right) {
 }
 
 void commandDrag(platform::Point from, platform::Point to, double pause) {
-    auto wait = [pause] {
+    commandDrag(from, to, [pause] {
         if (pause > 0)
             platform::mainLoop().runFor(platform::seconds(pause));
-    };
+    });
+}
+
+void commandDrag(platform::Point from, platform::Point to, const std::function<void()>& wait) {
     moveTo(from);
     post(events::EventType::leftMouseDown, from, events::flag::command);
     for (int k = 1; k <= 10; ++k) {

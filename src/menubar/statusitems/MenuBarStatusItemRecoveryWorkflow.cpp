@@ -12,6 +12,7 @@
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "menubar/statusitems/StatusItemHealthSnapshot.h"
+#include "menubar/statusitems/StatusItemScreenResolver.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Screen.h"
 #include "platform/foundation/Logger.h"
@@ -41,7 +42,7 @@ ItemWindow windowOf(const ItemPointer& item) {
     auto window = button ? button->window() : nullptr;
     if (!window)
         return {};
-    return {window->frame(), window->screen()};
+    return {window->frame(), StatusItemScreenResolver::itemScreen(item)};
 }
 
 std::optional<platform::Rect> screenFrameOf(const ItemWindow& window) {
@@ -520,10 +521,20 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
         !manager.shouldSkipHideForExternalMonitor();
     manager.isExecutingStatusItemRecovery = true;
     ++manager.positionValidationGeneration;
-    bool launchSafe = context == Context::startupFollowUp ||
-                      context == Context::screenParametersChanged || reason.starts_with("startup-");
-    bool seedAlwaysHidden = manager.isAlwaysHiddenSectionAvailable();
     auto screen = resolvedScreen();
+    // Stored positions that still hold the person's arrangement are replayed as they stand: a
+    // reset or a re-anchoring towards the launch-safe pair would carry icons between sections
+    // (the system holding our main icon off a full bar, a main icon pushed left by icons launched
+    // right of it), and so would a fresh seed of the always-hidden separator over a usable
+    // position of its own. Only where nothing usable is stored, or the width really changed,
+    // does a recovery start from the safe baseline.
+    const bool layoutHolds = StatusBarController::storedLayoutHolds(screen);
+    bool seedAlwaysHidden =
+        manager.isAlwaysHiddenSectionAvailable() &&
+        !(layoutHolds && StatusBarController::usableAlwaysHiddenSeparatorPosition());
+    bool launchSafe = !layoutHolds && (context == Context::startupFollowUp ||
+                                       context == Context::screenParametersChanged ||
+                                       reason.starts_with("startup-"));
     switch (action.kind) {
         case Kind::recreateWithReanchor: {
             StatusItemGeometryClass cls = action.geometryClass;
@@ -539,6 +550,16 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
                                                                   !launchSafe);
                 manager.geometryCache->invalidateAll();
                 manager.recreateStatusItemsFromPersistedLayout(reason, nullptr, launchSafe);
+            } else if (layoutHolds) {
+                kLog.info(
+                    "Status item recovery keeps the stored layout (%{public}s): recreating the "
+                    "items from it instead of resetting it",
+                    reason);
+                manager.geometryCache->invalidateAll();
+                // The system wrote that it holds the main icon off the bar under its name; the
+                // item made again under that name would read it and come back hidden.
+                manager.recreateStatusItemsFromPersistedLayout(
+                    reason, [] { StatusBarController::clearVisibilityOverrides(); }, false);
             } else {
                 manager.geometryCache->invalidateAll();
                 manager.recreateStatusItemsFromPersistedLayout(

@@ -322,6 +322,13 @@ class StatusBarController {
     static void resetPersistentStatusItemState(bool seedAlwaysHidden,
                                                const std::optional<Screen>& screen,
                                                bool freshAutosaveNamespace);
+    /// Whether the positions stored for the main icon and the separator still hold the person's
+    /// arrangement on `screen` (the one the positions resolve to when none is given): both
+    /// stored, finite and not negative, the main icon right of the separator, and the screen's
+    /// width within a tenth of the width the layout was last judged sound on. A recovery that
+    /// finds them holding replays them; only where they do not may it start from a safe
+    /// baseline, since a reset or a re-anchoring carries icons between sections.
+    static bool storedLayoutHolds(const std::optional<Screen>& screen);
     /// Where a new always-hidden separator is seeded, leftwards from the right end of the menu
     /// bar: left of every icon (`kFarLeftSeed`), on every screen, so that no icon changes section
     /// when it appears; an icon goes into Always Hidden only by a move or a drag of its own. (A

@@ -255,6 +255,19 @@ void StatusBarController::resetPersistentStatusItemState(bool seedAlwaysHidden,
         static_cast<long>(autosaveVersion()));
 }
 
+bool StatusBarController::storedLayoutHolds(const std::optional<Screen>& screen) {
+    const std::optional<double> main = storedPosition(mainAutosaveName());
+    const std::optional<double> separator = storedPosition(separatorAutosaveName());
+    if (!main || !separator || !std::isfinite(*main) || !std::isfinite(*separator) || *main < 0 ||
+        !(*main < *separator))
+        return false;
+    const double calibrated = calibratedScreenWidth();
+    auto resolved = resolvePositionScreen(screen);
+    if (!resolved || calibrated <= 0)
+        return true;
+    return std::abs(widthOf(*resolved) - calibrated) <= 0.1 * calibrated;
+}
+
 double StatusBarController::alwaysHiddenSeparatorSeedPosition(const std::optional<Screen>& screen) {
     (void)screen;  // left of every icon on any screen
     return kFarLeftSeed;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "menubar/statusitems/StatusBarController.h"
+#include "menubar/statusitems/StatusItemScreenResolver.h"
 #include "platform/foundation/Logger.h"
 
 namespace tovelin::position_store {
@@ -45,12 +46,11 @@ inline double widthOf(const StatusBarController::Screen& screen) {
     return screen.frame().width();
 }
 
-/// The screen of the item's button window, when the item, its button and its window exist.
+/// The screen whose menu bar the item's button window stands in, when the item, its button and
+/// its window exist.
 inline std::optional<StatusBarController::Screen> windowScreen(
     const StatusBarController::ItemPointer& item) {
-    auto button = item ? item->button() : nullptr;
-    auto window = button ? button->window() : nullptr;
-    return window ? window->screen() : std::nullopt;
+    return StatusItemScreenResolver::itemScreen(item);
 }
 
 /// Writes the main and separator positions under the current names, both domains.

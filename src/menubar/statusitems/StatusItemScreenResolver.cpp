@@ -10,26 +10,24 @@ namespace tovelin {
 using platform::appkit::Screen;
 using platform::appkit::StatusItem;
 
-namespace {
-
-std::optional<Screen> windowScreen(const std::shared_ptr<StatusItem>& item) {
-    if (!item)
-        return std::nullopt;
-    auto button = item->button();
-    if (!button)
-        return std::nullopt;
-    auto window = button->window();
+std::optional<Screen> StatusItemScreenResolver::itemScreen(
+    const std::shared_ptr<StatusItem>& item) {
+    auto button = item ? item->button() : nullptr;
+    auto window = button ? button->window() : nullptr;
     if (!window)
         return std::nullopt;
+    const platform::Rect frame = window->frame();
+    const platform::Point end{frame.maxX() - 0.5, frame.midY()};
+    for (const Screen& screen : Screen::screens())
+        if (screen.frame().contains(end))
+            return screen;
     return window->screen();
 }
-
-}  // namespace
 
 std::optional<Screen> StatusItemScreenResolver::resolveScreen(
     const std::shared_ptr<StatusItem>& mainItem, const std::shared_ptr<StatusItem>& separatorItem) {
     for (const auto* item : {&mainItem, &separatorItem}) {
-        if (auto screen = windowScreen(*item)) {
+        if (auto screen = itemScreen(*item)) {
             lastKnownStatusItemDisplayID = displayID(screen);
             return screen;
         }

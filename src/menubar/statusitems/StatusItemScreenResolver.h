@@ -20,6 +20,13 @@ class StatusItemScreenResolver {
         const std::shared_ptr<platform::appkit::StatusItem>& mainItem,
         const std::shared_ptr<platform::appkit::StatusItem>& separatorItem);
 
+    /// The screen whose menu bar an item's window stands in: the one holding the window's right
+    /// end, else the window's own screen. A hiding separator's window reaches far left, into the
+    /// screens there, and mostly lies on them while its right end stays where the separator
+    /// stands.
+    static std::optional<platform::appkit::Screen> itemScreen(
+        const std::shared_ptr<platform::appkit::StatusItem>& item);
+
     /// True when nothing is remembered or a connected screen has the remembered display.
     bool isLastKnownDisplayAvailable() const;
 
