@@ -234,6 +234,11 @@ MenuBarAlwaysHiddenPinWorkflow& MenuBarManager::alwaysHiddenPinWorkflow() {
 void MenuBarManager::mouseEntered(const platform::appkit::TrackingArea* area) {
     if (!isMainStatusItemArea(area))
         return;
+    // A move's drags take the pointer off the main icon and put it back where it was: coming
+    // back is the program's hand, not a person resting on the icon, and a reveal then would undo
+    // a hide the person asked for meanwhile.
+    if (moveTaskCoordinator().isMoveRunning())
+        return;
     if (settings.peek().showOnHover && !hoverService->isSuspended)
         hoverService->startHoverTimer(HoverService::TriggerReason::hover());
 }

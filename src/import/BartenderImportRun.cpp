@@ -16,6 +16,7 @@
 #include "menubar/move/AccessibilityInteractionPolicy.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarMoveVerifier.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/MenuBarGeometryResolver.h"
@@ -70,18 +71,6 @@ KnownBundles runningBundleIdentifiers() {
         if (std::optional<std::string> bundle = application.bundleIdentifier())
             bundles.insert(*bundle);
     return bundles;
-}
-
-const char* sectionName(Zone zone) {
-    switch (zone) {
-        case Zone::visible:
-            return "Visible";
-        case Zone::hidden:
-            return "Hidden";
-        case Zone::alwaysHidden:
-            return "Always Hidden";
-    }
-    return "";
 }
 
 /// An icon handed to a move, and what the look after the last move must find: a scanned icon by
@@ -352,7 +341,8 @@ platform::Async<void> judgePlacements(Run& run) {
             misplaced = windowMisplacement(*manager, placement, screens);
         if (misplaced) {
             ++summary.failedMoves;
-            summary.notPlaced.push_back({placement.name, sectionName(placement.zone), *misplaced});
+            summary.notPlaced.push_back(
+                {placement.name, MenuBarMoveSteps::sectionName(placement.zone), *misplaced});
             continue;
         }
         if (placement.windowOwner)

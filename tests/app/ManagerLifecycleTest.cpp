@@ -13,6 +13,7 @@
 #include "app/MenuBarProfileWorkflow.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/MenuBarGeometryCache.h"
 #include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
@@ -155,6 +156,16 @@ TEST_F(ManagerLifecycleTest, TrackingAreaOfTheMainIconDrivesTheHoverTimer) {
     EXPECT_FALSE(m.hoverService->hasPendingHoverTimer());
     EXPECT_THAT(fakes.trace->starting("hover."),
                 ElementsAre("hover.startHoverTimer(hover)", "hover.cancelHoverTimer"));
+
+    // The pointer a move's drag puts back on the main icon is the program's, not a person's.
+    ASSERT_TRUE(m.moveTaskCoordinator().startMoveTask(
+        "move", std::nullopt, [](MenuBarManager&) -> platform::Async<bool> {
+            co_await platform::sleep(platform::seconds(30));
+            co_return true;
+        }));
+    m.mouseEntered(&main);
+    EXPECT_FALSE(m.hoverService->hasPendingHoverTimer());
+    m.activeMoveTask.cancel();
 }
 
 TEST_F(ManagerLifecycleTest, DeferredSetupDelay) {

@@ -104,15 +104,16 @@ test("typing filters the tiles by name", async () => {
   await iconPanel().locator('.op[data-tag="insertion-point"]')
     .waitFor({ state: "attached", timeout: 10000 });
   const whole = (await tiles()).length;
+  const count = await footer().innerText();
   await page.keyboard.type("drop", { delay: 30 });
   await drawn("1 hidden").waitFor({ timeout: 10000 });
   assert.deepEqual((await tiles()).map(t => t.name), ["DropSync"]);
   await page.keyboard.type("zz");
   await drawn("No matches for dropzz").waitFor({ timeout: 10000 });
   for (let i = 0; i < 6; i++) await page.keyboard.press("Backspace");
-  await page.waitForFunction(() => !/No matches/.test(
-    document.querySelector('.window[data-title="Icon Panel"]')?.textContent ?? ""), null,
-  { timeout: 10000 });
+  // The field empties one key at a time: "drop" on the way shows its one tile again, so the test
+  // waits for the whole count, not only for "No matches" to go.
+  await footer().filter({ hasText: new RegExp(`^${count}$`) }).waitFor({ timeout: 10000 });
   assert.equal((await tiles()).length, whole);
 });
 
@@ -165,6 +166,17 @@ test("the group tabs' row scrolls to its last tab while + Custom stays put", asy
   assert.ok(after.lastRight <= after.right, JSON.stringify(after));
   assert.equal(after.custom, before.custom);
   assert.deepEqual(await overlappingTexts(iconPanel()), []);
+});
+
+test("a tile's tooltip shows when the pointer rests on it and leaves with the pointer", async () => {
+  const tooltip = page.locator(".tooltip");
+  const at = await centre(drawn("DropSync"));
+  await page.mouse.move(at.x, at.y - 20);
+  await tooltip.filter({ hasText: /^DropSync$/ }).waitFor({ timeout: 5000 });
+  // Onto the footer's count, which has no tooltip: it is gone.
+  const off = await centre(footer());
+  await page.mouse.move(off.x, off.y);
+  await tooltip.waitFor({ state: "detached", timeout: 5000 });
 });
 
 test("a tile dragged onto the Visible tab brings its icon into the visible menu bar", async () => {

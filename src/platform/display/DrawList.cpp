@@ -44,6 +44,8 @@ const char* kindName(DrawOp::Kind k) {
             return "opacity";
         case DrawOp::Kind::popOpacity:
             return "unopacity";
+        case DrawOp::Kind::help:
+            return "help";
     }
     return "fill";
 }
@@ -236,6 +238,14 @@ DrawList& DrawList::popOpacity() {
     return add(std::move(op));
 }
 
+DrawList& DrawList::help(Rect r, std::string text) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::help;
+    op.rect = r;
+    op.text = std::move(text);
+    return add(std::move(op));
+}
+
 DrawList& DrawList::append(const DrawList& other, Point offset) {
     ops_.reserve(ops_.size() + other.ops_.size());
     for (DrawOp op : other.ops_) {
@@ -290,6 +300,9 @@ nlohmann::json DrawList::toJson(ImageEncoder& images) const {
             case DrawOp::Kind::symbol:
                 j["t"] = op.text;
                 j["p"] = paintJson(op.paint);
+                break;
+            case DrawOp::Kind::help:
+                j["t"] = op.text;
                 break;
             case DrawOp::Kind::image:
                 j["src"] = images.dataAddress(op.image);

@@ -87,6 +87,7 @@ struct DrawOp {
         popClip,
         pushOpacity,  // opacity: what follows until popOpacity is composited as one layer
         popOpacity,
+        help,  // rect, text: where a view's tooltip belongs (nothing is drawn)
     };
     Kind kind = Kind::fill;
     Rect rect;
@@ -125,6 +126,7 @@ class DrawList {
     DrawList& popClip();
     DrawList& pushOpacity(double opacity);
     DrawList& popOpacity();
+    DrawList& help(Rect r, std::string text);
     /// Appends another list's operations moved by `offset` (a window's content under its title
     /// bar).
     DrawList& append(const DrawList& other, Point offset);

@@ -347,6 +347,8 @@ Result<Bitmap> SnapshotRenderer::render(const DrawList& list, double scale) {
                     layers.pop_back();
                 }
                 break;
+            case DrawOp::Kind::help:
+                break;  // a tooltip shows only under a resting pointer
         }
     }
     return canvas.finish();

@@ -638,6 +638,15 @@ class Painter {
                     body.append(paint(*o->content), {});
                     layer = o->content->rect;
                 }
+            } else if (auto* help = std::get_if<ui::mod::Help>(&m)) {
+                // Before what the view draws: a view inside it with a tooltip of its own comes
+                // later, and the page takes the last region under the pointer.
+                if (!help->text.empty()) {
+                    DrawList region;
+                    region.help(n.rect, help->text);
+                    region.append(body, {});
+                    body = std::move(region);
+                }
             } else if (auto* op = std::get_if<ui::mod::Opacity>(&m)) {
                 wrapOpacity(body, op->value);
             } else if (auto* clip = std::get_if<ui::mod::ClipShape>(&m)) {

@@ -40,16 +40,6 @@ TovelinSettings withAlwaysHidden() {
     return s;
 }
 
-platform::Async<std::optional<bool>> enqueued(std::shared_ptr<MenuBarManager> manager,
-                                              RunningApp app, MenuBarZoneMoveRequest request,
-                                              MenuBarPhysicalMoveOrigin origin) {
-    auto task = co_await manager->moveQueueWorkflow().enqueueZoneMove(app, request, origin);
-    if (!task)
-        co_return std::nullopt;
-    bool moved = co_await *task;
-    co_return moved;
-}
-
 class AlwaysHiddenMoveScenarioTest : public MoveScenarioTest {
   protected:
     AlwaysHiddenMoveScenarioTest()

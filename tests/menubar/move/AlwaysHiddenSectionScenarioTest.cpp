@@ -25,16 +25,6 @@ constexpr const char* kDropSync = "com.example.dropsync.status";
 constexpr const char* kDayPeek = "com.example.daypeek.today";  // left of the housing
 constexpr const char* kSnapIt = "com.example.snapit.capture";  // under it
 
-platform::Async<std::optional<bool>> enqueued(std::shared_ptr<MenuBarManager> manager,
-                                              RunningApp app, MenuBarZoneMoveRequest request) {
-    auto task = co_await manager->moveQueueWorkflow().enqueueZoneMove(
-        app, request, MenuBarPhysicalMoveOrigin::explicitUserAction);
-    if (!task)
-        co_return std::nullopt;
-    bool moved = co_await *task;
-    co_return moved;
-}
-
 class AlwaysHiddenSectionTest : public MoveScenarioTest {
   protected:
     using MoveScenarioTest::MoveScenarioTest;
@@ -49,7 +39,8 @@ class AlwaysHiddenSectionTest : public MoveScenarioTest {
                                         : reply.value("error", "no reply");
     }
     std::optional<bool> enqueue(const std::string& identifier, MenuBarZoneMoveRequest request) {
-        auto task = platform::spawn(enqueued, manager, app(identifier), request);
+        auto task = platform::spawn(enqueued, manager, app(identifier), request,
+                                    MenuBarPhysicalMoveOrigin::explicitUserAction);
         EXPECT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 60));
         desktop.runFor(1);
         return task.result().value_or(std::nullopt);

@@ -23,16 +23,6 @@ TovelinSettings withAlwaysHidden() {
     return s;
 }
 
-platform::Async<std::optional<bool>> enqueued(std::shared_ptr<MenuBarManager> manager,
-                                              RunningApp app, MenuBarZoneMoveRequest request) {
-    auto task = co_await manager->moveQueueWorkflow().enqueueZoneMove(
-        app, request, MenuBarPhysicalMoveOrigin::explicitUserAction);
-    if (!task)
-        co_return std::nullopt;
-    bool moved = co_await *task;
-    co_return moved;
-}
-
 class HideAllOtherRevealScenarioTest : public MoveScenarioTest {
   protected:
     HideAllOtherRevealScenarioTest()
@@ -68,7 +58,8 @@ TEST_F(HideAllOtherRevealScenarioTest, TheEnforcementLeavesTheRevealOfAMoveUnder
     desktop.runFor(0.1);
     ASSERT_FALSE(enforcing.isDone());
     auto moving = platform::spawn(enqueued, manager, app(kDropSync),
-                                  MenuBarZoneMoveRequest::hiddenToAlwaysHidden);
+                                  MenuBarZoneMoveRequest::hiddenToAlwaysHidden,
+                                  MenuBarPhysicalMoveOrigin::explicitUserAction);
     ASSERT_TRUE(desktop.runUntil([&] { return moving.isDone() && enforcing.isDone(); }, 60));
     desktop.runFor(0.5);
 

@@ -355,4 +355,14 @@ std::vector<std::string> MoveScenarioTest::loggedStarting(const std::string& cat
     return out;
 }
 
+platform::Async<std::optional<bool>> enqueued(std::shared_ptr<MenuBarManager> manager,
+                                              RunningApp app, MenuBarZoneMoveRequest request,
+                                              MenuBarPhysicalMoveOrigin origin) {
+    auto task = co_await manager->moveQueueWorkflow().enqueueZoneMove(app, request, origin);
+    if (!task)
+        co_return std::nullopt;
+    bool moved = co_await *task;
+    co_return moved;
+}
+
 }  // namespace tovelin::test

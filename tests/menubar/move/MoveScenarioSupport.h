@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/MenuBarManager.h"
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveVerifier.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "platform/desktop/InputWorld.h"
@@ -109,5 +110,11 @@ class MoveScenarioTest : public ::testing::Test {
     std::map<std::string, std::vector<platform::UserInfo>> notifications_;
     std::vector<platform::ObserverToken> observers_;
 };
+
+/// A zone move through the move queue, as a request of `origin` enters it: none when the queue
+/// did not take it, else whether the icon moved.
+platform::Async<std::optional<bool>> enqueued(std::shared_ptr<MenuBarManager> manager,
+                                              RunningApp app, MenuBarZoneMoveRequest request,
+                                              MenuBarPhysicalMoveOrigin origin);
 
 }  // namespace tovelin::test

@@ -22,16 +22,6 @@ namespace {
 
 constexpr const char* kDropSync = "com.example.dropsync.status";
 
-platform::Async<std::optional<bool>> enqueued(std::shared_ptr<MenuBarManager> manager,
-                                              RunningApp app, MenuBarZoneMoveRequest request) {
-    auto task = co_await manager->moveQueueWorkflow().enqueueZoneMove(
-        app, request, MenuBarPhysicalMoveOrigin::explicitUserAction);
-    if (!task)
-        co_return std::nullopt;
-    bool moved = co_await *task;
-    co_return moved;
-}
-
 class RequestsEndCleanlyTest : public MoveScenarioTest {
   public:
     // What the rows of the tables below reach.
@@ -172,7 +162,8 @@ const RevealedMove kRevealedMoves[] = {
     {"through the move queue",
      [](RequestsEndCleanlyTest& t) -> std::function<bool()> {
          auto moving = platform::spawn(enqueued, t.manager, t.app(kDropSync),
-                                       MenuBarZoneMoveRequest::hiddenToVisible);
+                                       MenuBarZoneMoveRequest::hiddenToVisible,
+                                       MenuBarPhysicalMoveOrigin::explicitUserAction);
          return [moving] { return moving.isDone(); };
      }},
     {"through the script door",

@@ -114,6 +114,34 @@ TEST_F(WindowSnapshotTest, ControlsDrawTheirStateAndTheCloseButtonIsTagged) {
     EXPECT_LT(fill[0], 40);
 }
 
+// A tooltip's region covers its whole view, a view inside comes after the one around it (the
+// page takes the last region under the pointer), and a snapshot draws nothing of either.
+TEST_F(WindowSnapshotTest, TooltipsArePaintedAsRegionsOfTheirViewsInnermostLast) {
+    show(VStack(Button("Save", [] {}).help("Saves the layout").testId("save"), Text("Plain"))
+             .padding(10)
+             .help("The whole stack")
+             .testId("stack"));
+    std::vector<std::pair<std::string, Rect>> regions;
+    const DrawList painted = paintWindow(*window);
+    for (const auto& op : painted.ops())
+        if (op.kind == DrawOp::Kind::help)
+            regions.emplace_back(op.text, op.rect);
+    EXPECT_EQ(regions, (std::vector<std::pair<std::string, Rect>>{
+                           {"The whole stack", frameOf(by::id("stack"))},
+                           {"Saves the layout", frameOf(by::id("save"))}}));
+
+    window->close();
+    show(VStack(Button("Save", [] {}), Text("Plain")).padding(10));
+    auto without = renderer.render(paintWindow(*window), 1);
+    window->close();
+    show(VStack(Button("Save", [] {}).help("Saves the layout"), Text("Plain"))
+             .padding(10)
+             .help("The whole stack"));
+    auto with = renderer.render(paintWindow(*window), 1);
+    ASSERT_TRUE(without && with);
+    EXPECT_EQ(without->rgba, with->rgba);
+}
+
 TEST_F(WindowSnapshotTest, TheFocusedFieldOfTheKeyWindowDrawsItsInsertionPointAfterItsText) {
     auto text = std::make_shared<std::string>("snap");
     auto focused = std::make_shared<bool>(true);

@@ -143,6 +143,9 @@
           img.style.height = "100%";
           break;
         }
+        case "help":
+          e.dataset.help = op.t;
+          break;
         case "clip":
           e.classList.add("clip");
           e.style.borderRadius = shapeRadius(op.s);
@@ -1031,10 +1034,85 @@
     enqueue({ type: "mouse", phase: "down", button, clicks, x: p.x, y: p.y, modifiers: modifiers(e) });
   });
 
+  // ---- Tooltips ------------------------------------------------------------------------------
+  // The help text of the view the pointer rests on, shown as the system shows it: after a moment
+  // of rest, next to the pointer, until the pointer leaves that view, presses or scrolls (and not
+  // again for that view until the pointer has left it).
+
+  const tooltipDelay = 1000;
+  const tip = { key: null, timer: 0, shown: null, spent: false };
+
+  /// The innermost view with a tooltip under the client point, in the front-most window, as far
+  /// as its clips show it.
+  function helpAt(x, y) {
+    const inside = r => x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    let best = null, bestOrder = -Infinity;
+    for (const h of desktop.querySelectorAll(".op.help")) {
+      if (!inside(h.getBoundingClientRect())) continue;
+      let shown = true;
+      for (let p = h.parentElement; shown && p && p !== desktop; p = p.parentElement)
+        if (p.classList.contains("clip")) shown = inside(p.getBoundingClientRect());
+      const win = h.closest(".window");
+      if (!shown || !win) continue;
+      const order = (parseInt(getComputedStyle(win.parentElement).zIndex, 10) || 0) * 1e6 +
+        (parseInt(win.style.zIndex, 10) || 0);
+      if (order >= bestOrder) {
+        best = h;
+        bestOrder = order;
+      }
+    }
+    return best;
+  }
+
+  function hideTooltip() {
+    clearTimeout(tip.timer);
+    tip.timer = 0;
+    if (tip.shown) tip.shown.remove();
+    tip.shown = null;
+  }
+
+  function followTooltip(e) {
+    const open = tracking.root || layers.modal.childElementCount > 0;
+    const region = open || pressed ? null : helpAt(e.clientX, e.clientY);
+    const key = region ? [region.closest(".window").dataset.window, region.style.left,
+      region.style.top, region.dataset.help].join("|") : null;
+    if (key === tip.key) return;
+    hideTooltip();
+    tip.key = key;
+    tip.spent = false;
+    if (!key) return;
+    const text = region.dataset.help;
+    const at = desktopPoint(e);
+    tip.timer = setTimeout(() => {
+      tip.timer = 0;
+      if (tip.key !== key || tip.spent) return;
+      const t = el("div", "tooltip", layers.menus);
+      t.textContent = text;
+      t.style.left = `${at.x - origin.x + 10}px`;
+      t.style.top = `${at.y - origin.y + 18}px`;
+      tip.shown = t;
+    }, tooltipDelay);
+  }
+
+  /// A press or a scroll puts the tooltip away, and it stays away while the pointer stays.
+  function spendTooltip() {
+    hideTooltip();
+    tip.spent = true;
+  }
+
+  stage.addEventListener("pointerdown", spendTooltip);
+  stage.addEventListener("wheel", spendTooltip, { passive: true });
+  stage.addEventListener("keydown", spendTooltip);
+  stage.addEventListener("pointerleave", () => {
+    hideTooltip();
+    tip.key = null;
+  });
+
   stage.addEventListener("pointermove", e => {
     if (!state) return;
     trackPointer(e);
     hoverItemMenus(e);
+    followTooltip(e);
     const p = desktopPoint(e);
     enqueue({
       type: "mouse", phase: pressed ? "drag" : "move", button: pressed || "left",
