@@ -84,8 +84,11 @@ class MenuBarStatusItemRecoveryWorkflow {
     /// then the separator recreated at the left-most stored position that keeps it, and every
     /// icon right of it, clear of the housing (a search over positions, each tried on the bar:
     /// the positions other icons are ordered by are theirs, not ours to read). The icons it
-    /// passes go into the Hidden section; they were out of sight under the housing. True when
-    /// nothing is covered afterwards.
+    /// passes go into the Hidden section; they were out of sight under the housing. No try
+    /// while hidden goes right of an icon in sight clear of the housing unless a try left of it
+    /// failed; where no place clears the housing without carrying such an icon into Hidden, the
+    /// separator goes back where it stood and the log says so. True when nothing is covered
+    /// afterwards.
     platform::Async<bool> clearCameraHousing(std::string reason);
     /// An icon came into the menu bar or left it (`reason` says which): a second after the last
     /// such change, once the bar has settled, the housing is judged again and, where it covers
