@@ -684,6 +684,48 @@ TEST_F(LayoutsSurviveTest, AMainIconCrowdedUpToTheHousingIsNotRecreatedAtEveryVa
     EXPECT_FALSE(logged("MenuBarManager", "Recreated status items from persisted layout"));
 }
 
+/// Icons stored by their owners between our main icon and separator: fillers right of the housing,
+/// then two icons stored at the same position, so that no place of the separator stands between
+/// them. The left one, Tied, rests under the housing; the right one, Beside, clear of it.
+Scenario tiedPositionsAtTheHousing() {
+    ScenarioBuilder b;
+    b.laptop();
+    b.app("com.example.beside").item("com.example.beside.icon", 30).position(350);
+    b.app("com.example.tied").item("com.example.tied.icon", 60).position(350);
+    for (int n = 0; n < 9; ++n)
+        b.app("com.example.filler" + std::to_string(n))
+            .item("com.example.filler" + std::to_string(n) + ".icon", 38)
+            .position(200 + 10 * n);
+    return b.build();
+}
+
+class TiedPositionsTest : public LayoutsSurviveTest {
+  public:
+    TiedPositionsTest() : LayoutsSurviveTest(tiedPositionsAtTheHousing()) {}
+};
+
+// The icon under the housing can leave Visible only together with the icon beside it, which a
+// person sees clear of the housing. The repair finds no place that clears the housing by moving
+// the covered icon alone: it puts the separator back where it stood and says so, and the icon
+// beside stays Visible, in sight.
+TEST_F(TiedPositionsTest, ARepairThatWouldCarryAnIconInSightLeavesTheSectionsAsTheyWere) {
+    arranged(180, 400);
+    launch(10);
+    ASSERT_EQ(state(), HidingState::hidden);
+    MenuBarTruth t = truth();
+    const IconTruth* tied = t.icon("com.example.tied.icon");
+    const IconTruth* beside = t.icon("com.example.beside.icon");
+    ASSERT_TRUE(tied && beside);
+    EXPECT_EQ(beside->section, Section::visible);
+    EXPECT_TRUE(beside->onScreen);
+    EXPECT_FALSE(beside->underHousing);
+    EXPECT_EQ(tied->section, Section::visible);
+    EXPECT_TRUE(tied->underHousing);
+    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", "Could not clear the camera housing"));
+    EXPECT_EQ(watchHidden(5), "none");
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), 400);
+}
+
 // The items stood on a display that is unplugged while the program runs; the layout is judged
 // sound on the laptop, which now carries the items. A later start there is no width that changed
 // behind the program's back: the stored positions are kept and every icon keeps its section.

@@ -301,8 +301,10 @@ platform::Async<std::optional<double>> searchClearPosition(HousingSearch search)
     std::optional<double> next = guess;
     for (int tries = 0; tries < 10; ++tries) {
         if (!next) {
+            // While hidden, every try too far right slides an icon a person sees out of sight
+            // and back: after one, the next comes nearer the covered side.
             if (tooFar)
-                next = (*tooFar + covered) / 2;
+                next = *tooFar + (covered - *tooFar) * (hidden ? 0.75 : 0.5);
             else if (hidden && !keep.empty())
                 next = covered - step;
             else
