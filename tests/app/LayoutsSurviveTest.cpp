@@ -285,9 +285,6 @@ TEST_F(LayoutsSurviveTest, TheAlwaysHiddenSectionSwitchedOnAsADropSettlesSurvive
     launch();
     person::commandDrag(centre("com.example.weatherly.temp"), justRightOf(*truth().separator));
     desktop.runFor(0.02);
-    // The always-hidden separator where an earlier arrangement left it, amid the Hidden icons.
-    StatusBarController::setPreferredPosition(
-        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
     settings.alwaysHiddenSectionEnabled = true;
     manager().settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
     desktop.runFor(2);
@@ -295,8 +292,12 @@ TEST_F(LayoutsSurviveTest, TheAlwaysHiddenSectionSwitchedOnAsADropSettlesSurvive
     ASSERT_TRUE(seeded);
     const auto sections = truth().sections();
     ASSERT_EQ(sections.at("com.example.weatherly.temp"), Section::visible);
-    ASSERT_TRUE(std::any_of(sections.begin(), sections.end(),
-                            [](const auto& icon) { return icon.second == Section::alwaysHidden; }));
+    // A new section, left of every icon: a separator that came back elsewhere would take the
+    // icons right of it along.
+    ASSERT_TRUE(truth().alwaysHidden);
+    ASSERT_TRUE(std::none_of(sections.begin(), sections.end(), [](const auto& icon) {
+        return icon.second == Section::alwaysHidden;
+    }));
 
     program.quit();
     desktop.restart();
