@@ -218,17 +218,26 @@ class Rig {
     /// the one the program last settled on is a width that really changed.
     void launched();
     /// Whether the program moved the separator right of the camera housing since the last look
-    /// (read from the log entries appended since; the store keeps only the latest ones).
+    /// (read from the log entries appended since; the store keeps only the latest ones). A repair
+    /// that said it began and was cut short (a kill, a quit) before it said how it ended counts
+    /// too: its tries hide only what the housing covered. One that gave up put everything back.
     bool housingRepairedSinceLastLook() {
         const std::uint64_t appended = logs->appendedCount();
         const auto fresh = static_cast<std::size_t>(
             std::min<std::uint64_t>(appended - logsSeen, logs->capacity()));
         logsSeen = appended;
-        for (const auto& entry : logs->latest(fresh))
-            if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
-                entry.composedMessage.starts_with("Moved the separator right of the camera"))
+        bool unfinished = false;
+        for (const auto& entry : logs->latest(fresh)) {
+            if (entry.category != "MenuBarStatusItemRecoveryWorkflow")
+                continue;
+            if (entry.composedMessage.starts_with("Moved the separator right of the camera"))
                 return true;
-        return false;
+            if (entry.composedMessage.starts_with("The camera housing covers status items"))
+                unfinished = true;
+            else if (entry.composedMessage.starts_with("Could not clear the camera housing"))
+                unfinished = false;
+        }
+        return unfinished;
     }
     /// Whether a camera-housing repair began since the log held `mark` entries (it moves the
     /// separator right of the housing, hiding what the housing covered); leaves the last look.
