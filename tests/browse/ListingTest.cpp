@@ -9,19 +9,13 @@
 #include "browse/SearchService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/foundation/LogStore.h"
+#include "support/UniqueIds.h"
 
 namespace tovelin::test {
 namespace {
 
-std::vector<std::string> ids(const std::vector<RunningApp>& apps) {
-    std::vector<std::string> out;
-    for (const auto& a : apps)
-        out.push_back(a.uniqueId());
-    return out;
-}
-
 bool has(const std::vector<RunningApp>& apps, const std::string& id) {
-    auto all = ids(apps);
+    auto all = uniqueIds(apps);
     return std::find(all.begin(), all.end(), id) != all.end();
 }
 
@@ -181,7 +175,7 @@ TEST_F(ListingTest, TheListShowsEachIconOnceFromLeftToRight) {
     EXPECT_TRUE(
         std::is_sorted(apps.begin(), apps.end(), SearchServiceSupport::isOrderedBeforeByPosition));
     // The caches hold the same list, without a scan.
-    EXPECT_EQ(ids(SearchService::shared()->cachedMenuBarApps()), ids(apps));
+    EXPECT_EQ(uniqueIds(SearchService::shared()->cachedMenuBarApps()), uniqueIds(apps));
 }
 
 TEST_F(ListingTest, TheZonesFollowTheSeparatorsAndThePins) {
@@ -190,7 +184,7 @@ TEST_F(ListingTest, TheZonesFollowTheSeparatorsAndThePins) {
     launch();
     // Hidden: the always-hidden boundary is not measured, so only the pins make Always Hidden.
     SearchClassifiedApps hidden = classified();
-    EXPECT_EQ(ids(hidden.alwaysHidden),
+    EXPECT_EQ(uniqueIds(hidden.alwaysHidden),
               std::vector<std::string>{"com.example.menu::axid:menu.status"});
     EXPECT_TRUE(has(hidden.hidden, "com.example.deep::axid:deep.status"));
     // Right of the separator stand only the system's clock and Control Center.

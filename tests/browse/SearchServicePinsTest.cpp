@@ -4,22 +4,18 @@
 #include <limits>
 
 #include "browse/SearchService.h"
+#include "support/UniqueIds.h"
 
 namespace tovelin {
 namespace {
+
+using test::uniqueIds;
 
 RunningApp app(std::string bundle, std::optional<std::int64_t> index = std::nullopt) {
     RunningApp a;
     a.bundleId = std::move(bundle);
     a.statusItemIndex = index;
     return a;
-}
-
-std::vector<std::string> ids(const std::vector<RunningApp>& apps) {
-    std::vector<std::string> out;
-    for (const auto& a : apps)
-        out.push_back(a.uniqueId());
-    return out;
 }
 
 TEST(SearchServicePinsTest, PinnedTest) {
@@ -37,14 +33,14 @@ TEST(SearchServicePinsTest, Promotion) {
     const std::vector<RunningApp> hidden = {app("a"), app("pinned"), app("b"), app("pinned")};
     const std::vector<RunningApp> alwaysHidden = {app("c")};
     auto [h, ah] = SearchService::promotePinnedApps(hidden, alwaysHidden, {"pinned"});
-    EXPECT_EQ(ids(h), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(ids(ah), (std::vector<std::string>{"c", "pinned"}));
+    EXPECT_EQ(uniqueIds(h), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(uniqueIds(ah), (std::vector<std::string>{"c", "pinned"}));
     auto [same, sameAh] = SearchService::promotePinnedApps(hidden, alwaysHidden, {});
-    EXPECT_EQ(ids(same), ids(hidden));
+    EXPECT_EQ(uniqueIds(same), uniqueIds(hidden));
     // An icon already in Always Hidden is not appended twice.
     auto [h2, ah2] = SearchService::promotePinnedApps({app("x")}, {app("x")}, {"x"});
     EXPECT_TRUE(h2.empty());
-    EXPECT_EQ(ids(ah2), std::vector<std::string>{"x"});
+    EXPECT_EQ(uniqueIds(ah2), std::vector<std::string>{"x"});
 }
 
 TEST(SearchServicePinsTest, SanitizedBoundary) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "browse/SearchServiceSupport.h"
+#include "support/UniqueIds.h"
 
 namespace tovelin {
 namespace {
+
+using test::uniqueIds;
 
 using Support = SearchServiceSupport;
 
@@ -18,13 +21,6 @@ RunningApp app(std::string bundle, std::string name, std::optional<double> x = s
     a.menuExtraIdentifier = std::move(extra);
     a.statusItemIndex = index;
     return a;
-}
-
-std::vector<std::string> ids(const std::vector<RunningApp>& apps) {
-    std::vector<std::string> out;
-    for (const auto& a : apps)
-        out.push_back(a.uniqueId());
-    return out;
 }
 
 TEST(SearchServiceSupportTest, HelperFamilyTokensKeysAndRanks) {
@@ -86,7 +82,7 @@ TEST(SearchServiceSupportTest, MergingOwnersCollapsingAndOrder) {
                                       app("com.eta", "Eta"), app("com.eta", "Eta"),  // listed twice
                                       app("com.a", "Alpha", std::nullopt, std::nullopt, 0)};
     auto merged = Support::mergingOwnerApps(positioned, owners);
-    EXPECT_EQ(ids(merged),
+    EXPECT_EQ(uniqueIds(merged),
               (std::vector<std::string>{"at.obdev.littlesnitch.agent", "com.a::statusItem:0",
                                         "com.b::statusItem:0", "com.eta", "com.zeta"}));
 }

@@ -3,13 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "SettingsTestEnvironment.h"
+#include "SettingsTestNames.h"
 #include "settings/KeychainService.h"
 
 namespace tovelin {
 namespace {
 
 namespace sys = platform::system;
-constexpr const char* kService = "com.tovelin.app";
 
 class KeychainServiceTest : public ::testing::Test {
   protected:

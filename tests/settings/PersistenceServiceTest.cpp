@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SettingsTestEnvironment.h"
+#include "SettingsTestNames.h"
 #include "settings/JsonFields.h"
 #include "settings/PersistenceService.h"
 
@@ -14,7 +15,6 @@ namespace tovelin {
 namespace {
 
 using platform::FileOperation;
-constexpr const char* kService = "com.tovelin.app";
 constexpr const char* kAuthAccount = "settings.requireAuthToShowHiddenIcons";
 constexpr const char* kDwellFlag = "Tovelin_didMigrateRevealDwell_v1";
 

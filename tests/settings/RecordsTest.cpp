@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "SettingsTestNames.h"
 #include "settings/TovelinLayoutSnapshot.h"
 #include "settings/TovelinProfile.h"
 
 namespace tovelin {
 namespace {
-
-constexpr auto kFileDates = DateStyle::secondsSinceReferenceDate;
 
 TEST(LayoutSnapshotTest, EmptySnapshotKeepsOnlyTheRequiredMembers) {
     const TovelinLayoutSnapshot empty;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SettingsTestNames.h"
 #include "platform/foundation/FileSystem.h"
 #include "settings/JsonFields.h"
 #include "settings/TovelinProfile.h"
@@ -22,7 +23,6 @@ namespace {
 
 using S = TovelinSettings;
 using Snapshot = TovelinLayoutSnapshot;
-constexpr auto kFileDates = DateStyle::secondsSinceReferenceDate;
 
 Json fixture() {
     auto bytes = platform::FileSystem::current()->readFile(

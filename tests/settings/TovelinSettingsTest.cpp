@@ -5,13 +5,13 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "SettingsTestNames.h"
 #include "settings/TovelinSettings.h"
 
 namespace tovelin {
 namespace {
 
 using S = TovelinSettings;
-constexpr auto kFileDates = DateStyle::secondsSinceReferenceDate;
 
 Result<S> decode(const char* text, DateStyle dates = kFileDates) {
     return S::fromJson(Json::parse(text), dates);

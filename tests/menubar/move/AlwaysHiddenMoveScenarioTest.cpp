@@ -30,20 +30,11 @@ using ::testing::IsEmpty;
 // points from the right edge), the default desktop's icons stand: DropSync, QuickNote,
 // SafeTunnel, Weatherly, ClipKeep in Hidden; StatMon … KeyVault, DayPeek in Always Hidden (with
 // every section shown, the second StatMon to Lingo stand under the camera housing).
-constexpr const char* kDropSync = "com.example.dropsync.status";
-constexpr const char* kStatMon = "com.example.statmon-Item-0";
-constexpr const char* kKeyVault = "com.example.keyvault.lock";  // left of the housing
-
-TovelinSettings withAlwaysHidden() {
-    TovelinSettings s = MoveScenarioTest::storedSettings();
-    s.alwaysHiddenSectionEnabled = true;
-    return s;
-}
-
 class AlwaysHiddenMoveScenarioTest : public MoveScenarioTest {
   protected:
     AlwaysHiddenMoveScenarioTest()
-        : MoveScenarioTest(platform::desktop::Scenario::defaultDesktop(), withAlwaysHidden()) {
+        : MoveScenarioTest(platform::desktop::Scenario::defaultDesktop(),
+                           storedSettingsWithAlwaysHidden()) {
         StatusBarController::setPreferredPosition(
             482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
     }
@@ -254,7 +245,8 @@ TEST_F(AlwaysHiddenMoveScenarioTest, TheGeometryRepairGivesUpAfterThreeSeparator
 class AlwaysHiddenMoveAboveTheLaptopTest : public MoveScenarioTest {
   protected:
     AlwaysHiddenMoveAboveTheLaptopTest()
-        : MoveScenarioTest(arrangedDefaultDesktop("display-above.json"), withAlwaysHidden()) {}
+        : MoveScenarioTest(arrangedDefaultDesktop("display-above.json"),
+                           storedSettingsWithAlwaysHidden()) {}
 };
 
 TEST_F(AlwaysHiddenMoveAboveTheLaptopTest, TheGeometryRepairSeedsForTheStatusItemsDisplay) {

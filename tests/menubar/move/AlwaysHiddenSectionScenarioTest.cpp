@@ -21,10 +21,6 @@ namespace {
 
 using Sections = std::map<std::string, Section>;
 
-constexpr const char* kDropSync = "com.example.dropsync.status";
-constexpr const char* kDayPeek = "com.example.daypeek.today";  // left of the housing
-constexpr const char* kSnapIt = "com.example.snapit.capture";  // under it
-
 class AlwaysHiddenSectionTest : public MoveScenarioTest {
   protected:
     using MoveScenarioTest::MoveScenarioTest;
@@ -115,7 +111,6 @@ TEST_F(AlwaysHiddenSectionTest, IconsStillMoveInAfterAMoveOutLeftTheSeparatorBes
     ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
     start();
     Sections expected = sections();
-    constexpr const char* kStatMon = "com.example.statmon-Item-0";
     ASSERT_EQ(expected.at(kStatMon), Section::alwaysHidden);
 
     EXPECT_EQ(enqueue(kStatMon, MenuBarZoneMoveRequest::alwaysHiddenToHidden), true);

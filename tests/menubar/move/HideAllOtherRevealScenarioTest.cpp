@@ -15,18 +15,12 @@ namespace tovelin::test {
 namespace {
 
 // With the always-hidden section on, DropSync stands in Hidden (AlwaysHiddenMoveScenarioTest).
-constexpr const char* kDropSync = "com.example.dropsync.status";
-
-TovelinSettings withAlwaysHidden() {
-    TovelinSettings s = MoveScenarioTest::storedSettings();
-    s.alwaysHiddenSectionEnabled = true;
-    return s;
-}
 
 class HideAllOtherRevealScenarioTest : public MoveScenarioTest {
   protected:
     HideAllOtherRevealScenarioTest()
-        : MoveScenarioTest(platform::desktop::Scenario::defaultDesktop(), withAlwaysHidden()) {}
+        : MoveScenarioTest(platform::desktop::Scenario::defaultDesktop(),
+                           storedSettingsWithAlwaysHidden()) {}
 };
 
 // The rule is switched on from what a reveal shows, so the enforcement finds nothing to drag: it

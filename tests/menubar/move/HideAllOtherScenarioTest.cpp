@@ -23,8 +23,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr const char* kDropSync = "com.example.dropsync.status";
-constexpr const char* kQuickNote = "com.example.quicknote.menu";
 constexpr const char* kCategory = "MenuBarHideAllOtherWorkflow";
 
 /// The default desktop without its top-bar host, whose icons stand in its own bar (a scan counts

@@ -19,8 +19,6 @@ using ::testing::HasSubstr;
 
 // With every section shown, on the default desktop: DayPeek and KeyVault stand left of the
 // housing, LegacyTray to FocusTimer under it, the second StatMon and those right of it clear of it.
-constexpr const char* kDayPeek = "com.example.daypeek.today";
-constexpr const char* kSnapIt = "com.example.snapit.capture";
 
 struct RoadCase {
     const char* name;

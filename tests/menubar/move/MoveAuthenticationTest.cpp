@@ -19,9 +19,6 @@ using platform::system::LocalAuthentication;
 using ::testing::Contains;
 using ::testing::Not;
 
-constexpr const char* kDropSync = "com.example.dropsync.status";  // moved to Visible first
-constexpr const char* kQuickNote = "com.example.quicknote.menu";  // stays in Hidden
-
 struct Guarded {
     const char* name;
     bool toHidden;

@@ -18,8 +18,7 @@
 namespace tovelin::test {
 namespace {
 
-using platform::appkit::Event;
-using platform::appkit::EventType;
+namespace appkit = platform::appkit;
 
 class MoveDropFollowedTest : public MoveScenarioTest {};
 
@@ -36,13 +35,14 @@ TEST_F(MoveDropFollowedTest,
     StatusItemPositionFollower& follower = manager->statusItemSetupWorkflow().positionFollower;
     bool clicked = false;
     auto monitor = input->addGlobalMonitor(
-        platform::desktop::EventTypeMask{1} << static_cast<int>(EventType::leftMouseDragged),
+        platform::desktop::EventTypeMask{1}
+            << static_cast<int>(appkit::EventType::leftMouseDragged),
         [&](const platform::desktop::DeliveredEvent&) {
             if (std::exchange(clicked, true))
                 return;
             // The person's click on a tile of the Icon Panel, far below the menu bar.
-            follower.handle(Event::mouse(EventType::leftMouseDown, {300, 400}));
-            follower.handle(Event::mouse(EventType::leftMouseUp, {300, 400}));
+            follower.handle(appkit::Event::mouse(appkit::EventType::leftMouseDown, {300, 400}));
+            follower.handle(appkit::Event::mouse(appkit::EventType::leftMouseUp, {300, 400}));
         });
     ASSERT_TRUE(monitor);
     EXPECT_EQ(moveStandard(icon, true), true);

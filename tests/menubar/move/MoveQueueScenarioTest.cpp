@@ -20,9 +20,6 @@ namespace {
 using platform::events::EventType;
 using ::testing::Each;
 
-constexpr const char* kDropSync = "com.example.dropsync.status";
-constexpr const char* kQuickNote = "com.example.quicknote.menu";
-
 platform::Async<bool> queued(std::shared_ptr<MenuBarManager> manager,
                              MenuBarStandardIconMoveWorkflow::Request request) {
     bool moved = co_await manager->moveQueueWorkflow().moveAfterActiveMove(std::move(request));

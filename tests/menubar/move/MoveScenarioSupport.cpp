@@ -102,6 +102,12 @@ TovelinSettings MoveScenarioTest::storedSettings() {
     return stored;
 }
 
+TovelinSettings MoveScenarioTest::storedSettingsWithAlwaysHidden() {
+    TovelinSettings stored = storedSettings();
+    stored.alwaysHiddenSectionEnabled = true;
+    return stored;
+}
+
 void MoveScenarioTest::start(double seconds) {
     manager = MenuBarManager::shared();
     desktop.runFor(seconds);

@@ -31,6 +31,14 @@ namespace tovelin::test {
 
 using Zone = MenuBarMoveVerifier::Zone;
 
+// The default desktop's icons the scenario tests move.
+inline constexpr const char* kDropSync = "com.example.dropsync.status";
+inline constexpr const char* kQuickNote = "com.example.quicknote.menu";
+inline constexpr const char* kStatMon = "com.example.statmon-Item-0";
+inline constexpr const char* kKeyVault = "com.example.keyvault.lock";  // left of the housing
+inline constexpr const char* kDayPeek = "com.example.daypeek.today";   // left of the housing
+inline constexpr const char* kSnapIt = "com.example.snapit.capture";   // under it
+
 /// "visible", "hidden", "alwaysHidden"; "none" for an icon off the bar.
 std::string zoneName(std::optional<Zone> zone);
 
@@ -42,6 +50,8 @@ class MoveScenarioTest : public ::testing::Test {
   public:
     /// Onboarding and the health check done: the launch hides the icons after its first 0.5 s.
     static TovelinSettings storedSettings();
+    /// The same with the always-hidden section enabled.
+    static TovelinSettings storedSettingsWithAlwaysHidden();
 
   protected:
     explicit MoveScenarioTest(

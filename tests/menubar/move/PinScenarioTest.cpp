@@ -31,15 +31,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 namespace flag = platform::events::flag;
 
-constexpr const char* kDropSync = "com.example.dropsync.status";
-constexpr const char* kKeyVault = "com.example.keyvault.lock";
 constexpr const char* kPin = "MenuBarAlwaysHiddenPinWorkflow";
-
-TovelinSettings withAlwaysHidden() {
-    TovelinSettings s = MoveScenarioTest::storedSettings();
-    s.alwaysHiddenSectionEnabled = true;
-    return s;
-}
 
 platform::Async<bool> zoneMove(std::shared_ptr<MenuBarManager> manager, RunningApp app,
                                MenuBarZoneMoveRequest request) {
@@ -55,7 +47,7 @@ class PinScenarioTest : public MoveScenarioTest {
   protected:
     explicit PinScenarioTest(
         platform::desktop::Scenario scenario = platform::desktop::Scenario::defaultDesktop())
-        : MoveScenarioTest(std::move(scenario), withAlwaysHidden()) {}
+        : MoveScenarioTest(std::move(scenario), storedSettingsWithAlwaysHidden()) {}
 
     bool move(const std::string& identifier, MenuBarZoneMoveRequest request) {
         auto task = platform::spawn(zoneMove, manager, app(identifier), request);

@@ -20,8 +20,6 @@
 namespace tovelin::test {
 namespace {
 
-constexpr const char* kDropSync = "com.example.dropsync.status";
-
 class RequestsEndCleanlyTest : public MoveScenarioTest {
   public:
     // What the rows of the tables below reach.

@@ -23,8 +23,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
 
-constexpr const char* kDropSync = "com.example.dropsync.status";
-
 platform::Async<void> showIcons(std::shared_ptr<HidingService> hiding) {
     co_await hiding->show();
 }

@@ -2,9 +2,12 @@
 
 #include "menubar/scan/ZoneClassification.h"
 #include "platform/foundation/LogStore.h"
+#include "support/UniqueIds.h"
 
 namespace tovelin {
 namespace {
+
+using test::uniqueIds;
 
 MenuBarItemPosition item(std::string bundle, double x, std::optional<double> width = 22,
                          std::optional<std::string> extra = std::nullopt,
@@ -19,13 +22,6 @@ MenuBarItemPosition item(std::string bundle, double x, std::optional<double> wid
     p.x = x;
     p.width = width.value_or(0);
     return p;
-}
-
-std::vector<std::string> ids(const std::vector<RunningApp>& apps) {
-    std::vector<std::string> out;
-    for (const auto& app : apps)
-        out.push_back(app.uniqueId());
-    return out;
 }
 
 SearchMenuBarZoneClassificationContext context(std::optional<double> separator,
@@ -80,11 +76,11 @@ TEST(ZoneClassificationTest, ZonesOnOneScreenAndOnTwo) {
     std::vector<MenuBarItemPosition> one = {item("ah", 850), item("h1", 1000), item("h2", 1100),
                                             item("v", 1300)};
     auto withAlwaysHidden = classifyItems(one, context(1200, 900.0));
-    EXPECT_EQ(ids(withAlwaysHidden.alwaysHidden), Names{"ah"});
-    EXPECT_EQ(ids(withAlwaysHidden.hidden), (Names{"h1", "h2"}));
-    EXPECT_EQ(ids(withAlwaysHidden.visible), Names{"v"});
+    EXPECT_EQ(uniqueIds(withAlwaysHidden.alwaysHidden), Names{"ah"});
+    EXPECT_EQ(uniqueIds(withAlwaysHidden.hidden), (Names{"h1", "h2"}));
+    EXPECT_EQ(uniqueIds(withAlwaysHidden.visible), Names{"v"});
     auto withoutAlwaysHidden = classifyItems(one, context(1200));
-    EXPECT_EQ(ids(withoutAlwaysHidden.hidden), (Names{"ah", "h1", "h2"}));
+    EXPECT_EQ(uniqueIds(withoutAlwaysHidden.hidden), (Names{"ah", "h1", "h2"}));
     EXPECT_TRUE(withoutAlwaysHidden.alwaysHidden.empty());
 
     // Two screens: the status items live on a second screen right of a 1512-point primary, so
@@ -92,11 +88,11 @@ TEST(ZoneClassificationTest, ZonesOnOneScreenAndOnTwo) {
     std::vector<MenuBarItemPosition> two = {item("ah", 1700), item("h", 2300), item("v", 3300),
                                             item("pushed", 1400)};
     auto second = classifyItems(two, context(3000, 2000.0));
-    EXPECT_EQ(ids(second.alwaysHidden), (Names{"ah", "pushed"}));
-    EXPECT_EQ(ids(second.hidden), Names{"h"});
-    EXPECT_EQ(ids(second.visible), Names{"v"});
+    EXPECT_EQ(uniqueIds(second.alwaysHidden), (Names{"ah", "pushed"}));
+    EXPECT_EQ(uniqueIds(second.hidden), Names{"h"});
+    EXPECT_EQ(uniqueIds(second.visible), Names{"v"});
     auto secondHidden = classifyItems(two, context(3000, 2000.0, HidingState::hidden));
-    EXPECT_EQ(ids(secondHidden.hidden), (Names{"ah", "h", "pushed"}));
+    EXPECT_EQ(uniqueIds(secondHidden.hidden), (Names{"ah", "h", "pushed"}));
 }
 
 TEST(ZoneClassificationTest, PinsArePromotedOnlyFromHidden) {
@@ -109,10 +105,10 @@ TEST(ZoneClassificationTest, PinsArePromotedOnlyFromHidden) {
         // Two precise icons of one pinned bundle: neither is pinned by the bundle id.
         item("com.vendor", 150, 22, std::nullopt, 0), item("com.vendor", 160, 22, std::nullopt, 1)};
     auto result = classifyItems(items, c);
-    EXPECT_EQ(ids(result.alwaysHidden), Names{"pinned"});
-    EXPECT_EQ(ids(result.hidden),
+    EXPECT_EQ(uniqueIds(result.alwaysHidden), Names{"pinned"});
+    EXPECT_EQ(uniqueIds(result.hidden),
               (Names{"free", "com.vendor::statusItem:0", "com.vendor::statusItem:1"}));
-    EXPECT_EQ(ids(result.visible), Names{"visible.pinned"});
+    EXPECT_EQ(uniqueIds(result.visible), Names{"visible.pinned"});
 
     c.promotePinnedAlwaysHidden = false;
     EXPECT_TRUE(classifyItems(items, c).alwaysHidden.empty());
@@ -129,17 +125,17 @@ TEST(ZoneClassificationTest, WithoutGeometry) {
     c.promotePinnedAlwaysHidden = true;
     c.pinnedApps = {items[2].app};
     auto guess = classifyItems(items, c);
-    EXPECT_EQ(ids(guess.hidden), Names{"off"});
-    EXPECT_EQ(ids(guess.visible), Names{"on"});
-    EXPECT_EQ(ids(guess.alwaysHidden), Names{"pin"});
+    EXPECT_EQ(uniqueIds(guess.hidden), Names{"off"});
+    EXPECT_EQ(uniqueIds(guess.visible), Names{"on"});
+    EXPECT_EQ(uniqueIds(guess.alwaysHidden), Names{"pin"});
 
     // With a screen frame the left edge is tested against it, 6 points of slack.
     c.screenFrame = platform::Rect{1512, 0, 1920, 1080};
     c.pinnedApps.clear();
     auto framed =
         classifyItems({item("edge", 1506), item("past", 1505.9), item("right", 3438.1)}, c);
-    EXPECT_EQ(ids(framed.visible), Names{"edge"});
-    EXPECT_EQ(ids(framed.hidden), (Names{"past", "right"}));
+    EXPECT_EQ(uniqueIds(framed.visible), Names{"edge"});
+    EXPECT_EQ(uniqueIds(framed.hidden), (Names{"past", "right"}));
 }
 
 TEST(ZoneClassificationTest, FilterDropsRedundantEntries) {

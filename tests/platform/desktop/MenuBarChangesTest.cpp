@@ -3,6 +3,7 @@
 // bar stores under them (positions, visibility) outlives an item, its application and a restart.
 #include <gtest/gtest.h>
 
+#include "TwoAppsLaptop.h"
 #include "platform/appkit/StatusBar.h"
 #include "platform/ax/Element.h"
 #include "platform/foundation/FileSystem.h"
@@ -19,18 +20,6 @@ using desktop::ItemId;
 using desktop::StatusItemSpec;
 using test::ScenarioBuilder;
 using test::TestDesktop;
-
-constexpr const char* kSeparatorName = "Tovelin_Separator_v7";
-
-ScenarioBuilder laptopWithTwoApps(double settle = 0.04) {
-    return ScenarioBuilder()
-        .laptop()
-        .app("com.example.sync")
-        .item("sync.status", 26)
-        .app("com.example.note")
-        .item("note.menu", 30)
-        .settle(settle);
-}
 
 ApplicationSpec syncApplication() {
     ApplicationSpec app;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "TwoAppsLaptop.h"
 #include "platform/appkit/StatusBar.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/UserDefaults.h"
@@ -21,7 +22,6 @@ using test::ScenarioBuilder;
 using test::TestDesktop;
 
 constexpr const char* kMainName = "Tovelin_Main_v7";
-constexpr const char* kSeparatorName = "Tovelin_Separator_v7";
 
 std::string positionKey(const std::string& name) {
     return std::string("NSStatusItem Preferred Position ") + name;
@@ -63,15 +63,6 @@ OwnItems makeOwnItems(TestDesktop& d) {
     items.separator->setAutosaveName(kSeparatorName);
     d.runFor(d.desktop().settleTime().count());
     return items;
-}
-
-ScenarioBuilder laptopWithTwoApps() {
-    return ScenarioBuilder()
-        .laptop()
-        .app("com.example.sync")
-        .item("sync.status", 26)
-        .app("com.example.note")
-        .item("note.menu", 30);
 }
 
 TEST(StatusItems, PackNextToTheSystemItemsWithTheGap) {
