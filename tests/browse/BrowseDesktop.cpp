@@ -69,8 +69,8 @@ BrowseDesktopTest::BrowseDesktopTest(platform::desktop::Scenario scenario)
     stored.hasCompletedOnboarding = true;
     stored.hasCompletedHealthWizard = true;
     stored.rehideDelay = 5;
-    // The always-hidden separator where an earlier arrangement left it, right of Deep: the
-    // section, whenever it is on, holds Deep.
+    // The always-hidden separator where an earlier arrangement left it, right of Deep: a launch
+    // with the section on finds Deep in it (a section switched on later is a new one, empty).
     StatusBarController::setPreferredPosition(
         10000, StatusBarController::alwaysHiddenSeparatorAutosaveName());
 }

@@ -201,10 +201,11 @@ class IconPanelTest : public BrowseDesktopTest {
 // ---- Modes, tabs, footer ------------------------------------------------------------------------
 
 TEST_F(IconPanelTest, TabsShowEachZoneOfTheDesktopAndTheFooterCountsThem) {
+    // The Always Hidden section on from the launch, its separator right of the left-most icon.
+    stored.alwaysHiddenSectionEnabled = true;
     launch();
     ASSERT_EQ(owners(true), (std::multiset<std::string>{"Sync", "Sync"}));
     openPanel();
-    // Opening it turned the Always Hidden section on, which stands right of the left-most icon.
     const auto hiddenOnDesktop = ownersIn(Section::hidden);
     const auto visibleOnDesktop = ownersIn(Section::visible);
     const auto alwaysHiddenOnDesktop = ownersIn(Section::alwaysHidden);
@@ -263,12 +264,13 @@ TEST_F(IconPanelTest, TabsShowEachZoneOfTheDesktopAndTheFooterCountsThem) {
 TEST_F(IconPanelTest, TheAlwaysHiddenTabWaitsForItsSeparator) {
     ASSERT_TRUE(platform::UserDefaults::standard().set(MenuBarSearchModel::kStoredModeKey,
                                                        std::string("alwaysHidden")));
+    stored.alwaysHiddenSectionEnabled = true;
     launch();
     openPanel();
-    // Opening the panel made the always-hidden section; the stored mode holds.
+    // The stored mode holds.
     ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
     EXPECT_TRUE(isSelected(tab("alwaysHidden")));
-    EXPECT_EQ(footer(), "1 always hidden");  // Deep, left of the new separator
+    EXPECT_EQ(footer(), "1 always hidden");  // Deep, left of the separator
 
     // Without its separator the tab shows a lock, the panel shows All, and a click changes
     // nothing; with the separator back the stored mode shows again, nothing chosen anew.
@@ -885,6 +887,7 @@ TEST_F(IconPanelStatesTest, TheStatesComeInTheirOrder) {
     ASSERT_TRUE(platform::UserDefaults::standard().set(MenuBarSearchModel::kStoredModeKey,
                                                        std::string("visible")));
     auto world = platform::desktop::AccessibilityWorld::of(desktop.desktopPointer());
+    stored.alwaysHiddenSectionEnabled = true;
     launch();
     // Without the permission the prompt comes first, even while a scan would run.
     world->setTrusted(false);
@@ -912,7 +915,7 @@ TEST_F(IconPanelStatesTest, TheStatesComeInTheirOrder) {
     EXPECT_EQ(footer(), "0 hidden");
     ASSERT_TRUE(find(by::id("browse.search")).replaceText(""));
     desktop.runFor(0.2);
-    // Deep stands left of the always-hidden separator the panel made: not in this tab.
+    // Deep stands left of the always-hidden separator: not in this tab.
     EXPECT_EQ(tiles().size(), 8u);
     EXPECT_EQ(footer(), "8 hidden");
 }

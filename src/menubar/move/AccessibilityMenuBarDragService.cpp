@@ -242,6 +242,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
             "🔧 performCmdDrag(%{public}s): the item meant no longer stands at the drag's start "
             "(%f, %f) — not pressing",
             tapText, from.x, from.y);
+        putPointerBack();
         done->signal();
         return;
     }

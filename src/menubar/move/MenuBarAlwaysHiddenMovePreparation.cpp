@@ -173,18 +173,12 @@ void MenuBarAlwaysHiddenIconMoveWorkflow::recreateAlwaysHiddenSeparator() {
         return;
     StatusBarController& controller = *manager.statusBarControllerStorage;
     // Re-seeded where no icon changes section: the new item goes back to the slot the old one
-    // held (its removal clears that position, so it is taken first). Only a separator without a
-    // usable position of its own starts afresh, left of every icon.
-    const auto held = StatusBarController::usableAlwaysHiddenSeparatorPosition();
-    controller.ensureAlwaysHiddenSeparator(false);
-    if (held) {
+    // held. Only a separator without a usable position of its own starts afresh, left of every
+    // icon.
+    if (const auto held = StatusBarController::usableAlwaysHiddenSeparatorPosition())
         kLog.info("Recreating the AH separator at its own position (%{public}f)", *held);
-        StatusBarController::setPreferredPosition(
-            *held, StatusBarController::alwaysHiddenSeparatorAutosaveName());
-    }
-    controller.ensureAlwaysHiddenSeparator(
-        true, manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
-                                                               manager.separatorItem()));
+    controller.recreateAlwaysHiddenSeparator(manager.statusItemScreenResolver().resolveScreen(
+        manager.mainStatusItem(), manager.separatorItem()));
     manager.setAlwaysHiddenSeparatorItem(controller.alwaysHiddenSeparatorItem);
     manager.hidingService->setAlwaysHiddenDelimiterItem(
         controller.alwaysHiddenSeparatorItem

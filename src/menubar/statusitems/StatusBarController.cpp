@@ -142,21 +142,11 @@ bool StatusBarController::removeAllItems() {
 void StatusBarController::ensureAlwaysHiddenSeparator(bool enabled,
                                                       const std::optional<Screen>& seedScreen) {
     if (enabled && !alwaysHiddenSeparatorItem) {
-        // Where it stood is the person's arrangement (its position follows its slot); a new one
-        // starts left of every icon. Either way no icon changes section.
-        seedAlwaysHiddenSeparatorPosition(seedScreen ? seedScreen : ownItemsScreen(*this));
-        ItemPointer item = makeItem(kAlwaysHiddenSeparatorLength, "always-hidden-separator",
-                                    alwaysHiddenSeparatorAutosaveName());
-        if (auto button = item->button()) {
-            button->setIdentifier(std::string(kAlwaysHiddenSeparatorIdentifier));
-            button->setTitle("\u250A");
-            button->setFont(Font::monospacedSystemFont(13, SymbolWeight::light));
-            button->setImage(std::nullopt);
-            button->setAlphaValue(0.5);
-        }
-        alwaysHiddenSeparatorItem = std::move(item);
-        kControllerLog.info("Always-hidden separator created at ordinal 2");
-    } else if (!enabled && alwaysHiddenSeparatorItem) {
+        createAlwaysHiddenSeparator(seedScreen, !alwaysHiddenSectionWasOff_);
+    } else if (!enabled) {
+        alwaysHiddenSectionWasOff_ = true;
+        if (!alwaysHiddenSeparatorItem)
+            return;
         StatusBar::system().removeStatusItem(alwaysHiddenSeparatorItem);
         alwaysHiddenSeparatorItem.reset();
         auto defaults = platform::UserDefaults::standard();
@@ -165,6 +155,40 @@ void StatusBarController::ensureAlwaysHiddenSeparator(bool enabled,
         defaults.synchronize();
         kControllerLog.info("Always-hidden separator removed + position cleared");
     }
+}
+
+void StatusBarController::recreateAlwaysHiddenSeparator(const std::optional<Screen>& seedScreen) {
+    if (alwaysHiddenSeparatorItem) {
+        StatusBar::system().removeStatusItem(alwaysHiddenSeparatorItem);
+        alwaysHiddenSeparatorItem.reset();
+    }
+    createAlwaysHiddenSeparator(seedScreen, true);
+}
+
+void StatusBarController::createAlwaysHiddenSeparator(const std::optional<Screen>& seedScreen,
+                                                      bool keptPosition) {
+    // Where it stood is the person's arrangement (its position follows its slot); a new section
+    // starts left of every icon. Either way no icon changes section.
+    const std::optional<Screen> screen = seedScreen ? seedScreen : ownItemsScreen(*this);
+    if (keptPosition) {
+        seedAlwaysHiddenSeparatorPosition(screen);
+    } else {
+        const double seed = alwaysHiddenSeparatorSeedPosition(screen);
+        kControllerLog.info("Seeding a new Always Hidden section's separator (%{public}f)", seed);
+        setPreferredPosition(seed, alwaysHiddenSeparatorAutosaveName());
+    }
+    alwaysHiddenSectionWasOff_ = false;
+    ItemPointer item = makeItem(kAlwaysHiddenSeparatorLength, "always-hidden-separator",
+                                alwaysHiddenSeparatorAutosaveName());
+    if (auto button = item->button()) {
+        button->setIdentifier(std::string(kAlwaysHiddenSeparatorIdentifier));
+        button->setTitle("\u250A");
+        button->setFont(Font::monospacedSystemFont(13, SymbolWeight::light));
+        button->setImage(std::nullopt);
+        button->setAlphaValue(0.5);
+    }
+    alwaysHiddenSeparatorItem = std::move(item);
+    kControllerLog.info("Always-hidden separator created at ordinal 2");
 }
 
 // ---- looks ----------------------------------------------------------------------------------

@@ -129,13 +129,20 @@ class StatusBarController {
     std::optional<platform::Image> customIconImage;
 
     /// Creates the always-hidden separator when enabled and absent, removes it (and its
-    /// application-domain position) when disabled and present. A new separator takes the
-    /// position the application domain still holds for it when that is usable (a launch with the
-    /// section on, a caller that seeded it first); otherwise it is seeded for `seedScreen` when
-    /// given, else for the screen that shows the own items, else the main screen, else the first
-    /// one. Switching the section off clears that position, so switching it on again seeds.
+    /// application-domain position) when disabled and present. The separator of a section that
+    /// was on when these items were made (a launch with the section on, a recreation) takes the
+    /// position the application domain still holds for it when that is usable; a section
+    /// switched on after it was off (by any door: the setting, the Icon Panel, a move, a profile)
+    /// is a new one and starts at the seed, whatever a position kept from before says, since the
+    /// icons have moved since and the old boundary would carry them between sections. The seed is
+    /// for `seedScreen` when given, else for the screen that shows the own items, else the main
+    /// screen, else the first one.
     void ensureAlwaysHiddenSeparator(bool enabled,
                                      const std::optional<Screen>& seedScreen = std::nullopt);
+    /// Takes the always-hidden separator off the bar and makes it again in the slot it held (its
+    /// position follows its slot), or at the seed when it has no usable position; the section
+    /// stays on. Used where the separator's window went wrong, not where the section was off.
+    void recreateAlwaysHiddenSeparator(const std::optional<Screen>& seedScreen = std::nullopt);
     /// The separator's look while icons are shown; with `sectionHidden` it turns transparent and
     /// inert instead and keeps its length (the hiding service owns it then).
     void applyDividerStyle(DividerStyle style, bool sectionHidden);
@@ -356,6 +363,13 @@ class StatusBarController {
     /// Takes every own item out of the menu bar; true when an always-hidden separator existed.
     bool removeAllItems();
     void applySpacerLook(StatusItem& spacer, SpacerStyle style, SpacerWidth width);
+    /// Makes the always-hidden separator at its kept position or the seed (`keptPosition`), or at
+    /// the seed alone.
+    void createAlwaysHiddenSeparator(const std::optional<Screen>& seedScreen, bool keptPosition);
+
+    /// Whether the section was off at some moment since these items were made or the
+    /// always-hidden separator last stood: the next one is a new section's.
+    bool alwaysHiddenSectionWasOff_ = false;
 };
 
 }  // namespace tovelin

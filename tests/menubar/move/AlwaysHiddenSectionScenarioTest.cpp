@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "app/MenuBarProfileWorkflow.h"
 #include "app/TovelinControlService.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
@@ -80,6 +81,54 @@ INSTANTIATE_TEST_SUITE_P(
                                    "moveIconAlwaysHidden", true, 12);
                            }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Switched on again after it was off, the section is a new one: a position kept from before (a
+// profile saved and applied while it was off carries the per-host copy back; an earlier run left
+// one) would put the boundary where it once stood, amid icons that have moved since.
+TEST_F(AlwaysHiddenSectionTest, SwitchedOnAgainTakesNoIconAlongWhateverWasKept) {
+    const std::string name = StatusBarController::alwaysHiddenSeparatorAutosaveName();
+    struct Case {
+        const char* name;
+        std::function<void()> whileOff;
+    };
+    const Case cases[] = {
+        {"a profile saved and applied",
+         [this] {
+             MenuBarProfileWorkflow& profiles = manager->profileWorkflow();
+             ASSERT_TRUE(profiles.saveCurrentAsProfile("While off"));
+             for (const auto& saved : profiles.listProfiles())
+                 if (saved.name == "While off")
+                     profiles.applyProfile(saved, false, true, "settings");
+             desktop.runFor(1);
+         }},
+        {"a relaunch with a position stored",
+         [this, &name] {
+             StatusBarController::setPreferredPosition(482, name);
+             relaunch();
+         }},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+        desktop.runFor(2);
+        // The battery into the section, then every Hidden icon right of it with the section off:
+        // the separator's slot, kept, stands right of all of them.
+        ASSERT_EQ(
+            enqueue("com.apple.menuextra.battery", MenuBarZoneMoveRequest::hiddenToAlwaysHidden),
+            true);
+        manager->settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = false; });
+        desktop.runFor(2);
+        c.whileOff();
+        const Sections before = sections();
+        manager->settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+        desktop.runFor(2);
+        ASSERT_TRUE(readMenuBar(desktop.desktop()).alwaysHidden);
+        EXPECT_EQ(sections(), before);
+        manager->settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = false; });
+        desktop.runFor(2);
+    }
+}
 
 // A script's move into Always Hidden on a fresh install switches the section on and moves the
 // icon asked, and only it; an icon under the housing cannot move, and the answer says why.

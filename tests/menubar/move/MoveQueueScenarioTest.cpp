@@ -28,6 +28,13 @@ platform::Async<bool> queued(std::shared_ptr<MenuBarManager> manager,
 
 class MoveQueueScenarioTest : public MoveScenarioTest {
   protected:
+    /// The clock's centre in event coordinates: a press there lifts nothing.
+    std::optional<platform::Point> clockCentre() {
+        for (const auto& item : desktop.desktop().statusItems())
+            if (item.fixed && item.onScreen)
+                return desktop.desktop().toEventPoint(item.frame.center());
+        return std::nullopt;
+    }
     /// The Command presses and every release, in posting order: a second press before the first
     /// release would be two drags interleaved.
     void expectDragsOneAtATime() {
@@ -122,11 +129,8 @@ TEST_F(MoveQueueScenarioTest, TheWatchdogReleasesAStalledDragAndTheRetryWaitsFor
 TEST_F(MoveQueueScenarioTest, ADragWhoseFirstPostLandsAfterTheWatchdogPutsThePointerBackAgain) {
     start();
     const platform::Point pointer = desktop.desktop().pointerLocation();
-    // A press on the clock lifts nothing: only the pointer's way matters here.
-    std::optional<platform::Point> clock;
-    for (const auto& item : desktop.desktop().statusItems())
-        if (item.fixed && item.onScreen)
-            clock = desktop.desktop().toEventPoint(item.frame.center());
+    // Only the pointer's way matters here.
+    const std::optional<platform::Point> clock = clockCentre();
     ASSERT_TRUE(clock);
     const platform::Point from = *clock;
     const platform::Point to{from.x - 60, from.y};
@@ -142,6 +146,28 @@ TEST_F(MoveQueueScenarioTest, ADragWhoseFirstPostLandsAfterTheWatchdogPutsThePoi
     EXPECT_EQ(desktop.desktop().pointerLocation(), pointer);
     EXPECT_EQ(input->cursorHideBalance(), 0);
     EXPECT_FALSE(desktop.desktop().draggedStatusItem());
+}
+
+// The icon meant left the drag's start before the press (a neighbour left the bar): the body
+// presses nothing, and the pointer it moved to the start goes back where the person had it.
+TEST_F(MoveQueueScenarioTest, ADragWhoseIconLeftItsStartPutsThePointerBackWithoutPressing) {
+    start();
+    const platform::Point pointer = desktop.desktop().pointerLocation();
+    const std::optional<platform::Point> clock = clockCentre();
+    ASSERT_TRUE(clock);
+    const platform::Point from = *clock;
+    const platform::Point to{from.x - 60, from.y};
+    auto dragging =
+        platform::background([from, to, pointer = desktop.desktop().toEventPoint(pointer)] {
+            AccessibilityMenuBarDragService service(*AccessibilityService::shared());
+            return service.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to,
+                                          pointer, [] { return false; });
+        });
+    ASSERT_TRUE(desktop.runUntil([&] { return dragging.isDone(); }));
+    EXPECT_EQ(dragging.result(), false);
+    EXPECT_EQ(desktop.desktop().pointerLocation(), pointer);
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+    EXPECT_TRUE(drops().empty());
 }
 
 TEST_F(MoveQueueScenarioTest, TheAlwaysHiddenSeparatorIsAwaitedInBothForms) {
