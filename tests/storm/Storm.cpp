@@ -226,18 +226,20 @@ class Rig {
         const auto fresh = static_cast<std::size_t>(
             std::min<std::uint64_t>(appended - logsSeen, logs->capacity()));
         logsSeen = appended;
-        bool unfinished = false;
+        bool open = false, cutShort = false;
         for (const auto& entry : logs->latest(fresh)) {
             if (entry.category != "MenuBarStatusItemRecoveryWorkflow")
                 continue;
             if (entry.composedMessage.starts_with("Moved the separator right of the camera"))
                 return true;
-            if (entry.composedMessage.starts_with("The camera housing covers status items"))
-                unfinished = true;
-            else if (entry.composedMessage.starts_with("Could not clear the camera housing"))
-                unfinished = false;
+            if (entry.composedMessage.starts_with("The camera housing covers status items")) {
+                cutShort = cutShort || open;
+                open = true;
+            } else if (entry.composedMessage.starts_with("Could not clear the camera housing")) {
+                open = false;
+            }
         }
-        return unfinished;
+        return cutShort || open;
     }
     /// Whether a camera-housing repair began since the log held `mark` entries (it moves the
     /// separator right of the housing, hiding what the housing covered); leaves the last look.
