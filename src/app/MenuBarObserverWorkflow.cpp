@@ -174,6 +174,23 @@ void MenuBarObserverWorkflow::setupApplicationLaunchObservers() {
     observers.push_back(workspace.addObserver(
         Workspace::didLaunchApplicationNotification, nullptr, NotificationQueue::main,
         forward(weak, &MenuBarObserverWorkflow::handleApplicationLaunchedForHideAllOther)));
+    // An icon that arrives takes its place next to the system items and pushes the icons left of
+    // it towards the camera housing; one that leaves lets them slide right, under it.
+    for (const char* name : {Workspace::didLaunchApplicationNotification,
+                             Workspace::didTerminateApplicationNotification})
+        observers.push_back(workspace.addObserver(
+            name, nullptr, NotificationQueue::main,
+            forward(weak, &MenuBarObserverWorkflow::handleMenuBarIconsChanged)));
+}
+
+void MenuBarObserverWorkflow::handleMenuBarIconsChanged(
+    const platform::Notification& notification) {
+    auto identifier = applicationIdentifier(notification);
+    manager.statusItemRecoveryWorkflow().scheduleHousingCheck(
+        std::string(notification.name == Workspace::didLaunchApplicationNotification
+                        ? "icon-arrived:"
+                        : "icon-left:") +
+        identifier.value_or("?"));
 }
 
 void MenuBarObserverWorkflow::installDisplayReconfigurationObserver() {

@@ -84,6 +84,8 @@ class MenuBarObserverWorkflow {
     void handleApplicationActivated(const platform::Notification& notification);
     void handleApplicationLaunchedForPins(const platform::Notification& notification);
     void handleApplicationLaunchedForHideAllOther(const platform::Notification& notification);
+    /// An application launched or quit: its icons came into the menu bar or left it.
+    void handleMenuBarIconsChanged(const platform::Notification& notification);
     void handleScreenParametersChanged();
     void handleSleep(const std::string& reason, const std::string& message);
     void handleActiveSpaceChanged();

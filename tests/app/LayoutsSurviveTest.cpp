@@ -348,7 +348,9 @@ TEST_F(LayoutsSurviveTest, IconsLaunchedRightOfAMainIconDraggedFarLeftAreNoDrift
     ASSERT_TRUE(dropped.housing);
     ASSERT_FALSE(dropped.main->underHousing);
     launchNewcomer(desktop.desktop(), dropped.main->frame.minX() - dropped.housing->maxX() + 12);
-    desktop.runFor(2);
+    // The kill comes before the program judges the housing again, a second after the arrival:
+    // the next start finds the main icon under it.
+    desktop.runFor(0.5);
     const MenuBarTruth before = truth();
     ASSERT_TRUE(before.main->underHousing);
     const IconTruth* leftMostVisible = nullptr;
@@ -602,6 +604,49 @@ TEST_F(LayoutsSurviveTest, AfterAWholeDesktopRestartNothingVisibleRestsUnderTheH
     EXPECT_GE(after.separator->frame.minX(), after.housing->maxX());
 }
 
+// Applications launched while the icons are hidden put their icons next to the system items and
+// push the Visible icons left, under the camera housing. The program judges the housing again
+// once the bar settles after each arrival: no Visible icon rests under it, it says so in its log,
+// no hidden icon comes into sight meanwhile, and it takes out of Visible only what the housing
+// covers (shown again, no icon that left Visible stands clear of the housing).
+TEST_F(LayoutsSurviveTest, IconsArrivingWhileHiddenLeaveNothingVisibleUnderTheHousing) {
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto sections = truth().sections();
+    for (int n = 0; n < 10; ++n) {
+        platform::desktop::ApplicationSpec app;
+        app.id = "com.example.arrival" + std::to_string(n);
+        app.bundleIdentifier = app.id;
+        platform::desktop::StatusItemSpec icon;
+        icon.identifier = app.id + ".icon";
+        icon.width = 30;
+        desktop.desktop().launch(app, {icon});
+        EXPECT_EQ(watchHidden(1.5), "none") << app.id;
+    }
+    EXPECT_EQ(watchHidden(6), "none");
+    MenuBarTruth after = truth();
+    std::vector<std::string> covered;
+    for (const auto& icon : after.icons)
+        if (icon.section == Section::visible && icon.underHousing)
+            covered.push_back(icon.name);
+    EXPECT_EQ(covered, std::vector<std::string>{});
+    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", "The camera housing covers"));
+
+    person::click(after.main->frame.center());
+    desktop.runFor(2);
+    ASSERT_NE(state(), HidingState::hidden);
+    after = truth();
+    for (const auto& icon : after.icons) {
+        auto before = sections.find(icon.name);
+        if (before == sections.end() || before->second != Section::visible ||
+            icon.section == Section::visible)
+            continue;
+        EXPECT_LT(icon.frame.minX(), after.housing->maxX())
+            << icon.name << " left Visible though it stands clear of the housing";
+    }
+}
+
 // Icons launched next to the system items push the main icon left until it stands just right of
 // the housing: the separator, right next to it, then reaches into the housing wherever it is
 // put. Nothing our items can do clears it, so a validation leaves the items as they are instead
@@ -638,6 +683,48 @@ TEST_F(LayoutsSurviveTest, AMainIconCrowdedUpToTheHousingIsNotRecreatedAtEveryVa
                        "changed): no room for the separator between it and the main icon"));
     EXPECT_EQ(truth().separator->id, separator);
     EXPECT_FALSE(logged("MenuBarManager", "Recreated status items from persisted layout"));
+}
+
+/// Icons stored by their owners between our main icon and separator: fillers right of the housing,
+/// then two icons stored at the same position, so that no place of the separator stands between
+/// them. The left one, Tied, rests under the housing; the right one, Beside, clear of it.
+Scenario tiedPositionsAtTheHousing() {
+    ScenarioBuilder b;
+    b.laptop();
+    b.app("com.example.beside").item("com.example.beside.icon", 30).position(350);
+    b.app("com.example.tied").item("com.example.tied.icon", 60).position(350);
+    for (int n = 0; n < 9; ++n)
+        b.app("com.example.filler" + std::to_string(n))
+            .item("com.example.filler" + std::to_string(n) + ".icon", 38)
+            .position(200 + 10 * n);
+    return b.build();
+}
+
+class TiedPositionsTest : public LayoutsSurviveTest {
+  public:
+    TiedPositionsTest() : LayoutsSurviveTest(tiedPositionsAtTheHousing()) {}
+};
+
+// The icon under the housing can leave Visible only together with the icon beside it, which a
+// person sees clear of the housing. The repair finds no place that clears the housing by moving
+// the covered icon alone: it puts the separator back where it stood and says so, and the icon
+// beside stays Visible, in sight.
+TEST_F(TiedPositionsTest, ARepairThatWouldCarryAnIconInSightLeavesTheSectionsAsTheyWere) {
+    arranged(180, 400);
+    launch(10);
+    ASSERT_EQ(state(), HidingState::hidden);
+    MenuBarTruth t = truth();
+    const IconTruth* tied = t.icon("com.example.tied.icon");
+    const IconTruth* beside = t.icon("com.example.beside.icon");
+    ASSERT_TRUE(tied && beside);
+    EXPECT_EQ(beside->section, Section::visible);
+    EXPECT_TRUE(beside->onScreen);
+    EXPECT_FALSE(beside->underHousing);
+    EXPECT_EQ(tied->section, Section::visible);
+    EXPECT_TRUE(tied->underHousing);
+    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", "Could not clear the camera housing"));
+    EXPECT_EQ(watchHidden(5), "none");
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), 400);
 }
 
 // The items stood on a display that is unplugged while the program runs; the layout is judged

@@ -718,8 +718,10 @@ std::string launchApplication(Rig& rig, const std::vector<double>& a) {
     icon.identifier = bundle + ".icon";
     icon.title = *app.name;
     icon.width = between(a[1], 20, 44);
+    // The icon pushes those left of it towards the camera housing: the program judges the housing
+    // again once the bar has settled.
     rig.disturbed();
-    rig.housingCheckDue = false;
+    rig.housingCheckDue = true;
     rig.world().launch(app, {icon});
     rig.advance(0.6);
     // Where a launched icon lands is its own application's business; from now on it stays.

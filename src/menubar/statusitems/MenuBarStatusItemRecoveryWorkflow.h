@@ -17,6 +17,7 @@
 // Created by the manager on first use and kept for its life; it holds the manager without owning
 // it. The operations the manager calls are virtual so that tests can stand in for the workflow.
 // Main thread; validation tasks hold the manager weakly.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,9 +84,17 @@ class MenuBarStatusItemRecoveryWorkflow {
     /// then the separator recreated at the left-most stored position that keeps it, and every
     /// icon right of it, clear of the housing (a search over positions, each tried on the bar:
     /// the positions other icons are ordered by are theirs, not ours to read). The icons it
-    /// passes go into the Hidden section; they were out of sight under the housing. True when
-    /// nothing is covered afterwards.
+    /// passes go into the Hidden section; they were out of sight under the housing. No try
+    /// while hidden goes right of an icon in sight clear of the housing unless a try left of it
+    /// failed; where no place clears the housing without carrying such an icon into Hidden, the
+    /// separator goes back where it stood and the log says so. True when nothing is covered
+    /// afterwards.
     platform::Async<bool> clearCameraHousing(std::string reason);
+    /// An icon came into the menu bar or left it (`reason` says which): a second after the last
+    /// such change, once the bar has settled, the housing is judged again and, where it covers
+    /// what should be in sight, mended (`clearCameraHousing`, which says so in the log). A move or
+    /// a recovery under way puts the judgement off until it has ended.
+    void scheduleHousingCheck(std::string reason);
     /// Waits until the main icon's and the separator's frames stop moving (two reads 50 ms apart
     /// agree), at most 1.5 s: judged while they slide, a healthy layout looks detached.
     static platform::Async<void> awaitOwnItemsSettled(std::weak_ptr<MenuBarManager> weak);
@@ -100,6 +109,8 @@ class MenuBarStatusItemRecoveryWorkflow {
     std::optional<platform::Date> recoveryDormantUntil;
     std::optional<std::string> pendingDeferredWakeRestoreReason;
     std::optional<platform::Date> pendingWakeVisibleAllowListReplayUntil;
+    /// Advanced by every `scheduleHousingCheck`: an earlier check stands down.
+    std::uint64_t housingCheckGeneration = 0;
 };
 
 }  // namespace tovelin

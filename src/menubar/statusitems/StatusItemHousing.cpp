@@ -72,13 +72,18 @@ constexpr double kItemGap = 8;
 /// give the main icon at the housing's right edge.
 constexpr double kHousingEdgeMargin = 8;
 
-/// The frames of the other applications' status items in this screen's menu bar (global x).
-std::vector<Rect> otherIconFrames(const platform::appkit::Screen& screen) {
-    std::vector<Rect> frames;
+/// Another application's status item in this screen's menu bar: its window and frame (global x).
+struct OtherIcon {
+    std::uint32_t window = 0;
+    Rect frame;
+};
+
+std::vector<OtherIcon> otherIcons(const platform::appkit::Screen& screen) {
+    std::vector<OtherIcon> icons;
     auto list = platform::system::copyWindowInfo(platform::system::WindowListOption::all);
     const platform::PropertyList::Array* windows = list ? list->ifArray() : nullptr;
     if (!windows)
-        return frames;
+        return icons;
     const int self = platform::appkit::RunningApplication::current().processIdentifier();
     const double screenTop = screen.frame().maxY();
     auto primaries = platform::appkit::Screen::screens();
@@ -91,15 +96,24 @@ std::vector<Rect> otherIconFrames(const platform::appkit::Screen& screen) {
         auto layer = number(entry, platform::system::WindowKey::layer);
         auto owner = number(entry, platform::system::WindowKey::ownerPID);
         auto frame = bounds(entry);
-        if (!layer || *layer != 25 || !owner || static_cast<int>(*owner) == self || !frame)
+        auto windowNumber = number(entry, platform::system::WindowKey::number);
+        if (!layer || *layer != 25 || !owner || static_cast<int>(*owner) == self || !frame ||
+            !windowNumber)
             continue;
         // A status item's window in this screen's menu bar band (the list's bounds have their
         // origin at the top left); a top-bar host's full-width bar is no icon.
         const double top = primaryTop - frame->minY();
         if (std::abs(top - screenTop) > 50 || frame->height() > 50 || frame->width() > 400)
             continue;
-        frames.push_back(*frame);
+        icons.push_back({static_cast<std::uint32_t>(*windowNumber), *frame});
     }
+    return icons;
+}
+
+std::vector<Rect> otherIconFrames(const platform::appkit::Screen& screen) {
+    std::vector<Rect> frames;
+    for (const OtherIcon& icon : otherIcons(screen))
+        frames.push_back(icon.frame);
     return frames;
 }
 
@@ -114,9 +128,11 @@ std::vector<Rect> otherIconsInSight(const platform::appkit::Screen& screen) {
 }
 
 /// Whether the separator could not stand right next to an icon whose left end is at `left`
-/// without reaching into the housing (it shows `reach` points left of its right end).
+/// without reaching into the housing (it shows `reach` points left of its right end). It may reach
+/// the housing's edge margin, as the judgement of the housing lets it: an icon it can stand next
+/// to within that margin stays in sight, and treating it as crowding would carry it into Hidden.
 bool crowdsHousing(double left, const Housing& housing, double reach) {
-    return left - kItemGap - reach < housing.maxX;
+    return left - kItemGap - reach < housing.maxX - kHousingEdgeMargin;
 }
 
 /// Where the separator's right end should come to rest: right of the right-most icon in sight
@@ -160,6 +176,158 @@ platform::Async<void> awaitBarSettled(std::weak_ptr<MenuBarManager> weak) {
         manager.reset();
         (void)co_await platform::sleep(platform::seconds(0.05));
     }
+}
+
+/// What one try of the separator at a stored position did to the bar.
+enum class HousingTry { covered, takesVisibleIcon, clears };
+
+/// The icons a housing repair must leave in the Visible section: those in sight right of the
+/// separator that it can stand left of without reaching into the housing. `shift` is how far left
+/// the main icon's move to its anchor pushes them.
+std::vector<std::uint32_t> iconsToKeepVisible(const platform::appkit::Screen& screen,
+                                              const Housing& housing, double separatorRight,
+                                              double reach, double shift) {
+    std::vector<std::uint32_t> keep;
+    const Rect bar = screen.frame();
+    for (const OtherIcon& icon : otherIcons(screen))
+        if (icon.frame.minX() >= bar.minX() && icon.frame.maxX() <= bar.maxX() &&
+            icon.frame.minX() >= separatorRight - 1 &&
+            !crowdsHousing(icon.frame.minX() - shift, housing, reach))
+            keep.push_back(icon.window);
+    return keep;
+}
+
+/// Whether one of `keep` left the Visible section: it is out of sight, or left of the separator.
+/// An icon whose owner quit meanwhile is no longer the repair's to keep.
+bool takesVisibleIcon(const platform::appkit::Screen& screen, double separatorRight,
+                      const std::vector<std::uint32_t>& keep) {
+    const Rect bar = screen.frame();
+    for (const OtherIcon& icon : otherIcons(screen))
+        if (std::find(keep.begin(), keep.end(), icon.window) != keep.end() &&
+            (icon.frame.minX() < bar.minX() || icon.frame.maxX() > bar.maxX() ||
+             icon.frame.minX() < separatorRight - 1))
+            return true;
+    return false;
+}
+
+/// One try: the items recreated with the separator at this stored position, judged once our
+/// items settled.
+platform::Async<HousingTry> tryHousingRepairPosition(std::weak_ptr<MenuBarManager> owner,
+                                                     double position,
+                                                     std::vector<std::uint32_t> keep) {
+    auto m = owner.lock();
+    if (!m)
+        co_return HousingTry::covered;
+    StatusBarController::setPreferredPosition(position,
+                                              StatusBarController::separatorAutosaveName());
+    m->isExecutingStatusItemRecovery = true;
+    m->recreateStatusItemsFromPersistedLayout("camera-housing-repair", nullptr, false);
+    m->isExecutingStatusItemRecovery = false;
+    m.reset();
+    co_await MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(owner);
+    m = owner.lock();
+    if (!m)
+        co_return HousingTry::covered;
+    auto separator = windowFrame(m->separatorItem());
+    auto screen =
+        m->statusItemScreenResolver().resolveScreen(m->mainStatusItem(), m->separatorItem());
+    HousingTry outcome = HousingTry::covered;
+    if (separator && screen && takesVisibleIcon(*screen, separator->maxX(), keep))
+        outcome = HousingTry::takesVisibleIcon;
+    else if (!m->statusItemRecoveryWorkflow().housingOverflowNow())
+        outcome = HousingTry::clears;
+    kLog.debug("Camera housing repair tried separator=%{public}f: %{public}s", position,
+               outcome == HousingTry::clears    ? "clear"
+               : outcome == HousingTry::covered ? "still covered"
+                                                : "takes a Visible icon");
+    co_return outcome;
+}
+
+/// What the search for the separator's place knows before its first try.
+struct HousingSearch {
+    std::weak_ptr<MenuBarManager> owner;
+    platform::appkit::Screen screen;
+    Housing housing;
+    double low = 0;   // the main icon's stored position: right of it nothing can be covered
+    double high = 0;  // where the separator stood: still covered
+    bool mainMoves = false;
+};
+
+/// The stored position, between `low` and `high`, that puts the separator right of every icon
+/// that crowds the housing and left of every other icon in sight (the least change: only the
+/// covered icons go into Hidden). A stored position only orders the items, and the other icons'
+/// positions are theirs, not ours to read, so each guess is tried on the bar. While hidden a try
+/// too far right would slide a Visible icon a person sees out of sight, and one too far left
+/// changes nothing in sight: the search then comes from the left, a part of an icon's slot at a
+/// time, and bisects only once a try went too far. None when no try found the place.
+platform::Async<std::optional<double>> searchClearPosition(HousingSearch search) {
+    auto m = search.owner.lock();
+    if (!m)
+        co_return std::nullopt;
+    const bool hidden = m->hidingService->state.get() == HidingState::hidden;
+    auto separatorFrame = windowFrame(m->separatorItem());
+    auto mainFrame = windowFrame(m->mainStatusItem());
+    if (!separatorFrame || !mainFrame)
+        co_return std::nullopt;
+    const double reach =
+        hidden ? HidingService::kAlwaysHiddenDottedLength : separatorFrame->width();
+    const double shift = search.mainMoves ? mainFrame->width() + kItemGap : 0;
+    const std::vector<std::uint32_t> keep =
+        iconsToKeepVisible(search.screen, search.housing, separatorFrame->maxX(), reach, shift);
+    m.reset();
+
+    // Stored positions taken as spread evenly between the main icon's and the separator's.
+    const double span = mainFrame->maxX() - separatorFrame->maxX();
+    const double perPoint = span > 0 ? (search.high - search.low) / span : 0;
+    auto positionAt = [&](double x) {
+        const double share = span > 0 ? (mainFrame->maxX() - x) / span : 1;
+        return search.low + (search.high - search.low) * std::clamp(share, 0.0, 1.0);
+    };
+    std::optional<double> guess;
+    double slot = kItemGap + 24;
+    if (mainFrame->maxX() > separatorFrame->maxX())
+        if (auto spot = housingClearSpot(search.screen, search.housing, reach, mainFrame->minX());
+            spot && *spot > separatorFrame->maxX()) {
+            guess = positionAt(*spot);
+            slot = std::max(slot, 2 * (*spot - separatorFrame->maxX()));
+        }
+    // Nothing crowds the housing but our own main icon: its move alone may clear it.
+    if (!guess && search.mainMoves)
+        guess = search.high;
+    const double step = std::max(0.5, perPoint * slot / 2);
+
+    double covered = search.high;
+    std::optional<double> tooFar;  // a try that carried an icon to keep into Hidden
+    std::optional<double> next = guess;
+    for (int tries = 0; tries < 10; ++tries) {
+        if (!next) {
+            // While hidden, every try too far right slides an icon a person sees out of sight
+            // and back: after one, the next comes nearer the covered side.
+            if (tooFar)
+                next = *tooFar + (covered - *tooFar) * (hidden ? 0.75 : 0.5);
+            else if (hidden && !keep.empty())
+                next = covered - step;
+            else
+                next = (search.low + covered) / 2;
+        }
+        const double position = std::max(*next, search.low + 0.5);
+        next.reset();
+        if (position > covered || (tooFar && position <= *tooFar) ||
+            (tooFar && covered - *tooFar < 1) || (!tooFar && covered - search.low < 1))
+            break;
+        const HousingTry outcome = co_await tryHousingRepairPosition(search.owner, position, keep);
+        if (!search.owner.lock())
+            co_return std::nullopt;
+        if (outcome == HousingTry::clears)
+            co_return position;
+        if (outcome == HousingTry::covered)
+            covered = position;
+        else
+            tooFar = position;
+        if (position <= search.low + 0.5 && outcome == HousingTry::covered)
+            break;
+    }
+    co_return std::nullopt;
 }
 
 }  // namespace
@@ -213,6 +381,38 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(
         manager.reset();
         (void)co_await platform::sleep(platform::seconds(0.05));
     }
+}
+
+namespace {
+
+/// The body of `scheduleHousingCheck`: a second's wait for the bar to take the change, then the
+/// housing judged on the settled bar, put off (up to a minute) while a move or a recovery runs.
+platform::Async<void> judgeHousingAfterChange(std::weak_ptr<MenuBarManager> weak,
+                                              std::uint64_t generation, std::string reason) {
+    (void)co_await platform::sleep(platform::seconds(1));
+    for (int waited = 0; waited < 60; ++waited) {
+        auto manager = weak.lock();
+        if (!manager)
+            co_return;
+        MenuBarStatusItemRecoveryWorkflow& recovery = manager->statusItemRecoveryWorkflow();
+        if (recovery.housingCheckGeneration != generation)
+            co_return;
+        if (!manager->moveTaskCoordinator().isMoveRunning() &&
+            !manager->isExecutingStatusItemRecovery && manager->statusBarControllerStorage) {
+            if (recovery.housingOverflowNow())
+                (void)co_await recovery.clearCameraHousing(reason);
+            co_return;
+        }
+        manager.reset();
+        (void)co_await platform::sleep(platform::seconds(1));
+    }
+}
+
+}  // namespace
+
+void MenuBarStatusItemRecoveryWorkflow::scheduleHousingCheck(std::string reason) {
+    platform::spawn(judgeHousingAfterChange, manager.weak_from_this(), ++housingCheckGeneration,
+                    std::move(reason));
 }
 
 platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std::string reason) {
@@ -294,129 +494,33 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
             co_return false;
         }
     }
-    const std::optional<double> originalMain = StatusBarController::storedPosition(mainName);
     const std::optional<double> originalSeparator =
         StatusBarController::storedPosition(separatorName);
-    if (main && main->minX() < housing->maxX)
+    const bool mainMoves = main && main->minX() < housing->maxX;
+    if (mainMoves)
         StatusBarController::setPreferredPosition(StatusBarController::anchorLimit(true, width),
                                                   mainName);
     const double low = StatusBarController::storedPosition(mainName).value_or(0);
     double high = originalSeparator.value_or(width - 24);
     if (!(high > low))
         high = width - 24;
-
-    // One try: the separator recreated at this stored position, judged once the bar settled.
-    auto tryPosition = [](std::weak_ptr<MenuBarManager> owner,
-                          double position) -> platform::Async<bool> {
-        auto m = owner.lock();
-        if (!m)
-            co_return false;
-        StatusBarController::setPreferredPosition(position,
-                                                  StatusBarController::separatorAutosaveName());
-        m->isExecutingStatusItemRecovery = true;
-        m->recreateStatusItemsFromPersistedLayout("camera-housing-repair", nullptr, false);
-        m->isExecutingStatusItemRecovery = false;
-        m.reset();
-        co_await awaitOwnItemsSettled(owner);
-        m = owner.lock();
-        co_return m && !m->statusItemRecoveryWorkflow().housingOverflowNow();
-    };
-
-    // How far left of its right end the separator shows, and whether where it came to rest is
-    // the left-most clear place: right next to an icon it could not stand left of.
-    auto reachOf = [](MenuBarManager& m) {
-        auto frame = windowFrame(m.separatorItem());
-        return m.hidingService->state.get() == HidingState::hidden || !frame
-                   ? HidingService::kAlwaysHiddenDottedLength
-                   : frame->width();
-    };
-    auto standsLeftMost = [&](std::weak_ptr<MenuBarManager> owner) {
-        auto m = owner.lock();
-        auto separator = m ? windowFrame(m->separatorItem()) : std::nullopt;
-        if (!separator)
-            return false;
-        // While hidden, the icons left of the separator are out of sight: the bar cannot tell
-        // whether it stands right next to one, and only the search finds the left-most place.
-        if (m->hidingService->state.get() == HidingState::hidden)
-            return false;
-        const double reach = reachOf(*m);
-        std::optional<Rect> neighbour;
-        for (const Rect& frame : otherIconsInSight(*screen))
-            if (frame.maxX() <= separator->maxX() - reach + 1 &&
-                (!neighbour || frame.maxX() > neighbour->maxX()))
-                neighbour = frame;
-        return !neighbour || crowdsHousing(neighbour->minX(), *housing, reach);
-    };
-
-    // First the position the frames point to: a stored position only orders the items, so the
-    // ones between the main icon and the separator are taken as spread evenly over their stored
-    // positions and the place right of the icons that crowd the housing is read off that.
-    std::optional<double> best;
-    double lastTried = high;
-    auto separatorFrame = windowFrame(manager.separatorItem());
-    auto mainFrame = windowFrame(manager.mainStatusItem());
-    if (separatorFrame && mainFrame && mainFrame->maxX() > separatorFrame->maxX()) {
-        const double mainLeft = mainFrame->minX();
-        if (auto spot = housingClearSpot(*screen, *housing, reachOf(manager), mainLeft);
-            spot && *spot > separatorFrame->maxX()) {
-            const double share =
-                (mainFrame->maxX() - *spot) / (mainFrame->maxX() - separatorFrame->maxX());
-            const double guess = low + (high - low) * std::clamp(share, 0.0, 1.0);
-            if (guess > low && guess < high) {
-                const bool ok = co_await tryPosition(weak, guess);
-                lastTried = guess;
-                if (ok && standsLeftMost(weak)) {
-                    kLog.info(
-                        "Moved the separator right of the camera housing (separator=%{public}f)",
-                        guess);
-                    co_return true;
-                }
-                if (ok)
-                    best = guess;
-                else
-                    high = guess;
-            }
-        }
-    }
-    // Otherwise the left-most clear position is searched between right after the main icon
-    // (where nothing can be covered) and where the separator stood.
-    if (!best) {
-        const double clear = low + 0.5;
-        if (co_await tryPosition(weak, clear))
-            best = clear;
-        lastTried = clear;
-    }
-    bool ok = false;
-    const bool found = best && lastTried == *best && standsLeftMost(weak);
-    for (int step = 0; best && !found && step < 7; ++step) {
-        const double middle = (*best + high) / 2;
-        if (high - *best < 2)
-            break;
-        ok = co_await tryPosition(weak, middle);
-        lastTried = middle;
-        if (ok)
-            best = middle;
-        else
-            high = middle;
-        if (ok && standsLeftMost(weak))
-            break;
-    }
+    HousingSearch search{weak, *screen, *housing, low, high, mainMoves};
+    const std::optional<double> found = co_await searchClearPosition(std::move(search));
     if (!weak.lock())
         co_return false;
-    if (!best) {
-        // Nothing cleared it: the items go back where they stood, no icon changes its section.
-        kLog.error("Could not clear the camera housing (%{public}s)", reason);
-        if (originalMain)
-            StatusBarController::setPreferredPosition(*originalMain, mainName);
-        if (originalSeparator)
-            (void)co_await tryPosition(weak, *originalSeparator);
+    if (!found) {
+        // No place clears it without carrying an icon that stands clear of the housing into
+        // Hidden: the separator goes back where it stood, and no icon changes its section.
+        kLog.error(
+            "Could not clear the camera housing (%{public}s) without carrying a Visible icon "
+            "clear of it into Hidden: the separator stays where it stood",
+            reason);
+        if (originalSeparator &&
+            StatusBarController::storedPosition(separatorName) != originalSeparator)
+            (void)co_await tryHousingRepairPosition(weak, *originalSeparator, {});
         co_return false;
     }
-    if (lastTried != *best)
-        ok = co_await tryPosition(weak, *best);
-    if (!weak.lock())
-        co_return false;
-    kLog.info("Moved the separator right of the camera housing (separator=%{public}f)", *best);
+    kLog.info("Moved the separator right of the camera housing (separator=%{public}f)", *found);
     co_return true;
 }
 
