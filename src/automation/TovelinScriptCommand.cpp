@@ -84,7 +84,10 @@ bool scriptProcessIsTrusted() {
 bool waitForStartupToSettle(TovelinScriptCommand& command, double timeout) {
     const auto deadline = platform::now() + platform::seconds(timeout);
     auto settled = [] {
-        return onScriptMainThread([] { return !MenuBarManager::shared()->isSettlingStartup; });
+        return onScriptMainThread([] {
+            auto manager = MenuBarManager::shared();
+            return !manager->isSettlingStartup && manager->recreatedItemsWarming == 0;
+        });
     };
     while (!settled()) {
         if (platform::now() >= deadline) {

@@ -193,7 +193,8 @@ bool refuseRevealWithoutAuthentication(TovelinScriptCommand& command);
 /// The process is trusted for Accessibility.
 bool scriptProcessIsTrusted();
 /// Waits at most `timeout` seconds for the launch to settle (its own items created, their anchors
-/// resolved, the first hide decided): until then the bar shows no layout of the user's yet. False,
+/// resolved, the first hide decided) and for own items recreated since (a profile's layout, a
+/// recovery) to be read where they settle: until then the bar shows no layout of the user's. False,
 /// with `command` failed as not ready, when it still has not.
 bool waitForStartupToSettle(TovelinScriptCommand& command, double timeout);
 

@@ -179,13 +179,10 @@ class ImportCrashTest : public TovelinProcessTest {
     }
     /// The zone `tovelinctl run list icon zones` gives the icon of this identifier.
     std::string zoneOf(const std::string& identifier) {
-        auto listed = run("tovelinctl", {"run", "list icon zones"}, Stream::out);
-        std::istringstream lines(listed.output);
-        for (std::string line; std::getline(lines, line);)
-            if (line.ends_with("\t" + identifier) ||
-                line.find("\t" + identifier + "\t") != line.npos)
-                return line.substr(0, line.find('\t'));
-        return "absent";
+        auto listed = zones();
+        if (!listed || !listed->contains(identifier))
+            return "absent";
+        return listed->at(identifier);
     }
 
     /// One verdict for every part, or the parts that disagree.

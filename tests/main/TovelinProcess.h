@@ -20,8 +20,11 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/desktop/Scenario.h"
 #include "platform/foundation/Process.h"
@@ -155,6 +158,28 @@ class TovelinProcessTest : public ::testing::Test {
         auto onScreen = text.find(", ", text.find("icons ", build) + 6);
         members["iconsInMenuBar"] = std::stoi(text.substr(onScreen + 2));
         return members;
+    }
+
+    /// Every icon's zone as `tovelinctl run list icon zones` lists it ("zone, movable, bundle,
+    /// identifier, name" per line), by identifier; none when the listing did not answer 0, its
+    /// exit code in `exitCode` when asked.
+    std::optional<std::map<std::string, std::string>> zones(int* exitCode = nullptr) {
+        auto listed = run("tovelinctl", {"run", "list icon zones"}, Stream::out);
+        if (exitCode)
+            *exitCode = listed.exitCode;
+        if (listed.exitCode != 0)
+            return std::nullopt;
+        std::map<std::string, std::string> zoneOf;
+        std::istringstream lines(listed.output);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> fields;
+            std::istringstream cells(line);
+            for (std::string field; std::getline(cells, field, '\t');)
+                fields.push_back(field);
+            if (fields.size() >= 4)
+                zoneOf[fields[3]] = fields[0];
+        }
+        return zoneOf;
     }
 
     bool waitFor(const std::function<bool()>& done, double seconds = 20) {

@@ -407,8 +407,18 @@ void MenuBarStatusItemSetupWorkflow::rewireRecreatedStatusItems(
     manager.updateMainIconStyle();
     manager.refreshAlwaysHiddenSeparator();
     manager.updateSpacers();
+    // Until the warm-up has read the recreated items where they settle, the bar shows them where
+    // the window server first put them: no layout of the user's to read or to move from.
+    ++manager.recreatedItemsWarming;
     platform::spawn(
         [](std::weak_ptr<MenuBarManager> owner, bool restore) -> platform::Async<void> {
+            struct Warmed {
+                std::weak_ptr<MenuBarManager> owner;
+                ~Warmed() {
+                    if (auto manager = owner.lock())
+                        --manager->recreatedItemsWarming;
+                }
+            } warmed{owner};
             auto strong = owner.lock();
             if (!strong)
                 co_return;
