@@ -105,12 +105,16 @@ std::optional<std::string> hideShowIdentifier(TovelinScriptCommand& command) {
     return identifier;
 }
 
-MoveOutcome fromMoveResult(const ScriptTaskResult& result) {
+/// The answer of the move of `app`; a failed one carries the reason its move gave for that icon
+/// (a move of the program's own may have started since and cleared the last step's word).
+MoveOutcome fromMoveResult(const ScriptTaskResult& result, const RunningApp& app) {
     if (!result.value)
         return failedWith(result.moveStarted ? MoveFailure::timedOut : MoveFailure::notStarted);
-    if (!*result.value)
-        return failedWith(MoveFailure::failed,
-                          AccessibilityMenuBarMoveFailureStore::shared()->consume());
+    if (!*result.value) {
+        auto store = AccessibilityMenuBarMoveFailureStore::shared();
+        std::optional<std::string> reason = store->consumeFailureOf(app.uniqueId());
+        return failedWith(MoveFailure::failed, reason ? reason : store->consume());
+    }
     return {true, false, std::nullopt, std::nullopt};
 }
 
@@ -123,7 +127,7 @@ MoveOutcome requestScriptHide(const std::string& identifier) {
         keepInAlwaysHidden(found->app);
         return {true, true, std::nullopt, std::nullopt};
     }
-    return fromMoveResult(runScriptMove(ScriptMoveRoute::intoAlwaysHidden, found->app));
+    return fromMoveResult(runScriptMove(ScriptMoveRoute::intoAlwaysHidden, found->app), found->app);
 }
 
 MoveOutcome requestScriptShow(const std::string& identifier) {
@@ -132,7 +136,8 @@ MoveOutcome requestScriptShow(const std::string& identifier) {
         return failedWith(MoveFailure::notFound);
     if (found->zone != ScriptIconZone::alwaysHidden)
         return failedWith(MoveFailure::notInAlwaysHidden);
-    return fromMoveResult(runScriptMove(ScriptMoveRoute::alwaysHiddenToVisible, found->app));
+    return fromMoveResult(runScriptMove(ScriptMoveRoute::alwaysHiddenToVisible, found->app),
+                          found->app);
 }
 
 bool reportHideShow(TovelinScriptCommand& command, const MoveOutcome& outcome,
@@ -213,7 +218,7 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
                   std::string(scriptIconZoneRawValue(target)));
     }
     // The engine's answer is the menu bar's: every icon's section read after the move settled.
-    return fromMoveResult(runScriptZoneMoveTask(found->app, found->zone, target));
+    return fromMoveResult(runScriptZoneMoveTask(found->app, found->zone, target), found->app);
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ TEST_F(ScriptCommandsTest, AFailedDragIsReportedAndLeavesTheIconWhereItWas) {
                                 "section."),
               std::string::npos)
         << text(failed);
-    EXPECT_FALSE(AccessibilityMenuBarMoveFailureStore::shared()->consume()) << "taken";
+    EXPECT_FALSE(AccessibilityMenuBarMoveFailureStore::shared()->consumeFailureOf(id)) << "taken";
     desktop.runFor(2);
     EXPECT_EQ(sectionOf(icon), Section::visible);
 }

@@ -1085,7 +1085,9 @@ AskedMove askQueueMove(Rig& rig, const test::IconTruth& icon, Section from, Sect
     // know it.
     AskedMove asked{judgeZoneMove(rig, "", icon, from, to, before, *moved, logMark),
                     app->uniqueId(), *moved,
-                    AccessibilityMenuBarMoveFailureStore::shared()->consume().value_or("")};
+                    AccessibilityMenuBarMoveFailureStore::shared()
+                        ->consumeFailureOf(app->uniqueId())
+                        .value_or("")};
     rig.moveEnded(asked.what, pointerBefore);
     rig.pinsChanged();
     return asked;

@@ -27,4 +27,23 @@ std::optional<std::string> AccessibilityMenuBarMoveFailureStore::consume() {
     return std::exchange(storedReason_, std::nullopt);
 }
 
+void AccessibilityMenuBarMoveFailureStore::recordFailureOf(const std::string& identity,
+                                                           std::string reason) {
+    std::lock_guard guard(lock_);
+    if (reasonsByIcon_.size() >= kKeptIcons && !reasonsByIcon_.contains(identity))
+        reasonsByIcon_.clear();
+    reasonsByIcon_[identity] = std::move(reason);
+}
+
+std::optional<std::string> AccessibilityMenuBarMoveFailureStore::consumeFailureOf(
+    const std::string& identity) {
+    std::lock_guard guard(lock_);
+    auto it = reasonsByIcon_.find(identity);
+    if (it == reasonsByIcon_.end())
+        return std::nullopt;
+    std::string reason = std::move(it->second);
+    reasonsByIcon_.erase(it);
+    return reason;
+}
+
 }  // namespace tovelin

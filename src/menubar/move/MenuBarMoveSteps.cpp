@@ -104,6 +104,7 @@ void recordFailure(const Before& before, std::optional<Zone> now, Zone target,
                       : std::string(": its place on the menu bar could not be read"));
     }
     kLog.error("Move failed: %{public}s", reason);
+    store->recordFailureOf(identityOf(before.icon), reason);
     store->record(std::move(reason));
 }
 
@@ -137,10 +138,13 @@ void explainFailure(const Icon& icon, Zone target) {
     auto store = AccessibilityMenuBarMoveFailureStore::shared();
     std::string reason = store->consume().value_or(
         identityOf(icon) + " could not be moved to the " + sectionName(target) + " section");
+    store->recordFailureOf(identityOf(icon), reason);
     store->record(std::move(reason));
 }
 
 platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon) {
+    // What an earlier move of the icon left unread says nothing of this one.
+    (void)AccessibilityMenuBarMoveFailureStore::shared()->consumeFailureOf(identityOf(icon));
     Before before;
     before.zone = MenuBarFailedMoveRestore::zoneNow(manager, icon);
     MenuBarFailedMoveRestore::Sections sections =

@@ -73,7 +73,10 @@ TEST_P(HousingRoadTest, ReachesVisibleOrSaysWhyNamingTheIconAndTheHousing) {
     if (row.moves)
         expected[row.icon] = Section::visible;
     EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), expected);
-    auto reason = AccessibilityMenuBarMoveFailureStore::shared()->consume();
+    // Another move starts before the asker reads the answer (a move of the program's own follows
+    // a failed one at once): the reason given for this icon stays.
+    EXPECT_EQ(moveStandard("com.example.dropsync.status", true), true);
+    auto reason = AccessibilityMenuBarMoveFailureStore::shared()->consumeFailureOf(name);
     if (row.moves) {
         EXPECT_EQ(reason, std::nullopt);
     } else {

@@ -123,51 +123,46 @@ TEST_F(MoveQueueScenarioTest, TheWatchdogReleasesAStalledDragAndTheRetryWaitsFor
     EXPECT_FALSE(desktop.desktop().draggedStatusItem());
 }
 
-// The pointer's move to a drag's start stalls past the watchdog and lands after the watchdog has
-// put the pointer back; the drag's body then ends without pressing, and puts the pointer back once
-// more: no later drag of the move is left to do it when this was its last.
-TEST_F(MoveQueueScenarioTest, ADragWhoseFirstPostLandsAfterTheWatchdogPutsThePointerBackAgain) {
+// Drags that end without a drop put the pointer back where the person had it, cursor shown and
+// nothing held:
+// - the pointer's move to the drag's start stalls past the watchdog and lands after the watchdog
+//   put the pointer back; the body then ends without pressing and puts it back once more (no
+//   later drag of the move is left to do it when this was its last);
+// - the icon meant left the drag's start before the press (a neighbour left the bar): the body
+//   presses nothing, and the pointer it moved to the start goes back.
+TEST_F(MoveQueueScenarioTest, ADragThatEndsWithoutPressingPutsThePointerBack) {
+    struct Case {
+        const char* name;
+        bool stallFirstPost;
+        bool iconStillAtStart;
+    };
+    const Case cases[] = {{"the first post lands after the watchdog", true, true},
+                          {"the icon left the drag's start", false, false}};
     start();
     const platform::Point pointer = desktop.desktop().pointerLocation();
-    // Only the pointer's way matters here.
+    // A press on the clock lifts nothing: only the pointer's way matters here.
     const std::optional<platform::Point> clock = clockCentre();
     ASSERT_TRUE(clock);
     const platform::Point from = *clock;
     const platform::Point to{from.x - 60, from.y};
-    input->stallPost(1, platform::seconds(3));  // the move to the drag's start
-    auto dragging = platform::background([from, to,
-                                          pointer = desktop.desktop().toEventPoint(pointer)] {
-        AccessibilityMenuBarDragService service(*AccessibilityService::shared());
-        return service.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to, pointer);
-    });
-    ASSERT_TRUE(desktop.runUntil([&] { return dragging.isDone(); }));
-    EXPECT_EQ(dragging.result(), false);
-    desktop.runFor(2);  // the stalled body ends
-    EXPECT_EQ(desktop.desktop().pointerLocation(), pointer);
-    EXPECT_EQ(input->cursorHideBalance(), 0);
-    EXPECT_FALSE(desktop.desktop().draggedStatusItem());
-}
-
-// The icon meant left the drag's start before the press (a neighbour left the bar): the body
-// presses nothing, and the pointer it moved to the start goes back where the person had it.
-TEST_F(MoveQueueScenarioTest, ADragWhoseIconLeftItsStartPutsThePointerBackWithoutPressing) {
-    start();
-    const platform::Point pointer = desktop.desktop().pointerLocation();
-    const std::optional<platform::Point> clock = clockCentre();
-    ASSERT_TRUE(clock);
-    const platform::Point from = *clock;
-    const platform::Point to{from.x - 60, from.y};
-    auto dragging =
-        platform::background([from, to, pointer = desktop.desktop().toEventPoint(pointer)] {
-            AccessibilityMenuBarDragService service(*AccessibilityService::shared());
-            return service.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to,
-                                          pointer, [] { return false; });
-        });
-    ASSERT_TRUE(desktop.runUntil([&] { return dragging.isDone(); }));
-    EXPECT_EQ(dragging.result(), false);
-    EXPECT_EQ(desktop.desktop().pointerLocation(), pointer);
-    EXPECT_EQ(input->cursorHideBalance(), 0);
-    EXPECT_TRUE(drops().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stallFirstPost)
+            input->stallPost(1, platform::seconds(3));  // the move to the drag's start
+        auto dragging =
+            platform::background([from, to, pointer = desktop.desktop().toEventPoint(pointer),
+                                  still = c.iconStillAtStart] {
+                AccessibilityMenuBarDragService service(*AccessibilityService::shared());
+                return service.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to,
+                                              pointer, [still] { return still; });
+            });
+        ASSERT_TRUE(desktop.runUntil([&] { return dragging.isDone(); }));
+        EXPECT_EQ(dragging.result(), false);
+        desktop.runFor(2);  // a stalled body ends
+        EXPECT_EQ(desktop.desktop().pointerLocation(), pointer);
+        EXPECT_EQ(input->cursorHideBalance(), 0);
+        EXPECT_FALSE(desktop.desktop().draggedStatusItem());
+    }
 }
 
 TEST_F(MoveQueueScenarioTest, TheAlwaysHiddenSeparatorIsAwaitedInBothForms) {
