@@ -93,24 +93,14 @@ struct Flow {
 class ImportCrashTest : public TovelinProcessTest {
   protected:
     ImportCrashTest() {
-        fs::create_directories(support());
-        // A person past the welcome window and the health check.
-        std::ofstream(support() / "settings.json")
-            << R"({"hasCompletedOnboarding": true, "hasCompletedHealthWizard": true})";
+        skipTheWelcome();
         auto first = startTovelin();
-        EXPECT_TRUE(waitFor(
-            [&] {
-                auto s = status();
-                return s && (*s)["hidden"].get<bool>();
-            },
-            60))
-            << logOf(0);
+        EXPECT_TRUE(waitUntilHidden(60)) << logOf(0);
         stop(first);
         fs::copy(home(), root / "before", fs::copy_options::recursive);
     }
 
     fs::path home() const { return root / "home"; }
-    fs::path support() const { return home() / "Library" / "Application Support" / "Tovelin"; }
     fs::path preferences() const { return home() / "Library" / "Preferences"; }
 
     void stop(const std::shared_ptr<platform::Process>& process) {
@@ -177,14 +167,6 @@ class ImportCrashTest : public TovelinProcessTest {
             }
         return names;
     }
-    /// The zone `tovelinctl run list icon zones` gives the icon of this identifier.
-    std::string zoneOf(const std::string& identifier) {
-        auto listed = zones();
-        if (!listed || !listed->contains(identifier))
-            return "absent";
-        return listed->at(identifier);
-    }
-
     /// One verdict for every part, or the parts that disagree.
     static std::string agreed(const std::vector<std::pair<std::string, std::string>>& parts) {
         std::set<std::string> verdicts;

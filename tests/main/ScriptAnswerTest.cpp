@@ -17,31 +17,7 @@ const std::string kDropSync = "com.example.dropsync::axid:com.example.dropsync.s
 
 class ScriptAnswerTest : public TovelinProcessTest {
   protected:
-    ScriptAnswerTest() {
-        fs::create_directories(support());
-        // A person past the welcome window and the health check.
-        std::ofstream(support() / "settings.json")
-            << R"({"hasCompletedOnboarding": true, "hasCompletedHealthWizard": true})";
-    }
-
-    fs::path support() const {
-        return root / "home" / "Library" / "Application Support" / "Tovelin";
-    }
-
-    /// Until the program says its icons are hidden: its start-up done, the first hide made.
-    bool waitUntilHidden(double seconds = 30) {
-        return waitFor(
-            [&] {
-                auto s = status();
-                return s && (*s)["hidden"].get<bool>();
-            },
-            seconds);
-    }
-
-    std::string zoneOf(const std::string& identifier) {
-        auto listed = zones();
-        return listed && listed->contains(identifier) ? listed->at(identifier) : "absent";
-    }
+    ScriptAnswerTest() { skipTheWelcome(); }
 
     /// A saved profile of the ordinary settings, the one a script applies.
     void saveProfile(const std::string& name) {

@@ -182,6 +182,32 @@ class TovelinProcessTest : public ::testing::Test {
         return zoneOf;
     }
 
+    /// The zone the listing gives the icon of this identifier; "absent" when none.
+    std::string zoneOf(const std::string& identifier) {
+        auto listed = zones();
+        return listed && listed->contains(identifier) ? listed->at(identifier) : "absent";
+    }
+
+    /// Our folder in the test home's Application Support.
+    fs::path support() const {
+        return root / "home" / "Library" / "Application Support" / "Tovelin";
+    }
+    /// Settings of a person past the welcome window and the health check.
+    void skipTheWelcome() {
+        fs::create_directories(support());
+        std::ofstream(support() / "settings.json")
+            << R"({"hasCompletedOnboarding": true, "hasCompletedHealthWizard": true})";
+    }
+    /// Until the program says its icons are hidden: its start-up done, the first hide made.
+    bool waitUntilHidden(double seconds = 30) {
+        return waitFor(
+            [&] {
+                auto s = status();
+                return s && (*s)["hidden"].get<bool>();
+            },
+            seconds);
+    }
+
     bool waitFor(const std::function<bool()>& done, double seconds = 20) {
         auto deadline = std::chrono::steady_clock::now() + within(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
