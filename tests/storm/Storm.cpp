@@ -370,8 +370,12 @@ void Rig::sample() {
                 fail(invariant.name, *violation);
     // Our items' health is read off their windows: one still sliding to its slot (a length the
     // program changed a moment ago, a move of its own under way) is judged once it got there.
-    if (!quietChecked && !requestUnderWay && now() - lastDisturbance >= kQuiet && running() &&
-        ownItemsSettled()) {
+    // A move of the program's own (the hide-all-other replay) may take its icon through another
+    // section on its road past the camera housing: the bar is judged once it has ended.
+    auto m = manager();
+    const bool programMoves = m && m->activeMoveTask.valid() && !m->activeMoveTask.isDone();
+    if (!quietChecked && !requestUnderWay && !programMoves && now() - lastDisturbance >= kQuiet &&
+        running() && ownItemsSettled()) {
         quietChecked = true;
         for (const Invariant& invariant : invariants())
             if (invariant.when == When::whenQuiet)
