@@ -2210,6 +2210,12 @@ std::string landsDuringAMove(Rig& rig, const std::vector<double>& a) {
         rig.advance(0.1);
         ended = reply->has_value();
     }
+    // A hide (and a rehide) waits for the last move under way: the next one when it follows at
+    // once, every move of a series the program makes on its own (a hide-all-other enforcement).
+    for (double waited = 0;
+         waited < 60 && rig.running() && rig.manager()->moveTaskCoordinator().areMovesUnderWay();
+         waited += 0.1)
+        rig.advance(0.1);
     sampling.cancel();
     if (!ended)
         rig.fail("a request ends", what + ": its script command still runs 10 s after the move");
