@@ -560,7 +560,8 @@ std::string relaunch(Rig& rig, const std::vector<double>& a) {
 
 /// The whole Mac starts again, as each start of the real program starts its desktop: the program
 /// quits with it, the applications the machine opens at login come back with their icons where
-/// their owners stored them (those the person launched by hand do not), and the program starts.
+/// their owners stored them (those the person launched by hand do not), the displays attached are
+/// still there, and the program starts.
 std::string restartTheMac(Rig& rig, const std::vector<double>& a) {
     rig.disturbed();
     if (auto pins = rig.pins())
@@ -575,7 +576,12 @@ std::string restartTheMac(Rig& rig, const std::vector<double>& a) {
     rig.slotOffsetFromDrop.reset();
     rig.stallSeconds = 0;
     rig.input.reset();
-    rig.desktop.restart();
+    // The displays stay plugged in and arranged as the person left them: a restart changes none.
+    platform::desktop::Scenario machine = rig.desktop.scenario();
+    machine.screens.clear();
+    for (const auto& screen : rig.world().screens())
+        machine.screens.push_back(screen.spec);
+    rig.desktop.restart(std::move(machine));
     rig.input = platform::desktop::InputWorld::of(rig.desktop.desktopPointer());
     rig.quitApplications.clear();
     rig.advance(between(a[0], 0.5, 3));
