@@ -373,7 +373,7 @@ void Rig::sample() {
     // A move of the program's own (the hide-all-other replay) may take its icon through another
     // section on its road past the camera housing: the bar is judged once it has ended.
     auto m = manager();
-    const bool programMoves = m && m->activeMoveTask.valid() && !m->activeMoveTask.isDone();
+    const bool programMoves = m && m->moveTaskCoordinator().areMovesUnderWay();
     if (!quietChecked && !requestUnderWay && !programMoves && now() - lastDisturbance >= kQuiet &&
         running() && ownItemsSettled()) {
         quietChecked = true;
@@ -1021,7 +1021,7 @@ bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
 void programsMovesEnded(Rig& rig) {
     for (double waited = 0; waited < 60; waited += 0.5) {
         auto m = rig.manager();
-        if (!m || !m->activeMoveTask.valid() || m->activeMoveTask.isDone())
+        if (!m || !m->moveTaskCoordinator().areMovesUnderWay())
             return;
         rig.advance(0.5);
     }
