@@ -326,6 +326,20 @@ TEST_F(FlatScreenImportTest, AnIconThatCouldNotBePlacedIsNamed) {
     expectPlaced(others);
 }
 
+// On the notched laptop the icons left of and under the housing reach the sections the file gives
+// them by the move engine's road past it, and the result is the same as on a flat screen.
+TEST_F(NotchedLaptopImportTest, EveryIconOfTheFileGoesPastTheHousing) {
+    start();
+    openSettings();
+    for (const BartenderFile& f : kBartenderFiles) {
+        SCOPED_TRACE(f.name);
+        const AlertContent alert = importBartender(file(f.name));
+        EXPECT_EQ(alert.messageText, "Bartender Import Complete") << alert.informativeText;
+        expectPlaced(*f.placements);
+        EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    }
+}
+
 TEST_F(FlatScreenImportTest, AnIceFileAsksBeforeTheAlwaysHiddenSectionGoes) {
     iceAsksBeforeTheSectionGoes();
 }
