@@ -61,16 +61,20 @@ MenuBarHousingRoad::Road crossing(const MenuBarHousingRoad::IconMove& hop,
     return {Outcome::crossed, start, now->midX()};
 }
 
+/// Whether the icon at `frame` would stand clear of the housing at the Hidden lane's right end,
+/// next to the separator: the road is open only where a drag to Visible may start from there.
+bool laneEndIsClear(const MenuBarHousingRoad::IconMove& hop, const platform::Rect& frame) {
+    const platform::Rect landing{hop.separatorX - kItemGap - frame.width(), frame.minY(),
+                                 frame.width(), frame.height()};
+    return standOf(hop, landing) == Policy::HousingStand::clear;
+}
+
 /// The road's drag, for an icon at `frame` wholly left of the housing: into the Hidden lane, to
 /// its right end next to the separator. False, with nothing dragged, when even there the icon
 /// would not stand clear of the housing.
 platform::Async<bool> dragToTheLaneEnd(MenuBarHousingRoad::IconMove hop, platform::Rect frame,
                                        bool slid) {
-    // Where the icon would stand at the Hidden lane's right end, next to the separator: the road
-    // is open only where a drag to Visible may start from there.
-    const platform::Rect landing{hop.separatorX - kItemGap - frame.width(), frame.minY(),
-                                 frame.width(), frame.height()};
-    if (standOf(hop, landing) != Policy::HousingStand::clear)
+    if (!laneEndIsClear(hop, frame))
         co_return false;
     kLog.info(
         "Icon at x=%{public}f stands left of the camera housing%{public}s; taking it through the "
@@ -123,6 +127,15 @@ platform::Async<MenuBarHousingRoad::Road> slideOutFromUnder(MenuBarManager& mana
     const DelimiterItem* live = manager.hidingService->delimiterItem();
     if (!slide || !live)
         co_return closed(hop, true, frame);
+    MenuBarHousingRoad::IconMove slid = hop;
+    slid.preferredCenterX = frame.midX() - *slide;
+    slid.separatorX -= *slide;
+    if (slid.visibleBoundaryX)
+        *slid.visibleBoundaryX -= *slide;
+    // The lane's right end slides with it: where it would then stand under the housing too, the
+    // road's drag could not let go clear of it, and the separator keeps its length.
+    if (!laneEndIsClear(slid, frame))
+        co_return closed(hop, true, frame);
     const DelimiterItem separator = *live;
     const double length = separator.length();
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
@@ -131,21 +144,17 @@ platform::Async<MenuBarHousingRoad::Road> slideOutFromUnder(MenuBarManager& mana
         "%{public}f to slide it out",
         frame.minX(), *slide);
     separator.setLength(length + *slide);
-    MenuBarHousingRoad::IconMove slid = hop;
-    slid.preferredCenterX = frame.midX() - *slide;
-    slid.separatorX -= *slide;
-    if (slid.visibleBoundaryX)
-        *slid.visibleBoundaryX -= *slide;
     std::optional<platform::Rect> out = co_await settledFrameOf(slid);
-    bool dropped = false;
     if (out && standOf(slid, *out) == Policy::HousingStand::leftOf && !platform::isCancelled()) {
         const bool dragged = co_await dragToTheLaneEnd(slid, *out, true);
-        dropped = dragged;
+        (void)dragged;  // where it stands now decides
     }
     separator.setLength(length);
     hop.preferredCenterX.reset();
     std::optional<platform::Rect> now = co_await settledFrameOf(hop);
-    if (std::shared_ptr<MenuBarManager> owner = weak.lock(); owner && dropped)
+    // A drop re-keys our items' slots: the follower measured them while the separator was long.
+    if (std::shared_ptr<MenuBarManager> owner = weak.lock();
+        owner && now && std::abs(now->minX() - frame.minX()) > 1)
         owner->statusItemSetupWorkflow().positionFollower.followSlotsOnceSettled();
     co_return crossing(hop, frame, now, true);
 }
