@@ -1,5 +1,7 @@
 #include "menubar/move/MenuBarFailedMoveRestore.h"
 
+#include <cmath>
+
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
@@ -47,6 +49,16 @@ std::optional<Dividers> dividersNow(MenuBarManager& manager) {
             return std::nullopt;
     }
     return dividers;
+}
+
+/// How often a reading of every icon's section is tried while the bar moves under it.
+constexpr int kReadAttempts = 3;
+
+bool sameDividers(const Dividers& a, const Dividers& b) {
+    auto near = [](double x, double y) { return std::abs(x - y) < 1; };
+    return near(a.sectionEdgeX, b.sectionEdgeX) &&
+           a.alwaysHiddenBoundaryX.has_value() == b.alwaysHiddenBoundaryX.has_value() &&
+           (!a.alwaysHiddenBoundaryX || near(*a.alwaysHiddenBoundaryX, *b.alwaysHiddenBoundaryX));
 }
 
 Zone zoneOf(const Dividers& dividers, double midX) {
@@ -101,9 +113,22 @@ platform::Async<MenuBarFailedMoveRestore::Sections> MenuBarFailedMoveRestore::se
         owners = co_await accessibility->listMenuBarOwners();
     if (owners.empty())
         co_return sections;
-    std::vector<MenuBarItemPosition> items =
-        co_await accessibility->scopedMenuBarItemsWithPositions(owners);
-    std::optional<Dividers> dividers = dividersNow(manager);
+    // The scan may take seconds (an owner that answers slowly); a launch, a quit or a drop
+    // meanwhile moves the bar, and an icon read before it, judged against separators read after
+    // it, would stand in the wrong section. The separators are read on both sides of the scan,
+    // which is read again while they moved.
+    std::vector<MenuBarItemPosition> items;
+    std::optional<Dividers> dividers;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        const std::optional<Dividers> atStart = dividersNow(manager);
+        items = co_await accessibility->scopedMenuBarItemsWithPositions(owners);
+        dividers = dividersNow(manager);
+        if (!atStart || !dividers || sameDividers(*atStart, *dividers))
+            break;
+        kLog.info("The menu bar moved while its icons were read; reading them again");
+        if (attempt + 1 == kReadAttempts)
+            co_return sections;
+    }
     if (items.empty() || !dividers)
         co_return sections;
     sections.read = true;
