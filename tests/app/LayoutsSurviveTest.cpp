@@ -977,6 +977,58 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The system holds our main icon off the bar, and a drop re-keys the bar meanwhile: every icon
+// left of the main icon's slot slid right into it, the separator (just left of the main icon)
+// to the very distance the main icon's position holds. Stored as it stands, the separator would
+// pass the main icon, and the pair would read as broken: the recovery that follows would reset
+// it to the launch-safe pair and carry icons between sections. The main icon comes back right
+// of the separator, where it stood, and every icon keeps its section.
+TEST_F(LayoutsSurviveTest, ADropWhileTheMainIconIsHeldOffTheBarKeepsItRightOfTheSeparator) {
+    settings.autoRehide = false;
+    arranged(180, 181);
+    launch();
+    auto& d = desktop.desktop();
+    const auto letGo = [&] {
+        // A Visible icon right of the main icon, picked up and let go in its own slot: the bar
+        // takes every item's distance as its position.
+        const MenuBarTruth t = truth();
+        const IconTruth* right = nullptr;
+        for (const auto& icon : t.icons)
+            if (!right && icon.section == Section::visible && icon.onScreen &&
+                icon.frame.minX() >= t.main->frame.maxX())
+                right = &icon;
+        ASSERT_NE(right, nullptr);
+        const Point at = right->frame.center();
+        person::commandDrag(at, {at.x + 2, at.y}, 0.02);
+        desktop.runFor(2);
+    };
+    letGo();
+    const auto sections = truth().sections();
+    ASSERT_LT(*stored(StatusBarController::mainAutosaveName()),
+              *stored(StatusBarController::separatorAutosaveName()));
+
+    d.setSuppressed(manager().mainStatusItem()->desktopItem(), true);
+    desktop.runFor(1);
+    letGo();
+    EXPECT_LT(*stored(StatusBarController::mainAutosaveName()),
+              *stored(StatusBarController::separatorAutosaveName()));
+    d.switchSpace();
+    desktop.runFor(30);
+    for (const auto& item : d.statusItems())
+        if (item.suppressed)
+            d.setSuppressed(item.id, false);
+    d.switchSpace();
+    desktop.runFor(15);
+    const MenuBarTruth after = truth();
+    ASSERT_TRUE(after.main && after.main->inMenuBar && after.separator);
+    EXPECT_GE(after.main->frame.minX(), after.separator->frame.maxX());
+    EXPECT_EQ(after.sections(), sections);
+    EXPECT_FALSE(logged("StatusBarPositionRecoveryStore", "Reset persistent status item state"));
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
+
 // ---- While hidden, the system's events change nothing a person sees ------------------------
 
 struct SystemEvent {
