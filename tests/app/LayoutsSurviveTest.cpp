@@ -48,7 +48,7 @@ ScreenSpec externalDisplay(Rect frame, std::uint32_t id = 7) {
 
 class LayoutsSurviveTest : public ::testing::Test {
   public:
-    explicit LayoutsSurviveTest(Scenario scenario = Scenario::defaultDesktop())
+    explicit LayoutsSurviveTest(Scenario scenario = test::defaultDesktopWithoutTopBarHost())
         : desktop(std::move(scenario)),
           logs(std::make_shared<platform::LogStore>()),
           previousLogs(platform::LogStore::install(logs)),
