@@ -194,7 +194,7 @@ class ImportCrashTest : public TovelinProcessTest {
             ASSERT_TRUE(waitFor([&] { return flow.finished(*page); }, 300))
                 << logOf(processes.size() - 1);
             total = watch.waitForQuiet(1, 10);
-            EXPECT_EQ(flow.verdict(), "after");
+            EXPECT_EQ(flow.verdict(), "after") << logOf(processes.size() - 1);
             stop(tovelin);
         }
         ASSERT_GT(total, 0);
@@ -233,7 +233,7 @@ class ImportCrashTest : public TovelinProcessTest {
                 90))
                 << logOf(processes.size() - 1);
             const std::string verdict = flow.verdict();
-            EXPECT_TRUE(verdict == "before" || verdict == "after") << verdict;
+            EXPECT_TRUE(verdict == "before" || verdict == "after") << verdict << "\n" << logOf(log);
             stop(next);
             EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
         }
@@ -389,18 +389,24 @@ TEST_F(ImportCrashTest, ABartenderImportIsWholeOrAbsentAfterAKillAtAnyMoment) {
         const auto settings = settingsFile();
         const bool rehide = settings.value("rehideOnAppChange", false);
         const double delay = settings.value("hoverDelay", 2.0);
+        // One answered listing for both icons: a listing the busy program did not answer is no
+        // sign of either.
+        const auto listed = answeredZones();
+        if (!listed)
+            return std::string("no listing answered");
+        auto visible = [&](const std::string& identifier) {
+            return listed->contains(identifier) && listed->at(identifier) == "visible";
+        };
         return agreed({
             {"settings", rehide && delay == 0.4    ? "after"
                          : !rehide && delay == 2.0 ? "before"
                                                    : "neither"},
-            {"DropSync",
-             zoneOf("com.example.dropsync::axid:com.example.dropsync.status") == "visible"
-                 ? "after"
-                 : "before"},
-            {"QuickNote",
-             zoneOf("com.example.quicknote::axid:com.example.quicknote.menu") == "visible"
-                 ? "after"
-                 : "before"},
+            {"DropSync", visible("com.example.dropsync::axid:com.example.dropsync.status")
+                             ? "after"
+                             : "before"},
+            {"QuickNote", visible("com.example.quicknote::axid:com.example.quicknote.menu")
+                              ? "after"
+                              : "before"},
         });
     };
     killWalk(flow, 5, {support(), preferences(), home() / ".tovelin" / "Library" / "Preferences"});

@@ -182,10 +182,22 @@ class TovelinProcessTest : public ::testing::Test {
         return zoneOf;
     }
 
-    /// The zone the listing gives the icon of this identifier; "absent" when none.
+    /// The listing once the program answers it: a busy program may answer "try again" (or not in
+    /// time), which says nothing of where an icon stands, so it is asked again; none when no
+    /// answer came within `seconds`.
+    std::optional<std::map<std::string, std::string>> answeredZones(double seconds = 60) {
+        std::optional<std::map<std::string, std::string>> listed;
+        waitFor([&] { return (listed = zones()).has_value(); }, seconds);
+        return listed;
+    }
+
+    /// The zone the listing gives the icon of this identifier; "absent" when the listing has
+    /// none, "no answer" when the program never answered it.
     std::string zoneOf(const std::string& identifier) {
-        auto listed = zones();
-        return listed && listed->contains(identifier) ? listed->at(identifier) : "absent";
+        auto listed = answeredZones();
+        if (!listed)
+            return "no answer";
+        return listed->contains(identifier) ? listed->at(identifier) : "absent";
     }
 
     /// Our folder in the test home's Application Support.

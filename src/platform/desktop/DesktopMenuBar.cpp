@@ -757,10 +757,12 @@ DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
             std::vector<PlacedItem> after = placeInOrder(bar, next);
             // Every moved item's key becomes its distance from the right edge, so the bar keeps
             // this order. AppKit in the dragging process writes it for that process's items
-            // whose slot changed; every other application stores each of its items the drop
-            // gave a new key, so that its icons come back in this order when it starts again
-            // (after a restart of the whole machine too). Our own items beyond a drag of ours
-            // are the program's to follow.
+            // whose slot changed. Every other application, and the dragging one for its items
+            // that kept their slot, stores each of its items the drop gave a new key, so that
+            // its icons come back in this order when it starts again (after a restart of the
+            // whole machine too): a key held only in memory would bring a second icon of the
+            // dragged one's owner back where it stood before the drop. Our own items beyond a
+            // drag of ours are the program's to follow.
             double maxX = screen->frame.maxX();
             for (std::size_t i = fixed.size(); i < next.size(); ++i) {
                 ItemEntry& e = w.items.at(next[i].id);
@@ -769,7 +771,9 @@ DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
                 bool keyChanged = e.key != position;
                 e.key = position;
                 const bool dragging = e.owner == dropped.owner;
-                if (dragging ? !(slotChanged || e.id == item) : !keyChanged || e.owner == w.selfPid)
+                const bool appKitWrites = dragging && (slotChanged || e.id == item);
+                const bool ownerStores = keyChanged && e.owner != w.selfPid;
+                if (!appKitWrites && !ownerStores)
                     continue;
                 std::optional<std::string> bundle = w.bundleOf(e.owner);
                 if (!bundle)
@@ -782,7 +786,7 @@ DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
                 if (e.autosaveName)
                     writes.push_back(
                         {"", kPreferredPositionPrefix + hostPreferenceName(name), value});
-                if (dragging)
+                if (appKitWrites)
                     outcome.writtenPositions.emplace_back(kPreferredPositionPrefix + name,
                                                           position);
             }

@@ -1,6 +1,7 @@
 // Our own status items through the appkit facade, on the simulated menu bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -233,36 +234,75 @@ TEST(StatusItems, DroppedPositionSurvivesRecreation) {
 }
 
 // Every application stores the positions a drop gave its icons, not only the dragged icon's own
-// application: after a restart of the whole machine, which puts each icon where its owner stored
-// it, the bar stands in the order the drop left it.
+// application, and the dragged icon's owner stores its other icons whose key the drop changed
+// even where their slot stayed: after a restart of the whole machine, which puts each icon where
+// its owner stored it, the bar stands in the order the drop left it.
 TEST(StatusItems, ADropsOrderSurvivesARestartOfTheMachine) {
-    TestDesktop d(ScenarioBuilder()
-                      .laptop()
-                      .app("com.example.a")
-                      .item("a.icon", 26)
-                      .app("com.example.b")
-                      .item("b.icon", 30)
-                      .app("com.example.c")
-                      .item("c.icon", 24));
-    auto order = [&] {
-        std::vector<std::string> out;
-        for (const auto& item : d.desktop().statusItems())
-            if (item.inMenuBar && !item.fixed && item.identifier)
-                out.push_back(*item.identifier);
-        return out;
+    struct Row {
+        const char* name;
+        ScenarioBuilder scenario;
+        const char* dragged;
+        const char* droppedOn;
+        bool onItsRightPart;  // else on its left part
+        // Left to right after the drop.
+        std::vector<std::string> order;
     };
-    ASSERT_EQ(order(), (std::vector<std::string>{"a.icon", "b.icon", "c.icon"}));
-    const Rect a = d.info(d.item("a.icon")).frame;
-    ASSERT_TRUE(
-        d.desktop()
-            .dropStatusItem(d.item("c.icon"), d.desktop().toEventPoint({a.maxX() - 2, a.midY()}))
-            .moved);
-    d.runFor(0.1);
-    const auto dropped = order();
-    ASSERT_EQ(dropped, (std::vector<std::string>{"c.icon", "a.icon", "b.icon"}));
+    const std::vector<Row> rows = {
+        {"another application's icon",
+         ScenarioBuilder()
+             .laptop()
+             .app("com.example.a")
+             .item("a.icon", 26)
+             .app("com.example.b")
+             .item("b.icon", 30)
+             .app("com.example.c")
+             .item("c.icon", 24),
+         "c.icon",
+         "a.icon",
+         true,
+         {"b.icon", "a.icon", "c.icon"}},
+        // s.two's stored position (200) lies further left than its slot (164, next to the
+        // system's items); the drop gives it its slot's distance and b.icon 192, right of 200.
+        {"the dragged icon's sibling that kept its slot",
+         ScenarioBuilder()
+             .laptop()
+             .app("com.example.s")
+             .item("s.two", 20)
+             .position(200)
+             .item("s.one", 24)
+             .position(300)
+             .app("com.example.b")
+             .item("b.icon", 30)
+             .position(400),
+         "s.one",
+         "b.icon",
+         false,
+         {"s.one", "b.icon", "s.two"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestDesktop d(row.scenario);
+        auto order = [&] {
+            std::vector<std::pair<double, std::string>> icons;
+            for (const auto& item : d.desktop().statusItems())
+                if (item.inMenuBar && !item.fixed && item.identifier)
+                    icons.emplace_back(item.frame.minX(), *item.identifier);
+            std::sort(icons.begin(), icons.end());
+            std::vector<std::string> out;
+            for (const auto& icon : icons)
+                out.push_back(icon.second);
+            return out;
+        };
+        const Rect target = d.info(d.item(row.droppedOn)).frame;
+        const Point at{row.onItsRightPart ? target.maxX() - 2 : target.minX() + 2, target.midY()};
+        ASSERT_TRUE(
+            d.desktop().dropStatusItem(d.item(row.dragged), d.desktop().toEventPoint(at)).moved);
+        d.runFor(0.1);
+        ASSERT_EQ(order(), row.order);
 
-    d.restart();
-    EXPECT_EQ(order(), dropped);
+        d.restart();
+        EXPECT_EQ(order(), row.order);
+    }
 }
 
 TEST(StatusItems, DropsThatDoNotMove) {
