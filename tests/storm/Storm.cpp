@@ -1005,10 +1005,26 @@ bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
     return false;
 }
 
+/// The program's own moves that follow a request at once, or ran instead of it (the
+/// hide-all-other replay), take their icons through other sections on their road past the camera
+/// housing: a request is judged once they have ended.
+void programsMovesEnded(Rig& rig) {
+    for (double waited = 0; waited < 60; waited += 0.5) {
+        auto m = rig.manager();
+        if (!m || !m->activeMoveTask.valid() || m->activeMoveTask.isDone())
+            return;
+        rig.advance(0.5);
+    }
+}
+
 /// `logMark` is the log's length when `before` was read.
 std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTruth& icon,
                           Section from, Section to, const std::map<std::string, Section>& before,
                           std::optional<bool> moved, std::uint64_t logMark) {
+    // A move that landed is the person's new arrangement at once (the bar's quiet checks take it
+    // while the program's moves run); one that did not changes nothing to wait on.
+    if (!moved || !*moved)
+        programsMovesEnded(rig);
     const auto after = rig.truth().sections();
     const std::string what =
         fmt::format("{}a move of {} from {} to {}: {}", where.empty() ? "" : where + ": ",
@@ -1167,6 +1183,7 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
     if (started && !task.isDone())
         rig.fail("a request ends", "a reorder still runs after a minute");
     rig.advance(0.5);
+    programsMovesEnded(rig);
     const std::string what =
         fmt::format("a reorder of {} {} {} in {}{}", source.name,
                     request.placeAfterTarget ? "right of" : "left of", target.name,

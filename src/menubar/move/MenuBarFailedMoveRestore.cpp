@@ -31,18 +31,18 @@ const char* zoneText(Zone zone) {
 
 /// Our separators' live edges, read once for every icon a reading classifies.
 struct Dividers {
-    double separatorMidX = 0;
+    double sectionEdgeX = 0;  // where Hidden meets Visible
     std::optional<double> alwaysHiddenBoundaryX;
 };
 
 std::optional<Dividers> dividersNow(MenuBarManager& manager) {
     MenuBarGeometryResolver& geometry = manager.geometryResolver();
-    std::optional<platform::Rect> separator = geometry.liveSeparatorFrame();
-    if (!separator)
+    std::optional<double> edge = geometry.sectionEdgeX();
+    if (!edge)
         return std::nullopt;
-    Dividers dividers{separator->midX(), std::nullopt};
+    Dividers dividers{*edge, std::nullopt};
     if (manager.alwaysHiddenSeparatorItem()) {
-        dividers.alwaysHiddenBoundaryX = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
+        dividers.alwaysHiddenBoundaryX = geometry.alwaysHiddenSectionEdgeX(*edge);
         if (!dividers.alwaysHiddenBoundaryX)
             return std::nullopt;
     }
@@ -50,7 +50,7 @@ std::optional<Dividers> dividersNow(MenuBarManager& manager) {
 }
 
 Zone zoneOf(const Dividers& dividers, double midX) {
-    if (midX > dividers.separatorMidX)
+    if (midX > dividers.sectionEdgeX)
         return Zone::visible;
     if (dividers.alwaysHiddenBoundaryX && midX < *dividers.alwaysHiddenBoundaryX)
         return Zone::alwaysHidden;

@@ -144,6 +144,16 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
         kLog.info("reorderIcon: %{private}s landed in another section", r.sourceBundleID);
         moved = false;
     }
+    // Outside a showAll an icon that crossed into Always Hidden is off screen: neither the retry
+    // nor the way back could pick it up.
+    bool shownAll = reorder.wasHidden;
+    if (!moved && !shownAll && manager.alwaysHiddenSeparatorItem() &&
+        MenuBarFailedMoveRestore::zoneNow(manager, icon) ==
+            MenuBarFailedMoveRestore::Zone::alwaysHidden) {
+        co_await hiding.showAll();
+        co_await wait(0.3);
+        shownAll = true;
+    }
     if (!moved) {
         kLog.info("reorderIcon retry...");
         co_await wait(0.2);
@@ -161,11 +171,10 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
     co_await MenuBarMoveSteps::snapshotGeometry(manager);
 
     const bool skipHide = manager.shouldSkipHideForExternalMonitor();
-    if (reorder.wasHidden) {
+    if (shownAll)
         co_await hiding.restoreFromShowAll();
-        if (!skipHide)
-            co_await hiding.hide();
-    }
+    if (reorder.wasHidden && !skipHide)
+        co_await hiding.hide();
     co_await wait(0.3);
     co_await manager.moveTaskCoordinator().refreshMenuBarCachesAfterMove();
     co_return moved;

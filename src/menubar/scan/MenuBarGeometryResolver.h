@@ -100,6 +100,14 @@ class MenuBarGeometryResolver {
     std::optional<double> inboundAlwaysHiddenBoundaryX(bool allowFallback);
     platform::Async<void> warmAlwaysHiddenSeparatorCache(int maxAttempts);
 
+    // ---- Where the sections meet now -----------------------------------------------------
+    /// Where Hidden meets Visible: the separator's live centre, or the right end of its window
+    /// while it hides the Hidden icons.
+    std::optional<double> sectionEdgeX();
+    /// Where Always Hidden meets Hidden: the always-hidden separator's live boundary, or the
+    /// right end of its window while it hides its icons, left of `sectionEdge`.
+    std::optional<double> alwaysHiddenSectionEdgeX(double sectionEdge);
+
     MenuBarStatusItemSource& manager;
     std::shared_ptr<MenuBarGeometryCache> cache;
 

@@ -139,6 +139,23 @@ std::optional<double> MenuBarGeometryResolver::liveAlwaysHiddenSeparatorBoundary
     return right;
 }
 
+std::optional<double> MenuBarGeometryResolver::sectionEdgeX() {
+    if (auto separator = liveSeparatorFrame())
+        return separator->midX();
+    return hidingEndOnMenuBar(manager.separatorItem());
+}
+
+std::optional<double> MenuBarGeometryResolver::alwaysHiddenSectionEdgeX(double sectionEdge) {
+    if (auto live = liveAlwaysHiddenSeparatorBoundaryX(false))
+        return live;
+    // Outside a showAll the always-hidden separator stands at the blocking length: a section
+    // read then (a reorder, or a move's last look after its drop) is judged from its end.
+    std::optional<double> end = hidingEndOnMenuBar(manager.alwaysHiddenSeparatorItem());
+    if (!end || !(*end < sectionEdge))
+        return std::nullopt;
+    return end;
+}
+
 std::optional<double> MenuBarGeometryResolver::inboundAlwaysHiddenBoundaryX(bool allowFallback) {
     auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
                                                                    manager.separatorItem());

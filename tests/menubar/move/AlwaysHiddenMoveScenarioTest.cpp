@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "menubar/move/MenuBarIconReorderWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/system/LocalAuthentication.h"
+#include "support/DesktopTruth.h"
 
 namespace tovelin::test {
 namespace {
@@ -153,6 +155,69 @@ TEST_F(AlwaysHiddenMoveScenarioTest, ADropLetGoInAlwaysHiddenIsNoMoveIntoAnEmpty
     EXPECT_GE(drops().size(), dropsBefore + 2);
     expectHiddenAgain();
 }
+
+// The icons shown (outside a showAll the always-hidden separator stands at the blocking length,
+// its window ending where Always Hidden meets Hidden): a reorder of a section's second icon left
+// of its first whose drop lands past the section's left end is seen to have crossed by that end,
+// and the icon is put back. Judged by every icon's section, before and after.
+struct CrossingReorder {
+    Section section;
+    /// Moved to Visible first, so that the section holds icons a drag can name.
+    std::vector<const char*> madeVisible;
+    /// How far left of the aimed slot the drop lands: past ClipKeep, which no identifier names.
+    int slotsLeft;
+};
+
+class AReorderShowingTheIcons : public AlwaysHiddenMoveScenarioTest,
+                                public ::testing::WithParamInterface<CrossingReorder> {};
+
+TEST_P(AReorderShowingTheIcons, WhoseDropCrossedASeparatorChangesNoSection) {
+    const CrossingReorder& row = GetParam();
+    start();
+    for (const char* icon : row.madeVisible)
+        ASSERT_EQ(moveStandard(icon, false), true) << icon;
+    auto shown = platform::spawn(
+        [](std::shared_ptr<HidingService> h) -> platform::Async<void> { co_await h->show(); },
+        manager->hidingService);
+    ASSERT_TRUE(desktop.runUntil([&] { return shown.isDone(); }, 5));
+    desktop.runFor(1);
+    const MenuBarTruth truth = readMenuBar(desktop.desktop());
+    std::vector<const IconTruth*> icons;
+    for (const IconTruth& icon : truth.icons)
+        if (icon.section == row.section && icon.onScreen && !icon.underHousing &&
+            icon.name.find('|') == std::string::npos)
+            icons.push_back(&icon);
+    std::sort(icons.begin(), icons.end(),
+              [](auto* a, auto* b) { return a->frame.minX() < b->frame.minX(); });
+    ASSERT_GE(icons.size(), 2u);
+    const std::string first = icons[0]->name, second = icons[1]->name;
+    const auto before = truth.sections();
+
+    const std::size_t dropsBefore = drops().size();
+    desktop.desktop().setDropSlotOffset(row.slotsLeft);
+    ASSERT_TRUE(
+        manager->iconReorderWorkflow().reorderIcon(MenuBarIconReorderWorkflow::Request::between(
+            app(second), app(first), false, MenuBarPhysicalMoveOrigin::explicitUserAction)));
+    platform::Task<bool> task = manager->activeMoveTask;
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            if (drops().size() > dropsBefore)
+                desktop.desktop().setDropSlotOffset(0);
+            return task.isDone();
+        },
+        30));
+    desktop.runFor(0.5);
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << second;
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, AReorderShowingTheIcons,
+    ::testing::Values(CrossingReorder{Section::visible,
+                                      {"com.apple.menuextra.battery", "com.apple.menuextra.wifi"},
+                                      1},
+                      CrossingReorder{Section::hidden, {}, 2}),
+    [](const auto& info) { return std::string(sectionName(info.param.section)); });
 
 // Every drag ignored: the move fails after its retry and its classification, and the pins match
 // the zone the icon stayed in — a failed move in leaves no pin, a failed move out pins the icon
