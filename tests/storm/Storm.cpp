@@ -2231,6 +2231,17 @@ std::string landsDuringAMove(Rig& rig, const std::vector<double>& a) {
         rig.advance(0.1);
         ended = reply->has_value();
     }
+    // A hide (and a rehide) waits for the last move under way: the next one when it follows at
+    // once, every move of a series the program makes on its own (a hide-all-other enforcement),
+    // and the next series when one follows within a moment (a replay's next attempt).
+    constexpr double kQuietAfterMoves = 1.5;
+    double quiet = 0;
+    for (double waited = 0; waited < 180 && quiet < kQuietAfterMoves && rig.running();
+         waited += 0.1) {
+        quiet = rig.manager()->moveTaskCoordinator().areMovesUnderWay() ? 0 : quiet + 0.1;
+        if (quiet < kQuietAfterMoves)
+            rig.advance(0.1);
+    }
     sampling.cancel();
     if (!ended)
         rig.fail("a request ends", what + ": its script command still runs 10 s after the move");

@@ -9,6 +9,7 @@
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/MenuBarGeometryResolver.h"
@@ -140,6 +141,9 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
     std::shared_ptr<AccessibilityService> service = AccessibilityService::shared();
     const std::set<std::string>& allowList = measurements.allowList;
+    // The hidden state put back is the one found here: a hide asked while the moves go on waits
+    // for the whole series, so that the put-back does not show again what it hid between two.
+    const auto series = manager.moveTaskCoordinator().beginMoveSeries();
     const bool wasHidden = manager.hidingService->state.get() == HidingState::hidden;
 
     std::vector<MenuBarItemPosition> first = co_await service->refreshMenuBarItems();

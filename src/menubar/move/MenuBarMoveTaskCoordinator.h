@@ -10,10 +10,16 @@
 // body has stopped dragging and undone its shield. Each move has an id; the finish clears the
 // manager's `activeMoveTask` and the browse window's busy mark only while they are still its own.
 //
+// A caller that makes several moves one after another under a reveal of its own and puts the
+// sections back after the last (the hide-all-other enforcement) holds a `MoveSeries` for its
+// length: a hide or an auto-rehide asked meanwhile waits for the whole series (`areMovesUnderWay`),
+// not only for the move under way, so that the series' put-back never undoes it.
+//
 // Created by the manager on first use and kept for its life; it holds the manager without owning
 // it. Main thread. The task holds the manager weakly while it waits to run.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -66,6 +72,28 @@ class MenuBarMoveTaskCoordinator {
     /// A move task is stored and has not finished (whether or not it was cancelled).
     bool isMoveRunning() const { return activeMoveID_.has_value(); }
 
+    /// Held while a series of moves runs; released when it is destroyed (also with a task frame
+    /// destroyed unresumed), whether or not the coordinator is still there.
+    class MoveSeries {
+      public:
+        explicit MoveSeries(std::shared_ptr<int> held) : held_(std::move(held)) { ++*held_; }
+        MoveSeries(MoveSeries&& other) noexcept = default;
+        MoveSeries(const MoveSeries&) = delete;
+        MoveSeries& operator=(const MoveSeries&) = delete;
+        MoveSeries& operator=(MoveSeries&&) = delete;
+        ~MoveSeries() {
+            if (held_)
+                --*held_;
+        }
+
+      private:
+        std::shared_ptr<int> held_;
+    };
+    [[nodiscard]] MoveSeries beginMoveSeries() { return MoveSeries(seriesHeld_); }
+    bool isMoveSeriesRunning() const { return *seriesHeld_ > 0; }
+    /// A move runs, or a series of moves is under way (between two of its moves too).
+    bool areMovesUnderWay() const { return isMoveRunning() || isMoveSeriesRunning(); }
+
     /// True when an auto-rehide was armed: the move cancels it, and its finish arms it again.
     bool prepareForMove();
     /// `moveID` names the move that finishes; only its own task and busy mark are cleared. With
@@ -92,6 +120,7 @@ class MenuBarMoveTaskCoordinator {
 
     std::optional<std::uint64_t> activeMoveID_;
     std::uint64_t nextMoveID_ = 1;
+    std::shared_ptr<int> seriesHeld_ = std::make_shared<int>(0);
 };
 
 }  // namespace tovelin

@@ -33,6 +33,8 @@ using platform::appkit::ApplicationActivationPolicy;
 /// The pauses of the policy hold before each reassertion after the first.
 constexpr double kDockPolicyHoldPauses[] = {0.15, 0.85, 2.0, 3.0};
 constexpr double kOverlapCheckDelay = 0.14;
+/// How often a hide that waits looks again between two moves of a series.
+constexpr double kSeriesPollInterval = 0.1;
 
 platform::Async<void> revealForAutomation(std::weak_ptr<MenuBarManager> weak) {
     auto manager = weak.lock();
@@ -120,21 +122,31 @@ void MenuBarVisibilityWorkflow::hideHiddenItems() {
 platform::Async<void> MenuBarVisibilityWorkflow::waitForRunningMoves(
     std::weak_ptr<MenuBarManager> weak) {
     // A move shows every section under its shield and reads the separators as it drags: hidden
-    // under it, the move loses its targets and the icon stays where it was. The hide comes after,
-    // and after the next move too when one follows at once (a hide-all-other pass).
+    // under it, the move loses its targets and the icon stays where it was. The hide comes after
+    // the last move of what is under way: the next one too when it follows at once, and the whole
+    // of a series of moves, whose put-back would otherwise show again what the hide hid between
+    // two of them.
     bool logged = false;
     for (;;) {
         auto manager = weak.lock();
-        if (!manager || !manager->moveTaskCoordinator().isMoveRunning())
+        if (!manager)
             co_return;
+        const MenuBarMoveTaskCoordinator& coordinator = manager->moveTaskCoordinator();
         platform::Task<bool> running = manager->activeMoveTask;
-        if (!running.valid() || running.isDone())
+        const bool moving = coordinator.isMoveRunning() && running.valid() && !running.isDone();
+        if (!moving && !coordinator.isMoveSeriesRunning())
             co_return;
         if (!std::exchange(logged, true))
             kLog.info("Hide waits for the icon move under way");
         manager.reset();
-        bool moved = co_await running;
-        (void)moved;
+        if (moving) {
+            bool moved = co_await running;
+            (void)moved;
+        } else {
+            bool slept = co_await platform::sleep(platform::seconds(kSeriesPollInterval));
+            if (!slept)
+                co_return;
+        }
     }
 }
 
@@ -215,7 +227,7 @@ platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarReveal
         }
         owner->lastMenuBarRevealTrigger = trigger;
     }
-    if (state == HidingState::expanded && owner->moveTaskCoordinator().isMoveRunning()) {
+    if (state == HidingState::expanded && owner->moveTaskCoordinator().areMovesUnderWay()) {
         // What the person sees shown is a move's shield: the toggle hides, once the move is over
         // (its teardown may already have hidden the icons again).
         std::weak_ptr<MenuBarManager> weak = owner;
@@ -285,7 +297,9 @@ platform::Async<bool> MenuBarVisibilityWorkflow::authenticate(std::string reason
 std::string MenuBarVisibilityWorkflow::hideBlockingReason() {
     auto browse = SearchWindowController::shared();
     HideBlockingInputs inputs;
-    inputs.moveInProgress = browse->isMoveInProgress;
+    // Between two moves of a series the sections are still the series' to put back.
+    inputs.moveInProgress =
+        browse->isMoveInProgress || manager.moveTaskCoordinator().isMoveSeriesRunning();
     inputs.browseSessionActive = browse->isBrowseSessionActive;
     inputs.browseWindowVisible = browse->isWindowVisible();
     inputs.statusMenuOpen = manager.isMenuOpen.get();

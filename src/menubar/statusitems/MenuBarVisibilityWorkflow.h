@@ -46,7 +46,8 @@ class MenuBarVisibilityWorkflow {
     /// Starts a task that clears a pinned reveal, cancels the rehide and hides, after the icon
     /// moves under way have ended; returns at once.
     virtual void hideHiddenItems();
-    /// Returns once no icon move runs (at once when none does); holds the manager only weakly.
+    /// Returns once no icon move runs and no series of moves is under way (at once when none is);
+    /// holds the manager only weakly. A cancelled wait returns early.
     static platform::Async<void> waitForRunningMoves(std::weak_ptr<MenuBarManager> manager);
     /// The reveal with every policy step; true only when the icons were hidden before the call.
     /// With authentication required it prompts whatever the state (under the external-monitor

@@ -1,7 +1,8 @@
 // Requests that meet a running move, judged on the desktop: a hide asked for during a move waits
-// for it, whichever door it comes through; a script's time-out cancels only the move it started;
-// a move made while the icons are revealed leaves the auto-rehide armed; and a drag whose event
-// post stalls past the watchdog shows the cursor again when the watchdog fires.
+// for it, whichever door it comes through, and for the whole of a series of moves; a script's
+// time-out cancels only the move it started; a move made while the icons are revealed leaves the
+// auto-rehide armed; and a drag whose event post stalls past the watchdog shows the cursor again
+// when the watchdog fires.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,6 +10,7 @@
 
 #include "app/TovelinControlService.h"
 #include "app/TovelinIntentRunner.h"
+#include "menubar/move/MenuBarHideAllOtherWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MoveScenarioSupport.h"
@@ -124,6 +126,79 @@ const HideDoor kHideDoors[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Doors, HideDuringAMoveTest, ::testing::ValuesIn(kHideDoors),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+// The hide-all-other rule puts DropSync and QuickNote back in Visible while the icons are
+// revealed: a series of moves under one reveal of the enforcement's own, the sections put back
+// after the last. A hide asked during its first move (or the auto-rehide of the person's reveal)
+// waits for the whole series: between two of its moves it would be undone by the put-back.
+struct SeriesLanding {
+    const char* name;
+    bool autoRehide;
+    /// Asked half a second into the series' first move.
+    std::function<void(RequestsEndCleanlyTest&)> ask;
+};
+
+class HideDuringASeriesTest : public RequestsEndCleanlyTest,
+                              public ::testing::WithParamInterface<SeriesLanding> {};
+
+platform::Async<bool> enforceTheRule(std::shared_ptr<MenuBarManager> m) {
+    bool held = co_await m->hideAllOtherWorkflow().enforceHideAllOtherRule(
+        "series", true, MenuBarPhysicalMoveOrigin::explicitUserAction);
+    co_return held;
+}
+
+TEST_P(HideDuringASeriesTest, TakesEffectAfterTheLastMove) {
+    start();
+    manager->settings.modify([&](TovelinSettings& s) {
+        s.autoRehide = GetParam().autoRehide;
+        s.rehideDelay = 0.5;
+        s.hideAllOtherMenuBarItems = true;
+        s.hideAllOtherVisibleItemIds = {app(kDropSync).uniqueId(), app(kQuickNote).uniqueId()};
+    });
+    desktop.runFor(1);  // the audit the settings' change schedules moves nothing
+    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "hidden");
+    platform::spawn(
+        [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
+            co_await m->visibilityWorkflow().toggleHiddenItems(MenuBarRevealTrigger::click);
+        },
+        manager);
+    desktop.runFor(0.1);
+    ASSERT_EQ(manager->hidingService->state.get(), HidingState::expanded);
+    auto series = platform::spawn(enforceTheRule, manager);
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return manager->moveTaskCoordinator().isMoveRunning(); }, 10));
+    desktop.runFor(0.5);
+    GetParam().ask(*this);
+    ASSERT_TRUE(desktop.runUntil([&] { return series.isDone(); }, 120));
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    desktop.runFor(1);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+}
+
+const SeriesLanding kSeriesLandings[] = {
+    {"a hide", false,
+     [](RequestsEndCleanlyTest& t) { t.manager->visibilityWorkflow().hideHiddenItems(); }},
+    {"the menu's Show / Hide Icons", false,
+     [](RequestsEndCleanlyTest& t) {
+         platform::spawn(
+             [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
+                 co_await m->visibilityWorkflow().toggleHiddenItems(MenuBarRevealTrigger::click);
+             },
+             t.manager);
+     }},
+    {"the auto-rehide of the reveal", true, [](RequestsEndCleanlyTest&) {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Landings, HideDuringASeriesTest, ::testing::ValuesIn(kSeriesLandings),
                          [](const auto& info) {
                              std::string name;
                              for (char c : std::string(info.param.name))
