@@ -271,10 +271,15 @@ platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon,
         }
     }
     if (!started) {
-        AccessibilityMenuBarMoveFailureStore::shared()->record(
+        // Kept for this icon as well: the move of the program's own that kept this one from
+        // starting may start its successor before the answer is read, clearing the last word.
+        const std::string reason =
             icon.uniqueId() +
             " could not be moved now: the menu bar is not ready for a move (another move, a "
-            "reveal or Tovelin's start-up is under way)");
+            "reveal or Tovelin's start-up is under way)";
+        auto store = AccessibilityMenuBarMoveFailureStore::shared();
+        store->recordFailureOf(icon.uniqueId(), reason);
+        store->record(reason);
         co_return false;
     }
     auto move = manager->activeMoveTask;

@@ -647,6 +647,59 @@ TEST_F(LayoutsSurviveTest, IconsArrivingWhileHiddenLeaveNothingVisibleUnderTheHo
     }
 }
 
+// An icon that arrives while another one right of it shows and hides again and again: read while
+// the other is away, the bar looks clear of the housing, which covers the Visible icon the arrival
+// pushed under it as soon as the other is back. The program judges the housing once the bar has
+// been still: nothing Visible rests under it.
+TEST_F(LayoutsSurviveTest, AnIconArrivingWhileAnotherFlickersLeavesNothingVisibleUnderTheHousing) {
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    auto& d = desktop.desktop();
+    auto launchIcon = [&](const std::string& name, double width) {
+        platform::desktop::ApplicationSpec app;
+        app.id = "com.example." + name;
+        app.bundleIdentifier = app.id;
+        platform::desktop::StatusItemSpec icon;
+        icon.identifier = app.id + ".icon";
+        icon.width = width;
+        d.launch(app, {icon});
+    };
+    auto leftmostVisible = [&] {
+        std::optional<double> left;
+        for (const auto& icon : truth().icons)
+            if (icon.section == Section::visible && icon.onScreen)
+                left = std::min(left.value_or(icon.frame.minX()), icon.frame.minX());
+        return left;
+    };
+    // The flickering icon first, then fillers until the left-most Visible icon stands less than
+    // one more arrival (30 wide, the gap 8) right of the housing.
+    launchIcon("flicker", 40);
+    desktop.runFor(3);
+    const double housingRight = truth().housing->maxX();
+    for (int n = 0; leftmostVisible() && *leftmostVisible() >= housingRight + 38 && n < 20; ++n) {
+        launchIcon("filler" + std::to_string(n), 30);
+        desktop.runFor(3);
+    }
+    ASSERT_TRUE(leftmostVisible());
+    ASSERT_GE(*leftmostVisible(), housingRight);
+    ASSERT_LT(*leftmostVisible(), housingRight + 38);
+
+    // Away from 0.9 s to 1.3 s after the arrival, while the program first looks at the housing.
+    launchIcon("arrival", 30);
+    desktop.runFor(0.5);
+    d.flapVisibility(desktop.item("com.example.flicker.icon"), 2, platform::seconds(0.4));
+    EXPECT_EQ(watchHidden(8), "none");
+    std::vector<std::string> covered;
+    for (const auto& icon : truth().icons)
+        if (icon.section == Section::visible && icon.underHousing)
+            covered.push_back(icon.name);
+    EXPECT_EQ(covered, std::vector<std::string>{});
+    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow",
+                       "The camera housing covers status items or icons that should be in sight "
+                       "- moving the separator right of it (icon-arrived:com.example.arrival)"));
+}
+
 // Icons launched next to the system items push the main icon left until it stands just right of
 // the housing: the separator, right next to it, then reaches into the housing wherever it is
 // put. Nothing our items can do clears it, so a validation leaves the items as they are instead

@@ -370,8 +370,12 @@ void Rig::sample() {
                 fail(invariant.name, *violation);
     // Our items' health is read off their windows: one still sliding to its slot (a length the
     // program changed a moment ago, a move of its own under way) is judged once it got there.
-    if (!quietChecked && !requestUnderWay && now() - lastDisturbance >= kQuiet && running() &&
-        ownItemsSettled()) {
+    // A move of the program's own (the hide-all-other replay) may take its icon through another
+    // section on its road past the camera housing: the bar is judged once it has ended.
+    auto m = manager();
+    const bool programMoves = m && m->moveTaskCoordinator().areMovesUnderWay();
+    if (!quietChecked && !requestUnderWay && !programMoves && now() - lastDisturbance >= kQuiet &&
+        running() && ownItemsSettled()) {
         quietChecked = true;
         for (const Invariant& invariant : invariants())
             if (invariant.when == When::whenQuiet)
@@ -556,7 +560,8 @@ std::string relaunch(Rig& rig, const std::vector<double>& a) {
 
 /// The whole Mac starts again, as each start of the real program starts its desktop: the program
 /// quits with it, the applications the machine opens at login come back with their icons where
-/// their owners stored them (those the person launched by hand do not), and the program starts.
+/// their owners stored them (those the person launched by hand do not), the displays attached are
+/// still there, and the program starts.
 std::string restartTheMac(Rig& rig, const std::vector<double>& a) {
     rig.disturbed();
     if (auto pins = rig.pins())
@@ -571,7 +576,12 @@ std::string restartTheMac(Rig& rig, const std::vector<double>& a) {
     rig.slotOffsetFromDrop.reset();
     rig.stallSeconds = 0;
     rig.input.reset();
-    rig.desktop.restart();
+    // The displays stay plugged in and arranged as the person left them: a restart changes none.
+    platform::desktop::Scenario machine = rig.desktop.scenario();
+    machine.screens.clear();
+    for (const auto& screen : rig.world().screens())
+        machine.screens.push_back(screen.spec);
+    rig.desktop.restart(std::move(machine));
     rig.input = platform::desktop::InputWorld::of(rig.desktop.desktopPointer());
     rig.quitApplications.clear();
     rig.advance(between(a[0], 0.5, 3));
@@ -1011,7 +1021,7 @@ bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
 void programsMovesEnded(Rig& rig) {
     for (double waited = 0; waited < 60; waited += 0.5) {
         auto m = rig.manager();
-        if (!m || !m->activeMoveTask.valid() || m->activeMoveTask.isDone())
+        if (!m || !m->moveTaskCoordinator().areMovesUnderWay())
             return;
         rig.advance(0.5);
     }

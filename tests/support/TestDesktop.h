@@ -109,6 +109,8 @@ class TestDesktop {
     /// stored them. The loop, its clock and the user's defaults go on. Whatever held the old
     /// desktop (the program, a world of it) must be let go first: a running program ends first.
     void restart(std::optional<platform::desktop::Scenario> scenario = std::nullopt);
+    /// The scenario this fixture began with.
+    const platform::desktop::Scenario& scenario() const { return scenario_; }
 
     void runFor(double seconds);
     void runUntilIdle();

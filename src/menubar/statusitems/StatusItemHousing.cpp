@@ -71,6 +71,9 @@ constexpr double kItemGap = 8;
 /// How far our separator may reach into either edge of the housing: the margin the health rules
 /// give the main icon at the housing's right edge.
 constexpr double kHousingEdgeMargin = 8;
+/// A second of reads 50 ms apart: how long the bar must stand still before the housing is judged
+/// after an icon arrived or left.
+constexpr int kQuietReads = 20;
 
 /// Another application's status item in this screen's menu bar: its window and frame (global x).
 struct OtherIcon {
@@ -155,12 +158,15 @@ std::optional<double> housingClearSpot(const platform::appkit::Screen& screen,
     return (boundary->maxX() + next) / 2;
 }
 
-/// Waits until our items and the other icons of their screen's bar stop moving (two reads 50 ms
-/// apart agree), at most 1.5 s: a hide, a show or a drop slides every icon to its slot, and hidden
-/// icons on their way out of sight pass under the housing.
-platform::Async<void> awaitBarSettled(std::weak_ptr<MenuBarManager> weak) {
+/// Waits until our items and the other icons of their screen's bar stop moving: `agreeing`
+/// further reads 50 ms apart find every frame where the first of them did, at most `reads` reads.
+/// By default two reads agree, at most 1.5 s: a hide, a show or a drop slides every icon to its
+/// slot, and hidden icons on their way out of sight pass under the housing.
+platform::Async<void> awaitBarSettled(std::weak_ptr<MenuBarManager> weak, int agreeing = 1,
+                                      int reads = 30) {
     std::optional<std::vector<std::optional<Rect>>> last;
-    for (int step = 0; step < 30; ++step) {
+    int agreed = 0;
+    for (int step = 0; step < reads; ++step) {
         auto manager = weak.lock();
         if (!manager)
             co_return;
@@ -170,7 +176,8 @@ platform::Async<void> awaitBarSettled(std::weak_ptr<MenuBarManager> weak) {
                 manager->mainStatusItem(), manager->separatorItem()))
             for (const Rect& frame : otherIconFrames(*screen))
                 now.emplace_back(frame);
-        if (last && *last == now)
+        agreed = last && *last == now ? agreed + 1 : 0;
+        if (agreed >= agreeing)
             co_return;
         last = std::move(now);
         manager.reset();
@@ -386,10 +393,14 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(
 namespace {
 
 /// The body of `scheduleHousingCheck`: a second's wait for the bar to take the change, then the
-/// housing judged on the settled bar, put off (up to a minute) while a move or a recovery runs.
+/// housing judged once the bar has been quiet for a second (at most ten more), put off (up to a
+/// minute) while a move or a recovery runs. An icon whose owner shows and hides it again and again
+/// lets the icons left of it slide right and back: read while it is away, the bar looks clear of
+/// the housing that covers an icon as soon as it is back, and nothing else judges it again.
 platform::Async<void> judgeHousingAfterChange(std::weak_ptr<MenuBarManager> weak,
                                               std::uint64_t generation, std::string reason) {
     (void)co_await platform::sleep(platform::seconds(1));
+    co_await awaitBarSettled(weak, kQuietReads, kQuietReads * 10);
     for (int waited = 0; waited < 60; ++waited) {
         auto manager = weak.lock();
         if (!manager)

@@ -135,16 +135,9 @@ TEST_F(AlwaysHiddenMoveScenarioTest, ADropLetGoInAlwaysHiddenIsNoMoveIntoAnEmpty
     ASSERT_EQ(zoneName(desktopZone(kBattery)), "visible");
     ASSERT_EQ(zoneName(desktopZone("com.example.weatherly.temp")), "alwaysHidden");
     const std::size_t dropsBefore = drops().size();
-    desktop.desktop().setDropSlotOffset(1);
     ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kBattery, true)));
     platform::Task<bool> task = manager->activeMoveTask;
-    ASSERT_TRUE(desktop.runUntil(
-        [&] {
-            if (drops().size() > dropsBefore)
-                desktop.desktop().setDropSlotOffset(0);
-            return task.isDone();
-        },
-        30));
+    ASSERT_TRUE(runWithFirstDropOff(task, 1));
     desktop.runFor(0.5);
     EXPECT_EQ(task.result(), true);
     EXPECT_EQ(zoneName(desktopZone(kBattery)), "hidden");
@@ -193,19 +186,11 @@ TEST_P(AReorderShowingTheIcons, WhoseDropCrossedASeparatorChangesNoSection) {
     const std::string first = icons[0]->name, second = icons[1]->name;
     const auto before = truth.sections();
 
-    const std::size_t dropsBefore = drops().size();
-    desktop.desktop().setDropSlotOffset(row.slotsLeft);
     ASSERT_TRUE(
         manager->iconReorderWorkflow().reorderIcon(MenuBarIconReorderWorkflow::Request::between(
             app(second), app(first), false, MenuBarPhysicalMoveOrigin::explicitUserAction)));
     platform::Task<bool> task = manager->activeMoveTask;
-    ASSERT_TRUE(desktop.runUntil(
-        [&] {
-            if (drops().size() > dropsBefore)
-                desktop.desktop().setDropSlotOffset(0);
-            return task.isDone();
-        },
-        30));
+    ASSERT_TRUE(runWithFirstDropOff(task, row.slotsLeft));
     desktop.runFor(0.5);
     EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << second;
     EXPECT_EQ(input->cursorHideBalance(), 0);

@@ -294,6 +294,21 @@ std::vector<DragDrop> MoveScenarioTest::drops() {
     return input->drops();
 }
 
+bool MoveScenarioTest::runWithFirstDropOff(const platform::Task<bool>& task, int slots,
+                                           double seconds) {
+    const std::size_t dropsBefore = drops().size();
+    desktop.desktop().setDropSlotOffset(slots);
+    const bool ended = desktop.runUntil(
+        [&] {
+            if (drops().size() > dropsBefore)
+                desktop.desktop().setDropSlotOffset(0);
+            return task.isDone();
+        },
+        seconds);
+    desktop.desktop().setDropSlotOffset(0);
+    return ended;
+}
+
 void MoveScenarioTest::expectHiddenZoneOffScreen(const char* when) {
     SCOPED_TRACE(when);
     const ItemId separator = manager->separatorItem()->desktopItem();

@@ -95,6 +95,9 @@ class MoveScenarioTest : public ::testing::Test {
     double appKitPosition(const std::string& identifier);
     /// The drops the desktop recognised since the test began.
     std::vector<platform::desktop::DragDrop> drops();
+    /// Runs the move `task` to its end (within `seconds`) with its first drop landing `slots`
+    /// slots left of where it was aimed and every later drop where it is aimed.
+    bool runWithFirstDropOff(const platform::Task<bool>& task, int slots, double seconds = 30);
     /// Every icon left of our separator is off the screens.
     void expectHiddenZoneOffScreen(const char* when);
     /// Our own status items are healthy: ready, attached, live or trustworthy cached anchors.

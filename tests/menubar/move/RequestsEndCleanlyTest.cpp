@@ -22,6 +22,14 @@
 namespace tovelin::test {
 namespace {
 
+/// A row's name as a test name: its words joined by underscores.
+const auto rowName = [](const auto& info) {
+    std::string name;
+    for (char c : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+};
+
 class RequestsEndCleanlyTest : public MoveScenarioTest {
   public:
     // What the rows of the tables below reach.
@@ -125,13 +133,7 @@ const HideDoor kHideDoors[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Doors, HideDuringAMoveTest, ::testing::ValuesIn(kHideDoors),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Doors, HideDuringAMoveTest, ::testing::ValuesIn(kHideDoors), rowName);
 
 // The hide-all-other rule puts DropSync and QuickNote back in Visible while the icons are
 // revealed: a series of moves under one reveal of the enforcement's own, the sections put back
@@ -199,12 +201,7 @@ const SeriesLanding kSeriesLandings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Landings, HideDuringASeriesTest, ::testing::ValuesIn(kSeriesLandings),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+                         rowName);
 
 // Icons revealed by a click, then moved: the move holds the auto-rehide back while it runs, and
 // the icons are hidden again one rehide delay after it ended, whichever way the move came.
@@ -247,13 +244,7 @@ const RevealedMove kRevealedMoves[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Ways, MoveWhileRevealedTest, ::testing::ValuesIn(kRevealedMoves),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, MoveWhileRevealedTest, ::testing::ValuesIn(kRevealedMoves), rowName);
 
 // One post of the first drag stalls for 40 s: the watchdog gives up on it after 2 s, the move ends
 // honestly a few seconds later with the icon where it was, and the cursor is in sight from the
