@@ -77,6 +77,10 @@ Display::Display(Private, std::shared_ptr<desktop::Desktop> desktop, Options opt
 
 Result<std::shared_ptr<Display>> Display::start(std::shared_ptr<desktop::Desktop> desktop,
                                                 Options options) {
+    // The refresh paints only while a page watches, so a page that comes back after a quiet
+    // spell waits for the next one.
+    if (options.refresh > Duration::zero() && options.server.freshWait.count() == 0)
+        options.server.freshWait = std::chrono::milliseconds(1000);
     auto display = std::make_shared<Display>(Private{}, std::move(desktop), options);
     MainLoop* loop = &mainLoop();
     std::weak_ptr<Display> weak = display;
@@ -104,7 +108,7 @@ Result<std::shared_ptr<Display>> Display::start(std::shared_ptr<desktop::Desktop
     display->refresh();
     if (options.refresh > Duration::zero()) {
         display->timer_ = loop->scheduleRepeating(options.refresh, [weak] {
-            if (auto d = weak.lock())
+            if (auto d = weak.lock(); d && d->server_->watched())
                 d->refresh();
         });
     }

@@ -5,21 +5,23 @@
 //     auto display = display::Display::start(desktop, {});   // main thread
 //     fmt::print("{}\n", (*display)->address());
 //
-// On the main loop it reads the world like a screen refreshes: every `refresh` interval (and
-// right after each input) it builds the state document (StateDocument.h) from the desktop, our
-// windows' view trees (WindowSnapshot.h) and the open modal session, and hands it to the server,
-// which sends it to the page only when it changed. The server (DisplayServer.h) runs on a thread of
-// its own; the input it accepts is posted to the main loop and applied there in arrival order, as
-// real input: mouse, scroll and key events (with the characters a key types and the click count)
-// through the desktop's event layer (InputWorld), the way a person's hardware would produce them;
-// the window server then hands ours to the application, which gives them to our window under the
-// pointer (or the key window) and so to the view under the point. Pasted text goes through the
-// general pasteboard and the key window's "paste:". A window's close button closes it as its
-// title bar's button would. The display registers as the modal sessions' handler: each open
-// session gets a number, the page shows it and answers it; an answer for a session that is no
-// longer open is dropped. When the program opens the Privacy & Security → Accessibility pane of
-// System Settings (its URL), the display shows that pane with the switch of the program's entry:
-// flipping it grants or revokes the desktop's Accessibility trust, as a person does on a Mac.
+// On the main loop it reads the world like a screen refreshes: every `refresh` interval while a
+// page watches (DisplayServer::watched), and right after each input, it builds the state document
+// (StateDocument.h) from the desktop, our windows' view trees (WindowSnapshot.h) and the open
+// modal session, and hands it to the server, which sends it to the page only when it changed.
+// Nobody watching, it paints nothing: a program left running with a window open costs no core. The
+// server (DisplayServer.h) runs on a thread of its own; the input it accepts is posted to the main
+// loop and applied there in arrival order, as real input: mouse, scroll and key events (with the
+// characters a key types and the click count) through the desktop's event layer (InputWorld), the
+// way a person's hardware would produce them; the window server then hands ours to the application,
+// which gives them to our window under the pointer (or the key window) and so to the view under the
+// point. Pasted text goes through the general pasteboard and the key window's "paste:". A window's
+// close button closes it as its title bar's button would. The display registers as the modal
+// sessions' handler: each open session gets a number, the page shows it and answers it; an answer
+// for a session that is no longer open is dropped. When the program opens the Privacy & Security →
+// Accessibility pane of System Settings (its URL), the display shows that pane with the switch of
+// the program's entry: flipping it grants or revokes the desktop's Accessibility trust, as a person
+// does on a Mac.
 //
 // Main thread, except `address`. Destroying the display stops the server and the refresh.
 #include <cstdint>
@@ -40,7 +42,8 @@ class Display : public std::enable_shared_from_this<Display> {
   public:
     struct Options {
         DisplayServer::Options server;
-        /// How often the world is read; zero: only on `refresh()` and after input.
+        /// How often the world is read while a page watches; zero: only on `refresh()` and
+        /// after input.
         Duration refresh = seconds(1.0 / 30);
         std::size_t logLines = 1000;
     };

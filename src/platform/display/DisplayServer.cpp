@@ -140,7 +140,9 @@ struct DisplayServer::Connections {
         Clock::time_point opened;
         Clock::time_point deadline;
         std::uint64_t version = 0;  // waiting: the page's version; streaming: the last one sent
-        bool headOnly = false;      // waiting: a HEAD, answered without its body
+        /// waiting for a fresh state: answered after any publish past this count
+        std::optional<std::uint64_t> freshAfter;
+        bool headOnly = false;  // waiting: a HEAD, answered without its body
         Clock::time_point lastPiece;
         std::size_t drained = 0;
         explicit Connection(HttpRequestReader::Limits limits) : reader(limits) {}
@@ -162,6 +164,12 @@ namespace {
 constexpr std::size_t kMaximumDrainBytes = 256 * 1024;
 constexpr auto kDrainTime = std::chrono::milliseconds(500);
 constexpr std::size_t kMaximumStreamBacklog = 4 * 1024 * 1024;
+
+/// "/state" without "after": the form that answers at once.
+bool isPlainState(const HttpRequest& request) {
+    return (request.method == "GET" || request.method == "HEAD") &&
+           request.path.ends_with("/state") && !request.query.contains("after");
+}
 
 const char* reasonPhrase(int status) {
     switch (status) {
@@ -325,10 +333,23 @@ void DisplayServer::run() {
         if (auto after = longPollAfter(request); after && !screen(request)) {
             if (c.inPhase(Phase::waiting) >= options_.maxLongPolls)
                 return refuse(k, 503, "too many waiting requests");
+            noteAsked();
             k.phase = Phase::waiting;
             k.version = *after;
             k.headOnly = request.method == "HEAD";
             k.deadline = Clock::now() + options_.longPollTimeout;
+            return;
+        }
+        // Nobody watched for a while, so the latest document may be old: the next publish
+        // brings the desktop as it is now.
+        if (options_.freshWait.count() > 0 && isPlainState(request) && !screen(request) &&
+            !watched() && c.inPhase(Phase::waiting) < options_.maxLongPolls) {
+            noteAsked();
+            std::lock_guard lock(mutex_);
+            k.phase = Phase::waiting;
+            k.freshAfter = published_.publishes;
+            k.headOnly = request.method == "HEAD";
+            k.deadline = Clock::now() + options_.freshWait;
             return;
         }
         HttpResponse response = handle(request);
@@ -409,7 +430,8 @@ void DisplayServer::run() {
         for (auto& [id, k] : c.open) {
             if (k.socket < 0)
                 continue;
-            if (k.phase == Phase::waiting && (p.version > k.version || now >= k.deadline)) {
+            const bool newer = k.freshAfter ? p.publishes > *k.freshAfter : p.version > k.version;
+            if (k.phase == Phase::waiting && (newer || now >= k.deadline)) {
                 HttpResponse r;
                 r.contentType = "application/json";
                 r.body = stateMessage(p);
@@ -539,33 +561,53 @@ void DisplayServer::run() {
         }
         std::erase_if(c.open, [](const auto& e) { return e.second.socket < 0; });
         c.count = c.open.size();
+        watchers_ = c.inPhase(Phase::waiting) + c.inPhase(Phase::streaming);
     }
     for (auto& [id, k] : c.open)
         close(k);
     c.open.clear();
     c.count = 0;
+    watchers_ = 0;
 }
 
 void DisplayServer::publish(std::string document) {
+    bool changed = false;
     {
         std::lock_guard lock(mutex_);
-        if (document == published_.document && published_.version > 0)
-            return;
-        published_.document = std::move(document);
-        ++published_.version;
-        // The server thread sends it on to those waiting (stop closes the pipe only after
-        // setting stopping_ under this lock).
-        if (!stopping_ && wakeWrite_ >= 0) {
+        ++published_.publishes;
+        changed = document != published_.document || published_.version == 0;
+        if (changed) {
+            published_.document = std::move(document);
+            ++published_.version;
+        }
+        // The server thread sends it on to those waiting, a fresh state even when unchanged
+        // (stop closes the pipe only after setting stopping_ under this lock).
+        if (!stopping_ && wakeWrite_ >= 0 && (changed || watchers_ > 0)) {
             const char byte = 1;
             [[maybe_unused]] auto ignored = ::write(wakeWrite_, &byte, 1);
         }
     }
-    changed_.notify_all();
+    if (changed)
+        changed_.notify_all();
 }
 
 std::uint64_t DisplayServer::version() const {
     std::lock_guard lock(mutex_);
     return published_.version;
+}
+
+bool DisplayServer::watched() const {
+    using Clock = std::chrono::steady_clock;
+    if (watchers_ > 0)
+        return true;
+    const Clock::rep asked = lastAsked_;
+    if (asked == Clock::time_point::min().time_since_epoch().count())
+        return false;
+    return Clock::now() - Clock::time_point(Clock::duration(asked)) < options_.watchedFor;
+}
+
+void DisplayServer::noteAsked() {
+    lastAsked_ = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
 bool DisplayServer::hostAllowed(const std::string& host) const {
@@ -717,9 +759,12 @@ HttpResponse DisplayServer::route(const HttpRequest& request, const std::string&
         r.body = symbolsJson_;
         return r;
     }
-    if (rest == "/state")
+    if (rest == "/state") {
+        noteAsked();
         return stateResponse(request);
+    }
     if (rest == "/events") {
+        noteAsked();
         HttpResponse r;
         r.contentType = "text/event-stream";
         r.eventStream = true;

@@ -25,6 +25,12 @@
 // events: the current state at once, then each newer one; a comment every 15 s keeps it open) and
 // POST "/input" (InputDecoder.h: accepted posts go to the input sink, in order).
 //
+// Who watches. Building a state document means painting every open window, so the display builds
+// none while no page reads them (`watched`: an event stream or a long poll is open, or a state was
+// asked for within `watchedFor`). A plain "/state" that comes after such a quiet spell may find an
+// old document: with `freshWait` set it waits (without a thread) for the next `publish`, changed
+// or not, up to that long, so it always answers what the desktop shows now.
+//
 // Threads. The server runs on one thread of its own, outside the runtime, serving every
 // connection with poll(); it never touches the desktop or the main loop. `publish` (any thread)
 // hands it a new state document; the input sink runs on the server thread and must only pass the
@@ -70,6 +76,11 @@ class DisplayServer {
         std::chrono::milliseconds writeDeadline{10000};
         std::chrono::milliseconds longPollTimeout{25000};
         std::chrono::milliseconds heartbeat{15000};
+        /// How long after the last state request a page still counts as watching.
+        std::chrono::milliseconds watchedFor{5000};
+        /// How long a plain "/state" after a quiet spell waits for the next publish; zero: it
+        /// answers at once (for a publisher that does not refresh while nobody watches).
+        std::chrono::milliseconds freshWait{0};
         /// A fixed token (tests and the fuzz target); a fresh random one when absent.
         std::optional<std::string> token;
     };
@@ -96,6 +107,9 @@ class DisplayServer {
     /// from the last one. Any thread.
     void publish(std::string document);
     std::uint64_t version() const;
+    /// Whether a page reads the state now: an event stream or a waiting request is open, or a
+    /// state was asked for within `watchedFor`. Any thread.
+    bool watched() const;
 
     /// The refusal a request gets from its head alone (address, key, Host, Origin, site, route,
     /// method, content type); none when its body may be read. The socket path asks before it
@@ -119,6 +133,7 @@ class DisplayServer {
     struct Published {
         std::uint64_t version = 0;
         std::string document = "{}";
+        std::uint64_t publishes = 0;  // every publish, changed or not
     };
     struct Connections;
     static HttpRequestReader::Limits readerLimits(const Options& options);
@@ -142,12 +157,19 @@ class DisplayServer {
 
     /// The waiting form of "/state?after=N" (GET or HEAD): its N; none for any other request.
     std::optional<std::uint64_t> longPollAfter(const HttpRequest& request) const;
+    /// Notes that a page asked for the state now.
+    void noteAsked();
     void run();
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     Published published_;
     bool stopping_ = false;
+    /// Open event streams and waiting requests, as the server thread last counted them.
+    std::atomic<std::size_t> watchers_{0};
+    /// When a state was last asked for (steady clock ticks); none yet: the clock's minimum.
+    std::atomic<std::chrono::steady_clock::rep> lastAsked_{
+        std::chrono::steady_clock::time_point::min().time_since_epoch().count()};
 
     int listener_ = -1;
     int wakeRead_ = -1;

@@ -171,6 +171,37 @@ TEST_F(DisplayTest, ClicksOnOurOwnIconReachItsButtonWithTheirButtonAndKeys) {
     appkit::StatusBar::system().removeStatusItem(item);
 }
 
+// A program left running with a window open paints nothing while no page reads it; the first
+// read after the quiet spell brings the desktop as it is.
+TEST_F(DisplayTest, TheRefreshPaintsOnlyWhileAPageWatches) {
+    display.reset();
+    d.runUntilIdle();
+    Display::Options o;
+    o.refresh = seconds(1.0 / 30);
+    o.server.token = "0123456789abcdef0123456789abcdef";
+    display = *Display::start(d.desktopPointer(), o);
+    const auto version = display->server().version();
+    auto b = d.item("b.icon");
+    auto shows = [&](desktop::ItemId id) {
+        const auto state = published();
+        for (const auto& item : state["state"]["items"])
+            if (item["id"] == id)
+                return true;
+        return false;
+    };
+
+    d.desktop().removeStatusItem(b);
+    d.runFor(2);
+    EXPECT_FALSE(display->server().watched());
+    EXPECT_EQ(display->server().version(), version) << "painted for nobody";
+
+    EXPECT_TRUE(shows(b)) << "the document is the last one painted";
+    EXPECT_TRUE(display->server().watched());
+    d.runFor(0.1);
+    EXPECT_GT(display->server().version(), version);
+    EXPECT_FALSE(shows(b));
+}
+
 TEST_F(DisplayTest, ABadPostActsNotAtAll) {
     Point p = centre(d.item("a.icon"));
     EXPECT_EQ(post({{{"type", "mouse"}, {"phase", "down"}, {"x", p.x}, {"y", p.y}},
