@@ -967,9 +967,19 @@ std::optional<MenuBarZoneMoveRequest> zoneMoveRequest(Section from, Section to) 
     return std::nullopt;
 }
 
-platform::Async<void> zoneMove(std::weak_ptr<MenuBarManager> weak, RunningApp app,
+/// Where each icon stood the moment a move's task ended: before the program's own moves that waited
+/// for it (the hide-all-other replay's) have dragged anything, as they only start then.
+using SectionsAtEnd = std::shared_ptr<std::optional<std::map<std::string, Section>>>;
+
+platform::Async<void> noteSectionsAtEnd(platform::Task<bool> task, Rig* rig, SectionsAtEnd atEnd) {
+    bool outcome = co_await task;
+    (void)outcome;
+    *atEnd = rig->truth().sections();
+}
+
+platform::Async<void> zoneMove(std::weak_ptr<MenuBarManager> weak, Rig* rig, RunningApp app,
                                MenuBarZoneMoveRequest request,
-                               std::shared_ptr<std::optional<bool>> moved,
+                               std::shared_ptr<std::optional<bool>> moved, SectionsAtEnd atEnd,
                                std::shared_ptr<bool> finished) {
     if (auto owner = weak.lock()) {
         auto task = co_await owner->moveQueueWorkflow().enqueueZoneMove(
@@ -977,6 +987,7 @@ platform::Async<void> zoneMove(std::weak_ptr<MenuBarManager> weak, RunningApp ap
         if (task) {
             const bool outcome = co_await *task;
             *moved = outcome;
+            *atEnd = rig->truth().sections();
         }
     }
     *finished = true;
@@ -1027,10 +1038,22 @@ void programsMovesEnded(Rig& rig) {
     }
 }
 
-/// `logMark` is the log's length when `before` was read.
+/// Whether `icon` stood in the section of `before` the moment the move ended.
+bool stoodStill(const std::optional<std::map<std::string, Section>>& atEnd,
+                const std::map<std::string, Section>& before, const std::string& icon) {
+    if (!atEnd)
+        return false;
+    auto was = before.find(icon);
+    auto then = atEnd->find(icon);
+    return was != before.end() && then != atEnd->end() && was->second == then->second;
+}
+
+/// `logMark` is the log's length when `before` was read; `atEnd`, when known, the sections the
+/// moment the move's task ended.
 std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTruth& icon,
                           Section from, Section to, const std::map<std::string, Section>& before,
-                          std::optional<bool> moved, std::uint64_t logMark) {
+                          std::optional<bool> moved, std::uint64_t logMark,
+                          const std::optional<std::map<std::string, Section>>& atEnd = {}) {
     // A move that landed is the person's new arrangement at once (the bar's quiet checks take it
     // while the program's moves run); one that did not changes nothing to wait on.
     if (!moved || !*moved)
@@ -1060,8 +1083,11 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
                                               [&](auto& name, Section section) {
                                                   // A move that never started (the engine
                                                   // refused it while the rule's own move ran)
-                                                  // leaves its icon to the rule as well.
-                                                  return (name != icon.name || !moved) &&
+                                                  // leaves its icon to the rule as well, and so
+                                                  // does one that failed with its icon where it
+                                                  // stood: the rule's replay moved it after.
+                                                  return (name != icon.name || !moved ||
+                                                          stoodStill(atEnd, before, name)) &&
                                                          hideAllOtherPuts(rig, name, section);
                                               });
                !changed.empty() && !housingRepairRanSince(rig, logMark)) {
@@ -1098,8 +1124,9 @@ AskedMove askQueueMove(Rig& rig, const test::IconTruth& icon, Section from, Sect
     const auto pointerBefore = rig.personsPointer();
     auto moved = std::make_shared<std::optional<bool>>();
     auto done = std::make_shared<bool>(false);
-    platform::spawn(zoneMove, std::weak_ptr<MenuBarManager>(rig.manager()), *app,
-                    *zoneMoveRequest(from, to), moved, done);
+    auto atEnd = std::make_shared<std::optional<std::map<std::string, Section>>>();
+    platform::spawn(zoneMove, std::weak_ptr<MenuBarManager>(rig.manager()), &rig, *app,
+                    *zoneMoveRequest(from, to), moved, atEnd, done);
     rig.shieldMayBeUp = true;
     serve(rig, "a zone move", done, 0.5);
     rig.shieldMayBeUp = false;
@@ -1109,7 +1136,7 @@ AskedMove askQueueMove(Rig& rig, const test::IconTruth& icon, Section from, Sect
     // The move's pin (into Always Hidden) or unpin is the person's at once (the judge takes it):
     // waiting out a stalled drag's end below samples the bar, and a quiet check then must already
     // know it.
-    AskedMove asked{judgeZoneMove(rig, "", icon, from, to, before, *moved, logMark),
+    AskedMove asked{judgeZoneMove(rig, "", icon, from, to, before, *moved, logMark, *atEnd),
                     app->uniqueId(), *moved,
                     AccessibilityMenuBarMoveFailureStore::shared()
                         ->consumeFailureOf(app->uniqueId())
@@ -1608,7 +1635,7 @@ std::string moveByTheHousing(Rig& rig, const std::vector<double>& a) {
 /// when the person dropped (`earlier`, a hide-all-other enforcement) is not the drop's: the
 /// engine refuses the drop's move while it runs.
 std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlier,
-                                    std::uint64_t logsAtDrop) {
+                                    std::uint64_t logsAtDrop, const SectionsAtEnd& atEnd) {
     auto m = rig.manager();
     platform::Task<bool> task;
     // The move queue logs why it refused to start the drop's move: then the next move of the
@@ -1634,6 +1661,7 @@ std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlie
     }
     if (!task.valid())
         return std::nullopt;
+    platform::spawn(noteSectionsAtEnd, task, &rig, atEnd);
     const bool underWay = std::exchange(rig.requestUnderWay, true);
     for (double waited = 0; !task.isDone() && waited < 60; waited += 0.5)
         rig.advance(0.5);
@@ -1794,11 +1822,12 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     const platform::Task<bool> earlier = rig.manager()->activeMoveTask;
     const std::uint64_t logsAtDrop = rig.logs->appendedCount();
     dragInWindow(*window, tile, drop);
-    const auto moved = watchBrowseMove(rig, earlier, logsAtDrop);
+    auto atEnd = std::make_shared<std::optional<std::map<std::string, Section>>>();
+    const auto moved = watchBrowseMove(rig, earlier, logsAtDrop, atEnd);
     rig.shieldMayBeUp = false;
     const std::string what =
         reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved)
-                   : judgeZoneMove(rig, where, *icon, from, to, before, moved, logMark);
+                   : judgeZoneMove(rig, where, *icon, from, to, before, moved, logMark, *atEnd);
     rig.moveEnded(what, pointerBefore);
     closeBrowseWindow(rig);
     rig.disturbed();

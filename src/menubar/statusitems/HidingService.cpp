@@ -120,6 +120,7 @@ void HidingService::reconfigure(DelimiterItem delimiterItem, HidingState newStat
                                 bool deferRestore) {
     delimiter_ = std::move(delimiterItem);
     state = newState;
+    showingAll_ = showingAll_ && newState == HidingState::expanded;
     applyLengthsAndLooks();
     if (deferRestore)
         kLog.info("HidingService reconfigured with delimiter while deferring %s restore",
@@ -138,13 +139,17 @@ void HidingService::setAlwaysHiddenDelimiterItem(std::optional<DelimiterItem> it
     }
     alwaysHiddenPlatform_ = item->platform_;
     alwaysHiddenOther_ = item->other_;
-    if (state.get() == HidingState::expanded) {
-        item->setLength(kHiddenLength);
-        makeBlank(*item);
-    } else {
-        item->setLength(kAlwaysHiddenDottedLength);
-        makeDotted(*item, true);
+    applyAlwaysHiddenLook(*item);
+}
+
+void HidingService::applyAlwaysHiddenLook(const DelimiterItem& alwaysHidden) const {
+    if (state.get() == HidingState::expanded && !showingAll_) {
+        alwaysHidden.setLength(kHiddenLength);
+        makeBlank(alwaysHidden);
+        return;
     }
+    alwaysHidden.setLength(kAlwaysHiddenDottedLength);
+    makeDotted(alwaysHidden, true);
 }
 
 void HidingService::applyLengthsAndLooks() {
@@ -153,18 +158,14 @@ void HidingService::applyLengthsAndLooks() {
     // Whichever way it goes, the Always Hidden zone never comes into sight: it is pushed off
     // before the separator is shortened, and shortened only after the separator hides.
     if (state.get() == HidingState::expanded) {
-        if (auto alwaysHidden = alwaysHiddenDelimiterItem()) {
-            alwaysHidden->setLength(kHiddenLength);
-            makeBlank(*alwaysHidden);
-        }
+        if (auto alwaysHidden = alwaysHiddenDelimiterItem())
+            applyAlwaysHiddenLook(*alwaysHidden);
         delimiter_.setLength(kSeparatorShownLength);
         return;
     }
     delimiter_.setLength(kHiddenLength);
-    if (auto alwaysHidden = alwaysHiddenDelimiterItem()) {
-        alwaysHidden->setLength(kAlwaysHiddenDottedLength);
-        makeDotted(*alwaysHidden, true);
-    }
+    if (auto alwaysHidden = alwaysHiddenDelimiterItem())
+        applyAlwaysHiddenLook(*alwaysHidden);
 }
 
 void HidingService::applyStateToDelimiters() {
@@ -248,6 +249,7 @@ void HidingService::hideNow() {
         alwaysHidden->setLength(kAlwaysHiddenDottedLength);
         makeDotted(*alwaysHidden, false);
     }
+    showingAll_ = false;
     state = HidingState::hidden;
     if (wasExpanded)
         post(hiddenSectionHiddenNotification);
@@ -271,6 +273,7 @@ void HidingService::showAllNow() {
         makeDotted(*alwaysHidden, false);
     }
     delimiter_.setLength(kSeparatorShownLength);
+    showingAll_ = true;
     state = HidingState::expanded;
     invalidateItemCaches(Reason::reveal);
     post(hiddenSectionShowAllNotification);
@@ -293,6 +296,7 @@ void HidingService::restoreFromShowAllNow() {
         makeBlank(*alwaysHidden);
     }
     delimiter_.setLength(kSeparatorShownLength);
+    showingAll_ = false;
     state = HidingState::expanded;
     invalidateItemCaches(Reason::structuralChange);
     post(hiddenSectionRestoredFromShowAllNotification);

@@ -135,10 +135,16 @@ class HidingService : public platform::ObservableObject,
     void showAllNow();
     void restoreFromShowAllNow();
     void applyLengthsAndLooks();
+    /// The state's length and look for the always-hidden separator.
+    void applyAlwaysHiddenLook(const DelimiterItem& alwaysHidden) const;
 
     DelimiterItem delimiter_;
     std::weak_ptr<platform::appkit::StatusItem> alwaysHiddenPlatform_;
     std::weak_ptr<StatusItemProtocol> alwaysHiddenOther_;
+    /// Both zones are on the screen by showAll(), until restoreFromShowAll() or a hide. An
+    /// always-hidden separator adopted or re-styled meanwhile (a settings save re-adopts it)
+    /// keeps the Always Hidden zone in sight: a move under that reveal drops its icon there.
+    bool showingAll_ = false;
     std::optional<platform::Task<void>> rehideTask_;
 };
 

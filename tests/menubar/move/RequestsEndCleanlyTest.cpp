@@ -16,6 +16,7 @@
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
+#include "menubar/statusitems/StatusBarController.h"
 #include "platform/foundation/FileSystem.h"
 #include "support/DesktopTruth.h"
 
@@ -32,6 +33,7 @@ const auto rowName = [](const auto& info) {
 
 class RequestsEndCleanlyTest : public MoveScenarioTest {
   public:
+    using MoveScenarioTest::MoveScenarioTest;
     // What the rows of the tables below reach.
     using MoveScenarioTest::app;
     using MoveScenarioTest::manager;
@@ -202,6 +204,60 @@ const SeriesLanding kSeriesLandings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Landings, HideDuringASeriesTest, ::testing::ValuesIn(kSeriesLandings),
                          rowName);
+
+// A settings save lands while an icon is dragged into Always Hidden under the move's reveal of
+// every section (a script trigger switched on, say): the save re-adopts the always-hidden
+// separator, which keeps the Always Hidden zone in sight until the move puts it away, so the drop
+// lands where it was aimed. The separator stands 482 points from the right edge, as an earlier
+// arrangement left it.
+struct AlwaysHiddenMoveLanding {
+    const char* name;
+    const char* icon;
+    MenuBarZoneMoveRequest request;
+    const char* from;
+};
+
+class SettingsSaveDuringAMoveTest : public RequestsEndCleanlyTest,
+                                    public ::testing::WithParamInterface<AlwaysHiddenMoveLanding> {
+  public:
+    SettingsSaveDuringAMoveTest()
+        : RequestsEndCleanlyTest(platform::desktop::Scenario::defaultDesktop(),
+                                 storedSettingsWithAlwaysHidden()) {
+        StatusBarController::setPreferredPosition(
+            482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    }
+};
+
+TEST_P(SettingsSaveDuringAMoveTest, TheIconLandsInAlwaysHidden) {
+    start();
+    const auto& row = GetParam();
+    if (std::string_view(row.from) == "visible") {
+        ASSERT_EQ(moveStandard(row.icon, false), true);
+    }
+    ASSERT_EQ(zoneName(desktopZone(row.icon)), row.from);
+    auto move = platform::spawn(enqueued, manager, app(row.icon), row.request,
+                                MenuBarPhysicalMoveOrigin::explicitUserAction);
+    ASSERT_TRUE(desktop.runUntil(
+        [&] { return desktop.desktop().draggedStatusItem().has_value() || move.isDone(); }, 30));
+    ASSERT_FALSE(move.isDone());
+    manager->settings.modify([](TovelinSettings& s) { s.rehideDelay += 1; });
+    ASSERT_TRUE(desktop.runUntil([&] { return move.isDone(); }, 60));
+    desktop.runFor(1);
+    EXPECT_EQ(move.result().value_or(std::nullopt), std::optional<bool>(true));
+    EXPECT_EQ(zoneName(desktopZone(row.icon)), "alwaysHidden");
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+    EXPECT_EQ(readMenuBar(desktop.desktop()).inSight(Section::alwaysHidden),
+              std::vector<std::string>{});
+}
+
+const AlwaysHiddenMoveLanding kAlwaysHiddenMoveLandings[] = {
+    {"from Visible", kQuickNote, MenuBarZoneMoveRequest::visibleToAlwaysHidden, "visible"},
+    {"from Hidden", kDropSync, MenuBarZoneMoveRequest::hiddenToAlwaysHidden, "hidden"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, SettingsSaveDuringAMoveTest,
+                         ::testing::ValuesIn(kAlwaysHiddenMoveLandings), rowName);
 
 // Icons revealed by a click, then moved: the move holds the auto-rehide back while it runs, and
 // the icons are hidden again one rehide delay after it ended, whichever way the move came.
