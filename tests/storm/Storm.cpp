@@ -132,7 +132,17 @@ class Rig {
         return std::chrono::duration<double>(desktop.loop().now().time_since_epoch()).count();
     }
     Desktop& world() { return desktop.desktop(); }
-    MenuBarTruth truth() { return test::readMenuBar(world()); }
+    /// The bar as it stands; within one sample read once, however many checks ask for it.
+    MenuBarTruth truth() {
+        if (sampledTruth)
+            return *sampledTruth;
+        MenuBarTruth t = test::readMenuBar(world());
+        if (sampling)
+            sampledTruth = t;
+        return t;
+    }
+    bool sampling = false;
+    std::optional<MenuBarTruth> sampledTruth;
     std::shared_ptr<MenuBarManager> manager() { return program.managerPointer(); }
     /// The stored pins of the running program (none without it).
     std::optional<std::vector<std::string>> pins() {
@@ -358,6 +368,16 @@ class Rig {
 };
 
 void Rig::sample() {
+    // Nothing runs between the checks of one sample, so they judge one reading of the bar.
+    sampling = true;
+    sampledTruth.reset();
+    struct EndSample {
+        Rig& rig;
+        ~EndSample() {
+            rig.sampling = false;
+            rig.sampledTruth.reset();
+        }
+    } endSample{*this};
     watchFaults();
     trackRecreations();
     // Nobody looks at a sleeping Mac, and the program defers its checks to the wake: the bar is
@@ -1318,6 +1338,22 @@ std::string pinOrUnpin(Rig& rig, const std::vector<double>& a) {
 }
 
 /// The person switches hide-all-other on (the Visible icons become its allow-list) or off.
+/// The icon as the program names it, from the desktop's own record of it: its owner's bundle and
+/// its Accessibility identifier. A scan misses an icon whose owner does not answer, which the
+/// program still knows from its last look; an icon without an identifier has no such name.
+std::optional<RunningApp> namedAs(Rig& rig, const test::IconTruth& icon) {
+    if (icon.name.find('|') != std::string::npos)
+        return std::nullopt;
+    auto item = rig.world().statusItem(icon.id);
+    auto owner = item ? rig.world().process(item->owner) : std::nullopt;
+    if (!owner || !owner->bundleIdentifier)
+        return std::nullopt;
+    RunningApp app;
+    app.bundleId = *owner->bundleIdentifier;
+    app.menuExtraIdentifier = icon.name;
+    return app;
+}
+
 std::string hideAllOther(Rig& rig, const std::vector<double>&) {
     if (!rig.running())
         return "";
@@ -1352,10 +1388,13 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
     const std::set<std::string> allowList(ids.begin(), ids.end());
     rig.allowListed.clear();
     const auto positions = scan(rig);
-    for (const auto& icon : rig.truth().icons)
-        if (auto app = scannedAs(positions, icon))
-            if (MenuBarHideAllOtherWorkflow::isAllowListed(*app, allowList))
-                rig.allowListed.insert(icon.name);
+    for (const auto& icon : rig.truth().icons) {
+        auto app = scannedAs(positions, icon);
+        if (!app)
+            app = namedAs(rig, icon);
+        if (app && MenuBarHideAllOtherWorkflow::isAllowListed(*app, allowList))
+            rig.allowListed.insert(icon.name);
+    }
     rig.disturbed();
     return fmt::format("hide-all-other on ({} allow-listed)", allowList.size());
 }
