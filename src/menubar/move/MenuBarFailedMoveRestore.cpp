@@ -1,7 +1,5 @@
 #include "menubar/move/MenuBarFailedMoveRestore.h"
 
-#include <cmath>
-
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
@@ -35,7 +33,11 @@ const char* zoneText(Zone zone) {
 struct Dividers {
     double sectionEdgeX = 0;  // where Hidden meets Visible
     std::optional<double> alwaysHiddenBoundaryX;
+    bool operator==(const Dividers&) const = default;
 };
+
+/// How often a reading of the sections is taken again because the bar moved while it was read.
+constexpr int kReadings = 3;
 
 std::optional<Dividers> dividersNow(MenuBarManager& manager) {
     MenuBarGeometryResolver& geometry = manager.geometryResolver();
@@ -49,16 +51,6 @@ std::optional<Dividers> dividersNow(MenuBarManager& manager) {
             return std::nullopt;
     }
     return dividers;
-}
-
-/// How often a reading of every icon's section is tried while the bar moves under it.
-constexpr int kReadAttempts = 3;
-
-bool sameDividers(const Dividers& a, const Dividers& b) {
-    auto near = [](double x, double y) { return std::abs(x - y) < 1; };
-    return near(a.sectionEdgeX, b.sectionEdgeX) &&
-           a.alwaysHiddenBoundaryX.has_value() == b.alwaysHiddenBoundaryX.has_value() &&
-           (!a.alwaysHiddenBoundaryX || near(*a.alwaysHiddenBoundaryX, *b.alwaysHiddenBoundaryX));
 }
 
 Zone zoneOf(const Dividers& dividers, double midX) {
@@ -113,23 +105,25 @@ platform::Async<MenuBarFailedMoveRestore::Sections> MenuBarFailedMoveRestore::se
         owners = co_await accessibility->listMenuBarOwners();
     if (owners.empty())
         co_return sections;
-    // The scan may take seconds (an owner that answers slowly); a launch, a quit or a drop
-    // meanwhile moves the bar, and an icon read before it, judged against separators read after
-    // it, would stand in the wrong section. The separators are read on both sides of the scan,
-    // which is read again while they moved.
+    // The icons are read owner by owner, as long as the slowest owner takes to answer, and our
+    // separators after them: an icon launched meanwhile (or a slide still under way) moves every
+    // icon and the separators, and an icon read before that, judged against where the separator
+    // stood after it, lands in the wrong section. A reading counts only when our separators stood
+    // still around it; one that never does reads nothing (and nothing is taken back).
     std::vector<MenuBarItemPosition> items;
     std::optional<Dividers> dividers;
-    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        const std::optional<Dividers> atStart = dividersNow(manager);
+    for (int reading = 0; reading < kReadings && !dividers; ++reading) {
+        if (reading > 0)
+            (void)co_await platform::sleep(platform::seconds(0.05));
+        const std::optional<Dividers> first = dividersNow(manager);
         items = co_await accessibility->scopedMenuBarItemsWithPositions(owners);
-        dividers = dividersNow(manager);
-        if (!atStart || !dividers || sameDividers(*atStart, *dividers))
-            break;
-        kLog.info("The menu bar moved while its icons were read; reading them again");
-        if (attempt + 1 == kReadAttempts)
+        const std::optional<Dividers> last = dividersNow(manager);
+        if (items.empty() || !first || !last)
             co_return sections;
+        if (*first == *last)
+            dividers = last;
     }
-    if (items.empty() || !dividers)
+    if (!dividers)
         co_return sections;
     sections.read = true;
     sections.owners = std::move(owners);
