@@ -132,7 +132,17 @@ class Rig {
         return std::chrono::duration<double>(desktop.loop().now().time_since_epoch()).count();
     }
     Desktop& world() { return desktop.desktop(); }
-    MenuBarTruth truth() { return test::readMenuBar(world()); }
+    /// The bar as it stands; within one sample read once, however many checks ask for it.
+    MenuBarTruth truth() {
+        if (sampledTruth)
+            return *sampledTruth;
+        MenuBarTruth t = test::readMenuBar(world());
+        if (sampling)
+            sampledTruth = t;
+        return t;
+    }
+    bool sampling = false;
+    std::optional<MenuBarTruth> sampledTruth;
     std::shared_ptr<MenuBarManager> manager() { return program.managerPointer(); }
     /// The stored pins of the running program (none without it).
     std::optional<std::vector<std::string>> pins() {
@@ -358,6 +368,16 @@ class Rig {
 };
 
 void Rig::sample() {
+    // Nothing runs between the checks of one sample, so they judge one reading of the bar.
+    sampling = true;
+    sampledTruth.reset();
+    struct EndSample {
+        Rig& rig;
+        ~EndSample() {
+            rig.sampling = false;
+            rig.sampledTruth.reset();
+        }
+    } endSample{*this};
     watchFaults();
     trackRecreations();
     // Nobody looks at a sleeping Mac, and the program defers its checks to the wake: the bar is

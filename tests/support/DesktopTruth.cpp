@@ -54,6 +54,17 @@ MenuBarTruth readMenuBar(const platform::desktop::Desktop& desktop) {
     const auto self = desktop.selfPid();
     bool pastSeparator = false;
     bool pastAlwaysHidden = false;
+    // An owner's name is read once, however many icons it has.
+    std::map<platform::desktop::Pid, std::string> owners;
+    auto ownerName = [&](platform::desktop::Pid pid) -> const std::string& {
+        auto [it, added] = owners.try_emplace(pid);
+        if (added) {
+            auto process = desktop.processRecord(pid);
+            it->second = process && process->bundleIdentifier ? *process->bundleIdentifier
+                                                              : std::to_string(pid);
+        }
+        return it->second;
+    };
     for (const StatusItemInfo& info : desktop.statusItems()) {
         if (info.owner == self) {
             if (startsWith(info.autosaveName, "Tovelin_Main_v")) {
@@ -71,10 +82,7 @@ MenuBarTruth readMenuBar(const platform::desktop::Desktop& desktop) {
             continue;
         IconTruth icon;
         icon.id = info.id;
-        std::string owner = std::to_string(info.owner);
-        if (auto process = desktop.processRecord(info.owner); process && process->bundleIdentifier)
-            owner = *process->bundleIdentifier;
-        icon.name = info.identifier ? *info.identifier : owner + "|" + info.title;
+        icon.name = info.identifier ? *info.identifier : ownerName(info.owner) + "|" + info.title;
         icon.section = pastAlwaysHidden ? Section::alwaysHidden
                        : pastSeparator  ? Section::hidden
                                         : Section::visible;
