@@ -1335,6 +1335,22 @@ std::string pinOrUnpin(Rig& rig, const std::vector<double>& a) {
 }
 
 /// The person switches hide-all-other on (the Visible icons become its allow-list) or off.
+/// The icon as the program names it, from the desktop's own record of it: its owner's bundle and
+/// its Accessibility identifier. A scan misses an icon whose owner does not answer, which the
+/// program still knows from its last look; an icon without an identifier has no such name.
+std::optional<RunningApp> namedAs(Rig& rig, const test::IconTruth& icon) {
+    if (icon.name.find('|') != std::string::npos)
+        return std::nullopt;
+    auto item = rig.world().statusItem(icon.id);
+    auto owner = item ? rig.world().process(item->owner) : std::nullopt;
+    if (!owner || !owner->bundleIdentifier)
+        return std::nullopt;
+    RunningApp app;
+    app.bundleId = *owner->bundleIdentifier;
+    app.menuExtraIdentifier = icon.name;
+    return app;
+}
+
 std::string hideAllOther(Rig& rig, const std::vector<double>&) {
     if (!rig.running())
         return "";
@@ -1369,10 +1385,13 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
     const std::set<std::string> allowList(ids.begin(), ids.end());
     rig.allowListed.clear();
     const auto positions = scan(rig);
-    for (const auto& icon : rig.truth().icons)
-        if (auto app = scannedAs(positions, icon))
-            if (MenuBarHideAllOtherWorkflow::isAllowListed(*app, allowList))
-                rig.allowListed.insert(icon.name);
+    for (const auto& icon : rig.truth().icons) {
+        auto app = scannedAs(positions, icon);
+        if (!app)
+            app = namedAs(rig, icon);
+        if (app && MenuBarHideAllOtherWorkflow::isAllowListed(*app, allowList))
+            rig.allowListed.insert(icon.name);
+    }
     rig.disturbed();
     return fmt::format("hide-all-other on ({} allow-listed)", allowList.size());
 }

@@ -194,6 +194,7 @@ const Row kRows[] = {
     // A move out of Always Hidden whose road past the camera housing stalled failed with its
     // icon where it stood; the wake's hide-all-other replay then took the allow-listed icon to
     // Visible, as its rule says, and the failed move was blamed for it (seed 40360, step 669).
+    // The road now takes its retry at the session tap and the move lands, beside the replay.
     {"TheRulesReplayAfterAFailedMoveIsNotTheMoves",
      {{"click a tile in the Icon Panel", {0.944, 0.613, 0.222}},
       {"hide-all-other on or off", {}},
@@ -201,7 +202,7 @@ const Row kRows[] = {
       {"sleep and wake", {0.905}},
       {"move through the queue", {0.146, 0.627, 0.638}},
       {"a drag stalls past the watchdog", {0.935, 0.232, 0.469, 0.087, 0.771}}},
-     {"from alwaysHidden to visible: failed"}},
+     {"from alwaysHidden to visible: moved"}},
     // An unpin right before the bar was judged quiet after a relaunch: the pins to hold were taken
     // after the check (seed 30).
     {"AnUnpinIsThePersonsAtOnce",

@@ -431,6 +431,9 @@ bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point 
         platform::events::post(tap, *up);
     }
     restorePointer(tap, eventScreenAreas(ScreenSnapshot::current()), pointerPosition);
+    // An icon the drag had picked up slides back to its slot: whoever reads the bar next must see
+    // it where it comes to rest, not on its way back (a drag from there would take nothing).
+    platform::blockingSleep(platform::seconds(kAfterUp));
     return false;
 }
 

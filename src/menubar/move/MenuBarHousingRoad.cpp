@@ -29,6 +29,12 @@ Policy::HousingStand standOf(const MenuBarHousingRoad::IconMove& icon,
     return Policy::housingStand(icon.screenFrame, ScreenSnapshot::current().screens, frame);
 }
 
+/// The icon still stands where `frame` shows it.
+bool standsAt(const MenuBarHousingRoad::IconMove& icon, const platform::Rect& frame) {
+    std::optional<platform::Rect> now = frameOf(icon);
+    return now && std::abs(now->minX() - frame.minX()) <= 1;
+}
+
 platform::Async<bool> drag(MenuBarHousingRoad::IconMove move) {
     platform::Task<bool> dragging = AccessibilityMenuBarDragService::moveInBackground(move);
     bool moved = co_await dragging;
@@ -84,7 +90,16 @@ platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(IconMove hop
     // width, so that the icon lands next to the separator and nowhere further left.
     hop.dropX = hop.separatorX - kItemGap / 2;
     bool dragged = co_await drag(hop);
-    (void)dragged;  // where it stands now decides
+    // A drag that never took the icon along (ignored at its tap, or let go by the watchdog)
+    // gets one retry at the session tap, as every drag of a move does.
+    if (!dragged && !platform::isCancelled() && standsAt(hop, *frame)) {
+        kLog.info(
+            "The drag past the camera housing left the icon where it stood; retrying at the "
+            "session tap");
+        hop.tap = AccessibilityMenuBarDragService::Tap::session;
+        bool retried = co_await drag(hop);
+        (void)retried;  // where it stands now decides
+    }
     hop.preferredCenterX.reset();
     std::optional<platform::Rect> now = frameOf(hop);
     if (!now || standOf(hop, *now) != Policy::HousingStand::clear) {

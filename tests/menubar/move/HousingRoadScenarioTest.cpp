@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MoveScenarioSupport.h"
@@ -27,6 +29,9 @@ struct RoadCase {
     bool alwaysHidden;
     const char* icon;
     bool moves;
+    /// The post of the road's drag that stalls past the watchdog (0: none), which lets go of the
+    /// icon mid-way: it slides back to its slot, and the road takes its retry from there.
+    std::size_t stalledPost = 0;
 };
 
 TovelinSettings settingsFor(const RoadCase& row) {
@@ -65,9 +70,13 @@ TEST_P(HousingRoadTest, ReachesVisibleOrSaysWhyNamingTheIconAndTheHousing) {
     ASSERT_TRUE(before.contains(row.icon));
     ASSERT_EQ(before.at(row.icon), row.alwaysHidden ? Section::alwaysHidden : Section::hidden);
     AccessibilityMenuBarMoveFailureStore::shared()->clear();
+    if (row.stalledPost)
+        input->stallPost(row.stalledPost, platform::seconds(2.5));
 
     EXPECT_EQ(moveToVisible(row.icon, row.alwaysHidden), row.moves);
-    desktop.runFor(1);
+    desktop.runFor(row.stalledPost ? 3 : 1);
+    const auto dropsOfTheMove = drops();
+    const auto presses = commandPressLog();
 
     auto expected = before;
     if (row.moves)
@@ -83,7 +92,13 @@ TEST_P(HousingRoadTest, ReachesVisibleOrSaysWhyNamingTheIconAndTheHousing) {
         ASSERT_TRUE(reason.has_value());
         EXPECT_THAT(*reason, HasSubstr(name));
         EXPECT_THAT(*reason, HasSubstr("camera housing"));
-        EXPECT_TRUE(drops().empty());
+        for (const auto& drop : dropsOfTheMove)
+            EXPECT_FALSE(drop.withCommand) << "a drop let go at x=" << drop.eventPoint.x;
+        // Judged where the icon stood once the road's drag had settled: no drag starts from
+        // where it only passed on its way back.
+        EXPECT_LE(std::count_if(presses.begin(), presses.end(),
+                                [](const std::string& e) { return e.starts_with("down:"); }),
+                  1);
     }
     expectHiddenZoneOffScreen("after the move");
     EXPECT_EQ(input->cursorHideBalance(), 0);
@@ -94,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoadCase{"HiddenLeftOfTheHousing", false, kDayPeek, true},
                       RoadCase{"HiddenUnderTheHousing", false, kSnapIt, false},
                       RoadCase{"AlwaysHiddenLeftOfTheHousing", true, kDayPeek, true},
-                      RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, false}),
+                      RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, false},
+                      RoadCase{"AlwaysHiddenLeftOfTheHousingWhoseRoadStalls", true, kDayPeek, true,
+                               8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
