@@ -900,7 +900,16 @@ TEST_F(LayoutsSurviveTest, ARecoveryThatGivesUpLeavesTheStateAndTheScreenAgreein
     }
 }
 
-class HeldOffTheBarTest : public LayoutsSurviveTest, public ::testing::WithParamInterface<bool> {};
+struct HeldOffTheBar {
+    const char* name;
+    /// The displays before the launch.
+    std::function<void(platform::desktop::Desktop&)> displays;
+    /// What happens to them once the program runs, just before the system holds the icon.
+    std::function<void(TestDesktop&)> change;
+};
+
+class HeldOffTheBarTest : public LayoutsSurviveTest,
+                          public ::testing::WithParamInterface<HeldOffTheBar> {};
 
 // The system holds our main icon off the menu bar (as it does when the bar is full) while the
 // icons are hidden, and the person switches Spaces: the separator still stands where it stood,
@@ -908,18 +917,23 @@ class HeldOffTheBarTest : public LayoutsSurviveTest, public ::testing::WithParam
 // icon comes into sight while the program says hidden, and once the system lets the main icon
 // back every icon stands in its section, also after a relaunch. With a wider display left of the
 // laptop, the hiding separator's window mostly lies on that display: the layout is judged on the
-// laptop, whose menu bar holds the separator's right end.
+// laptop, whose menu bar holds the separator's right end. When the display that carried the items
+// was unplugged a moment before, the positions (counted from the right end) order the items on
+// the laptop as they did there: a width the program had not judged yet is no broken layout.
 TEST_P(HeldOffTheBarTest, AMainIconTheSystemHoldsOffTheBarLosesNoArrangement) {
-    if (GetParam()) {
-        ASSERT_TRUE(desktop.desktop().addScreen(externalDisplay({-1920, 0, 1920, 1080})));
-    }
+    auto& d = desktop.desktop();
+    if (GetParam().displays)
+        GetParam().displays(d);
     arranged();
     launch();
     ASSERT_EQ(state(), HidingState::hidden);
     const auto sections = truth().sections();
+    if (GetParam().change) {
+        GetParam().change(desktop);
+        ASSERT_EQ(truth().sections(), sections);
+    }
     const auto main = stored(StatusBarController::mainAutosaveName());
     const auto separator = stored(StatusBarController::separatorAutosaveName());
-    auto& d = desktop.desktop();
     d.setSuppressed(manager().mainStatusItem()->desktopItem(), true);
     d.switchSpace();
     EXPECT_EQ(watchHidden(90), "none");
@@ -941,9 +955,79 @@ TEST_P(HeldOffTheBarTest, AMainIconTheSystemHoldsOffTheBarLosesNoArrangement) {
     EXPECT_EQ(truth().sections(), sections);
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, HeldOffTheBarTest, ::testing::Bool(), [](const auto& info) {
-    return info.param ? std::string("ADisplayOnTheLeft") : std::string("OneDisplay");
-});
+INSTANTIATE_TEST_SUITE_P(
+    Displays, HeldOffTheBarTest,
+    ::testing::Values(
+        HeldOffTheBar{"OneDisplay", nullptr, nullptr},
+        HeldOffTheBar{"ADisplayOnTheLeft",
+                      [](platform::desktop::Desktop& d) {
+                          ASSERT_TRUE(d.addScreen(externalDisplay({-1920, 0, 1920, 1080})));
+                      },
+                      nullptr},
+        HeldOffTheBar{"TheItemsDisplayJustUnplugged",
+                      [](platform::desktop::Desktop& d) {
+                          auto laptop = d.screens()[0].spec;
+                          laptop.frame = {1920, 0, 1512, 982};
+                          d.arrangeScreens({externalDisplay({0, 0, 1920, 1080}), laptop});
+                      },
+                      [](TestDesktop& desktop) {
+                          ASSERT_TRUE(desktop.desktop().removeScreen(7));
+                          desktop.runFor(1);
+                          ASSERT_EQ(readMenuBar(desktop.desktop()).screen->width(), 1512);
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The system holds our main icon off the bar, and a drop re-keys the bar meanwhile: every icon
+// left of the main icon's slot slid right into it, the separator (just left of the main icon)
+// to the very distance the main icon's position holds. Stored as it stands, the separator would
+// pass the main icon, and the pair would read as broken: the recovery that follows would reset
+// it to the launch-safe pair and carry icons between sections. The main icon comes back right
+// of the separator, where it stood, and every icon keeps its section.
+TEST_F(LayoutsSurviveTest, ADropWhileTheMainIconIsHeldOffTheBarKeepsItRightOfTheSeparator) {
+    settings.autoRehide = false;
+    arranged(180, 181);
+    launch();
+    auto& d = desktop.desktop();
+    const auto letGo = [&] {
+        // A Visible icon right of the main icon, picked up and let go in its own slot: the bar
+        // takes every item's distance as its position.
+        const MenuBarTruth t = truth();
+        const IconTruth* right = nullptr;
+        for (const auto& icon : t.icons)
+            if (!right && icon.section == Section::visible && icon.onScreen &&
+                icon.frame.minX() >= t.main->frame.maxX())
+                right = &icon;
+        ASSERT_NE(right, nullptr);
+        const Point at = right->frame.center();
+        person::commandDrag(at, {at.x + 2, at.y}, 0.02);
+        desktop.runFor(2);
+    };
+    letGo();
+    const auto sections = truth().sections();
+    ASSERT_LT(*stored(StatusBarController::mainAutosaveName()),
+              *stored(StatusBarController::separatorAutosaveName()));
+
+    d.setSuppressed(manager().mainStatusItem()->desktopItem(), true);
+    desktop.runFor(1);
+    letGo();
+    EXPECT_LT(*stored(StatusBarController::mainAutosaveName()),
+              *stored(StatusBarController::separatorAutosaveName()));
+    d.switchSpace();
+    desktop.runFor(30);
+    for (const auto& item : d.statusItems())
+        if (item.suppressed)
+            d.setSuppressed(item.id, false);
+    d.switchSpace();
+    desktop.runFor(15);
+    const MenuBarTruth after = truth();
+    ASSERT_TRUE(after.main && after.main->inMenuBar && after.separator);
+    EXPECT_GE(after.main->frame.minX(), after.separator->frame.maxX());
+    EXPECT_EQ(after.sections(), sections);
+    EXPECT_FALSE(logged("StatusBarPositionRecoveryStore", "Reset persistent status item state"));
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
 
 // ---- While hidden, the system's events change nothing a person sees ------------------------
 

@@ -331,8 +331,8 @@ class StatusBarController {
                                                bool freshAutosaveNamespace);
     /// Whether the positions stored for the main icon and the separator still hold the person's
     /// arrangement on `screen` (the one the positions resolve to when none is given): both
-    /// stored, finite and not negative, the main icon right of the separator, and the screen's
-    /// width within a tenth of the width the layout was last judged sound on. A recovery that
+    /// stored, finite and not negative, the main icon right of the separator, and both within
+    /// the screen's menu bar (whatever width they were last judged on). A recovery that
     /// finds them holding replays them; only where they do not may it start from a safe
     /// baseline, since a reset or a re-anchoring carries icons between sections.
     static bool storedLayoutHolds(const std::optional<Screen>& screen);

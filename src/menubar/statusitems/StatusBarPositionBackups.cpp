@@ -13,13 +13,6 @@ namespace {
 using namespace position_store;
 using Screen = StatusBarController::Screen;
 
-bool fitsWidth(double main, double separator, double width) {
-    const double limit = width - 24;
-    if (limit >= 10)
-        return main <= limit && separator <= limit;
-    return main <= 10 && separator <= 10;
-}
-
 bool isInPixelRange(std::optional<double> value) {
     return value && isPixelPosition(*value);
 }

@@ -261,11 +261,12 @@ bool StatusBarController::storedLayoutHolds(const std::optional<Screen>& screen)
     if (!main || !separator || !std::isfinite(*main) || !std::isfinite(*separator) || *main < 0 ||
         !(*main < *separator))
         return false;
-    const double calibrated = calibratedScreenWidth();
+    // Positions count from the right end of the menu bar, and every application's icon is
+    // ordered by its own: on another width (the display that carried the items unplugged, a
+    // recovery before any validation judged the new one) the stored pair orders the icons as it
+    // did, as long as it still fits on the bar.
     auto resolved = resolvePositionScreen(screen);
-    if (!resolved || calibrated <= 0)
-        return true;
-    return std::abs(widthOf(*resolved) - calibrated) <= 0.1 * calibrated;
+    return !resolved || fitsWidth(*main, *separator, widthOf(*resolved));
 }
 
 double StatusBarController::alwaysHiddenSeparatorSeedPosition(const std::optional<Screen>& screen) {

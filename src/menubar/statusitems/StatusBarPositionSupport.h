@@ -37,6 +37,15 @@ inline bool isPixelPair(std::optional<double> main, std::optional<double> separa
            *main < *separator;
 }
 
+/// Both within a menu bar `width` wide, 24 points short of its left end (ordinal seeds, on a
+/// width too narrow for pixels).
+inline bool fitsWidth(double main, double separator, double width) {
+    const double limit = width - 24;
+    if (limit >= 10)
+        return main <= limit && separator <= limit;
+    return main <= 10 && separator <= 10;
+}
+
 /// A screen with a camera housing: its top safe-area inset is above 0.
 inline bool isNotched(const StatusBarController::Screen& screen) {
     return screen.safeAreaInsets().top > 0;

@@ -167,6 +167,25 @@ platform::Async<void> recordOnceSettled(std::weak_ptr<MenuBarManager> weak,
     }
 }
 
+/// Held off the bar, the main icon kept its position while every item left of its slot slid right
+/// and took its distance at the drop: the separator, just left of it, may have taken the main
+/// icon's very distance. Coming back at its old position the main icon would stand left of the
+/// separator; just right of it, it stands where it stood, between the separator and the icon
+/// that was right of it.
+void keepMainRightOfSeparator() {
+    const std::string mainName = StatusBarController::mainAutosaveName();
+    auto main = StatusBarController::storedPosition(mainName);
+    auto separator =
+        StatusBarController::storedPosition(StatusBarController::separatorAutosaveName());
+    if (!main || !separator || *main < *separator || *separator - 1 <= 10)
+        return;
+    StatusBarController::setPreferredPosition(*separator - 1, mainName);
+    kLog.info(
+        "The main icon is held off the bar: its position follows the separator's (main=%{public}f, "
+        "separator=%{public}f)",
+        *separator - 1, *separator);
+}
+
 }  // namespace
 
 std::optional<StatusItemPositionFollower::BarWindows> StatusItemPositionFollower::barWindows() {
@@ -295,10 +314,13 @@ void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows
 
 int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWindows>& inBarThen) {
     int written = 0;
+    bool mainOffTheBar = false;
     for (const auto& [item, name] : autosavedItems(manager)) {
         auto slot = slotOf(item);
-        if (!slot)
+        if (!slot) {
+            mainOffTheBar = mainOffTheBar || item == manager.mainStatusItem();
             continue;
+        }
         // An item that came into the bar after the drag began (the always-hidden separator the
         // Icon Panel creates while the drop settles) was not re-keyed by the drop: its stored
         // position is the one it was created at, and its distance now is the key of the icon
@@ -317,6 +339,8 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
     if (written > 0)
         kLog.info("Own item positions follow their slots after a drop (%{public}ld written)",
                   static_cast<long>(written));
+    if (mainOffTheBar)
+        keepMainRightOfSeparator();
     (void)recordMainPlacement();
     return written;
 }
