@@ -48,7 +48,7 @@ ScreenSpec externalDisplay(Rect frame, std::uint32_t id = 7) {
 
 class LayoutsSurviveTest : public ::testing::Test {
   public:
-    explicit LayoutsSurviveTest(Scenario scenario = Scenario::defaultDesktop())
+    explicit LayoutsSurviveTest(Scenario scenario = test::defaultDesktopWithoutTopBarHost())
         : desktop(std::move(scenario)),
           logs(std::make_shared<platform::LogStore>()),
           previousLogs(platform::LogStore::install(logs)),
@@ -737,6 +737,136 @@ TEST_F(LayoutsSurviveTest, AMainIconCrowdedUpToTheHousingIsNotRecreatedAtEveryVa
     EXPECT_EQ(truth().separator->id, separator);
     EXPECT_FALSE(logged("MenuBarManager", "Recreated status items from persisted layout"));
 }
+
+// ---- The same flows with a top-bar host's room beside the fixed items -----------------------
+
+/// The default laptop as it comes: the top-bar host keeps room for its squares left of the clock,
+/// so every icon stands further left and the flows above crowd the housing sooner.
+class CrowdedByATopBarHostTest : public LayoutsSurviveTest,
+                                 public ::testing::WithParamInterface<Arrangement> {
+  public:
+    CrowdedByATopBarHostTest() : LayoutsSurviveTest(Scenario::defaultDesktop()) {}
+
+    /// Runs `seconds` in 50 ms steps and keeps the first hidden icon that stays in sight while
+    /// the program says hidden (an icon sliding out of sight is on its way, not shown).
+    void watch(double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            desktop.runFor(0.05);
+            if (state() != HidingState::hidden || !shownWhileHidden.empty())
+                continue;
+            auto shown = truth().inSightToStay(Section::hidden);
+            if (!shown.empty())
+                shownWhileHidden = shown.front();
+        }
+    }
+    void arrive(int count) {
+        for (int n = 0; n < count; ++n) {
+            platform::desktop::ApplicationSpec app;
+            app.id = "com.example.arrival" + std::to_string(n);
+            app.bundleIdentifier = app.id;
+            platform::desktop::StatusItemSpec icon;
+            icon.identifier = app.id + ".icon";
+            icon.width = 30;
+            desktop.desktop().launch(app, {icon});
+            watch(1.5);
+        }
+        watch(6);
+    }
+
+    std::map<std::string, Section> before;
+    std::string shownWhileHidden;
+};
+
+/// What the housing covers that should be in sight: Visible icons, our main icon, and our
+/// separator further than the 8 points the repair lets it reach into either edge. Nothing, when
+/// icons launched right of our main icon crowd the bar so far that the separator has no room
+/// between the main icon and the housing: only moving those icons would help, and nobody asked.
+std::vector<std::string> coveredThatShouldBeInSight(const MenuBarTruth& t) {
+    std::vector<std::string> covered;
+    const double reach = t.separator->length > 1000 ? 14 : t.separator->frame.width();
+    if (t.main->frame.minX() - 8 - reach < t.housing->maxX())
+        return covered;
+    for (const auto& icon : t.icons)
+        if (icon.section == Section::visible && icon.underHousing)
+            covered.push_back(icon.name);
+    if (t.main->underHousing)
+        covered.push_back("our main icon");
+    const double right = t.separator->frame.maxX();
+    if (right > t.housing->minX() + 8 && right - reach < t.housing->maxX() - 8)
+        covered.push_back("our separator");
+    return covered;
+}
+
+// Whatever the flow crowds under the housing, no hidden icon stays in sight meanwhile, nothing
+// that should be in sight rests under it once the bar settles (as far as any place of our items
+// can clear it), and the icons that stand clear of it keep their sections.
+TEST_P(CrowdedByATopBarHostTest, NothingThatShouldBeInSightRestsUnderTheHousing) {
+    GetParam().arrange(*this);
+    EXPECT_EQ(shownWhileHidden, "");
+    const MenuBarTruth after = truth();
+    ASSERT_TRUE(after.housing && after.main && after.separator);
+    EXPECT_EQ(coveredThatShouldBeInSight(after), std::vector<std::string>{});
+    for (const auto& icon : after.icons)
+        if (icon.frame.minX() >= after.housing->maxX() + 30 && before.contains(icon.name)) {
+            EXPECT_EQ(icon.section, before.at(icon.name)) << icon.name;
+        }
+}
+
+void arrivalsWhileHidden(CrowdedByATopBarHostTest& t, int count) {
+    t.arranged();
+    t.launch();
+    ASSERT_EQ(t.state(), HidingState::hidden);
+    t.before = t.truth().sections();
+    t.arrive(count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, CrowdedByATopBarHostTest,
+    ::testing::Values(
+        // The big display unplugged while hidden: the separator ends within the housing's edge
+        // margin, right next to an icon that stands clear of it.
+        Arrangement{
+            "UnpluggingABigDisplayWhileHidden",
+            [](LayoutsSurviveTest& base) {
+                auto& t = static_cast<CrowdedByATopBarHostTest&>(base);
+                auto laptop = t.desktop.desktop().screens()[0].spec;
+                laptop.frame = {2560, 0, 1512, 982};
+                t.desktop.desktop().arrangeScreens({externalDisplay({0, 0, 2560, 1440}), laptop});
+                t.arranged(180, 1100);
+                t.launch();
+                ASSERT_EQ(t.state(), HidingState::hidden);
+                t.before = t.truth().sections();
+                ASSERT_TRUE(t.desktop.desktop().removeScreen(7));
+                t.watch(12);
+            }},
+        // Seven arrivals push Visible icons left of the main icon under the housing: the repair
+        // takes them into Hidden. Ten push the icons right of the main icon under it too.
+        Arrangement{"SevenIconsArrivingWhileHidden",
+                    [](LayoutsSurviveTest& t) {
+                        arrivalsWhileHidden(static_cast<CrowdedByATopBarHostTest&>(t), 7);
+                    }},
+        Arrangement{"TenIconsArrivingWhileHidden",
+                    [](LayoutsSurviveTest& t) {
+                        arrivalsWhileHidden(static_cast<CrowdedByATopBarHostTest&>(t), 10);
+                    }},
+        // The person drops the separator just right of the housing; packed beside the icon there
+        // it reaches a few points into it. The whole desktop starts again.
+        Arrangement{"AWholeDesktopRestartAfterTheSeparatorWasDroppedByTheHousing",
+                    [](LayoutsSurviveTest& base) {
+                        auto& t = static_cast<CrowdedByATopBarHostTest&>(base);
+                        t.settings.autoRehide = false;
+                        t.arranged();
+                        t.launch();
+                        const MenuBarTruth arranged = t.truth();
+                        person::commandDrag(
+                            arranged.separator->frame.center(),
+                            {arranged.housing->maxX() + 4, arranged.separator->frame.midY()});
+                        t.desktop.runFor(2);
+                        t.before = t.truth().sections();
+                        restartTheWholeDesktop(t);
+                        t.watch(6);
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 /// Icons stored by their owners between our main icon and separator: fillers right of the housing,
 /// then two icons stored at the same position, so that no place of the separator stands between

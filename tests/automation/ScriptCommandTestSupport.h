@@ -35,7 +35,7 @@ inline std::vector<std::string> splitOn(const std::string& text, char separator)
 class ScriptCommandsTest : public ::testing::Test {
   protected:
     ScriptCommandsTest()
-        : desktop(platform::desktop::Scenario::defaultDesktop()),
+        : desktop(test::defaultDesktopWithoutTopBarHost()),
           logs(std::make_shared<platform::LogStore>()),
           previousLogs(platform::LogStore::install(logs)),
           program(desktop) {

@@ -45,6 +45,29 @@ test("the page opens and draws the menu bar's status items", async () => {
   assert.equal(await page.locator(".housing").count(), 1);
 });
 
+test("the top-bar host's items are drawn in its own bar, clear of the clock and every icon", async () => {
+  await menuBarSettled(page);
+  const drawn = await page.locator(".item").evaluateAll(es => es.map(e => {
+    const r = e.getBoundingClientRect();
+    return { name: e.dataset.title || e.dataset.description || e.dataset.owner, zone: e.dataset.zone,
+      left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+  }));
+  const hosts = drawn.filter(i => i.zone === "topBar");
+  assert.deepEqual(hosts.map(i => i.name).sort(), ["TopBar CPU", "TopBar Clock"]);
+  const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  for (const host of hosts) {
+    for (const other of drawn.filter(i => i !== host)) {
+      assert.ok(!meet(host, other), `${host.name} ${JSON.stringify(host)} is drawn over ` +
+        `${other.name} ${JSON.stringify(other)}`);
+    }
+  }
+  // Its bar lies across the top of the screen, under the icons.
+  const bar = await page.locator(".bar-window").boundingBox();
+  const screen = await page.locator(".screen").boundingBox();
+  assert.ok(bar && Math.abs(bar.x - screen.x) < 1 && Math.abs(bar.y - screen.y) < 1 &&
+    Math.abs(bar.width - screen.width) < 1, `bar ${JSON.stringify(bar)}, screen ${JSON.stringify(screen)}`);
+});
+
 test("a Command-drag moves an icon in the menu bar", async () => {
   const from = await centre(item("12°"));
   const to = await centre(item("DropSync"));

@@ -1260,14 +1260,16 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
 }
 
 /// The Always Hidden section was switched on (by the person, or by the Icon Panel as it opens): its
-/// new separator takes no icon along, on the notched laptop too.
+/// new separator takes no icon along, on the notched laptop too. A camera-housing repair that began
+/// since the log held `logMark` entries hid what the housing covered: the sections' check judges
+/// that one.
 void alwaysHiddenSwitchedOn(Rig& rig, const std::map<std::string, Section>& before,
-                            const std::string& what) {
+                            std::uint64_t logMark, const std::string& what) {
     rig.advance(2);
     if (auto changed = changedSections(
             before, rig.truth().sections(),
             [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
-        !changed.empty())
+        !changed.empty() && !rig.housingRepairBeganSince(logMark))
         rig.fail("the Always Hidden section switched on takes no icon along",
                  fmt::format("{}, but {}", what, joined(changed)));
 }
@@ -1282,10 +1284,11 @@ std::string switchAlwaysHidden(Rig& rig, const std::vector<double>&) {
     const bool on = !m->settings.peek().alwaysHiddenSectionEnabled;
     const std::string what = on ? "the Always Hidden section on" : "the Always Hidden section off";
     const auto before = rig.truth().sections();
+    const std::uint64_t logMark = rig.logs->appendedCount();
     rig.disturbed();
     m->settings.modify([on](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = on; });
     if (on) {
-        alwaysHiddenSwitchedOn(rig, before, what);
+        alwaysHiddenSwitchedOn(rig, before, logMark, what);
         return what;
     }
     rig.advance(2);
@@ -1489,6 +1492,7 @@ std::shared_ptr<platform::appkit::Window> openBrowseWindow(Rig& rig, bool second
         return nullptr;
     const bool sectionWasOn = m->settings.peek().alwaysHiddenSectionEnabled;
     const auto before = t.sections();
+    const std::uint64_t logMark = rig.logs->appendedCount();
     // Opening the browse window switches the Always Hidden section on: the bar is judged once
     // the new section stands, not in the instant it appears.
     if (!sectionWasOn)
@@ -1499,7 +1503,7 @@ std::shared_ptr<platform::appkit::Window> openBrowseWindow(Rig& rig, bool second
     if (!rig.running())
         return nullptr;
     if (!sectionWasOn && m->settings.peek().alwaysHiddenSectionEnabled)
-        alwaysHiddenSwitchedOn(rig, before, "the browse window's first open");
+        alwaysHiddenSwitchedOn(rig, before, logMark, "the browse window's first open");
     auto window = browseWindow();
     if (window) {
         const Rect frame = window->frame();

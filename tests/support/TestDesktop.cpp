@@ -45,6 +45,12 @@ ScenarioBuilder& ScenarioBuilder::builtIn(bool builtIn) {
     return *this;
 }
 
+platform::desktop::Scenario defaultDesktopWithoutTopBarHost() {
+    platform::desktop::Scenario s = platform::desktop::Scenario::defaultDesktop();
+    std::erase_if(s.applications, [](const auto& a) { return a.topBarHost; });
+    return s;
+}
+
 ScenarioBuilder& ScenarioBuilder::laptop() {
     return screen(Rect{0, 0, 1512, 982}).builtIn().notch().systemItems();
 }

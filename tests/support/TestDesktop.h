@@ -30,6 +30,11 @@
 
 namespace tovelin::test {
 
+/// The default desktop without its top-bar host. Its items keep room beside the fixed system items,
+/// which shifts every icon left of them: for tests written to the arrangement of the laptop's icons
+/// around the camera housing without that room.
+platform::desktop::Scenario defaultDesktopWithoutTopBarHost();
+
 class ScenarioBuilder {
   public:
     ScenarioBuilder();

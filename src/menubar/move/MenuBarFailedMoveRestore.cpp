@@ -33,7 +33,11 @@ const char* zoneText(Zone zone) {
 struct Dividers {
     double sectionEdgeX = 0;  // where Hidden meets Visible
     std::optional<double> alwaysHiddenBoundaryX;
+    bool operator==(const Dividers&) const = default;
 };
+
+/// How often a reading of the sections is taken again because the bar moved while it was read.
+constexpr int kReadings = 3;
 
 std::optional<Dividers> dividersNow(MenuBarManager& manager) {
     MenuBarGeometryResolver& geometry = manager.geometryResolver();
@@ -101,10 +105,25 @@ platform::Async<MenuBarFailedMoveRestore::Sections> MenuBarFailedMoveRestore::se
         owners = co_await accessibility->listMenuBarOwners();
     if (owners.empty())
         co_return sections;
-    std::vector<MenuBarItemPosition> items =
-        co_await accessibility->scopedMenuBarItemsWithPositions(owners);
-    std::optional<Dividers> dividers = dividersNow(manager);
-    if (items.empty() || !dividers)
+    // The icons are read owner by owner, as long as the slowest owner takes to answer, and our
+    // separators after them: an icon launched meanwhile (or a slide still under way) moves every
+    // icon and the separators, and an icon read before that, judged against where the separator
+    // stood after it, lands in the wrong section. A reading counts only when our separators stood
+    // still around it; one that never does reads nothing (and nothing is taken back).
+    std::vector<MenuBarItemPosition> items;
+    std::optional<Dividers> dividers;
+    for (int reading = 0; reading < kReadings && !dividers; ++reading) {
+        if (reading > 0)
+            (void)co_await platform::sleep(platform::seconds(0.05));
+        const std::optional<Dividers> first = dividersNow(manager);
+        items = co_await accessibility->scopedMenuBarItemsWithPositions(owners);
+        const std::optional<Dividers> last = dividersNow(manager);
+        if (items.empty() || !first || !last)
+            co_return sections;
+        if (*first == *last)
+            dividers = last;
+    }
+    if (!dividers)
         co_return sections;
     sections.read = true;
     sections.owners = std::move(owners);

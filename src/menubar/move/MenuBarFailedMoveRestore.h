@@ -71,7 +71,9 @@ class MenuBarFailedMoveRestore {
         std::uint64_t pressesPosted = 0;
     };
 
-    /// Reads the sections now; `owners` from an earlier reading scans the same owners again.
+    /// Reads the sections now; `owners` from an earlier reading scans the same owners again. Read
+    /// again when our separators moved while the icons were read (unread when they never stand
+    /// still).
     static platform::Async<Sections> sectionsNow(MenuBarManager& manager,
                                                  std::vector<RunningApp> owners = {});
 

@@ -204,10 +204,7 @@ std::shared_ptr<Desktop> Desktop::make(const Scenario& scenario, Options options
         WindowSpec bar;
         bar.title = "";
         bar.layer = kTopBarLayer;
-        if (screen)
-            bar.frame = Rect{screen->frame.minX(), screen->frame.maxY() - kTopBarHeight,
-                             screen->frame.width(), kTopBarHeight};
-        WindowEntry e{w.nextWindow++, pid, bar};
+        WindowEntry e{w.nextWindow++, pid, bar, true};
         w.windows[e.number] = e;
     }
     // Every item keeps its position in its owner's domain under its autosave name (the default

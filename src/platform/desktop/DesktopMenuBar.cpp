@@ -86,7 +86,7 @@ const BarLayout& Desktop::World::layout() const {
         l->bar.frontMenusMaxX = frontMenusMaxX(*this, *s);
     }
     std::vector<LayoutEntry> entries;
-    std::map<Pid, double> topBarCursor;
+    std::vector<const ItemEntry*> hostItems;
     l->places.reserve(items.size());
     // Item numbers are handed out in creation order: walking them in order keeps each owner's
     // list in creation order.
@@ -96,23 +96,29 @@ const BarLayout& Desktop::World::layout() const {
         place.entry = &e;
         if (inMenuBar(e))
             entries.push_back({id, itemWidth(e), e.fixed, e.key, e.creationOrder});
-        // A top-bar host's items stand right to left in its own bar.
         if (e.place == ItemPlace::topBar && s) {
-            double& x =
-                topBarCursor.try_emplace(e.owner, s->frame.maxX() - kTopBarItemGap).first->second;
-            double width = itemWidth(e);
-            auto frame = l->topBar.insert_or_assign(
-                id, Rect{x - width, s->frame.maxY() - kTopBarHeight, width, kTopBarHeight});
-            place.topBar = &frame.first->second;
-            x -= width + kTopBarItemGap;
+            hostItems.push_back(&e);
+            l->bar.hostRoom += itemWidth(e) + l->bar.gap;
         }
     }
     l->placed = layOutMenuBar(l->bar, std::move(entries));
     l->placedEntries.reserve(l->placed.size());
+    std::size_t fixedCount = 0;
     for (const PlacedItem& slot : l->placed) {
         BarLayout::Place& place = l->places.at(slot.id);
         place.slot = &slot;
         l->placedEntries.push_back(place.entry);
+        fixedCount += place.entry->fixed;
+    }
+    // A top-bar host draws its items right to left in its own bar, in the room the status items
+    // leave it beside the fixed system items, so they cover neither the clock nor any icon.
+    double x = s ? hostRoomMaxX(l->bar, l->placed, fixedCount) : 0;
+    for (const ItemEntry* e : hostItems) {
+        double width = itemWidth(*e);
+        auto frame = l->topBar.insert_or_assign(
+            e->id, Rect{x - width, s->frame.maxY() - kTopBarHeight, width, kTopBarHeight});
+        l->places.at(e->id).topBar = &frame.first->second;
+        x -= width + l->bar.gap;
     }
     cachedLayout = std::move(l);
     return *cachedLayout;
@@ -167,7 +173,8 @@ ItemPlacement Desktop::World::placement(const ItemEntry& e, const BarLayout& l, 
         p = slotPlacement(e, *place->slot, l, at);
     } else if (place && place->topBar) {
         p.frame = p.targetFrame = *place->topBar;
-        p.onScreen = true;
+        p.occluded = isOccluded(l.bar, p.frame);
+        p.onScreen = !p.occluded && onSomeScreen(p.frame);
     } else {
         // Off the menu bar the window is parked at the origin, out of sight.
         const ScreenState* s = statusScreen();
@@ -287,7 +294,7 @@ const ItemEntry* Desktop::World::entryAt(Point appKit, Instant at) const {
         }
     }
     for (const auto& [id, frame] : l.topBar)
-        if (mouseInRect(appKit, frame))
+        if (mouseInRect(appKit, frame) && !isOccluded(l.bar, frame))
             return l.entry(id);
     return nullptr;
 }

@@ -427,7 +427,12 @@ WindowInfo Desktop::World::windowInfo(const WindowEntry& e) const {
     win.ownerName = ownerName(e.owner);
     win.layer = e.spec.layer;
     win.alpha = e.spec.alpha;
-    win.bounds = platform::toEventRect(e.spec.frame, primaryTop());
+    Rect frame = e.spec.frame;
+    // A top-bar host draws its bar across the top of the screen that carries the status items.
+    if (const ScreenState* s = statusScreen(); e.hostBar && s)
+        frame =
+            Rect{s->frame.minX(), s->frame.maxY() - kTopBarHeight, s->frame.width(), kTopBarHeight};
+    win.bounds = platform::toEventRect(frame, primaryTop());
     win.onScreen = e.spec.onScreen;
     win.name = e.spec.title;
     win.desktopElement = e.spec.desktopElement || e.spec.layer == kDesktopWindowLayer;

@@ -47,13 +47,26 @@ std::vector<PlacedItem> placeInOrder(const LayoutBar& bar,
     placed.reserve(ordered.size());
     const double y = bar.screenFrame.maxY() - bar.barHeight;
     double cursor = bar.screenFrame.maxX() - bar.rightInset;
+    bool pastFixed = false;
     for (const LayoutEntry& e : ordered) {
+        if (!e.fixed && !pastFixed) {
+            cursor -= bar.hostRoom;
+            pastFixed = true;
+        }
         double width = std::max(0.0, e.width);
         Rect frame{cursor - width, y, width, bar.barHeight};
         placed.push_back({e.id, frame, isOccluded(bar, frame)});
         cursor = frame.minX() - bar.gap;
     }
     return placed;
+}
+
+double hostRoomMaxX(const LayoutBar& bar, const std::vector<PlacedItem>& placed,
+                    std::size_t fixedCount) {
+    double cursor = bar.screenFrame.maxX() - bar.rightInset;
+    for (std::size_t k = 0; k < fixedCount && k < placed.size(); ++k)
+        cursor = placed[k].frame.minX() - bar.gap;
+    return cursor;
 }
 
 std::vector<PlacedItem> layOutMenuBar(const LayoutBar& bar, std::vector<LayoutEntry> entries) {

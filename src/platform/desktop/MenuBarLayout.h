@@ -13,6 +13,8 @@
 // the running cursor, which then moves past the item and the inter-item gap: a key orders, it does
 // not place, so removing or shrinking an item moves every item to its left right by the space it
 // freed. A long item simply pushes the rest left of the screen: nothing is clipped or wrapped.
+// A top-bar host keeps room for its own items between the fixed items and the others: its bar is
+// drawn over the menu bar, so the status items stand clear of where it draws them.
 //
 // Occlusion: an item that overlaps the camera housing, or the front application's menus at the
 // left of the bar, is out of sight (it keeps its frame).
@@ -50,6 +52,7 @@ struct LayoutBar {
     double rightInset = 0;        // space right of the right-most item
     std::optional<Rect> housing;  // the camera housing's part of the band, when notched
     double frontMenusMaxX = 0;    // where the front application's menus end (x)
+    double hostRoom = 0;          // left of the fixed items for top-bar hosts' items and gaps
 };
 
 struct PlacedItem {
@@ -69,6 +72,11 @@ std::vector<LayoutEntry> packingOrder(std::vector<LayoutEntry> entries);
 
 /// Places entries that are already in packing order, tightly from the right.
 std::vector<PlacedItem> placeInOrder(const LayoutBar& bar, const std::vector<LayoutEntry>& ordered);
+
+/// Where the top-bar hosts' room begins (its right edge) once `placed` stands: left of the fixed
+/// items, which come first in packing order.
+double hostRoomMaxX(const LayoutBar& bar, const std::vector<PlacedItem>& placed,
+                    std::size_t fixedCount);
 
 /// packingOrder then placeInOrder.
 std::vector<PlacedItem> layOutMenuBar(const LayoutBar& bar, std::vector<LayoutEntry> entries);

@@ -27,7 +27,6 @@ namespace tovelin::platform::desktop {
 
 constexpr int kTopBarLayer = kStatusWindowLayer;
 constexpr double kTopBarHeight = 28;
-constexpr double kTopBarItemGap = 6;
 
 /// A frame sliding to its slot: from where it was shown, over the settle time.
 struct Motion {
@@ -89,6 +88,7 @@ struct WindowEntry {
     WindowNumber number = 0;
     Pid owner = 0;
     WindowSpec spec;
+    bool hostBar = false;  // a top-bar host's own bar: it stands wherever the status items are
 };
 
 struct ProcessEntry {

@@ -34,9 +34,10 @@ using ::testing::IsEmpty;
 // every section shown, the second StatMon to Lingo stand under the camera housing).
 class AlwaysHiddenMoveScenarioTest : public MoveScenarioTest {
   protected:
+    // The laptop's icons around the camera housing as the moves below are written: without the
+    // top-bar host's room.
     AlwaysHiddenMoveScenarioTest()
-        : MoveScenarioTest(platform::desktop::Scenario::defaultDesktop(),
-                           storedSettingsWithAlwaysHidden()) {
+        : MoveScenarioTest(defaultDesktopWithoutTopBarHost(), storedSettingsWithAlwaysHidden()) {
         StatusBarController::setPreferredPosition(
             482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
     }

@@ -22,9 +22,11 @@ namespace {
 
 using Sections = std::map<std::string, Section>;
 
+// On the default laptop without the top-bar host's room, as the icons' places around the camera
+// housing below are written.
 class AlwaysHiddenSectionTest : public MoveScenarioTest {
   protected:
-    using MoveScenarioTest::MoveScenarioTest;
+    AlwaysHiddenSectionTest() : MoveScenarioTest(defaultDesktopWithoutTopBarHost()) {}
 
     Sections sections() { return readMenuBar(desktop.desktop()).sections(); }
     /// A script command as `tovelinctl run` sends it: its answer, "true" or the error.

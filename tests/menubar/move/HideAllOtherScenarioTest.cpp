@@ -25,17 +25,11 @@ using ::testing::ElementsAre;
 
 constexpr const char* kCategory = "MenuBarHideAllOtherWorkflow";
 
-/// The default desktop without its top-bar host, whose icons stand in its own bar (a scan counts
-/// them as Visible, but no Command-drag moves them).
-platform::desktop::Scenario withoutTopBarHost() {
-    platform::desktop::Scenario s = platform::desktop::Scenario::defaultDesktop();
-    std::erase_if(s.applications, [](const auto& a) { return a.topBarHost; });
-    return s;
-}
-
 class HideAllOtherScenarioTest : public MoveScenarioTest {
   protected:
-    HideAllOtherScenarioTest() : MoveScenarioTest(withoutTopBarHost()) {}
+    // Without the top-bar host, whose icons stand in its own bar (a scan counts them as Visible,
+    // but no Command-drag moves them).
+    HideAllOtherScenarioTest() : MoveScenarioTest(defaultDesktopWithoutTopBarHost()) {}
 
     std::vector<std::string> allowList() {
         return manager->settings.peek().hideAllOtherVisibleItemIds;

@@ -19,8 +19,9 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// With every section shown, on the default desktop: DayPeek and KeyVault stand left of the
-// housing, LegacyTray to FocusTimer under it, the second StatMon and those right of it clear of it.
+// With every section shown, on the default desktop without the top-bar host's room: DayPeek and
+// KeyVault stand left of the housing, LegacyTray to FocusTimer under it, the second StatMon and
+// those right of it clear of it.
 
 struct RoadCase {
     const char* name;
@@ -43,7 +44,7 @@ TovelinSettings settingsFor(const RoadCase& row) {
 class HousingRoadTest : public MoveScenarioTest, public ::testing::WithParamInterface<RoadCase> {
   protected:
     HousingRoadTest()
-        : MoveScenarioTest(platform::desktop::Scenario::defaultDesktop(), settingsFor(GetParam())) {
+        : MoveScenarioTest(defaultDesktopWithoutTopBarHost(), settingsFor(GetParam())) {
         if (GetParam().alwaysHidden)
             StatusBarController::setPreferredPosition(
                 482, StatusBarController::alwaysHiddenSeparatorAutosaveName());

@@ -1,4 +1,5 @@
 // Scenario files and the built-in desktops.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -75,6 +76,102 @@ TEST(Scenario, DefaultDesktopMenuBar) {
     for (const auto& line : lines)
         sawHidden |= line.find("out of sight") != std::string::npos;
     EXPECT_TRUE(sawHidden);
+}
+
+/// What a top-bar host's items cover on the bar: every other item whose frame (or, while things
+/// settle, whose slot) meets one of them, and host items off the status screen's top.
+std::vector<std::string> whatTheTopBarHostCovers(const Desktop& desktop) {
+    std::vector<std::string> out;
+    const auto screen = desktop.statusItemScreen();
+    const auto items = desktop.statusItems();
+    for (const auto& host : items) {
+        if (!host.inTopBar)
+            continue;
+        if (!screen || host.frame.maxY() != screen->frame.maxY() ||
+            !screen->frame.contains(host.frame.center()))
+            out.push_back(host.title + " is not at the top of the status screen");
+        for (const auto& other : items) {
+            if (other.id == host.id || !(other.inMenuBar || other.inTopBar))
+                continue;
+            if (host.frame.intersects(other.frame) || host.frame.intersects(other.targetFrame))
+                out.push_back(fmt::format("{} at x={} w={} covers {} at x={} w={}", host.title,
+                                          host.frame.minX(), host.frame.width(),
+                                          other.title.empty() ? other.description : other.title,
+                                          other.frame.minX(), other.frame.width()));
+        }
+    }
+    return out;
+}
+
+/// Whether the host's own bar passes the window server's test for a top-bar host: at the top
+/// (Y ≤ 1), 20 to 40 high, at least 0.7 of the widest screen wide.
+bool barPassesTheTopBarHostTest(const Desktop& desktop, Pid host) {
+    double widest = 0;
+    for (const auto& s : desktop.screens())
+        widest = std::max(widest, s.frame.width());
+    for (const auto& w : desktop.windowList(false, true))
+        if (w.ownerPid == host && w.bounds.minY() <= 1 && w.bounds.height() >= 20 &&
+            w.bounds.height() <= 40 && w.bounds.width() >= 0.7 * widest)
+            return true;
+    return false;
+}
+
+// A top-bar host draws its items over the menu bar: they stand in room the status items leave
+// them beside the fixed system items, never on the clock or an icon, on any screen, after a drop
+// right beside them too, and its bar stays recognisable as a top-bar host's.
+TEST(Scenario, TopBarHostItemsCoverNoMenuBarItem) {
+    auto flat = [](Rect frame) {
+        Scenario s = Scenario::defaultDesktop();
+        s.screens.front().frame = frame;
+        s.screens.front().cameraHousing.reset();
+        s.screens.front().builtIn = false;
+        return s;
+    };
+    ScreenSpec second;
+    second.displayID = 2;
+    second.frame = {1512, 0, 2560, 1440};
+    second.backingScale = 1;
+    struct Row {
+        const char* name;
+        Scenario scenario;
+        std::optional<ScreenSpec> added;
+    };
+    const Row rows[] = {
+        {"the notched laptop", Scenario::defaultDesktop(), std::nullopt},
+        {"a flat screen", flat({0, 0, 1920, 1080}), std::nullopt},
+        {"a narrow flat screen, crowded past its left edge", flat({0, 0, 1024, 768}), std::nullopt},
+        {"two displays, the items on the wider second one", Scenario::defaultDesktop(), second},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestDesktop d(row.scenario);
+        Desktop& desktop = d.desktop();
+        if (row.added) {
+            ASSERT_TRUE(desktop.addScreen(*row.added));
+            ASSERT_TRUE(desktop.setStatusItemScreen(row.added->displayID));
+            d.runFor(1);
+        }
+        std::optional<StatusItemInfo> hostClock;
+        std::optional<StatusItemInfo> leftMost;
+        for (const auto& item : desktop.statusItems()) {
+            if (item.title == "TopBar Clock")
+                hostClock = item;
+            if (item.inMenuBar && !item.fixed && !item.occluded && item.onScreen)
+                leftMost = item;
+        }
+        ASSERT_TRUE(hostClock && leftMost);
+        EXPECT_EQ(whatTheTopBarHostCovers(desktop), std::vector<std::string>{});
+        EXPECT_TRUE(barPassesTheTopBarHostTest(desktop, hostClock->owner));
+
+        // The left-most icon in sight, dropped on the host's items, lands beside them.
+        auto outcome =
+            desktop.dropStatusItem(leftMost->id, desktop.toEventPoint(hostClock->frame.center()));
+        EXPECT_TRUE(outcome.moved);
+        EXPECT_EQ(whatTheTopBarHostCovers(desktop), std::vector<std::string>{});
+        d.runFor(1);
+        EXPECT_EQ(whatTheTopBarHostCovers(desktop), std::vector<std::string>{});
+        EXPECT_LT(d.info(leftMost->id).frame.maxX(), hostClock->frame.minX());
+    }
 }
 
 TEST(Scenario, LoadsAFileWithItsSlotsForLaterState) {
