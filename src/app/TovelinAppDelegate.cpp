@@ -187,7 +187,9 @@ void TovelinAppDelegate::completeLaunch() {
         refuseLaunch(taken.error().description() + " Not starting a second one.");
         return;
     }
-    // An import a kill cut short is finished before the manager reads what it wrote.
+    // What a kill cut short is finished first: a drag's press let go of (the icon drops back in
+    // its slot before our items come into the bar), an import before the manager reads it.
+    AccessibilityMenuBarDragService::letGoOfPressLeftByAnEarlierRun();
     (void)TovelinImportJournal::finishInterruptedSettingsImport(*PersistenceService::shared());
     (void)platform::UserDefaults::standard().set("NSInitialToolTipDelay", 100);
 

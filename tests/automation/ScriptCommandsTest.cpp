@@ -14,7 +14,9 @@
 #include "automation/TovelinScriptDefinition.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
+#include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
@@ -438,6 +440,39 @@ platform::Async<bool> neverAnswers() {
 // A move wait whose deadline passes cancels the move its own task started and never one someone
 // else started; a task that had not started its move by then is told so; a value stored in time
 // is returned and nothing is cancelled.
+platform::Async<void> moveToVisible(std::shared_ptr<MenuBarManager> manager, std::string icon) {
+    auto service = AccessibilityService::shared();
+    service->invalidateMenuBarItemCaches(std::nullopt);
+    const auto positions = co_await service->listMenuBarItemsWithPositions();
+    for (const auto& position : positions)
+        if (position.app.menuExtraIdentifier == icon) {
+            auto move = co_await manager->moveQueueWorkflow().enqueueZoneMove(
+                position.app, MenuBarZoneMoveRequest::alwaysHiddenToVisible,
+                MenuBarPhysicalMoveOrigin::explicitUserAction);
+            (void)move;
+        }
+}
+
+// kill -9 while a move's Command-drag holds an icon up: the drag's thread ends with the process,
+// its mouse-up never posted, and the icon would hang at the pointer, in sight whatever its
+// section, until a person clicks. The next start lets go, and the icon drops back in its slot.
+TEST_F(ScriptCommandsTest, AKillWhileADragHoldsAnIconUpLeavesItInItsSlotOnceStartedAgain) {
+    launch(true);
+    const auto alwaysHidden = named(Section::alwaysHidden);
+    ASSERT_FALSE(alwaysHidden.empty());
+    const auto sections = truth().sections();
+    platform::spawn(moveToVisible, program.managerPointer(), alwaysHidden.front());
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return desktop.desktop().draggedStatusItem().has_value(); }, 30));
+    program.kill();
+    desktop.runFor(1);
+    program.launch();
+    desktop.runFor(6);
+    EXPECT_FALSE(desktop.desktop().draggedStatusItem().has_value());
+    EXPECT_EQ(truth().inSightToStay(Section::alwaysHidden), std::vector<std::string>{});
+    EXPECT_EQ(truth().sections(), sections);
+}
+
 TEST_F(ScriptCommandsTest, AMoveWaitPastItsDeadlineCancelsOnlyItsOwnMove) {
     launch();
     auto foreign = platform::spawn(neverAnswers);

@@ -17,6 +17,7 @@
 #include "platform/ax/Accessibility.h"
 #include "platform/events/Event.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/Threads.h"
@@ -120,6 +121,9 @@ struct HeldPress {
     std::uint32_t display = 0;
 };
 
+/// Where a held press is written down while it is held.
+constexpr const char* kHeldPressKey = "TovelinHeldCommandDragPress";
+
 /// The event body still posting, if any. A body whose post stalled past the watchdog goes on
 /// posting after its caller gave up; the next drag waits for it to end, so two Command-drags never
 /// interleave in the event stream.
@@ -146,15 +150,43 @@ class PostingBodies {
         last_ = ended;
         return ended;
     }
-    /// The press a body holds down, from its mouse-down until someone lets go of it.
+    /// The press a body holds down, from its mouse-down until someone lets go of it. It is
+    /// written down too: a kill -9 ends the process with nothing run, and the next start lets go.
     void pressed(Tap tap, Point at, std::uint32_t display) {
         std::lock_guard guard(lock_);
         held_ = HeldPress{tap, at, display};
+        (void)platform::UserDefaults::standard().set(
+            kHeldPressKey, platform::PropertyList(platform::PropertyList::Dictionary{
+                               {"tap", platform::PropertyList(std::string(
+                                           AccessibilityMenuBarDragService::tapName(tap)))},
+                               {"x", platform::PropertyList(at.x)},
+                               {"y", platform::PropertyList(at.y)}}));
     }
     /// Takes the held press: its mouse-up is posted, or about to be.
     std::optional<HeldPress> takeHeld() {
         std::lock_guard guard(lock_);
+        if (held_)
+            (void)platform::UserDefaults::standard().removeObject(kHeldPressKey);
         return std::exchange(held_, std::nullopt);
+    }
+    /// A press an earlier run of the program wrote down and never let go of (it was killed with
+    /// the button down); taken, so it is let go of once.
+    static std::optional<HeldPress> takeHeldByAnEarlierRun() {
+        auto defaults = platform::UserDefaults::standard();
+        std::optional<platform::PropertyList> record = defaults.object(kHeldPressKey);
+        if (!record)
+            return std::nullopt;
+        (void)defaults.removeObject(kHeldPressKey);
+        const platform::PropertyList* tap = record->find("tap");
+        const platform::PropertyList* x = record->find("x");
+        const platform::PropertyList* y = record->find("y");
+        if (!x || !y || !x->numberValue() || !y->numberValue())
+            return std::nullopt;
+        HeldPress held;
+        held.tap = tap && tap->asString() == std::optional<std::string>("session") ? Tap::session
+                                                                                   : Tap::hid;
+        held.at = Point{*x->numberValue(), *y->numberValue()};
+        return held;
     }
 
   private:
@@ -416,6 +448,18 @@ void AccessibilityMenuBarDragService::letGoOfHeldPress() {
     if (auto up = mouseEvent(platform::events::EventType::leftMouseUp, held->at, false))
         platform::events::post(held->tap, *up);
     platform::events::showCursor(held->display);
+}
+
+void AccessibilityMenuBarDragService::letGoOfPressLeftByAnEarlierRun() {
+    // A kill -9 during a drag leaves its press held: the lifted icon hangs at the pointer, in
+    // sight whatever its section, until a person clicks. Let go where the press began, without
+    // Command, so the icon drops back in its slot.
+    std::optional<HeldPress> held = PostingBodies::takeHeldByAnEarlierRun();
+    if (!held)
+        return;
+    kLog.info("🔧 Letting go of a Command-drag's press an earlier run of the program left held");
+    if (auto up = mouseEvent(platform::events::EventType::leftMouseUp, held->at, false))
+        platform::events::post(held->tap, *up);
 }
 
 platform::Task<bool> AccessibilityMenuBarDragService::moveInBackground(IconMove move) {

@@ -111,6 +111,9 @@ class AccessibilityMenuBarDragService {
     /// At the program's end: lets go of a press a drag of this process still holds, where the
     /// drag began (a drag's thread ends with the process, its mouse-up unposted).
     static void letGoOfHeldPress();
+    /// At the program's start: lets go of a press an earlier run still held when it was killed
+    /// (the press is written down while it is held), where that drag began.
+    static void letGoOfPressLeftByAnEarlierRun();
     /// The pointer's AppKit location in event coordinates, flipped against the primary screen's
     /// top (the main screen's without screens, 1080 with neither).
     static platform::Point currentPointerEventLocation();

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/ProcessContext.h"
+#include "platform/runtime/Processes.h"
 
 namespace tovelin::platform {
 
@@ -144,6 +145,10 @@ std::optional<PropertyList> Preferences::copyValue(std::string_view key,
 
 Result<void> Preferences::setValue(std::string_view key, std::optional<PropertyList> value,
                                    std::string_view application, Host host) {
+    // A process that has ended writes nothing: its code that still runs on here (a thread
+    // cannot be stopped half-way) would have ended with it on a Mac.
+    if (callingProcessEnded())
+        return {};
     std::lock_guard lock(mutex_);
     std::string path;
     auto domain = domainLocked(application, host, &path);

@@ -19,7 +19,9 @@
 // `synchronize` tries again. Application names and host ids become file names, so one holding
 // "/" or NUL, or being "." or "..", names no domain: reads give nothing and writes fail.
 //
-// All operations may be called from any thread; domains are cached per file for the process.
+// All operations may be called from any thread; domains are cached per file for the process. A
+// write from the code of a hosted process that has ended (platform/runtime/Processes.h) is
+// dropped, as that code would have ended with its process.
 #include <map>
 #include <memory>
 #include <mutex>
