@@ -62,6 +62,17 @@ class LayoutsSurviveTest : public ::testing::Test {
         platform::LogStore::install(previousLogs);
     }
 
+    /// The n-th of a run of applications that start with one 30-point icon each.
+    void launchArrival(int n) {
+        platform::desktop::ApplicationSpec app;
+        app.id = "com.example.arrival" + std::to_string(n);
+        app.bundleIdentifier = app.id;
+        platform::desktop::StatusItemSpec icon;
+        icon.identifier = app.id + ".icon";
+        icon.width = 30;
+        desktop.desktop().launch(app, {icon});
+    }
+
     /// An arrangement from an earlier run: our main icon and separator stored where a person's
     /// drag left them, so that some icons are visible and others hidden.
     void arranged(double main = 180, double separator = 400) {
@@ -615,14 +626,8 @@ TEST_F(LayoutsSurviveTest, IconsArrivingWhileHiddenLeaveNothingVisibleUnderTheHo
     ASSERT_EQ(state(), HidingState::hidden);
     const auto sections = truth().sections();
     for (int n = 0; n < 10; ++n) {
-        platform::desktop::ApplicationSpec app;
-        app.id = "com.example.arrival" + std::to_string(n);
-        app.bundleIdentifier = app.id;
-        platform::desktop::StatusItemSpec icon;
-        icon.identifier = app.id + ".icon";
-        icon.width = 30;
-        desktop.desktop().launch(app, {icon});
-        EXPECT_EQ(watchHidden(1.5), "none") << app.id;
+        launchArrival(n);
+        EXPECT_EQ(watchHidden(1.5), "none") << "arrival " << n;
     }
     EXPECT_EQ(watchHidden(6), "none");
     MenuBarTruth after = truth();
@@ -761,13 +766,7 @@ class CrowdedByATopBarHostTest : public LayoutsSurviveTest,
     }
     void arrive(int count) {
         for (int n = 0; n < count; ++n) {
-            platform::desktop::ApplicationSpec app;
-            app.id = "com.example.arrival" + std::to_string(n);
-            app.bundleIdentifier = app.id;
-            platform::desktop::StatusItemSpec icon;
-            icon.identifier = app.id + ".icon";
-            icon.width = 30;
-            desktop.desktop().launch(app, {icon});
+            launchArrival(n);
             watch(1.5);
         }
         watch(6);

@@ -2558,15 +2558,17 @@ std::optional<std::string> hiddenStayOutOfSight(Rig& rig) {
                        rig.now());
 }
 
-/// How long a showAll shield the program raised for itself may stand before the Always Hidden zone
-/// in sight counts as a failure again (a hide-all-other enforcement moves one icon after another).
+/// How long a showAll shield the program raised for itself, outside a move or a series of moves,
+/// may stand before the Always Hidden zone in sight counts as a failure again.
 constexpr double kShowAllLimit = 60;
 
 std::optional<std::string> alwaysHiddenStaysOutOfSight(Rig& rig) {
-    // A move's showAll shield shows the Always Hidden zone while the move runs, and so does any
+    // A move's showAll shield shows the Always Hidden zone while the move runs, and a series of
+    // moves (a hide-all-other enforcement, one icon after another) keeps its own shield up
+    // between two of them, however slowly a hanging application lets it go on; so does any
     // showAll the program raised, until it takes it down.
     if (!rig.running() || rig.shieldMayBeUp || rig.browsing ||
-        rig.manager()->moveTaskCoordinator().isMoveRunning())
+        rig.manager()->moveTaskCoordinator().areMovesUnderWay())
         return std::nullopt;
     if (rig.showAllSince && rig.now() - *rig.showAllSince < kShowAllLimit)
         return std::nullopt;

@@ -329,6 +329,24 @@ TEST(DisplayServerSocket, ListensOnLoopbackWithARandomToken) {
     server.stop();
 }
 
+/// A plain read of `server`'s state, answered by the `document` published once the read waits
+/// (it counts as watching then); it must not have waited out its time.
+std::string readAnsweredBy(DisplayServer& server, const std::string& document) {
+    std::string body = "no answer";
+    std::thread reader([&] {
+        httplib::Client client("127.0.0.1", server.port());
+        if (auto answer = client.Get(("/" + server.token() + "/state").c_str()))
+            body = answer->body;
+    });
+    for (int i = 0; i < 2000 && !server.watched(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto published = std::chrono::steady_clock::now();
+    server.publish(document);
+    reader.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - published, std::chrono::seconds(15));
+    return body;
+}
+
 // After a quiet spell the last document may be old: a plain read waits for the next publish,
 // changed or not, and reads that follow within the watching time answer at once.
 TEST(DisplayServerSocket, APlainReadAfterAQuietSpellWaitsForTheNextPublish) {
@@ -339,40 +357,17 @@ TEST(DisplayServerSocket, APlainReadAfterAQuietSpellWaitsForTheNextPublish) {
     ASSERT_TRUE(server.start().has_value());
     server.publish(R"({"n":1})");
     EXPECT_FALSE(server.watched());
-    const std::string path = "/" + server.token() + "/state";
-    auto read = [&] {
-        httplib::Client client("127.0.0.1", server.port());
-        auto answer = client.Get(path.c_str());
-        return answer ? answer->body : std::string("no answer");
-    };
-
-    std::string first;
-    std::thread reader([&] { first = read(); });
-    for (int i = 0; i < 2000 && !server.watched(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(server.watched());
-    server.publish(R"({"n":2})");
-    reader.join();
-    EXPECT_EQ(first, R"({"version":2,"state":{"n":2}})");
-    EXPECT_EQ(read(), R"({"version":2,"state":{"n":2}})");
+    EXPECT_EQ(readAnsweredBy(server, R"({"n":2})"), R"({"version":2,"state":{"n":2}})");
+    httplib::Client client("127.0.0.1", server.port());
+    auto again = client.Get(("/" + server.token() + "/state").c_str());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, R"({"version":2,"state":{"n":2}})");
 
     // Unchanged, the publish still answers the waiting read: its state is fresh.
     DisplayServer quiet(o, {});
     ASSERT_TRUE(quiet.start().has_value());
     quiet.publish(R"({"n":1})");
-    std::string same;
-    std::thread waiting([&] {
-        httplib::Client client("127.0.0.1", quiet.port());
-        auto answer = client.Get(("/" + quiet.token() + "/state").c_str());
-        same = answer ? answer->body : "no answer";
-    });
-    for (int i = 0; i < 2000 && !quiet.watched(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto parked = std::chrono::steady_clock::now();
-    quiet.publish(R"({"n":1})");
-    waiting.join();
-    EXPECT_EQ(same, R"({"version":1,"state":{"n":1}})");
-    EXPECT_LT(std::chrono::steady_clock::now() - parked, std::chrono::seconds(15));
+    EXPECT_EQ(readAnsweredBy(quiet, R"({"n":1})"), R"({"version":1,"state":{"n":1}})");
 }
 
 }  // namespace
