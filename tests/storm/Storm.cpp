@@ -298,6 +298,9 @@ class Rig {
     std::optional<std::vector<std::string>> pinsToHold;
     /// The icons (by name) the hide-all-other allow-list named when the rule was switched on.
     std::set<std::string> allowListed;
+    /// The rule was switched off while a move of its own still runs: where that move and the
+    /// rule's moves before it put an icon is the rule's doing until the move has ended.
+    bool hideAllOtherEnding = false;
     /// A request that may raise a showAll shield (a move, switching hide-all-other on) is served.
     bool shieldMayBeUp = false;
     /// A request the storm made is still served (a move, a repair): the bar is not quiet until it
@@ -940,7 +943,7 @@ std::string failedSave(Rig& rig, const std::vector<double>& a) {
 /// of Visible that landed is undone by a replay pending from a wake.
 bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
     auto m = rig.manager();
-    if (!m || !m->settings.peek().hideAllOtherMenuBarItems)
+    if (!m || (!m->settings.peek().hideAllOtherMenuBarItems && !rig.hideAllOtherEnding))
         return false;
     return rig.allowListed.contains(icon) == (section == Section::visible);
 }
@@ -1056,7 +1059,9 @@ std::vector<std::string> changedSections(
 /// arrangement); one reported failed, or none started, changes no section.
 /// Whether a camera-housing repair began or ended since the log held `mark` entries. It moves the
 /// separator right of the housing and hides the Visible icons the housing covered, saying so:
-/// the housing forced that change, not a move (the sections' check takes its arrangement).
+/// the housing forced that change, not a move (the sections' check takes its arrangement). One
+/// that gave up put back what its tries had hidden, which a reading taken during those tries
+/// sees as icons changing section.
 bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
     if (rig.housingRepairBeganSince(mark))
         return true;
@@ -1064,7 +1069,8 @@ bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
         std::min<std::uint64_t>(rig.logs->appendedCount() - mark, rig.logs->capacity()));
     for (const auto& entry : rig.logs->latest(fresh))
         if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
-            entry.composedMessage.starts_with("Moved the separator right of the camera"))
+            (entry.composedMessage.starts_with("Moved the separator right of the camera") ||
+             entry.composedMessage.starts_with("Could not clear the camera housing")))
             return true;
     return false;
 }
@@ -1270,11 +1276,12 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
                     test::sectionName(source.section), started ? "" : ": not started");
     // A reorder stays within its section: no icon changes section (but where the hide-all-other
     // replay puts one meanwhile, as after a zone move, or where a camera-housing repair that
-    // began meanwhile hid what the housing covered: the sections' check judges that one).
+    // began or gave up meanwhile hid what the housing covered or put it back: the sections' check
+    // judges that one).
     if (auto changed = changedSections(
             before, rig.truth().sections(),
             [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
-        !changed.empty() && !rig.housingRepairBeganSince(logMark))
+        !changed.empty() && !housingRepairRanSince(rig, logMark))
         rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
     else if (started)
         ++rig.figures.movesVerified;
@@ -1385,7 +1392,9 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
     if (m->settings.peek().hideAllOtherMenuBarItems) {
         m->settings.modify([](TovelinSettings& s) { s.hideAllOtherMenuBarItems = false; });
         // Where the rule put an icon while it was on (its move under way ends first; it drags
-        // nothing more once off) is the arrangement from now on.
+        // nothing more once off) is the arrangement from now on; the bar judged while that move
+        // ends may find it there already.
+        rig.hideAllOtherEnding = true;
         rig.advance(0.5);
         for (double waited = 0;
              rig.running() && m->moveTaskCoordinator().isMoveRunning() && waited < 60;
@@ -1397,6 +1406,7 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
                 rig.allowListed.contains(icon) == (section == Section::visible))
                 it->second = section;
         }
+        rig.hideAllOtherEnding = false;
         rig.allowListed.clear();
         return "hide-all-other off";
     }
