@@ -586,6 +586,9 @@ std::string restartTheMac(Rig& rig, const std::vector<double>& a) {
     rig.disturbed();
     if (auto pins = rig.pins())
         rig.pinsToHold = pins;
+    std::set<std::string> iconsBefore;
+    for (const auto& icon : rig.truth().icons)
+        iconsBefore.insert(icon.name);
     if (rig.program.isRunning()) {
         rig.program.quit();
         rig.programGone();
@@ -609,7 +612,27 @@ std::string restartTheMac(Rig& rig, const std::vector<double>& a) {
     rig.launched();
     rig.housingCheckDue = true;
     rig.advance(0.5);
-    return "the Mac restarts";
+    // An application that had quit comes back with the machine, its icons where their own stored
+    // positions put them among the others, which the person may have rearranged since: as at any
+    // launch, that is the application's business, and from then on they stay.
+    MenuBarTruth t = rig.truth();
+    const auto sections = t.sections();
+    std::string elsewhere;
+    for (const auto& icon : t.icons) {
+        if (iconsBefore.contains(icon.name))
+            continue;
+        auto landed = sections.find(icon.name);
+        if (landed == sections.end()) {
+            rig.expected.erase(icon.name);
+            continue;
+        }
+        auto was = rig.expected.find(icon.name);
+        if (was != rig.expected.end() && was->second != landed->second)
+            elsewhere +=
+                fmt::format(" [{} comes back in {}]", icon.name, test::sectionName(landed->second));
+        rig.expected[icon.name] = landed->second;
+    }
+    return "the Mac restarts" + elsewhere;
 }
 
 /// The system holds our main icon off the menu bar for a while (as it does when the bar is too

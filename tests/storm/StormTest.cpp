@@ -638,6 +638,19 @@ const Row kRows[] = {
       {"relaunch", {0.806, 0.130}},
       {"move through the queue", {0.955, 0.775, 0.068}}}},
     // ---- Icons the person did not move stay in their sections.
+    // DropSync quits; the person moves Spotlight, right of it, into Hidden, which carries the
+    // separator past the place DropSync's stored position names. The Mac restarts and brings
+    // DropSync back left of the separator, where its own position puts it: its application's
+    // doing, as at any launch, not an icon the program moved (seed 57980, step 1173: SnapIt and
+    // Weatherly, quit while icons between them and the always-hidden separator moved into
+    // Always Hidden, came back there).
+    {"AnApplicationThatComesBackWithTheMacLandsWhereItsOwnPositionPutsIt",
+     {{"time passes", {0.9, 0.9}},
+      {"move through the queue", {0.0, 0.0, 0.99}},
+      {"quit an application", {0.02}},
+      {"move through the queue", {0.0, 0.0, 0.5}},
+      {"restart the Mac", {0.5}}},
+     {"the Mac restarts [com.example.dropsync.status comes back in hidden]"}},
     // The hide-all-other rule's replay after a wake asks its first pass's moves again in its
     // second pass. The standard move dragged an icon already in Hidden towards the lane's edge
     // next to the separator once more; that drag was under way when the program was killed and
