@@ -298,6 +298,10 @@ class Rig {
     std::optional<std::vector<std::string>> pinsToHold;
     /// The icons (by name) the hide-all-other allow-list named when the rule was switched on.
     std::set<std::string> allowListed;
+    /// The rule was switched off while its enforcement was under way: what that enforcement did
+    /// (the move it had begun, its put-back of the hidden state, the pins its move settled) is
+    /// still the rule's doing until the bar is next judged quiet.
+    bool allowListEnding = false;
     /// A request that may raise a showAll shield (a move, switching hide-all-other on) is served.
     bool shieldMayBeUp = false;
     /// A request the storm made is still served (a move, a repair): the bar is not quiet until it
@@ -401,6 +405,8 @@ void Rig::sample() {
             if (invariant.when == When::whenQuiet)
                 if (auto violation = invariant.check(*this))
                     fail(invariant.name, *violation);
+        if (std::exchange(allowListEnding, false))
+            allowListed.clear();
         if (auto screen = truth().screen)
             settledWidth = screen->width();
     }
@@ -940,7 +946,7 @@ std::string failedSave(Rig& rig, const std::vector<double>& a) {
 /// of Visible that landed is undone by a replay pending from a wake.
 bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
     auto m = rig.manager();
-    if (!m || !m->settings.peek().hideAllOtherMenuBarItems)
+    if (!m || (!m->settings.peek().hideAllOtherMenuBarItems && !rig.allowListEnding))
         return false;
     return rig.allowListed.contains(icon) == (section == Section::visible);
 }
@@ -1384,11 +1390,13 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
     rig.disturbed();
     if (m->settings.peek().hideAllOtherMenuBarItems) {
         m->settings.modify([](TovelinSettings& s) { s.hideAllOtherMenuBarItems = false; });
-        // Where the rule put an icon while it was on (its move under way ends first; it drags
-        // nothing more once off) is the arrangement from now on.
+        // Where the rule put an icon while it was on (its enforcement under way ends first: the
+        // move it had begun and its put-back; it drags nothing more once off) is the arrangement
+        // from now on.
+        rig.allowListEnding = true;
         rig.advance(0.5);
         for (double waited = 0;
-             rig.running() && m->moveTaskCoordinator().isMoveRunning() && waited < 60;
+             rig.running() && m->moveTaskCoordinator().areMovesUnderWay() && waited < 60;
              waited += 0.5)
             rig.advance(0.5);
         for (const auto& [icon, section] : rig.truth().sections()) {
@@ -1397,9 +1405,9 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
                 rig.allowListed.contains(icon) == (section == Section::visible))
                 it->second = section;
         }
-        rig.allowListed.clear();
         return "hide-all-other off";
     }
+    rig.allowListEnding = false;
     auto done = std::make_shared<bool>(false);
     m->hideAllOtherWorkflow().enableHideAllOther([done](bool) { *done = true; });
     rig.shieldMayBeUp = true;
