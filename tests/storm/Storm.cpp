@@ -1077,13 +1077,19 @@ bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
 
 /// The program's own moves that follow a request at once, or ran instead of it (the
 /// hide-all-other replay), take their icons through other sections on their road past the camera
-/// housing: a request is judged once they have ended.
-void programsMovesEnded(Rig& rig) {
-    for (double waited = 0; waited < 60; waited += 0.5) {
+/// housing: a request is judged once they have ended. Lets time pass in `step`s until none has
+/// been under way for `quiet` seconds (at once, when none is and no quiet is asked), the program
+/// is gone, or `limit` seconds have passed.
+void programsMovesEnded(Rig& rig, double quiet = 0, double step = 0.5, double limit = 60) {
+    double still = 0;
+    for (double waited = 0; waited < limit; waited += step) {
         auto m = rig.manager();
-        if (!m || !m->moveTaskCoordinator().areMovesUnderWay())
+        if (!m)
             return;
-        rig.advance(0.5);
+        still = m->moveTaskCoordinator().areMovesUnderWay() ? 0 : still + step;
+        if (still > 0 && still >= quiet)
+            return;
+        rig.advance(step);
     }
 }
 
@@ -2343,14 +2349,7 @@ std::string landsDuringAMove(Rig& rig, const std::vector<double>& a) {
     // A hide (and a rehide) waits for the last move under way: the next one when it follows at
     // once, every move of a series the program makes on its own (a hide-all-other enforcement),
     // and the next series when one follows within a moment (a replay's next attempt).
-    constexpr double kQuietAfterMoves = 1.5;
-    double quiet = 0;
-    for (double waited = 0; waited < 180 && quiet < kQuietAfterMoves && rig.running();
-         waited += 0.1) {
-        quiet = rig.manager()->moveTaskCoordinator().areMovesUnderWay() ? 0 : quiet + 0.1;
-        if (quiet < kQuietAfterMoves)
-            rig.advance(0.1);
-    }
+    programsMovesEnded(rig, 1.5, 0.1, 180);
     sampling.cancel();
     if (!ended)
         rig.fail("a request ends", what + ": its script command still runs 10 s after the move");
