@@ -42,16 +42,48 @@ std::string IconHotkeysService::shortcutName(const std::string& bundleID) {
 }
 
 void IconHotkeysService::registerHotkeys(const TovelinSettings& settings) {
-    unregisterAll();
+    // Most saves leave the hotkeys as they were. A registration that already holds its entry's
+    // combination, stored and in force with its one handler, is the registration the entry would
+    // get anew, so it stays: every rewrite of a combination is a preferences write. The others go
+    // first, so a combination one entry gave up is free before another entry takes it.
+    std::set<std::string> kept;
     for (const auto& [bundleID, shortcut] : settings.iconHotkeys)
-        registerHotkey(bundleID, shortcut);
+        if (holds(bundleID, shortcut))
+            kept.insert(bundleID);
+    unregisterAllBut(kept);
+    for (const auto& [bundleID, shortcut] : settings.iconHotkeys) {
+        if (kept.contains(bundleID))
+            kLog.info("Registered hotkey for %s", bundleID);
+        else
+            registerHotkey(bundleID, shortcut);
+    }
+}
+
+bool IconHotkeysService::holds(const std::string& bundleID,
+                               const KeyboardShortcutData& shortcut) const {
+    if (!registeredShortcuts.contains(bundleID))
+        return false;
+    auto registry = platform::system::ShortcutRegistry::current();
+    const std::string name = shortcutName(bundleID);
+    const platform::system::KeyCombination combination{
+        shortcut.keyCode, static_cast<std::uint32_t>(shortcut.modifiers)};
+    return registry->handlerCount(name) == 1 && registry->shortcut(name) == combination &&
+           registry->registeredCombination(name) == combination;
 }
 
 void IconHotkeysService::unregisterAll() {
+    unregisterAllBut({});
+}
+
+void IconHotkeysService::unregisterAllBut(const std::set<std::string>& kept) {
     auto registry = platform::system::ShortcutRegistry::current();
     // Taken out first: a reset tells the registry's listeners, who may register again meanwhile.
-    const std::set<std::string> registered = std::exchange(registeredShortcuts, {});
+    std::set<std::string> registered = std::exchange(registeredShortcuts, {});
     for (const auto& bundleID : registered) {
+        if (kept.contains(bundleID)) {
+            registeredShortcuts.insert(bundleID);
+            continue;
+        }
         registry->reset({shortcutName(bundleID)});
         registry->removeHandlers(shortcutName(bundleID));
     }

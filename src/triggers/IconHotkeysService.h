@@ -5,11 +5,13 @@
 // release reveals the hidden icons (trigger hotkey) and, only when that reveal really revealed
 // them, brings the application to the front.
 //
-// Every settings save rebuilds all registrations from the settings: the names registered before
-// are reset (their stored combinations and hot keys go) and lose their handlers, then each entry
-// is registered again with exactly one handler, however often this runs. One process-wide instance,
-// created on first use; the manager's deferred set-up hands it the manager. The registration is
-// virtual so that tests can stand in for the service. Main thread.
+// Every settings save brings all registrations in line with the settings: the names registered
+// before whose entry went or changed are reset (their stored combinations and hot keys go) and
+// lose their handlers, then each such entry is registered again with exactly one handler, however
+// often this runs; a registration that already holds its entry's combination is left as it is
+// (the end is the same, without rewriting the stored combination at every save). One process-wide
+// instance, created on first use; the manager's deferred set-up hands it the manager. The
+// registration is virtual so that tests can stand in for the service. Main thread.
 #include <memory>
 #include <set>
 #include <string>
@@ -28,9 +30,15 @@ class IconHotkeysService : public std::enable_shared_from_this<IconHotkeysServic
     /// "iconHotkey-" + the bundle identifier.
     static std::string shortcutName(const std::string& bundleID);
 
-    /// Unregisters every per-icon hotkey, then registers one per entry of `settings.iconHotkeys`.
+    /// Leaves every per-icon hotkey registered as one entry of `settings.iconHotkeys` says: the
+    /// others are unregistered, the missing ones registered.
     virtual void registerHotkeys(const TovelinSettings& settings);
     void unregisterAll();
+    /// Unregisters every per-icon hotkey but those of the bundle identifiers `kept`.
+    void unregisterAllBut(const std::set<std::string>& kept);
+    /// The bundle's hotkey is registered with this combination, stored and in force, with its one
+    /// handler.
+    bool holds(const std::string& bundleID, const KeyboardShortcutData& shortcut) const;
     void registerHotkey(const std::string& bundleID, const KeyboardShortcutData& shortcut);
     /// Brings the first running application with the identifier to the front.
     void activateApp(const std::string& bundleID);

@@ -868,13 +868,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 /// Icons stored by their owners between our main icon and separator: fillers right of the housing,
-/// then two icons stored at the same position, so that no place of the separator stands between
-/// them. The left one, Tied, rests under the housing; the right one, Beside, clear of it.
-Scenario tiedPositionsAtTheHousing() {
+/// then two icons at the stored positions given (the same: no place of the separator stands
+/// between them). The left one, Tied, rests under the housing; the right one, Beside, clear of it.
+Scenario positionsAtTheHousing(double beside, double tied) {
     ScenarioBuilder b;
     b.laptop();
-    b.app("com.example.beside").item("com.example.beside.icon", 30).position(350);
-    b.app("com.example.tied").item("com.example.tied.icon", 60).position(350);
+    b.app("com.example.beside").item("com.example.beside.icon", 30).position(beside);
+    b.app("com.example.tied").item("com.example.tied.icon", 60).position(tied);
     for (int n = 0; n < 9; ++n)
         b.app("com.example.filler" + std::to_string(n))
             .item("com.example.filler" + std::to_string(n) + ".icon", 38)
@@ -882,32 +882,68 @@ Scenario tiedPositionsAtTheHousing() {
     return b.build();
 }
 
-class TiedPositionsTest : public LayoutsSurviveTest {
-  public:
-    TiedPositionsTest() : LayoutsSurviveTest(tiedPositionsAtTheHousing()) {}
+struct PositionsAtTheHousing {
+    const char* name;
+    double beside, tied;
+    /// Whether Beside, clear of the housing, must go into Hidden with Tied.
+    bool forced;
 };
 
-// The icon under the housing can leave Visible only together with the icon beside it, which a
-// person sees clear of the housing. The repair finds no place that clears the housing by moving
-// the covered icon alone: it puts the separator back where it stood and says so, and the icon
-// beside stays Visible, in sight.
-TEST_F(TiedPositionsTest, ARepairThatWouldCarryAnIconInSightLeavesTheSectionsAsTheyWere) {
+class PositionsAtTheHousingTest : public LayoutsSurviveTest,
+                                  public ::testing::WithParamInterface<PositionsAtTheHousing> {
+  public:
+    PositionsAtTheHousingTest()
+        : LayoutsSurviveTest(positionsAtTheHousing(GetParam().beside, GetParam().tied)) {}
+};
+
+// Tied, under the housing, must leave Visible. Where a place of the separator stands between the
+// two icons, however narrow and far from where the positions spread evenly would put it, the
+// repair finds it, and only Tied goes into Hidden. Where none does,
+// Beside, which a person sees clear of the housing, can leave Visible only together with Tied:
+// nothing Visible may rest under the housing, so the housing forces both into Hidden and the
+// repair names the icon in sight it had to take. Every other icon keeps its section, and no hidden
+// icon shows meanwhile.
+TEST_P(PositionsAtTheHousingTest, TheRepairTakesTheCoveredIconsAndOnlyWhatTheHousingForces) {
     arranged(180, 400);
-    launch(10);
-    ASSERT_EQ(state(), HidingState::hidden);
+    launch(0.5);
+    const auto before = truth().sections();
+    std::string hiddenShown;  // icons hidden before the repair that came into sight
+    for (int frame = 0; frame < 190; ++frame) {
+        desktop.runFor(0.05);
+        for (const std::string& icon : hiddenInSight())
+            if (state() == HidingState::hidden && before.at(icon) != Section::visible)
+                hiddenShown += " " + icon;
+    }
+    EXPECT_EQ(hiddenShown, "");
     MenuBarTruth t = truth();
     const IconTruth* tied = t.icon("com.example.tied.icon");
     const IconTruth* beside = t.icon("com.example.beside.icon");
     ASSERT_TRUE(tied && beside);
-    EXPECT_EQ(beside->section, Section::visible);
-    EXPECT_TRUE(beside->onScreen);
-    EXPECT_FALSE(beside->underHousing);
-    EXPECT_EQ(tied->section, Section::visible);
-    EXPECT_TRUE(tied->underHousing);
-    EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", "Could not clear the camera housing"));
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_EQ(tied->section, Section::hidden);
+    EXPECT_EQ(beside->section, GetParam().forced ? Section::hidden : Section::visible);
+    EXPECT_EQ(beside->onScreen, !GetParam().forced);
+    for (const auto& [icon, section] : t.sections()) {
+        if (icon != tied->name && icon != beside->name) {
+            EXPECT_EQ(section, before.at(icon)) << icon;
+        }
+    }
+    for (const IconTruth& icon : t.icons)
+        EXPECT_FALSE(icon.section == Section::visible && icon.underHousing) << icon.name;
+    std::string repair;
+    for (const auto& line : logs->messages("MenuBarStatusItemRecoveryWorkflow"))
+        if (line.starts_with("Moved the separator right of the camera housing"))
+            repair = line;
+    EXPECT_EQ(repair.find("covers and beside,") != std::string::npos, GetParam().forced) << repair;
+    EXPECT_FALSE(logged("MenuBarStatusItemRecoveryWorkflow", "Could not clear the camera housing"));
     EXPECT_EQ(watchHidden(5), "none");
-    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), 400);
 }
+
+INSTANTIATE_TEST_SUITE_P(Housing, PositionsAtTheHousingTest,
+                         ::testing::Values(PositionsAtTheHousing{"ANarrowPlaceBetweenThem", 343.4,
+                                                                 344.6, false},
+                                           PositionsAtTheHousing{"Tied", 350, 350, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The items stood on a display that is unplugged while the program runs; the layout is judged
 // sound on the laptop, which now carries the items. A later start there is no width that changed

@@ -300,6 +300,10 @@ class Rig {
     /// was switched on, and the list itself (for icons that came to the bar since).
     std::map<std::string, bool> allowListed;
     std::set<std::string> allowList;
+    /// The rule was switched off while its enforcement was under way: what that enforcement did
+    /// (the move it had begun, its put-back of the hidden state, the pins its move settled) is
+    /// still the rule's doing until the bar is next judged quiet.
+    bool allowListEnding = false;
     /// A request that may raise a showAll shield (a move, switching hide-all-other on) is served.
     bool shieldMayBeUp = false;
     /// A request the storm made is still served (a move, a repair): the bar is not quiet until it
@@ -403,6 +407,10 @@ void Rig::sample() {
             if (invariant.when == When::whenQuiet)
                 if (auto violation = invariant.check(*this))
                     fail(invariant.name, *violation);
+        if (std::exchange(allowListEnding, false)) {
+            allowListed.clear();
+            allowList.clear();
+        }
         if (auto screen = truth().screen)
             settledWidth = screen->width();
     }
@@ -973,7 +981,7 @@ bool isAllowListed(Rig& rig, const std::string& icon) {
 /// of Visible that landed is undone by a replay pending from a wake.
 bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
     auto m = rig.manager();
-    if (!m || !m->settings.peek().hideAllOtherMenuBarItems)
+    if (!m || (!m->settings.peek().hideAllOtherMenuBarItems && !rig.allowListEnding))
         return false;
     return isAllowListed(rig, icon) == (section == Section::visible);
 }
@@ -1104,13 +1112,19 @@ bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
 
 /// The program's own moves that follow a request at once, or ran instead of it (the
 /// hide-all-other replay), take their icons through other sections on their road past the camera
-/// housing: a request is judged once they have ended.
-void programsMovesEnded(Rig& rig) {
-    for (double waited = 0; waited < 60; waited += 0.5) {
+/// housing: a request is judged once they have ended. Lets time pass in `step`s until none has
+/// been under way for `quiet` seconds (at once, when none is and no quiet is asked), the program
+/// is gone, or `limit` seconds have passed.
+void programsMovesEnded(Rig& rig, double quiet = 0, double step = 0.5, double limit = 60) {
+    double still = 0;
+    for (double waited = 0; waited < limit; waited += step) {
         auto m = rig.manager();
-        if (!m || !m->moveTaskCoordinator().areMovesUnderWay())
+        if (!m)
             return;
-        rig.advance(0.5);
+        still = m->moveTaskCoordinator().areMovesUnderWay() ? 0 : still + step;
+        if (still > 0 && still >= quiet)
+            return;
+        rig.advance(step);
     }
 }
 
@@ -1412,11 +1426,13 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
     rig.disturbed();
     if (m->settings.peek().hideAllOtherMenuBarItems) {
         m->settings.modify([](TovelinSettings& s) { s.hideAllOtherMenuBarItems = false; });
-        // Where the rule put an icon while it was on (its move under way ends first; it drags
-        // nothing more once off) is the arrangement from now on.
+        // Where the rule put an icon while it was on (its enforcement under way ends first: the
+        // move it had begun and its put-back; it drags nothing more once off) is the arrangement
+        // from now on.
+        rig.allowListEnding = true;
         rig.advance(0.5);
         for (double waited = 0;
-             rig.running() && m->moveTaskCoordinator().isMoveRunning() && waited < 60;
+             rig.running() && m->moveTaskCoordinator().areMovesUnderWay() && waited < 60;
              waited += 0.5)
             rig.advance(0.5);
         for (const auto& [icon, section] : rig.truth().sections()) {
@@ -1425,10 +1441,9 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
                 isAllowListed(rig, icon) == (section == Section::visible))
                 it->second = section;
         }
-        rig.allowListed.clear();
-        rig.allowList.clear();
         return "hide-all-other off";
     }
+    rig.allowListEnding = false;
     auto done = std::make_shared<bool>(false);
     m->hideAllOtherWorkflow().enableHideAllOther([done](bool) { *done = true; });
     rig.shieldMayBeUp = true;
@@ -2365,14 +2380,7 @@ std::string landsDuringAMove(Rig& rig, const std::vector<double>& a) {
     // A hide (and a rehide) waits for the last move under way: the next one when it follows at
     // once, every move of a series the program makes on its own (a hide-all-other enforcement),
     // and the next series when one follows within a moment (a replay's next attempt).
-    constexpr double kQuietAfterMoves = 1.5;
-    double quiet = 0;
-    for (double waited = 0; waited < 180 && quiet < kQuietAfterMoves && rig.running();
-         waited += 0.1) {
-        quiet = rig.manager()->moveTaskCoordinator().areMovesUnderWay() ? 0 : quiet + 0.1;
-        if (quiet < kQuietAfterMoves)
-            rig.advance(0.1);
-    }
+    programsMovesEnded(rig, 1.5, 0.1, 180);
     sampling.cancel();
     if (!ended)
         rig.fail("a request ends", what + ": its script command still runs 10 s after the move");

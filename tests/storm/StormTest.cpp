@@ -489,6 +489,21 @@ const Row kRows[] = {
      {"a reorder of"},
      {"→"}},
     // ---- The visibility rules (hide-all-other and the Always Hidden pins).
+    // Battery, allow-listed, is moved into Always Hidden (which pins it) and the bar hidden; the
+    // wake's enforcement takes it back out, through Hidden past the camera housing, to Visible,
+    // clearing the pin. The person switches the rule off between the two legs: the move ends, the
+    // enforcement puts the hidden state back, and all of it is still the rule's doing, not a
+    // hidden icon shown nor a pin lost (seed 16424, step 5033: Weatherly).
+    {"TheRuleSwitchedOffDuringItsEnforcementOwnsWhatThatEnforcementDid",
+     {{"time passes", {0.9, 0.9}},
+      {"switch the Always Hidden section", {}},
+      {"hide-all-other on or off", {}},
+      {"move through the queue", {0.0, 0.9, 0.0}},
+      {"show or hide", {0.9}},
+      {"sleep and wake", {0.1}},
+      {"time passes", {0.5, 0.4}},
+      {"hide-all-other on or off", {}}},
+     {"hide-all-other off [com.apple.menuextra.battery: hidden → visible]"}},
     // With hide-all-other on, a relaunch found the ended manager still alive (seed 4711).
     {"QuitWithHideAllOtherOnLeavesNothingBehind",
      {{"hide-all-other on or off", {}},

@@ -163,5 +163,82 @@ TEST_F(ShortcutsServiceTest, APerIconHotkeyRevealsThenActivatesOnlyWhenItReveale
     EXPECT_THAT(visibility(), ElementsAre("visibility.showHiddenItemsNow(hotkey)"));
 }
 
+TEST_F(ShortcutsServiceTest, ASaveLeavesEachHotkeyAsItsEntrySaysAndRewritesOnlyWhatChanged) {
+    using Hotkeys = std::map<std::string, KeyboardShortcutData>;
+    const KeyboardShortcutData one{18, kCommand | kOption}, two{19, kCommand | kOption},
+        three{20, kCommand | kOption}, four{21, kCommand | kOption};
+    struct Row {
+        const char* name;
+        Hotkeys before, after;
+        bool writes;  // the preferences are written at the second save
+    };
+    const Row rows[] = {
+        {"unchanged",
+         {{"com.example.a", one}, {"com.example.b", two}},
+         {{"com.example.a", one}, {"com.example.b", two}},
+         false},
+        {"changed, removed and added beside an unchanged one",
+         {{"com.example.a", one}, {"com.example.b", two}, {"com.example.c", three}},
+         {{"com.example.a", one}, {"com.example.b", four}, {"com.example.d", three}},
+         true},
+        {"two combinations swapped",
+         {{"com.example.a", one}, {"com.example.b", two}},
+         {{"com.example.a", two}, {"com.example.b", one}},
+         true},
+    };
+    auto hotkeys = IconHotkeysService::shared();
+    auto files = platform::FileSystem::current();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        changeSettings([&](TovelinSettings& s) { s.iconHotkeys = row.before; });
+        hotkeys->registerHotkeys(manager->settings.peek());
+        changeSettings([&](TovelinSettings& s) { s.iconHotkeys = row.after; });
+        files->clearCallLog();
+        hotkeys->registerHotkeys(manager->settings.peek());
+        const auto calls = files->callLog();
+        EXPECT_EQ(std::any_of(calls.begin(), calls.end(),
+                              [](const platform::FileCall& call) {
+                                  return call.operation == platform::FileOperation::write;
+                              }),
+                  row.writes);
+
+        std::set<std::string> bundles;
+        for (const Hotkeys* map : {&row.before, &row.after})
+            for (const auto& [bundle, shortcut] : *map)
+                bundles.insert(bundle);
+        for (const std::string& bundle : bundles) {
+            SCOPED_TRACE(bundle);
+            const std::string name = IconHotkeysService::shortcutName(bundle);
+            const auto entry = row.after.find(bundle);
+            const bool listed = entry != row.after.end();
+            std::optional<KeyCombination> wanted;
+            if (listed)
+                wanted = KeyCombination{entry->second.keyCode,
+                                        static_cast<std::uint32_t>(entry->second.modifiers)};
+            EXPECT_EQ(registry()->shortcut(name), wanted);
+            EXPECT_EQ(registry()->handlerCount(name), listed ? 1u : 0u);
+            EXPECT_EQ(registry()->isRegistered(name), listed);
+            EXPECT_EQ(hotkeys->registeredShortcuts.contains(bundle), listed);
+        }
+        // On the keyboard: each combination of the settings triggers its own entry, once.
+        for (const KeyboardShortcutData& combination : {one, two, three, four}) {
+            const auto owner = std::find_if(
+                row.after.begin(), row.after.end(),
+                [&](const auto& entry) { return entry.second.keyCode == combination.keyCode; });
+            const auto seen = static_cast<std::ptrdiff_t>(logLines("IconHotkeysService").size());
+            press({combination.keyCode, static_cast<std::uint32_t>(combination.modifiers)});
+            const auto lines = logLines("IconHotkeysService");
+            std::vector<std::string> triggered;
+            std::copy_if(lines.begin() + seen, lines.end(), std::back_inserter(triggered),
+                         [](const std::string& line) { return line.starts_with("Per-icon"); });
+            if (owner == row.after.end())
+                EXPECT_THAT(triggered, IsEmpty());
+            else
+                EXPECT_THAT(triggered,
+                            ElementsAre("Per-icon hotkey triggered for " + owner->first));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovelin::test

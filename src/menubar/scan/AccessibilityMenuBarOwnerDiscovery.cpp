@@ -1,6 +1,8 @@
 // Menu-bar owner discovery: which running applications own status items at all.
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -97,33 +99,62 @@ std::optional<int> firstProcess(std::string_view bundle) {
     return running.front().processIdentifier();
 }
 
-/// The candidates that answer for an extras menu bar, each probed on a background thread, all at
-/// once; none when cancelled.
-Async<std::set<int>> probeExtrasMenuBars(std::vector<int> pids) {
-    std::set<int> owners;
-    platform::TaskGroup<std::optional<int>> group;
-    for (const int pid : pids) {
-        group.addBackground([pid]() -> std::optional<int> {
-            if (isCancelled())
-                return std::nullopt;
-            if (ax::Element::application(pid).copyAttributeValue(ax::attribute::extrasMenuBar))
-                return pid;
-            return std::nullopt;
-        });
-    }
-    for (;;) {
-        std::optional<std::optional<int>> probed = co_await group.next();
-        if (!probed)
-            break;
-        if (isCancelled()) {
-            co_await group.cancelAndDrain();
-            break;
+/// The probes of one discovery, one per candidate: the probe reads the candidate's extras menu
+/// bar on a background thread unless the discovery was cancelled, and the candidate is an owner
+/// when the read succeeds. The candidates are taken in turn by background runners, so a probe
+/// costs a counter instead of a hand-off to a worker and a wake of the main thread: while
+/// candidates are left a runner keeps one more runner queued, which the worker pool starts only
+/// when the running ones block (a slow or hung owner) or stall. So the owners that do not answer
+/// still wait out their time-outs side by side, as one child per candidate would.
+class ExtrasMenuBarProbes : public std::enable_shared_from_this<ExtrasMenuBarProbes> {
+  public:
+    explicit ExtrasMenuBarProbes(std::vector<int> pids)
+        : pids_(std::move(pids)), answered_(pids_.size(), 0) {}
+
+    /// The candidates that answer for an extras menu bar; none when cancelled.
+    static Async<std::set<int>> probe(std::vector<int> pids) {
+        auto probes = std::make_shared<ExtrasMenuBarProbes>(std::move(pids));
+        platform::TaskGroup<void> group;
+        probes->group_ = &group;
+        if (!probes->pids_.empty()) {
+            probes->spareQueued_ = true;
+            probes->addRunner();
         }
-        if (*probed)
-            owners.insert(**probed);
+        co_await group.waitAll();
+        std::set<int> owners;
+        if (isCancelled())
+            co_return owners;
+        for (std::size_t i = 0; i < probes->pids_.size(); ++i)
+            if (probes->answered_[i])
+                owners.insert(probes->pids_[i]);
+        co_return owners;
     }
-    co_return owners;
-}
+
+  private:
+    void addRunner() {
+        group_->addBackground([self = shared_from_this()] { self->run(); });
+    }
+    void run() {
+        spareQueued_ = false;  // this runner was the spare
+        for (;;) {
+            if (isCancelled())
+                return;
+            const std::size_t i = next_.fetch_add(1);
+            if (i >= pids_.size())
+                return;
+            if (i + 1 < pids_.size() && !spareQueued_.exchange(true))
+                addRunner();
+            if (ax::Element::application(pids_[i]).copyAttributeValue(ax::attribute::extrasMenuBar))
+                answered_[i] = 1;
+        }
+    }
+
+    const std::vector<int> pids_;
+    std::vector<char> answered_;  // one slot per candidate, written by the runner that took it
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> spareQueued_{false};
+    platform::TaskGroup<void>* group_ = nullptr;  // outlives every runner (waitAll)
+};
 
 /// What the window server shows of the candidates: their compact windows and top-bar hosts, from
 /// one reading of the window list.
@@ -286,13 +317,13 @@ Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
         co_return service.menuBarOwnersCache;
     }
 
-    // 2. Probe every candidate for an extras menu bar, all at once.
+    // 2. Probe every candidate for an extras menu bar, side by side.
     const std::vector<RunningApplication> candidates = candidateApps();
     kLog.debug("Scanning %ld apps for menu bar owners", static_cast<long>(candidates.size()));
     std::vector<int> pids;
     for (const RunningApplication& candidate : candidates)
         pids.push_back(candidate.processIdentifier());
-    const std::set<int> accessibilityOwners = co_await probeExtrasMenuBars(std::move(pids));
+    const std::set<int> accessibilityOwners = co_await ExtrasMenuBarProbes::probe(std::move(pids));
     if (isCancelled())
         co_return std::vector<RunningApp>{};
 

@@ -79,6 +79,7 @@ constexpr int kQuietReads = 20;
 struct OtherIcon {
     std::uint32_t window = 0;
     Rect frame;
+    std::string owner;
 };
 
 std::vector<OtherIcon> otherIcons(const platform::appkit::Screen& screen) {
@@ -108,7 +109,10 @@ std::vector<OtherIcon> otherIcons(const platform::appkit::Screen& screen) {
         const double top = primaryTop - frame->minY();
         if (std::abs(top - screenTop) > 50 || frame->height() > 50 || frame->width() > 400)
             continue;
-        icons.push_back({static_cast<std::uint32_t>(*windowNumber), *frame});
+        auto name = entry.find(platform::system::WindowKey::ownerName);
+        const std::string* ownerName = name == entry.end() ? nullptr : name->second.ifString();
+        icons.push_back({static_cast<std::uint32_t>(*windowNumber), *frame,
+                         ownerName ? *ownerName : std::string()});
     }
     return icons;
 }
@@ -185,8 +189,13 @@ platform::Async<void> awaitBarSettled(std::weak_ptr<MenuBarManager> weak, int ag
     }
 }
 
-/// What one try of the separator at a stored position did to the bar.
-enum class HousingTry { covered, takesVisibleIcon, clears };
+/// What one try of the separator at a stored position did to the bar: whether nothing that should
+/// be in sight rests under the housing any more, and the icons to keep that it carried out of the
+/// Visible section (their owners' names). Neither: still covered, too far left.
+struct HousingTry {
+    bool clears = false;
+    std::vector<std::string> taken;
+};
 
 /// The icons a housing repair must leave in the Visible section: those in sight right of the
 /// separator that it can stand left of without reaching into the housing. `shift` is how far left
@@ -204,17 +213,19 @@ std::vector<std::uint32_t> iconsToKeepVisible(const platform::appkit::Screen& sc
     return keep;
 }
 
-/// Whether one of `keep` left the Visible section: it is out of sight, or left of the separator.
-/// An icon whose owner quit meanwhile is no longer the repair's to keep.
-bool takesVisibleIcon(const platform::appkit::Screen& screen, double separatorRight,
-                      const std::vector<std::uint32_t>& keep) {
+/// The owners of those of `keep` that left the Visible section: out of sight, or left of the
+/// separator. An icon whose owner quit meanwhile is no longer the repair's to keep.
+std::vector<std::string> visibleIconsTaken(const platform::appkit::Screen& screen,
+                                           double separatorRight,
+                                           const std::vector<std::uint32_t>& keep) {
+    std::vector<std::string> taken;
     const Rect bar = screen.frame();
     for (const OtherIcon& icon : otherIcons(screen))
         if (std::find(keep.begin(), keep.end(), icon.window) != keep.end() &&
             (icon.frame.minX() < bar.minX() || icon.frame.maxX() > bar.maxX() ||
              icon.frame.minX() < separatorRight - 1))
-            return true;
-    return false;
+            taken.push_back(icon.owner);
+    return taken;
 }
 
 /// One try: the items recreated with the separator at this stored position, judged once our
@@ -224,7 +235,7 @@ platform::Async<HousingTry> tryHousingRepairPosition(std::weak_ptr<MenuBarManage
                                                      std::vector<std::uint32_t> keep) {
     auto m = owner.lock();
     if (!m)
-        co_return HousingTry::covered;
+        co_return HousingTry{};
     StatusBarController::setPreferredPosition(position,
                                               StatusBarController::separatorAutosaveName());
     m->isExecutingStatusItemRecovery = true;
@@ -234,19 +245,17 @@ platform::Async<HousingTry> tryHousingRepairPosition(std::weak_ptr<MenuBarManage
     co_await MenuBarStatusItemRecoveryWorkflow::awaitOwnItemsSettled(owner);
     m = owner.lock();
     if (!m)
-        co_return HousingTry::covered;
+        co_return HousingTry{};
     auto separator = windowFrame(m->separatorItem());
     auto screen =
         m->statusItemScreenResolver().resolveScreen(m->mainStatusItem(), m->separatorItem());
-    HousingTry outcome = HousingTry::covered;
-    if (separator && screen && takesVisibleIcon(*screen, separator->maxX(), keep))
-        outcome = HousingTry::takesVisibleIcon;
-    else if (!m->statusItemRecoveryWorkflow().housingOverflowNow())
-        outcome = HousingTry::clears;
-    kLog.debug("Camera housing repair tried separator=%{public}f: %{public}s", position,
-               outcome == HousingTry::clears    ? "clear"
-               : outcome == HousingTry::covered ? "still covered"
-                                                : "takes a Visible icon");
+    HousingTry outcome;
+    if (separator && screen)
+        outcome.taken = visibleIconsTaken(*screen, separator->maxX(), keep);
+    outcome.clears = !m->statusItemRecoveryWorkflow().housingOverflowNow();
+    kLog.debug("Camera housing repair tried separator=%{public}f: %{public}s%{public}s", position,
+               outcome.clears ? "clear" : "still covered",
+               outcome.taken.empty() ? "" : ", takes a Visible icon");
     co_return outcome;
 }
 
@@ -260,14 +269,28 @@ struct HousingSearch {
     bool mainMoves = false;
 };
 
+/// Where a repair put the separator: its stored position, and the owners of the icons in sight
+/// that the housing forced into Hidden with the ones it covers (none when only those went).
+struct HousingPlace {
+    double position = 0;
+    std::vector<std::string> forced;
+};
+
+/// How many places one repair tries at most: while hidden it comes towards an icon in sight by a
+/// quarter of the gap left at a time.
+constexpr int kHousingTries = 24;
+
 /// The stored position, between `low` and `high`, that puts the separator right of every icon
 /// that crowds the housing and left of every other icon in sight (the least change: only the
 /// covered icons go into Hidden). A stored position only orders the items, and the other icons'
 /// positions are theirs, not ours to read, so each guess is tried on the bar. While hidden a try
 /// too far right would slide a Visible icon a person sees out of sight, and one too far left
 /// changes nothing in sight: the search then comes from the left, a part of an icon's slot at a
-/// time, and bisects only once a try went too far. None when no try found the place.
-platform::Async<std::optional<double>> searchClearPosition(HousingSearch search) {
+/// time, and bisects only once a try went too far. Two owners may have stored one position: where
+/// the tries close in on a point with the housing still covered on its left and an icon in sight
+/// taken on its right, no place parts them, and the housing forces the left-most try that cleared
+/// it. None when no try found a place.
+platform::Async<std::optional<HousingPlace>> searchClearPosition(HousingSearch search) {
     auto m = search.owner.lock();
     if (!m)
         co_return std::nullopt;
@@ -304,9 +327,16 @@ platform::Async<std::optional<double>> searchClearPosition(HousingSearch search)
     const double step = std::max(0.5, perPoint * slot / 2);
 
     double covered = search.high;
-    std::optional<double> tooFar;  // a try that carried an icon to keep into Hidden
+    std::optional<double> tooFar;        // a try that carried an icon to keep into Hidden
+    std::optional<HousingPlace> forced;  // the left-most such try that cleared the housing
     std::optional<double> next = guess;
-    for (int tries = 0; tries < 10; ++tries) {
+    std::optional<double> lastTried;
+    bool closedIn = false;
+    for (int tries = 0; tries < kHousingTries; ++tries) {
+        if (tooFar && covered - *tooFar < 1) {
+            closedIn = true;
+            break;
+        }
         if (!next) {
             // While hidden, every try too far right slides an icon a person sees out of sight
             // and back: after one, the next comes nearer the covered side.
@@ -320,21 +350,34 @@ platform::Async<std::optional<double>> searchClearPosition(HousingSearch search)
         const double position = std::max(*next, search.low + 0.5);
         next.reset();
         if (position > covered || (tooFar && position <= *tooFar) ||
-            (tooFar && covered - *tooFar < 1) || (!tooFar && covered - search.low < 1))
+            (!tooFar && covered - search.low < 1))
             break;
         const HousingTry outcome = co_await tryHousingRepairPosition(search.owner, position, keep);
         if (!search.owner.lock())
             co_return std::nullopt;
-        if (outcome == HousingTry::clears)
-            co_return position;
-        if (outcome == HousingTry::covered)
+        lastTried = position;
+        if (outcome.clears && outcome.taken.empty())
+            co_return HousingPlace{position, {}};
+        if (outcome.taken.empty()) {
             covered = position;
-        else
+        } else {
             tooFar = position;
-        if (position <= search.low + 0.5 && outcome == HousingTry::covered)
+            if (outcome.clears)
+                forced = HousingPlace{position, outcome.taken};
+        }
+        if (position <= search.low + 0.5 && outcome.taken.empty())
             break;
     }
-    co_return std::nullopt;
+    if (!closedIn || !forced)
+        co_return std::nullopt;
+    if (lastTried != forced->position) {
+        const HousingTry outcome =
+            co_await tryHousingRepairPosition(search.owner, forced->position, keep);
+        if (!search.owner.lock() || !outcome.clears)
+            co_return std::nullopt;
+        forced->forced = outcome.taken;
+    }
+    co_return forced;
 }
 
 }  // namespace
@@ -516,12 +559,13 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
     if (!(high > low))
         high = width - 24;
     HousingSearch search{weak, *screen, *housing, low, high, mainMoves};
-    const std::optional<double> found = co_await searchClearPosition(std::move(search));
+    const std::optional<HousingPlace> found = co_await searchClearPosition(std::move(search));
     if (!weak.lock())
         co_return false;
     if (!found) {
-        // No place clears it without carrying an icon that stands clear of the housing into
-        // Hidden: the separator goes back where it stood, and no icon changes its section.
+        // No place found that clears it without carrying an icon that stands clear of the
+        // housing into Hidden, nor one the housing forces: the separator goes back where it
+        // stood, and no icon changes its section.
         kLog.error(
             "Could not clear the camera housing (%{public}s) without carrying a Visible icon "
             "clear of it into Hidden: the separator stays where it stood",
@@ -531,7 +575,19 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
             (void)co_await tryHousingRepairPosition(weak, *originalSeparator, {});
         co_return false;
     }
-    kLog.info("Moved the separator right of the camera housing (separator=%{public}f)", *found);
+    if (found->forced.empty()) {
+        kLog.info("Moved the separator right of the camera housing (separator=%{public}f)",
+                  found->position);
+        co_return true;
+    }
+    std::string forcedNames;
+    for (const std::string& name : found->forced)
+        forcedNames += (forcedNames.empty() ? "" : ", ") + name;
+    kLog.error(
+        "Moved the separator right of the camera housing (separator=%{public}f) (%{public}s): no "
+        "place stands between the icons it covers and %{public}s, which the housing forces into "
+        "Hidden with them",
+        found->position, reason, forcedNames);
     co_return true;
 }
 

@@ -11,6 +11,8 @@
 //   children would run on with nobody to take their results); only the loop's teardown, which
 //   destroys suspended tasks as they are, destroys groups mid-flight.
 // - One task at a time awaits next(): a second one awaiting while the first waits ends the process.
+// - A background child may add further background children to its own group while it runs (the
+//   group cannot end meanwhile); everything else of a group is the main thread's.
 // - firstMatch(group, pred): the first result (in the order children end) that pred accepts
 //   wins, then the rest are cancelled and drained. race(group) is the same for the first answer.
 // - awaitWithDeadline(task, d) returns at the deadline while the task runs on.

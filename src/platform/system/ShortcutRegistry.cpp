@@ -154,6 +154,14 @@ bool ShortcutRegistry::isRegistered(const std::string& name) const {
     return found != entries_.end() && found->second.hotKey.has_value();
 }
 
+std::optional<KeyCombination> ShortcutRegistry::registeredCombination(
+    const std::string& name) const {
+    auto found = entries_.find(name);
+    if (found == entries_.end() || !found->second.hotKey)
+        return std::nullopt;
+    return found->second.registeredAs;
+}
+
 void ShortcutRegistry::bindMenuItem(const std::string& name,
                                     const std::shared_ptr<appkit::MenuItem>& item) {
     if (!item)

@@ -68,6 +68,8 @@ class ShortcutRegistry : public std::enable_shared_from_this<ShortcutRegistry> {
     std::size_t handlerCount(const std::string& name) const;
     /// The name's combination is registered as a hot key now (stored, handled and not refused).
     bool isRegistered(const std::string& name) const;
+    /// The combination the name's hot key is registered as now; none when it is not registered.
+    std::optional<KeyCombination> registeredCombination(const std::string& name) const;
     /// The item shows the name's combination as its key equivalent from now on.
     void bindMenuItem(const std::string& name, const std::shared_ptr<appkit::MenuItem>& item);
     /// While set, no shortcut fires and no hot key is held (a recorder is listening).

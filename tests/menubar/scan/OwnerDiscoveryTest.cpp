@@ -153,6 +153,53 @@ TEST_F(OwnerDiscoveryTest, UntrustedOrCancelledDiscoveryStoresNothing) {
     EXPECT_EQ(service->menuBarOwnersCacheTime, AccessibilityService::kDistantPast);
 }
 
+TEST_F(OwnerDiscoveryTest, SlowAndHungOwnersAreProbedSideBySide) {
+    const Owners healthy = discover();
+    const Pid alpha = desktop.pid("com.vendor.alpha"), twin = desktop.pid("com.vendor.twin");
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        double atLeast, below;  // seconds of the whole discovery
+    };
+    const Row rows[] = {
+        // One message's latency for the probes in all, not one per candidate.
+        {"every owner answers after 50 ms",
+         [&] {
+             // The hosts whose items are read one by one later answer at once.
+             const std::set<Pid> hosts = {desktop.pid("com.apple.controlcenter"),
+                                          desktop.pid("com.apple.systemuiserver"),
+                                          desktop.pid("com.vendor.topbar")};
+             for (const auto& p : desktop.desktop().runningApplications())
+                 if (!hosts.contains(p.pid))
+                     world->setLatency(p.pid, seconds(0.05));
+         },
+         0.05, 0.1},
+        // One messaging time-out, however many owners hang.
+        {"two owners hang",
+         [&] {
+             world->setResponding(alpha, false);
+             world->setResponding(twin, false);
+         },
+         6.0, 6.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.arrange();
+        service->menuBarOwnersCacheTime = AccessibilityService::kDistantPast;
+        const Instant start = now();
+        const Owners owners = discover();
+        const double took = (now() - start).count();
+        EXPECT_GE(took, row.atLeast);
+        EXPECT_LT(took, row.below);
+        // A hung owner is still listed by its windows; every other owner as before.
+        EXPECT_EQ(test::identities(owners), test::identities(healthy));
+        for (const auto& p : desktop.desktop().runningApplications()) {
+            world->setLatency(p.pid, seconds(0));
+            world->setResponding(p.pid, true);
+        }
+    }
+}
+
 // A known agent of the outside top-bar application whose bar cannot be read completely.
 class UnreadableTopBarTest : public OwnerDiscoveryTest {
   protected:
