@@ -1669,6 +1669,14 @@ AskedMove askScriptMove(Rig& rig, const test::IconTruth& icon, Section from, Sec
         moved = reply->value("output", "") == "true";
     else if (*done)
         moved = false;
+    // A command that timed out answered while its move ran on (cancelled, it ends on its own and
+    // settles its icon's pin then): the bar is not quiet, nor its pins the person's, before it has
+    // ended.
+    if (!moved || !*moved) {
+        const bool underWay = std::exchange(rig.requestUnderWay, true);
+        programsMovesEnded(rig);
+        rig.requestUnderWay = underWay;
+    }
     rig.pinsChanged();
     std::string what =
         judgeZoneMove(rig, fmt::format("\"{}\"", command), icon, from, to, before, moved, logMark);
