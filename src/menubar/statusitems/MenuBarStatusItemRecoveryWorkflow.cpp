@@ -328,6 +328,12 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
                 co_return;
             last = manager->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
         }
+        // A few reads of a bar that may still move: an icon its owner hides for a moment and
+        // shows again (or one still sliding to its slot) may have been away from under the
+        // housing just then, and nothing else judges it once it is back. Judged again once the
+        // bar has stood still for a second.
+        manager->statusItemRecoveryWorkflow().scheduleHousingCheck(
+            validationReason("position-validation-", context));
         MenuBarStatusItemRecoveryWorkflow& healthy = manager->statusItemRecoveryWorkflow();
         // The layout is judged sound on the screen that carries the items now (a display that
         // went or came while we ran moved them there): their stored positions order them on
