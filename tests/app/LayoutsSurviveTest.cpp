@@ -420,6 +420,28 @@ TEST_F(LayoutsSurviveTest, ARelaunchAfterAHideKeepsEverySection) {
                         "Display validation: replaced app-domain ordinal preferred positions"));
 }
 
+// The main icon stored left of the separator (a person's drop that landed there while the
+// program's own moves rearranged the bar): it stands left of the separator, out of sight while
+// hidden, and the order of our two items is broken. Only that order is mended: the main icon comes
+// back just right of the separator, which keeps its place, so every icon keeps its section and
+// nothing is reset to the launch-safe pair.
+TEST_F(LayoutsSurviveTest, AMainIconStoredLeftOfTheSeparatorComesBackRightOfItAndNoIconMoves) {
+    arranged(180, 400);
+    launch();
+    const auto sections = truth().sections();
+    program.quit();
+    arranged(450, 400);
+    launch(15);
+    MenuBarTruth t = truth();
+    ASSERT_TRUE(t.main && t.separator);
+    EXPECT_TRUE(t.main->onScreen);
+    EXPECT_GT(t.main->frame.minX(), t.separator->frame.maxX());
+    EXPECT_EQ(t.sections(), sections);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), 400);
+    EXPECT_FALSE(logged("StatusBarPositionRecoveryStore", "Reset persistent status item state"));
+    EXPECT_EQ(watchHidden(3), "none");
+}
+
 // The pointer rests on the other display at launch; the start-up width check and the backups go
 // by the screen that carries the status items, so the external display's backup does not
 // rewrite the laptop's layout.

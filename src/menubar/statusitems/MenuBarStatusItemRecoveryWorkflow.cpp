@@ -534,6 +534,10 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
     // right of it), and so would a fresh seed of the always-hidden separator over a usable
     // position of its own. Only where nothing usable is stored, or the width really changed,
     // does a recovery start from the safe baseline.
+    // A main icon stored left of the separator (a person's drop that landed there while the bar
+    // moved under it) breaks only the order of our two items, not the arrangement: the separator
+    // bounds the sections.
+    StatusBarController::restoreStoredOrder();
     const bool layoutHolds = StatusBarController::storedLayoutHolds(screen);
     bool seedAlwaysHidden =
         manager.isAlwaysHiddenSectionAvailable() &&
