@@ -1656,8 +1656,13 @@ AskedMove askScriptMove(Rig& rig, const test::IconTruth& icon, Section from, Sec
             if (loop.runDepth() > depth)
                 rig.sample();
         });
-    loop.post([reply, done, operands = std::vector<std::string>{command, app->uniqueId()}] {
+    // Where each icon stood when the command answered: its move had ended (or never began; one
+    // that timed out runs on).
+    auto atAnswer = std::make_shared<std::optional<std::map<std::string, Section>>>();
+    loop.post([reply, done, atAnswer, &rig,
+               operands = std::vector<std::string>{command, app->uniqueId()}] {
         *reply = TovelinControlService::runScriptCommand(operands);
+        *atAnswer = rig.truth().sections();
         *done = true;
     });
     rig.shieldMayBeUp = true;
@@ -1678,8 +1683,8 @@ AskedMove askScriptMove(Rig& rig, const test::IconTruth& icon, Section from, Sec
         rig.requestUnderWay = underWay;
     }
     rig.pinsChanged();
-    std::string what =
-        judgeZoneMove(rig, fmt::format("\"{}\"", command), icon, from, to, before, moved, logMark);
+    std::string what = judgeZoneMove(rig, fmt::format("\"{}\"", command), icon, from, to, before,
+                                     moved, logMark, *atAnswer);
     const std::string error = *done ? reply->value("error", "") : "no reply";
     if (!error.empty())
         what += fmt::format(" ({})", error);
