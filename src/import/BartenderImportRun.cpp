@@ -15,6 +15,7 @@
 #include "import/SummaryText.h"
 #include "menubar/move/AccessibilityInteractionPolicy.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
+#include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarMoveVerifier.h"
@@ -130,8 +131,61 @@ std::string applicationName(const std::string& bundleId) {
     return bundleId;
 }
 
-/// One move of the engine for a scanned icon; its answer (and the engine's reason, when it gives
-/// one) goes on the icon's placement.
+/// The move the Icon Panel asks the engine for to take an icon from the section it stands in to
+/// `to`; none when it stands there already.
+std::optional<MenuBarZoneMoveRequest> zoneMoveRequest(Zone from, Zone to) {
+    using R = MenuBarZoneMoveRequest;
+    switch (to) {
+        case Zone::visible:
+            return from == Zone::hidden         ? std::optional(R::hiddenToVisible)
+                   : from == Zone::alwaysHidden ? std::optional(R::alwaysHiddenToVisible)
+                                                : std::nullopt;
+        case Zone::hidden:
+            return from == Zone::visible        ? std::optional(R::visibleToHidden)
+                   : from == Zone::alwaysHidden ? std::optional(R::alwaysHiddenToHidden)
+                                                : std::nullopt;
+        case Zone::alwaysHidden:
+            return from == Zone::visible  ? std::optional(R::visibleToAlwaysHidden)
+                   : from == Zone::hidden ? std::optional(R::hiddenToAlwaysHidden)
+                                          : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+/// The zone move through the move queue once the move that is running (whoever asked for it)
+/// has ended; false when the engine did not start it.
+platform::Async<bool> zoneMoveAfterActiveMove(std::weak_ptr<MenuBarManager> weak, RunningApp app,
+                                              MenuBarZoneMoveRequest request) {
+    // A move of the program's own may start between the end of one move and the start of the
+    // next: the queue refuses then, and the import waits for that one too.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::shared_ptr<MenuBarManager> manager = weak.lock();
+        if (!manager)
+            co_return false;
+        if (platform::Task<bool> active = manager->activeMoveTask;
+            active.valid() && !active.isDone()) {
+            manager.reset();
+            bool earlier = co_await active;
+            (void)earlier;
+            continue;
+        }
+        std::optional<platform::Task<bool>> move =
+            co_await manager->moveQueueWorkflow().enqueueZoneMove(
+                app, request, MenuBarPhysicalMoveOrigin::explicitUserAction);
+        if (move) {
+            manager.reset();
+            bool moved = co_await *move;
+            co_return moved;
+        }
+        if (!manager->activeMoveTask.valid() || manager->activeMoveTask.isDone())
+            co_return false;
+    }
+    co_return false;
+}
+
+/// One move of the engine for a scanned icon, the one the Icon Panel asks for from the section
+/// the icon stands in; its answer (and the engine's reason, when it gives one) goes on the
+/// icon's placement. An icon that already stands there is not moved.
 platform::Async<void> placeScanned(Run& run, Service::ResolvedItem item, Zone zone) {
     Placement placement;
     placement.name = run.nameOf(item);
@@ -142,24 +196,24 @@ platform::Async<void> placeScanned(Run& run, Service::ResolvedItem item, Zone zo
     failures->clear();
     bool moved = false;
     if (std::shared_ptr<MenuBarManager> manager = run.manager.lock()) {
-        if (zone == Zone::alwaysHidden) {
-            MenuBarAlwaysHiddenIconMoveWorkflow::Request request;
-            request.bundleID = item.bundleId;
-            request.menuExtraId = item.menuExtraId;
-            request.statusItemIndex = item.statusItemIndex;
-            request.physicalMoveOrigin = MenuBarPhysicalMoveOrigin::explicitUserAction;
-            moved =
-                co_await manager->moveQueueWorkflow().moveAfterActiveMove(std::move(request), true);
-        } else {
-            MenuBarStandardIconMoveWorkflow::Request request;
-            request.bundleID = item.bundleId;
-            request.menuExtraId = item.menuExtraId;
-            request.statusItemIndex = item.statusItemIndex;
-            request.toHidden = zone == Zone::hidden;
-            request.clearAlwaysHiddenPinAfterMove = true;
-            request.physicalMoveOrigin = MenuBarPhysicalMoveOrigin::explicitUserAction;
-            moved = co_await manager->moveQueueWorkflow().moveAfterActiveMove(std::move(request));
-        }
+        RunningApp app;
+        app.bundleId = item.bundleId;
+        app.menuExtraIdentifier = item.menuExtraId;
+        app.statusItemIndex = item.statusItemIndex;
+        MenuBarFailedMoveRestore::Icon icon;
+        icon.bundleID = item.bundleId;
+        icon.menuExtraId = item.menuExtraId;
+        icon.statusItemIndex = item.statusItemIndex;
+        const std::optional<Zone> from = MenuBarFailedMoveRestore::zoneNow(*manager, icon);
+        manager.reset();
+        // A section that cannot be read now is left to the engine's own look: from Visible to
+        // Hidden, else from Hidden.
+        const std::optional<MenuBarZoneMoveRequest> request = zoneMoveRequest(
+            from.value_or(zone == Zone::hidden ? Zone::visible : Zone::hidden), zone);
+        if (!request)
+            moved = true;
+        else
+            moved = co_await zoneMoveAfterActiveMove(run.manager, std::move(app), *request);
     }
     placement.moveSucceeded = moved;
     if (!moved)

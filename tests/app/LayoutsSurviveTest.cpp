@@ -420,6 +420,28 @@ TEST_F(LayoutsSurviveTest, ARelaunchAfterAHideKeepsEverySection) {
                         "Display validation: replaced app-domain ordinal preferred positions"));
 }
 
+// The main icon stored left of the separator (a person's drop that landed there while the
+// program's own moves rearranged the bar): it stands left of the separator, out of sight while
+// hidden, and the order of our two items is broken. Only that order is mended: the main icon comes
+// back just right of the separator, which keeps its place, so every icon keeps its section and
+// nothing is reset to the launch-safe pair.
+TEST_F(LayoutsSurviveTest, AMainIconStoredLeftOfTheSeparatorComesBackRightOfItAndNoIconMoves) {
+    arranged(180, 400);
+    launch();
+    const auto sections = truth().sections();
+    program.quit();
+    arranged(450, 400);
+    launch(15);
+    MenuBarTruth t = truth();
+    ASSERT_TRUE(t.main && t.separator);
+    EXPECT_TRUE(t.main->onScreen);
+    EXPECT_GT(t.main->frame.minX(), t.separator->frame.maxX());
+    EXPECT_EQ(t.sections(), sections);
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), 400);
+    EXPECT_FALSE(logged("StatusBarPositionRecoveryStore", "Reset persistent status item state"));
+    EXPECT_EQ(watchHidden(3), "none");
+}
+
 // The pointer rests on the other display at launch; the start-up width check and the backups go
 // by the screen that carries the status items, so the external display's backup does not
 // rewrite the laptop's layout.
@@ -703,6 +725,55 @@ TEST_F(LayoutsSurviveTest, AnIconArrivingWhileAnotherFlickersLeavesNothingVisibl
     EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow",
                        "The camera housing covers status items or icons that should be in sight "
                        "- moving the separator right of it (icon-arrived:com.example.arrival)"));
+}
+
+// Applications launched while the program was not running pushed a Visible icon under the housing,
+// and as the program starts again its owner shows and hides it: read by the start-up's validation
+// while it is away, the bar looks clear of the housing, which covers the icon once it is back.
+// The program judges the housing again once the bar has been still: nothing Visible rests under
+// it, and the other icons keep their sections.
+TEST_F(LayoutsSurviveTest, AnIconFlickeringAsTheStartUpJudgesTheHousingIsJudgedOnceTheBarIsStill) {
+    arranged();
+    launch();
+    auto leftmostVisible = [&] {
+        std::optional<IconTruth> left;
+        for (const auto& icon : truth().icons)
+            if (icon.section == Section::visible && icon.onScreen &&
+                (!left || icon.frame.minX() < left->frame.minX()))
+                left = icon;
+        return left;
+    };
+    const double housingRight = truth().housing->maxX();
+    int n = 0;
+    for (; leftmostVisible() && leftmostVisible()->frame.minX() >= housingRight + 38 && n < 20;
+         ++n) {
+        launchArrival(n);
+        desktop.runFor(3);
+    }
+    ASSERT_TRUE(leftmostVisible());
+    const std::string covered = leftmostVisible()->name;
+    const platform::desktop::ItemId coveredItem = leftmostVisible()->id;
+    const auto before = truth().sections();
+    program.kill();
+    launchArrival(n);
+    desktop.runFor(1);
+    program.launch();
+    // Away and back every 0.2 s from 1 s to 3 s after the start: across the start-up's validation.
+    desktop.runFor(1);
+    desktop.desktop().flapVisibility(coveredItem, 10, platform::seconds(0.2));
+    desktop.runFor(15);
+    MenuBarTruth t = truth();
+    std::vector<std::string> visibleUnder;
+    for (const auto& icon : t.icons)
+        if (icon.section == Section::visible && icon.underHousing)
+            visibleUnder.push_back(icon.name);
+    EXPECT_EQ(visibleUnder, std::vector<std::string>{});
+    for (const auto& [icon, section] : t.sections()) {
+        if (icon != covered && before.contains(icon)) {
+            EXPECT_EQ(section, before.at(icon)) << icon;
+        }
+    }
+    EXPECT_EQ(watchHidden(3), "none");
 }
 
 // Icons launched next to the system items push the main icon left until it stands just right of

@@ -264,6 +264,21 @@ class ImportFilesTest : public MoveScenarioTest {
         }
     }
 
+    /// Icons the person put in Always Hidden leave it for the sections the file gives them, as
+    /// the Icon Panel's moves out of Always Hidden take them.
+    void iconsLeaveAlwaysHiddenWhereTheFileSays() {
+        start();
+        intoAlwaysHidden("com.example.daypeek.today");
+        intoAlwaysHidden("com.example.quicknote.menu");
+        const auto held = readMenuBar(*desktop.desktopPointer()).sections();
+        ASSERT_EQ(held.at("com.example.daypeek.today"), Section::alwaysHidden);
+        ASSERT_EQ(held.at("com.example.quicknote.menu"), Section::alwaysHidden);
+        openSettings();
+        const AlertContent alert = importBartender(file("bartender5-profiles.plist"));
+        EXPECT_EQ(alert.messageText, "Bartender Import Complete") << alert.informativeText;
+        expectPlaced(kBartender5);
+    }
+
     std::string chosen;
     std::function<std::size_t(const AlertContent&)> answer;
     std::vector<AlertContent> alerts;
@@ -324,6 +339,30 @@ TEST_F(FlatScreenImportTest, AnIconThatCouldNotBePlacedIsNamed) {
     Placements others = kBartender5;
     others.erase("com.example.daypeek.today");
     expectPlaced(others);
+}
+
+// On the notched laptop the icons left of and under the housing reach the sections the file gives
+// them by the move engine's road past it, and the result is the same as on a flat screen.
+TEST_F(NotchedLaptopImportTest, EveryIconOfTheFileGoesPastTheHousing) {
+    start();
+    openSettings();
+    for (const BartenderFile& f : kBartenderFiles) {
+        SCOPED_TRACE(f.name);
+        const AlertContent alert = importBartender(file(f.name));
+        EXPECT_EQ(alert.messageText, "Bartender Import Complete") << alert.informativeText;
+        expectPlaced(*f.placements);
+        EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    }
+}
+
+// An icon the person had put in Always Hidden goes where the file says too, on a flat screen and
+// past the housing.
+TEST_F(FlatScreenImportTest, IconsLeaveAlwaysHiddenWhereTheFileSays) {
+    iconsLeaveAlwaysHiddenWhereTheFileSays();
+}
+
+TEST_F(NotchedLaptopImportTest, IconsLeaveAlwaysHiddenWhereTheFileSays) {
+    iconsLeaveAlwaysHiddenWhereTheFileSays();
 }
 
 TEST_F(FlatScreenImportTest, AnIceFileAsksBeforeTheAlwaysHiddenSectionGoes) {

@@ -296,8 +296,10 @@ class Rig {
     std::optional<platform::desktop::ItemId> lastSeparator;
     /// The pins before the last relaunch or wake, judged once the bar is quiet again.
     std::optional<std::vector<std::string>> pinsToHold;
-    /// The icons (by name) the hide-all-other allow-list named when the rule was switched on.
-    std::set<std::string> allowListed;
+    /// Whether the hide-all-other allow-list named each icon on the bar (by name) when the rule
+    /// was switched on, and the list itself (for icons that came to the bar since).
+    std::map<std::string, bool> allowListed;
+    std::set<std::string> allowList;
     /// The rule was switched off while its enforcement was under way: what that enforcement did
     /// (the move it had begun, its put-back of the hidden state, the pins its move settled) is
     /// still the rule's doing until the bar is next judged quiet.
@@ -405,8 +407,10 @@ void Rig::sample() {
             if (invariant.when == When::whenQuiet)
                 if (auto violation = invariant.check(*this))
                     fail(invariant.name, *violation);
-        if (std::exchange(allowListEnding, false))
+        if (std::exchange(allowListEnding, false)) {
             allowListed.clear();
+            allowList.clear();
+        }
         if (auto screen = truth().screen)
             settledWidth = screen->width();
     }
@@ -940,6 +944,37 @@ std::string failedSave(Rig& rig, const std::vector<double>& a) {
 
 // ---- The move engine's requests ---------------------------------------------------------------
 
+/// The icon as the program names it, from the desktop's own record of it: its owner's bundle and
+/// its Accessibility identifier. A scan misses an icon whose owner does not answer, which the
+/// program still knows from its last look; an icon without an identifier has no such name.
+std::optional<RunningApp> namedAs(Rig& rig, const test::IconTruth& icon) {
+    if (icon.name.find('|') != std::string::npos)
+        return std::nullopt;
+    auto item = rig.world().statusItem(icon.id);
+    auto owner = item ? rig.world().process(item->owner) : std::nullopt;
+    if (!owner || !owner->bundleIdentifier)
+        return std::nullopt;
+    RunningApp app;
+    app.bundleId = *owner->bundleIdentifier;
+    app.menuExtraIdentifier = icon.name;
+    return app;
+}
+
+/// Whether the rule's allow-list names the icon: as the icons on the bar were named when the rule
+/// was switched on, or, for one that came to the bar since (its application launched again, or
+/// came back with a restart of the Mac), by the desktop's own name of it.
+bool isAllowListed(Rig& rig, const std::string& icon) {
+    if (auto judged = rig.allowListed.find(icon); judged != rig.allowListed.end())
+        return judged->second;
+    for (const auto& truth : rig.truth().icons) {
+        if (truth.name != icon)
+            continue;
+        auto app = namedAs(rig, truth);
+        return app && MenuBarHideAllOtherWorkflow::isAllowListed(*app, rig.allowList);
+    }
+    return false;
+}
+
 /// With hide-all-other on, the replay after a wake or recovery may put an icon where the rule
 /// wants it: an allow-listed one in Visible, any other out of it. That holds for the icon a person
 /// just moved too: an allow-listed icon found outside Visible belongs back in it, so a move out
@@ -948,7 +983,7 @@ bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
     auto m = rig.manager();
     if (!m || (!m->settings.peek().hideAllOtherMenuBarItems && !rig.allowListEnding))
         return false;
-    return rig.allowListed.contains(icon) == (section == Section::visible);
+    return isAllowListed(rig, icon) == (section == Section::visible);
 }
 
 /// What a fresh scan names the icons (as the browse views see them before they ask for a move).
@@ -1062,7 +1097,9 @@ std::vector<std::string> changedSections(
 /// arrangement); one reported failed, or none started, changes no section.
 /// Whether a camera-housing repair began or ended since the log held `mark` entries. It moves the
 /// separator right of the housing and hides the Visible icons the housing covered, saying so:
-/// the housing forced that change, not a move (the sections' check takes its arrangement).
+/// the housing forced that change, not a move (the sections' check takes its arrangement). One
+/// that gave up put back what its tries had hidden, which a reading taken during those tries
+/// sees as icons changing section.
 bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
     if (rig.housingRepairBeganSince(mark))
         return true;
@@ -1070,7 +1107,8 @@ bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
         std::min<std::uint64_t>(rig.logs->appendedCount() - mark, rig.logs->capacity()));
     for (const auto& entry : rig.logs->latest(fresh))
         if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
-            entry.composedMessage.starts_with("Moved the separator right of the camera"))
+            (entry.composedMessage.starts_with("Moved the separator right of the camera") ||
+             entry.composedMessage.starts_with("Could not clear the camera housing")))
             return true;
     return false;
 }
@@ -1113,7 +1151,7 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
     // while the program's moves run); one that did not changes nothing to wait on.
     if (!moved || !*moved)
         programsMovesEnded(rig);
-    const auto after = rig.truth().sections();
+    auto after = rig.truth().sections();
     const std::string what =
         fmt::format("{}a move of {} from {} to {}: {}", where.empty() ? "" : where + ": ",
                     icon.name, test::sectionName(from), test::sectionName(to),
@@ -1121,19 +1159,30 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
                     : *moved ? "moved"
                              : "failed");
     if (moved && *moved) {
-        auto landed = after.find(icon.name);
+        // The answer speaks of the moment the move ended, when that is known: the rule's replay
+        // may take the icon on at once, through the Hidden lane on its road past the camera
+        // housing; where it ends is the rule's, once its moves have ended.
+        auto sectionIn = [&](const std::map<std::string, Section>& sections) {
+            auto it = sections.find(icon.name);
+            return it == sections.end() ? std::nullopt : std::optional<Section>(it->second);
+        };
+        const bool shownAtEnd = atEnd && sectionIn(*atEnd) == to;
+        if (shownAtEnd && sectionIn(after) != to) {
+            programsMovesEnded(rig);
+            after = rig.truth().sections();
+        }
+        const std::optional<Section> landed = sectionIn(after);
         // The rule's replay may take it back at once (see `hideAllOtherPuts`).
-        const bool ruleTookItBack = landed != after.end() && landed->second != to &&
-                                    hideAllOtherPuts(rig, icon.name, landed->second);
-        if (!ruleTookItBack && (landed == after.end() || landed->second != to))
+        const bool ruleTookItBack =
+            landed && *landed != to && hideAllOtherPuts(rig, icon.name, *landed);
+        if (!shownAtEnd && !ruleTookItBack && landed != to)
             rig.fail("a move reported successful puts the icon in the section asked",
-                     fmt::format(
-                         "{}, but the desktop shows it in {}", what,
-                         landed == after.end() ? "no section" : test::sectionName(landed->second)));
+                     fmt::format("{}, but the desktop shows it in {}", what,
+                                 landed ? test::sectionName(*landed) : "no section"));
         else if (!ruleTookItBack)
             ++rig.figures.movesVerified;
         // The person's new arrangement: this icon where it was asked to go.
-        rig.expected[icon.name] = ruleTookItBack ? landed->second : to;
+        rig.expected[icon.name] = ruleTookItBack ? *landed : to;
     } else if (auto changed = changedSections(before, after,
                                               [&](auto& name, Section section) {
                                                   // A move that never started (the engine
@@ -1282,11 +1331,12 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
                     test::sectionName(source.section), started ? "" : ": not started");
     // A reorder stays within its section: no icon changes section (but where the hide-all-other
     // replay puts one meanwhile, as after a zone move, or where a camera-housing repair that
-    // began meanwhile hid what the housing covered: the sections' check judges that one).
+    // began or gave up meanwhile hid what the housing covered or put it back: the sections' check
+    // judges that one).
     if (auto changed = changedSections(
             before, rig.truth().sections(),
             [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
-        !changed.empty() && !rig.housingRepairBeganSince(logMark))
+        !changed.empty() && !housingRepairRanSince(rig, logMark))
         rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
     else if (started)
         ++rig.figures.movesVerified;
@@ -1373,22 +1423,6 @@ std::string pinOrUnpin(Rig& rig, const std::vector<double>& a) {
 }
 
 /// The person switches hide-all-other on (the Visible icons become its allow-list) or off.
-/// The icon as the program names it, from the desktop's own record of it: its owner's bundle and
-/// its Accessibility identifier. A scan misses an icon whose owner does not answer, which the
-/// program still knows from its last look; an icon without an identifier has no such name.
-std::optional<RunningApp> namedAs(Rig& rig, const test::IconTruth& icon) {
-    if (icon.name.find('|') != std::string::npos)
-        return std::nullopt;
-    auto item = rig.world().statusItem(icon.id);
-    auto owner = item ? rig.world().process(item->owner) : std::nullopt;
-    if (!owner || !owner->bundleIdentifier)
-        return std::nullopt;
-    RunningApp app;
-    app.bundleId = *owner->bundleIdentifier;
-    app.menuExtraIdentifier = icon.name;
-    return app;
-}
-
 std::string hideAllOther(Rig& rig, const std::vector<double>&) {
     if (!rig.running())
         return "";
@@ -1405,7 +1439,7 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
         for (const auto& [icon, section] : rig.truth().sections()) {
             auto it = rig.expected.find(icon);
             if (it != rig.expected.end() && it->second != section &&
-                rig.allowListed.contains(icon) == (section == Section::visible))
+                isAllowListed(rig, icon) == (section == Section::visible))
                 it->second = section;
         }
         return "hide-all-other off";
@@ -1420,14 +1454,15 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
         return "hide-all-other on";
     const auto& ids = rig.manager()->settings.peek().hideAllOtherVisibleItemIds;
     const std::set<std::string> allowList(ids.begin(), ids.end());
+    rig.allowList = allowList;
     rig.allowListed.clear();
     const auto positions = scan(rig);
     for (const auto& icon : rig.truth().icons) {
         auto app = scannedAs(positions, icon);
         if (!app)
             app = namedAs(rig, icon);
-        if (app && MenuBarHideAllOtherWorkflow::isAllowListed(*app, allowList))
-            rig.allowListed.insert(icon.name);
+        rig.allowListed[icon.name] =
+            app && MenuBarHideAllOtherWorkflow::isAllowListed(*app, allowList);
     }
     rig.disturbed();
     return fmt::format("hide-all-other on ({} allow-listed)", allowList.size());

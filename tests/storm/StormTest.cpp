@@ -142,6 +142,16 @@ const Row kRows[] = {
     // thread ended with the process, its mouse-up unposted, and the icon followed the pointer
     // right of the separator, in sight, while the started program kept it Hidden (step 858).
     foundRow("AQuitDuringTheProgramsDragLetsGoOfTheIcon", Storm::moves, 20240104, 862),
+    // Two applications launched one after the other crowd the housing: the first arrival's
+    // repair tried to move the separator right of it, each try hiding what the housing covered
+    // (Spotlight, Wi-Fi, LegacyTray), then gave up and put them back while a reorder waited for
+    // our items. The storm blamed the reorder for the put-back (step 850); the second arrival's
+    // repair then moved the separator, saying so.
+    {"AHousingRepairThatGivesUpPutsBackWhatItsTriesHid",
+     {},
+     {"a reorder of com.apple.menuextra.textinput", "not started"},
+     {},
+     SeedSteps{Storm::moves, 11054275, 850, true}},
 
     // ---- Found by the fixed seeds of the move storm.
     // A display attached, then a move whose owner hangs: the main loop waited out its

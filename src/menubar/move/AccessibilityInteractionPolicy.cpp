@@ -218,6 +218,11 @@ bool AccessibilityInteractionPolicy::isUnderCameraHousing(
     return span && x > span->first && x < span->second;
 }
 
+std::optional<std::pair<double, double>> AccessibilityInteractionPolicy::cameraHousingSpan(
+    double x, const std::optional<Rect>& reference, const std::vector<ScreenGeometry>& screens) {
+    return housingSpan(x, reference, screens);
+}
+
 AccessibilityInteractionPolicy::HousingStand AccessibilityInteractionPolicy::housingStand(
     const std::optional<Rect>& reference, const std::vector<ScreenGeometry>& screens,
     const Rect& iconFrame) {

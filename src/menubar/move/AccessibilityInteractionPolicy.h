@@ -13,6 +13,7 @@
 // others take the screens explicitly (tests, callers that already hold them). Any thread.
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/geometry/Geometry.h"
@@ -96,6 +97,12 @@ class AccessibilityInteractionPolicy {
     static HousingStand housingStand(const std::optional<platform::Rect>& reference,
                                      const std::vector<ScreenGeometry>& screens,
                                      const platform::Rect& iconFrame);
+
+    /// The camera housing's left and right ends (either convention's x) on the screen
+    /// `reference` names (else the screen under `x`); none on a screen without one.
+    static std::optional<std::pair<double, double>> cameraHousingSpan(
+        double x, const std::optional<platform::Rect>& reference,
+        const std::vector<ScreenGeometry>& screens);
 
     /// Whether an icon spanning `width` points from `minX` is (in part) under the camera housing
     /// of the screen `reference` names (else the screen whose band holds its centre): the bar

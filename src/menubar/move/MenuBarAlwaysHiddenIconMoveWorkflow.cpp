@@ -262,7 +262,7 @@ platform::Async<bool> dragAndSettle(MenuBarManager& manager, AlwaysHiddenMove& m
     before.hop = hiddenLaneHop(workflow, mv, context);
     if (!platform::isCancelled()) {
         MenuBarHousingRoad::Road road =
-            co_await MenuBarHousingRoad::clear(before.hop, target == Zone::visible);
+            co_await MenuBarHousingRoad::clear(manager, before.hop, target == Zone::visible);
         before.road = road;
         if (road.crossedCenterX) {
             mv.request.preferredCenterX = road.crossedCenterX;

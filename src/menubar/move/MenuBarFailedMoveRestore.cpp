@@ -141,7 +141,10 @@ platform::Async<MenuBarFailedMoveRestore::Sections> MenuBarFailedMoveRestore::se
 std::vector<MenuBarFailedMoveRestore::Sections::Entry> MenuBarFailedMoveRestore::carriedIcons(
     const Sections& before, const Sections& after, const std::string& movedBundleID) {
     std::vector<Sections::Entry> carried;
-    if (!before.read || !after.read || !onlyOurPresses(before, after))
+    // A move whose drags pressed nothing carried nothing: an icon read in another section then
+    // moved for another reason (a launch, a spacer added), or was read while the bar slid.
+    if (!before.read || !after.read || after.pressesPosted == before.pressesPosted ||
+        !onlyOurPresses(before, after))
         return carried;
     for (const auto& [key, was] : before.icons) {
         auto now = after.icons.find(key);

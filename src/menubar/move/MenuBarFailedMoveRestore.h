@@ -79,10 +79,10 @@ class MenuBarFailedMoveRestore {
 
     /// Which icons of `before` stand in another section in `after` and were carried by the
     /// move of `moved`: known by an exact identity in both readings, not of the moved icon's
-    /// owner, and only while every Command press in between was one of our drags (a person's
-    /// drag moves icons, or our separators, where the person wants them). The moves of pins and
-    /// of the hide-all-other rule wait in the move queue behind this move, so they cannot be
-    /// among them.
+    /// owner, and only when our drags pressed in between and every Command press was one of
+    /// theirs (a person's drag moves icons, or our separators, where the person wants them). The
+    /// moves of pins and of the hide-all-other rule wait in the move queue behind this move, so
+    /// they cannot be among them.
     static std::vector<Sections::Entry> carriedIcons(const Sections& before, const Sections& after,
                                                      const std::string& movedBundleID);
 

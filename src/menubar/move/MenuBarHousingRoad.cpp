@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/RunningApp.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "platform/foundation/Logger.h"
 
 namespace tovelin {
@@ -50,6 +53,127 @@ MenuBarHousingRoad::Road closed(const MenuBarHousingRoad::IconMove& hop, bool un
     return {Outcome::closed, startFrame, std::nullopt};
 }
 
+/// Where the road's drag left the icon: across when it stands clear of the housing, else the
+/// road is closed (a drag that moved it on its side of the housing still changed its place).
+MenuBarHousingRoad::Road crossing(const MenuBarHousingRoad::IconMove& hop,
+                                  const platform::Rect& start, std::optional<platform::Rect> now,
+                                  bool underHousing) {
+    if (!now || standOf(hop, *now) != Policy::HousingStand::clear) {
+        MenuBarHousingRoad::Road road = closed(hop, underHousing, start);
+        if (now && std::abs(now->minX() - start.minX()) > 1)
+            road.crossedCenterX = now->midX();
+        return road;
+    }
+    return {Outcome::crossed, start, now->midX()};
+}
+
+/// Whether the icon at `frame` would stand clear of the housing at the Hidden lane's right end,
+/// next to the separator: the road is open only where a drag to Visible may start from there.
+bool laneEndIsClear(const MenuBarHousingRoad::IconMove& hop, const platform::Rect& frame) {
+    const platform::Rect landing{hop.separatorX - kItemGap - frame.width(), frame.minY(),
+                                 frame.width(), frame.height()};
+    return standOf(hop, landing) == Policy::HousingStand::clear;
+}
+
+/// The road's drag, for an icon at `frame` wholly left of the housing: into the Hidden lane, to
+/// its right end next to the separator. False, with nothing dragged, when even there the icon
+/// would not stand clear of the housing.
+platform::Async<bool> dragToTheLaneEnd(MenuBarHousingRoad::IconMove hop, platform::Rect frame,
+                                       bool slid) {
+    if (!laneEndIsClear(hop, frame))
+        co_return false;
+    kLog.info(
+        "Icon at x=%{public}f stands left of the camera housing%{public}s; taking it through the "
+        "Hidden lane first",
+        frame.minX(), slid ? " (slid out from under it)" : "");
+    hop.toHidden = true;
+    // Let go in the gap by the separator: right of the centre of the icon beside it, whatever its
+    // width, so that the icon lands next to the separator and nowhere further left.
+    hop.dropX = hop.separatorX - kItemGap / 2;
+    bool dragged = co_await drag(hop);
+    // A drag that never took the icon along (ignored at its tap, or let go by the watchdog)
+    // gets one retry at the session tap, as every drag of a move does.
+    if (!dragged && !platform::isCancelled() && standsAt(hop, frame)) {
+        kLog.info(
+            "The drag past the camera housing left the icon where it stood; retrying at the "
+            "session tap");
+        hop.tap = AccessibilityMenuBarDragService::Tap::session;
+        bool retried = co_await drag(hop);
+        (void)retried;  // where it stands now decides
+    }
+    co_return true;
+}
+
+/// The icon's frame once it stops sliding (at most a second, read every 0.05 s).
+platform::Async<std::optional<platform::Rect>> settledFrameOf(MenuBarHousingRoad::IconMove icon) {
+    std::optional<platform::Rect> last = frameOf(icon);
+    for (int slice = 0; slice < 20; ++slice) {
+        bool slept = co_await platform::sleep(platform::seconds(0.05));
+        (void)slept;
+        std::optional<platform::Rect> now = frameOf(icon);
+        if (now == last)
+            break;
+        last = now;
+    }
+    co_return last;
+}
+
+/// How far every icon left of the separator must slide left for the icon at `frame` to stand
+/// wholly left of the housing; none when it stands right of the separator, which nothing of ours
+/// can shift.
+std::optional<double> slideOutDistance(const MenuBarHousingRoad::IconMove& hop,
+                                       const platform::Rect& frame) {
+    if (frame.maxX() > hop.separatorX + 1)
+        return std::nullopt;
+    const auto span =
+        Policy::cameraHousingSpan(frame.midX(), hop.screenFrame, ScreenSnapshot::current().screens);
+    if (!span)
+        return std::nullopt;
+    return std::ceil(frame.maxX() - span->first) + 1;
+}
+
+/// An icon under the housing, left of our separator: the separator, lengthened for a moment,
+/// slides it out to the left of the housing, the road's drag takes it to the Hidden lane's right
+/// end, and the separator's length comes back, which brings the icon right of the housing.
+platform::Async<MenuBarHousingRoad::Road> slideOutFromUnder(MenuBarManager& manager,
+                                                            MenuBarHousingRoad::IconMove hop,
+                                                            platform::Rect frame) {
+    const std::optional<double> slide = slideOutDistance(hop, frame);
+    const DelimiterItem* live = manager.hidingService->delimiterItem();
+    if (!slide || !live)
+        co_return closed(hop, true, frame);
+    MenuBarHousingRoad::IconMove slid = hop;
+    slid.preferredCenterX = frame.midX() - *slide;
+    slid.separatorX -= *slide;
+    if (slid.visibleBoundaryX)
+        *slid.visibleBoundaryX -= *slide;
+    // The lane's right end slides with it: where it would then stand under the housing too, the
+    // road's drag could not let go clear of it, and the separator keeps its length.
+    if (!laneEndIsClear(slid, frame))
+        co_return closed(hop, true, frame);
+    const DelimiterItem separator = *live;
+    const double length = separator.length();
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    kLog.info(
+        "Icon at x=%{public}f stands under the camera housing; lengthening the separator by "
+        "%{public}f to slide it out",
+        frame.minX(), *slide);
+    separator.setLength(length + *slide);
+    std::optional<platform::Rect> out = co_await settledFrameOf(slid);
+    if (out && standOf(slid, *out) == Policy::HousingStand::leftOf && !platform::isCancelled()) {
+        const bool dragged = co_await dragToTheLaneEnd(slid, *out, true);
+        (void)dragged;  // where it stands now decides
+    }
+    separator.setLength(length);
+    hop.preferredCenterX.reset();
+    std::optional<platform::Rect> now = co_await settledFrameOf(hop);
+    // A drop re-keys our items' slots: the follower measured them while the separator was long.
+    if (std::shared_ptr<MenuBarManager> owner = weak.lock();
+        owner && now && std::abs(now->minX() - frame.minX()) > 1)
+        owner->statusItemSetupWorkflow().positionFollower.followSlotsOnceSettled();
+    co_return crossing(hop, frame, now, true);
+}
+
 }  // namespace
 
 std::string MenuBarHousingRoad::closedReason(const std::string& icon, bool underHousing) {
@@ -60,7 +184,8 @@ std::string MenuBarHousingRoad::closedReason(const std::string& icon, bool under
            "section's place right of the housing, where a move to Visible must start";
 }
 
-platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(IconMove hop, bool toVisible) {
+platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(MenuBarManager& manager,
+                                                                    IconMove hop, bool toVisible) {
     std::optional<platform::Rect> frame = frameOf(hop);
     // Without a frame the drag's own lookup fails and says why.
     if (!frame)
@@ -68,48 +193,20 @@ platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(IconMove hop
     switch (standOf(hop, *frame)) {
         case Policy::HousingStand::clear:
             co_return Road{};
-        case Policy::HousingStand::under:
-            co_return closed(hop, true, frame);
+        case Policy::HousingStand::under: {
+            Road road = co_await slideOutFromUnder(manager, std::move(hop), *frame);
+            co_return road;
+        }
         case Policy::HousingStand::leftOf:
             if (!toVisible)
                 co_return Road{};
             break;
     }
-    // Where the icon would stand at the Hidden lane's right end, next to the separator: the road
-    // is open only where a drag to Visible may start from there.
-    const platform::Rect landing{hop.separatorX - kItemGap - frame->width(), frame->minY(),
-                                 frame->width(), frame->height()};
-    if (standOf(hop, landing) != Policy::HousingStand::clear)
+    const bool dropped = co_await dragToTheLaneEnd(hop, *frame, false);
+    if (!dropped)
         co_return closed(hop, false, frame);
-    kLog.info(
-        "Icon at x=%{public}f stands left of the camera housing; taking it through the Hidden "
-        "lane first",
-        frame->minX());
-    hop.toHidden = true;
-    // Let go in the gap by the separator: right of the centre of the icon beside it, whatever its
-    // width, so that the icon lands next to the separator and nowhere further left.
-    hop.dropX = hop.separatorX - kItemGap / 2;
-    bool dragged = co_await drag(hop);
-    // A drag that never took the icon along (ignored at its tap, or let go by the watchdog)
-    // gets one retry at the session tap, as every drag of a move does.
-    if (!dragged && !platform::isCancelled() && standsAt(hop, *frame)) {
-        kLog.info(
-            "The drag past the camera housing left the icon where it stood; retrying at the "
-            "session tap");
-        hop.tap = AccessibilityMenuBarDragService::Tap::session;
-        bool retried = co_await drag(hop);
-        (void)retried;  // where it stands now decides
-    }
     hop.preferredCenterX.reset();
-    std::optional<platform::Rect> now = frameOf(hop);
-    if (!now || standOf(hop, *now) != Policy::HousingStand::clear) {
-        Road road = closed(hop, false, frame);
-        // A drag that moved it on its side of the housing still changed its place.
-        if (now && std::abs(now->minX() - frame->minX()) > 1)
-            road.crossedCenterX = now->midX();
-        co_return road;
-    }
-    co_return Road{Outcome::crossed, frame, now->midX()};
+    co_return crossing(hop, *frame, frameOf(hop), false);
 }
 
 platform::Async<void> MenuBarHousingRoad::goBack(IconMove hop, const Road& road, Lane lane,

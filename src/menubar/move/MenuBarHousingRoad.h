@@ -4,14 +4,21 @@
 // left of it — in Hidden, or in Always Hidden while every section is shown — cannot reach Visible
 // in one drag. Its road runs through the Hidden lane: a first drag, which may start wherever the
 // icon is in sight, lets go at the lane's right end next to the separator, clear of the housing;
-// the drag to Visible then starts from there. An icon the housing covers takes no road: the menu
-// bar lets no drag pick it up there, whichever section it is asked to go to. Where the road is
-// closed the move fails, with a reason that names the icon and the housing (kept in the failure
-// store for the script commands that explain a failed move); a move that crossed and then failed
-// takes the icon back to where it stood.
+// the drag to Visible then starts from there. The menu bar lets no drag pick up an icon the
+// housing covers, whichever section it is asked to go to: one that stands left of our separator
+// (in Hidden, or in Always Hidden while every section is shown) is first slid out from under it
+// by lengthening the separator, which moves every icon left of it by the same distance and
+// changes no icon's order or section; the road's drag then takes it to the Hidden lane's right
+// end, and the separator gets its length back before the move's own drag. Our own items' stored
+// positions are followed once it has (a distance measured meanwhile is no slot of theirs). An
+// icon under the housing right of the separator stays stuck. Where the road is closed the move
+// fails, with a reason that names the icon and the housing (kept in the failure store for the
+// script commands that explain a failed move); a move that crossed and then failed takes the
+// icon back into the section it stood in.
 //
 // Used by the standard move and the Always Hidden moves, inside the one move task with every
-// section shown. Main thread; the drags run in the drag service, which the task awaits.
+// section shown (no hide runs meanwhile: it waits for the move). Main thread; the drags run in
+// the drag service, which the task awaits.
 #include <optional>
 #include <string>
 
@@ -20,6 +27,8 @@
 #include "platform/runtime/Task.h"
 
 namespace tovelin {
+
+class MenuBarManager;
 
 class MenuBarHousingRoad {
   public:
@@ -44,11 +53,12 @@ class MenuBarHousingRoad {
     };
 
     /// Clears the housing for a drag of the icon `hop` names: to Visible (`toVisible`), or to
-    /// any other section, where only an icon under the housing is stuck. `hop` is the drag the
-    /// road takes when it must: its lane (hidden, or hiddenFromAlwaysHidden for an icon in Always
-    /// Hidden), the separator's left edge as `separatorX`, the lane's left edge (the always-hidden
-    /// boundary) as `visibleBoundaryX`, and the icon, pointer, screen and origin of the move.
-    static platform::Async<Road> clear(IconMove hop, bool toVisible);
+    /// any other section, where only an icon under the housing needs the road. `hop` is the drag
+    /// the road takes when it must: its lane (hidden, or hiddenFromAlwaysHidden for an icon in
+    /// Always Hidden), the separator's left edge as `separatorX`, the lane's left edge (the
+    /// always-hidden boundary) as `visibleBoundaryX`, and the icon, pointer, screen and origin of
+    /// the move.
+    static platform::Async<Road> clear(MenuBarManager& manager, IconMove hop, bool toVisible);
 
     /// After a move that crossed and then failed: one drag takes the icon back to where it stood
     /// (`lane` and `separatorX` name the section it stood in: hidden with the separator's left

@@ -58,7 +58,7 @@ platform::Async<void> crossBackToVisible(MenuBarManager& manager, const Before& 
         hop.separatorX = *edge;
         hop.visibleBoundaryX = resolver.alwaysHiddenBoundaryForHiddenTarget(*edge, std::nullopt);
     }
-    MenuBarHousingRoad::Road road = co_await MenuBarHousingRoad::clear(hop, true);
+    MenuBarHousingRoad::Road road = co_await MenuBarHousingRoad::clear(manager, hop, true);
     (void)road;  // where the icon stands now decides the way back
 }
 

@@ -251,8 +251,8 @@ AccessibilityMenuBarDragService::IconMove hiddenLaneHop(MenuBarManager& manager,
 /// landed.
 platform::Async<MenuBarHousingRoad::Road> crossTheHousing(MenuBarManager& manager,
                                                           StandardMove& mv) {
-    MenuBarHousingRoad::Road road =
-        co_await MenuBarHousingRoad::clear(hiddenLaneHop(manager, mv), !mv.request.toHidden);
+    MenuBarHousingRoad::Road road = co_await MenuBarHousingRoad::clear(
+        manager, hiddenLaneHop(manager, mv), !mv.request.toHidden);
     if (road.outcome != MenuBarHousingRoad::Outcome::clear)
         step("housing-road");
     if (road.crossedCenterX) {

@@ -328,6 +328,12 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
                 co_return;
             last = manager->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
         }
+        // A few reads of a bar that may still move: an icon its owner hides for a moment and
+        // shows again (or one still sliding to its slot) may have been away from under the
+        // housing just then, and nothing else judges it once it is back. Judged again once the
+        // bar has stood still for a second.
+        manager->statusItemRecoveryWorkflow().scheduleHousingCheck(
+            validationReason("position-validation-", context));
         MenuBarStatusItemRecoveryWorkflow& healthy = manager->statusItemRecoveryWorkflow();
         // The layout is judged sound on the screen that carries the items now (a display that
         // went or came while we ran moved them there): their stored positions order them on
@@ -528,6 +534,10 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
     // right of it), and so would a fresh seed of the always-hidden separator over a usable
     // position of its own. Only where nothing usable is stored, or the width really changed,
     // does a recovery start from the safe baseline.
+    // A main icon stored left of the separator (a person's drop that landed there while the bar
+    // moved under it) breaks only the order of our two items, not the arrangement: the separator
+    // bounds the sections.
+    StatusBarController::restoreStoredOrder();
     const bool layoutHolds = StatusBarController::storedLayoutHolds(screen);
     bool seedAlwaysHidden =
         manager.isAlwaysHiddenSectionAvailable() &&

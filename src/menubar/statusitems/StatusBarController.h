@@ -336,6 +336,11 @@ class StatusBarController {
     /// finds them holding replays them; only where they do not may it start from a safe
     /// baseline, since a reset or a re-anchoring carries icons between sections.
     static bool storedLayoutHolds(const std::optional<Screen>& screen);
+    /// Where the main icon's stored position lies left of the separator's (both distances in
+    /// points), stores it just right of the separator instead and says so: the separator alone
+    /// bounds the sections, so the order of our two items comes back without any icon changing
+    /// its section. Whether it had to.
+    static bool restoreStoredOrder();
     /// Where a new always-hidden separator is seeded, leftwards from the right end of the menu
     /// bar: left of every icon (`kFarLeftSeed`), on every screen, so that no icon changes section
     /// when it appears; an icon goes into Always Hidden only by a move or a drag of its own. (A

@@ -269,6 +269,20 @@ bool StatusBarController::storedLayoutHolds(const std::optional<Screen>& screen)
     return !resolved || fitsWidth(*main, *separator, widthOf(*resolved));
 }
 
+bool StatusBarController::restoreStoredOrder() {
+    const std::optional<double> main = storedPosition(mainAutosaveName());
+    const std::optional<double> separator = storedPosition(separatorAutosaveName());
+    if (!main || !separator || !isPixelPosition(*main) || !isPixelPosition(*separator) ||
+        *main < *separator || !isPixelPosition(*separator - 1))
+        return false;
+    setPreferredPosition(*separator - 1, mainAutosaveName());
+    kRecoveryLog.error(
+        "The main icon was stored left of the separator: it goes back just right of it "
+        "(main=%{public}f -> %{public}f, separator=%{public}f)",
+        *main, *separator - 1, *separator);
+    return true;
+}
+
 double StatusBarController::alwaysHiddenSeparatorSeedPosition(const std::optional<Screen>& screen) {
     (void)screen;  // left of every icon on any screen
     return kFarLeftSeed;

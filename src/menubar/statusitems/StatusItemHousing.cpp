@@ -443,6 +443,11 @@ namespace {
 platform::Async<void> judgeHousingAfterChange(std::weak_ptr<MenuBarManager> weak,
                                               std::uint64_t generation, std::string reason) {
     (void)co_await platform::sleep(platform::seconds(1));
+    // A screen without a housing has nothing to judge: the bar is not watched for it.
+    if (auto manager = weak.lock();
+        !manager || !housingOf(manager->statusItemScreenResolver().resolveScreen(
+                        manager->mainStatusItem(), manager->separatorItem())))
+        co_return;
     co_await awaitBarSettled(weak, kQuietReads, kQuietReads * 10);
     for (int waited = 0; waited < 60; ++waited) {
         auto manager = weak.lock();

@@ -133,7 +133,7 @@ TEST_F(AlwaysHiddenSectionTest, SwitchedOnAgainTakesNoIconAlongWhateverWasKept) 
 }
 
 // A script's move into Always Hidden on a fresh install switches the section on and moves the
-// icon asked, and only it; an icon under the housing cannot move, and the answer says why.
+// icon asked, and only it; an icon under the housing too, slid out from under it first.
 TEST_F(AlwaysHiddenSectionTest, AScriptsFirstMoveIntoAlwaysHiddenMovesOnlyTheIconAsked) {
     start();
     Sections expected = sections();
@@ -145,9 +145,8 @@ TEST_F(AlwaysHiddenSectionTest, AScriptsFirstMoveIntoAlwaysHiddenMovesOnlyTheIco
     expected[kDayPeek] = Section::alwaysHidden;
     EXPECT_EQ(sections(), expected);
 
-    const std::string answer = script("move icon to always hidden", kSnapIt);
-    EXPECT_THAT(answer, ::testing::HasSubstr("stands under the camera housing"));
-    EXPECT_THAT(answer, ::testing::HasSubstr(app(kSnapIt).uniqueId()));
+    EXPECT_EQ(script("move icon to always hidden", kSnapIt), "true");
+    expected[kSnapIt] = Section::alwaysHidden;
     EXPECT_EQ(sections(), expected);
 }
 

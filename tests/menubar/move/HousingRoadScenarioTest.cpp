@@ -1,8 +1,10 @@
 // Moves to Visible of icons that the camera housing stands in the way of, on the default notched
 // laptop with every icon hidden: a drag to Visible may only start right of the housing, so an icon
-// left of it takes the road through the Hidden lane, and one under it cannot move at all. Each
-// move is judged on the desktop: the icon where it was asked to go (or, failed, with a reason that
-// names it and the housing) and every other icon in the section it stood in.
+// left of it takes the road through the Hidden lane, and one under it, which no drag can pick up
+// there, first slides out from under it. Each move is judged on the desktop: the icon where it was
+// asked to go (or, failed, with a reason that names it and the housing) and every other icon in
+// the section it stood in, then and after a relaunch (what the slide measured of our own items is
+// no slot of theirs).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -103,14 +105,17 @@ TEST_P(HousingRoadTest, ReachesVisibleOrSaysWhyNamingTheIconAndTheHousing) {
     }
     expectHiddenZoneOffScreen("after the move");
     EXPECT_EQ(input->cursorHideBalance(), 0);
+    expected["com.example.dropsync.status"] = Section::hidden;
+    relaunch();
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), expected) << "after a relaunch";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Icons, HousingRoadTest,
     ::testing::Values(RoadCase{"HiddenLeftOfTheHousing", false, kDayPeek, true},
-                      RoadCase{"HiddenUnderTheHousing", false, kSnapIt, false},
+                      RoadCase{"HiddenUnderTheHousing", false, kSnapIt, true},
                       RoadCase{"AlwaysHiddenLeftOfTheHousing", true, kDayPeek, true},
-                      RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, false},
+                      RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, true},
                       RoadCase{"AlwaysHiddenLeftOfTheHousingWhoseRoadStalls", true, kDayPeek, true,
                                8}),
     [](const auto& info) { return std::string(info.param.name); });

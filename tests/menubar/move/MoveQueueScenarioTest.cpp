@@ -13,6 +13,7 @@
 #include "menubar/statusitems/HidingService.h"
 #include "platform/runtime/Threads.h"
 #include "settings/PersistenceService.h"
+#include "support/DesktopTruth.h"
 
 namespace tovelin::test {
 namespace {
@@ -192,20 +193,23 @@ TEST_F(MoveQueueScenarioTest, TheAlwaysHiddenSeparatorIsAwaitedInBothForms) {
     EXPECT_TRUE(queue.waitForAlwaysHiddenSeparator("moveIconAlwaysHidden", true, 12));
 }
 
-// A move to Visible of an icon under the camera housing has no drag that can pick it up: refused
-// before any drag, with the reason kept (once) for the script commands.
-TEST_F(MoveQueueScenarioTest, ANotchUnsafeDragStartIsRefusedAndItsReasonKept) {
+// A move to Visible of the widest icon under the camera housing: our separator, lengthened for a
+// moment, slides it out from under the housing, and every drag picks up that icon alone, so no
+// other icon changes section; the separator is back at its length and no reason is left behind.
+TEST_F(MoveQueueScenarioTest, AnIconUnderTheHousingSlidesOutAndOnlyItMoves) {
     start();
-    EXPECT_EQ(moveStandard("com.example.focustimer.timer", false), false);
-    auto reason = AccessibilityMenuBarMoveFailureStore::shared()->consume();
-    ASSERT_TRUE(reason);
-    EXPECT_EQ(*reason,
-              "com.example.focustimer::axid:com.example.focustimer.timer stands under the camera "
-              "housing, where no drag can pick it up");
+    auto expected = readMenuBar(desktop.desktop()).sections();
+    ASSERT_EQ(expected.at("com.example.focustimer.timer"), Section::hidden);
+    EXPECT_EQ(moveStandard("com.example.focustimer.timer", false), true);
+    desktop.runFor(1);
+    expected["com.example.focustimer.timer"] = Section::visible;
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), expected);
+    ASSERT_FALSE(drops().empty());
+    for (const auto& drop : drops())
+        EXPECT_EQ(drop.item, item("com.example.focustimer.timer"));
     EXPECT_FALSE(AccessibilityMenuBarMoveFailureStore::shared()->consume());
-    EXPECT_TRUE(drops().empty());
-    EXPECT_EQ(zoneName(desktopZone("com.example.focustimer.timer")), "hidden");
     EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_EQ(manager->hidingService->delimiterItem()->length(), HidingService::kHiddenLength);
 }
 
 }  // namespace

@@ -447,8 +447,8 @@ struct Reading {
 };
 
 // Only an icon the move's own drags carried into another section is taken back: known by an
-// exact identity in both readings, not of the moved icon's owner, and with no Command press in
-// between that was not the move's own.
+// exact identity in both readings, not of the moved icon's owner, and with a press of the move's
+// own and no Command press in between that was not.
 TEST(FailedMoveRestoreRulesTest, WhichOtherIconsAreTakenBack) {
     const Reading before{{{"a", "a.one", std::nullopt, Zone::hidden},
                           {"b", std::nullopt, 0, Zone::hidden},
@@ -478,6 +478,8 @@ TEST(FailedMoveRestoreRulesTest, WhichOtherIconsAreTakenBack) {
               (std::vector<std::string>{aBack, bBack}));
     // A press that was not the move's (the person's drag) leaves every icon where it stands.
     EXPECT_TRUE(carried(everyIconIn(Zone::visible, 3, 2), before).empty());
+    // The move's drags pressed nothing (no on-screen frame to press): it carried nothing.
+    EXPECT_TRUE(carried(everyIconIn(Zone::visible, 0, 0), before).empty());
     // Nobody watched the presses: nothing is taken back.
     Reading unwatched = everyIconIn(Zone::visible, 2, 2);
     unwatched.pressesSeen.reset();
