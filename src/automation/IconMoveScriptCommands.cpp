@@ -105,11 +105,21 @@ std::optional<std::string> hideShowIdentifier(TovelinScriptCommand& command) {
     return identifier;
 }
 
-/// The answer of the move of `app`; a failed one carries the reason its move gave for that icon
-/// (a move of the program's own may have started since and cleared the last step's word).
-MoveOutcome fromMoveResult(const ScriptTaskResult& result, const RunningApp& app) {
-    if (!result.value)
+/// The answer of the move of `app` into `target`; a failed one carries the reason its move gave
+/// for that icon (a move of the program's own may have started since and cleared the last step's
+/// word).
+MoveOutcome fromMoveResult(const ScriptTaskResult& result, const RunningApp& app,
+                           ScriptIconZone target) {
+    if (!result.value) {
+        // The deadline cancelled the move after its drop had landed: the icon stands where it was
+        // asked, and an Always Hidden one is made to stick as the move would have made it.
+        if (result.moveEnded && standsInZoneNow(app, target)) {
+            if (target == ScriptIconZone::alwaysHidden)
+                keepInAlwaysHidden(app);
+            return {true, false, std::nullopt, std::nullopt};
+        }
         return failedWith(result.moveStarted ? MoveFailure::timedOut : MoveFailure::notStarted);
+    }
     if (!*result.value) {
         auto store = AccessibilityMenuBarMoveFailureStore::shared();
         std::optional<std::string> reason = store->consumeFailureOf(app.uniqueId());
@@ -127,7 +137,8 @@ MoveOutcome requestScriptHide(const std::string& identifier) {
         keepInAlwaysHidden(found->app);
         return {true, true, std::nullopt, std::nullopt};
     }
-    return fromMoveResult(runScriptMove(ScriptMoveRoute::intoAlwaysHidden, found->app), found->app);
+    return fromMoveResult(runScriptMove(ScriptMoveRoute::intoAlwaysHidden, found->app), found->app,
+                          ScriptIconZone::alwaysHidden);
 }
 
 MoveOutcome requestScriptShow(const std::string& identifier) {
@@ -137,7 +148,7 @@ MoveOutcome requestScriptShow(const std::string& identifier) {
     if (found->zone != ScriptIconZone::alwaysHidden)
         return failedWith(MoveFailure::notInAlwaysHidden);
     return fromMoveResult(runScriptMove(ScriptMoveRoute::alwaysHiddenToVisible, found->app),
-                          found->app);
+                          found->app, ScriptIconZone::visible);
 }
 
 bool reportHideShow(TovelinScriptCommand& command, const MoveOutcome& outcome,
@@ -218,7 +229,8 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
                   std::string(scriptIconZoneRawValue(target)));
     }
     // The engine's answer is the menu bar's: every icon's section read after the move settled.
-    return fromMoveResult(runScriptZoneMoveTask(found->app, found->zone, target), found->app);
+    return fromMoveResult(runScriptZoneMoveTask(found->app, found->zone, target), found->app,
+                          target);
 }
 
 }  // namespace

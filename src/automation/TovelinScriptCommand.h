@@ -36,6 +36,9 @@ inline constexpr int kScriptCommandErrorNumber = -2700;
 /// The error number of a command that reads or moves icons refused because the start-up had not
 /// settled within its deadline (the Apple event time-out's number): try again, nothing was done.
 inline constexpr int kScriptCommandNotReadyErrorNumber = -1712;
+/// How long a move cancelled at its command's deadline is given to end before the command
+/// answers that it timed out.
+inline constexpr double kCancelledMoveGrace = 3;
 
 namespace ScriptCommandMessages {
 inline constexpr const char* revealAuthentication =
@@ -126,6 +129,9 @@ struct ScriptTaskResult {
     /// Without a value: whether the task had started its move by then (now cancelled). A task
     /// that had not is cancelled before it starts one.
     bool moveStarted = false;
+    /// Without a value: whether that cancelled move has ended (unverified), so the menu bar
+    /// shows where it left its icon.
+    bool moveEnded = false;
 };
 
 namespace detail {
@@ -180,7 +186,14 @@ ScriptTaskResult runScriptTask(double timeout, F operation) {
     if (box->waitUntil(platform::now() + platform::seconds(timeout)))
         return {box->value(), false};
     task.cancel();
-    return {std::nullopt, detail::cancelOwnMove(own)};
+    if (!detail::cancelOwnMove(own))
+        return {std::nullopt, false};
+    // A move the deadline cancels may be past undoing, its icon dropped where it was asked: the
+    // caller reads the menu bar once it has ended, which it does within moments of the cancel.
+    const bool ended = box->waitUntil(platform::now() + platform::seconds(kCancelledMoveGrace));
+    if (ended && box->value() == true)
+        return {true, false};
+    return {std::nullopt, true, ended};
 }
 
 /// The settings ask for authentication before hidden icons are revealed (main-thread hop).

@@ -532,6 +532,48 @@ TEST_F(ScriptCommandsTest, AScriptMoveThatCouldNotStartInTimeCancelsNothing) {
     EXPECT_FALSE(manager().moveTaskCoordinator().isMoveRunning());
 }
 
+platform::Async<bool> movesFor(MenuBarManager&, double seconds) {
+    bool slept = co_await platform::sleep(platform::seconds(seconds));
+    co_return slept;
+}
+
+// Another move holds the bar for most of a script move's 9 s, so the script's own move starts
+// late and its deadline passes while it drags, or just as it ends. Whatever the script is told,
+// the desktop shows it: "true" with the icon in the section asked, a failure with the icon where
+// it stood.
+TEST_F(ScriptCommandsTest, AMoveThatRunsIntoItsDeadlineAnswersWhatTheDesktopShows) {
+    launch();
+    std::string icon;
+    for (const auto& name : named(Section::hidden))
+        if (name.find('|') == std::string::npos)  // one with an Accessibility identifier
+            icon = name;
+    ASSERT_FALSE(icon.empty());
+    const std::string id = idOf(icon);
+    int moved = 0, timedOut = 0;
+    for (double hold = 6.5; hold < 9; hold += 0.05) {
+        SCOPED_TRACE(hold);
+        const auto from = sectionOf(icon);
+        ASSERT_TRUE(from == Section::hidden || from == Section::visible);
+        ASSERT_TRUE(manager().moveTaskCoordinator().startMoveTask(
+            "longMove", std::nullopt, [hold](MenuBarManager& m) { return movesFor(m, hold); }));
+        const std::string answer = text(
+            run({from == Section::hidden ? "move icon to visible" : "move icon to hidden", id}));
+        ASSERT_TRUE(
+            desktop.runUntil([&] { return !manager().moveTaskCoordinator().isMoveRunning(); }, 30));
+        desktop.runFor(1);
+        if (answer == "true") {
+            ++moved;
+            EXPECT_NE(sectionOf(icon), from);
+        } else {
+            timedOut += answer == std::string("error: ") + ScriptCommandMessages::timedOut;
+            EXPECT_EQ(sectionOf(icon), from) << answer;
+        }
+    }
+    // The rows reach both ends: moves that ended in time, and deadlines that passed mid-move.
+    EXPECT_GT(moved, 0);
+    EXPECT_GT(timedOut, 0);
+}
+
 // Two scripts ask for moves 0.3 s apart through the control socket's door: each answer leaves when
 // its own move has ended, the first long before the second.
 TEST_F(ScriptCommandsTest, EachCommandOfTheSocketAnswersWhenItsOwnWorkEnds) {

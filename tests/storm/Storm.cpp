@@ -1435,10 +1435,7 @@ std::string hideAllOther(Rig& rig, const std::vector<double>&) {
         // from now on.
         rig.allowListEnding = true;
         rig.advance(0.5);
-        for (double waited = 0;
-             rig.running() && m->moveTaskCoordinator().areMovesUnderWay() && waited < 60;
-             waited += 0.5)
-            rig.advance(0.5);
+        programsMovesEnded(rig);
         for (const auto& [icon, section] : rig.truth().sections()) {
             auto it = rig.expected.find(icon);
             if (it != rig.expected.end() && it->second != section &&

@@ -368,6 +368,7 @@ platform::Async<std::optional<HousingPlace>> searchClearPosition(HousingSearch s
         if (position <= search.low + 0.5 && outcome.taken.empty())
             break;
     }
+    closedIn = closedIn || (tooFar && covered - *tooFar < 1);
     if (!closedIn || !forced)
         co_return std::nullopt;
     if (lastTried != forced->position) {
