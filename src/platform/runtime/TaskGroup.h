@@ -121,6 +121,7 @@ class TaskGroup {
                 return;
             std::unique_lock lock(s->mutex);
             if constexpr (std::is_void_v<R>) {
+                (void)child;  // a void child has no value to take
                 s->results.emplace_back();
             } else {
                 s->results.push_back(*child->value());
