@@ -37,6 +37,15 @@ using platform::Rect;
 using platform::desktop::Scenario;
 using platform::desktop::ScreenSpec;
 
+/// The icons a person sees in Visible only where the housing covers them (none is the aim).
+std::vector<std::string> visibleUnderHousing(const MenuBarTruth& t) {
+    std::vector<std::string> covered;
+    for (const auto& icon : t.icons)
+        if (icon.section == Section::visible && icon.underHousing)
+            covered.push_back(icon.name);
+    return covered;
+}
+
 ScreenSpec externalDisplay(Rect frame, std::uint32_t id = 7) {
     ScreenSpec s;
     s.displayID = id;
@@ -653,11 +662,7 @@ TEST_F(LayoutsSurviveTest, IconsArrivingWhileHiddenLeaveNothingVisibleUnderTheHo
     }
     EXPECT_EQ(watchHidden(6), "none");
     MenuBarTruth after = truth();
-    std::vector<std::string> covered;
-    for (const auto& icon : after.icons)
-        if (icon.section == Section::visible && icon.underHousing)
-            covered.push_back(icon.name);
-    EXPECT_EQ(covered, std::vector<std::string>{});
+    EXPECT_EQ(visibleUnderHousing(after), std::vector<std::string>{});
     EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", "The camera housing covers"));
 
     person::click(after.main->frame.center());
@@ -717,11 +722,7 @@ TEST_F(LayoutsSurviveTest, AnIconArrivingWhileAnotherFlickersLeavesNothingVisibl
     desktop.runFor(0.5);
     d.flapVisibility(desktop.item("com.example.flicker.icon"), 2, platform::seconds(0.4));
     EXPECT_EQ(watchHidden(8), "none");
-    std::vector<std::string> covered;
-    for (const auto& icon : truth().icons)
-        if (icon.section == Section::visible && icon.underHousing)
-            covered.push_back(icon.name);
-    EXPECT_EQ(covered, std::vector<std::string>{});
+    EXPECT_EQ(visibleUnderHousing(truth()), std::vector<std::string>{});
     EXPECT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow",
                        "The camera housing covers status items or icons that should be in sight "
                        "- moving the separator right of it (icon-arrived:com.example.arrival)"));
@@ -763,11 +764,7 @@ TEST_F(LayoutsSurviveTest, AnIconFlickeringAsTheStartUpJudgesTheHousingIsJudgedO
     desktop.desktop().flapVisibility(coveredItem, 10, platform::seconds(0.2));
     desktop.runFor(15);
     MenuBarTruth t = truth();
-    std::vector<std::string> visibleUnder;
-    for (const auto& icon : t.icons)
-        if (icon.section == Section::visible && icon.underHousing)
-            visibleUnder.push_back(icon.name);
-    EXPECT_EQ(visibleUnder, std::vector<std::string>{});
+    EXPECT_EQ(visibleUnderHousing(t), std::vector<std::string>{});
     for (const auto& [icon, section] : t.sections()) {
         if (icon != covered && before.contains(icon)) {
             EXPECT_EQ(section, before.at(icon)) << icon;
@@ -852,13 +849,10 @@ class CrowdedByATopBarHostTest : public LayoutsSurviveTest,
 /// icons launched right of our main icon crowd the bar so far that the separator has no room
 /// between the main icon and the housing: only moving those icons would help, and nobody asked.
 std::vector<std::string> coveredThatShouldBeInSight(const MenuBarTruth& t) {
-    std::vector<std::string> covered;
     const double reach = t.separator->length > 1000 ? 14 : t.separator->frame.width();
     if (t.main->frame.minX() - 8 - reach < t.housing->maxX())
-        return covered;
-    for (const auto& icon : t.icons)
-        if (icon.section == Section::visible && icon.underHousing)
-            covered.push_back(icon.name);
+        return {};
+    std::vector<std::string> covered = visibleUnderHousing(t);
     if (t.main->underHousing)
         covered.push_back("our main icon");
     const double right = t.separator->frame.maxX();
