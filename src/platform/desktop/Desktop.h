@@ -589,8 +589,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     /// Makes the settled layout under the exclusive lock.
     void makeLayout() const;
     void deliver(std::vector<std::function<void()>>& deliveries);
-    /// Takes what the item's owner stored under its autosave name (position and visibility).
-    void takeStoredValues(ItemId item);
+    /// Takes what the item's owner stored under its autosave name: its position and, unless
+    /// `positionOnly`, its visibility.
+    void takeStoredValues(ItemId item, bool positionOnly = false);
     /// Makes preference writes collected under the lock (the store is outside the world).
     void write(const std::vector<PreferenceWrite>& writes);
     void collectWorkspace(const std::string& name, UserInfo userInfo,

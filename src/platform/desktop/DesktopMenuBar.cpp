@@ -559,6 +559,11 @@ void Desktop::setSuppressed(ItemId item, bool suppressed) {
         });
     }
     write(writes);
+    // Let back into the bar, the item is placed as at its creation: where its owner's domain
+    // says. A drop while it was held off gave every placed item a new key, and its owner may have
+    // stored where it now belongs among them.
+    if (!suppressed)
+        takeStoredValues(item, true);
 }
 
 Registration Desktop::observeVisibility(ItemId item, std::function<void(bool)> observer) {

@@ -56,7 +56,7 @@ void Desktop::setAutosaveName(ItemId item, const std::optional<std::string>& nam
     takeStoredValues(item);
 }
 
-void Desktop::takeStoredValues(ItemId item) {
+void Desktop::takeStoredValues(ItemId item, bool positionOnly) {
     std::string name;
     bool chosen = false;
     std::optional<std::string> bundle;
@@ -78,6 +78,8 @@ void Desktop::takeStoredValues(ItemId item) {
     if (bundle) {
         position = storedNumber(prefs->applicationValue(*bundle, kPreferredPositionPrefix + name));
         for (const char* prefix : {kVisiblePrefix, kVisibleCCPrefix}) {
+            if (positionOnly)
+                break;
             if (auto v = prefs->applicationValue(*bundle, prefix + name)) {
                 visible = v->asBoolAllowingText();
                 break;

@@ -372,6 +372,22 @@ TEST(StatusItems, VisibilityKeyIsHonouredAtCreation) {
     }
 }
 
+// Let back into the bar, a suppressed item is placed as at its creation, by the position its
+// owner's domain holds then: a drop meanwhile re-keyed every placed item, and what the owner
+// stored since is where it belongs among them, not the key it had when it left.
+TEST(StatusItems, AnItemLetBackIntoTheBarStandsWhereItsOwnerStoredIt) {
+    TestDesktop d(laptopWithTwoApps());
+    OwnItems own = makeOwnItems(d);
+    ASSERT_GT(own.main->button()->window()->frame().minX(),
+              own.separator->button()->window()->frame().maxX());
+    d.desktop().setSuppressed(own.main->desktopItem(), true);
+    (void)UserDefaults::standard().set(positionKey(kMainName), 2.0);
+    d.desktop().setSuppressed(own.main->desktopItem(), false);
+    d.runFor(0.1);
+    EXPECT_LT(own.main->button()->window()->frame().maxX(),
+              own.separator->button()->window()->frame().minX());
+}
+
 TEST(StatusItems, SuppressionParksTheWindowAtTheOrigin) {
     TestDesktop d(laptopWithTwoApps());
     OwnItems own = makeOwnItems(d);
