@@ -110,6 +110,41 @@ TEST_P(HousingRoadTest, ReachesVisibleOrSaysWhyNamingTheIconAndTheHousing) {
     EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), expected) << "after a relaunch";
 }
 
+// The asker cancels the move (a script's deadline) once the road's drag has let go, before the
+// move's own drag: the road is taken back, and every icon stands where it stood, then and after a
+// relaunch (the road's drop keyed every icon left of the separator while it was lengthened).
+class CancelledHousingRoadTest : public HousingRoadTest {};
+
+TEST_P(CancelledHousingRoadTest, TakesTheRoadBack) {
+    const RoadCase& row = GetParam();
+    start();
+    const auto before = readMenuBar(desktop.desktop()).sections();
+    const std::size_t dropsBefore = drops().size();
+    RunningApp icon = app(row.icon);
+    bool started = false;
+    if (row.alwaysHidden) {
+        MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+            icon.bundleId, icon.menuExtraIdentifier, icon.statusItemIndex, icon.centerX(),
+            MenuBarPhysicalMoveOrigin::appleScriptUserAction};
+        started =
+            manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false);
+    } else {
+        started = manager->standardIconMoveWorkflow().moveIcon(standardRequest(row.icon, false));
+    }
+    ASSERT_TRUE(started);
+    platform::Task<bool> move = manager->activeMoveTask;
+    ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
+    move.cancel();
+    ASSERT_TRUE(desktop.runUntil([&] { return move.isDone(); }, 30));
+    desktop.runFor(1);
+
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before);
+    expectHiddenZoneOffScreen("after the cancelled move");
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+    relaunch();
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << "after a relaunch";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Icons, HousingRoadTest,
     ::testing::Values(RoadCase{"HiddenLeftOfTheHousing", false, kDayPeek, true},
@@ -118,6 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, true},
                       RoadCase{"AlwaysHiddenLeftOfTheHousingWhoseRoadStalls", true, kDayPeek, true,
                                8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rows whose road's drag lets go (SnapIt, under the housing, slides out with the separator
+// lengthened first).
+INSTANTIATE_TEST_SUITE_P(
+    Icons, CancelledHousingRoadTest,
+    ::testing::Values(RoadCase{"HiddenLeftOfTheHousing", false, kDayPeek, true},
+                      RoadCase{"HiddenUnderTheHousing", false, kSnapIt, true},
+                      RoadCase{"AlwaysHiddenLeftOfTheHousing", true, kDayPeek, true},
+                      RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
