@@ -85,39 +85,6 @@ platform::Async<void> wayBack(MenuBarManager& manager, const Before& before, boo
         co_await MenuBarFailedMoveRestore::putBackCarried(manager, before.icon, before.sections);
 }
 
-/// A move cancelled after the road past the camera housing dragged its icon, and before its own
-/// drop put it where it was asked: the road is undone as a failed move's is, in a task of its own
-/// (the cancelled task's waits end at once, and the drag back must see the icon settle), so that
-/// the icon stands in the section it stood in and its owner's stored position is written at the
-/// separator's own length again. Where it cannot be taken back, the reason says where it stands.
-platform::Async<void> undoTheRoad(std::weak_ptr<MenuBarManager> weak, Before before, Zone target,
-                                  bool exact) {
-    std::shared_ptr<MenuBarManager> manager = weak.lock();
-    if (!manager || !before.zone)
-        co_return;
-    // The road's last slide (the separator's length coming back) settles first.
-    bool slept = co_await platform::sleep(platform::seconds(0.15));
-    (void)slept;
-    const std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(*manager, before.icon);
-    if (now == target)
-        co_return;
-    kLog.info(
-        "Move of %{private}s cancelled after its road past the camera housing; taking the road "
-        "back",
-        before.icon.bundleID);
-    co_await wayBack(*manager, before, exact);
-    const std::optional<Zone> back = MenuBarFailedMoveRestore::zoneNow(*manager, before.icon);
-    if (!back || *back == *before.zone)
-        co_return;
-    const std::string reason = identityOf(before.icon) + " was left in the " + sectionName(*back) +
-                               " section when its move was cancelled; it stood in the " +
-                               sectionName(*before.zone) + " section";
-    kLog.error("Move failed: %{public}s", reason);
-    auto store = AccessibilityMenuBarMoveFailureStore::shared();
-    store->recordFailureOf(identityOf(before.icon), reason);
-    store->record(reason);
-}
-
 /// Why the move failed, unless one of its steps already said: where the icon stands.
 void recordFailure(const Before& before, std::optional<Zone> now, Zone target,
                    const std::vector<std::string>& carried) {
@@ -187,16 +154,11 @@ platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon) {
     co_return before;
 }
 
-platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
-                             bool dragged) {
-    if (platform::isCancelled()) {
-        if (before.road.crossedCenterX) {
-            platform::Task<void> undoing =
-                platform::spawn(undoTheRoad, manager.weak_from_this(), before, target, exact);
-            co_await undoing;
-        }
-        co_return dragged;
-    }
+namespace {
+
+/// The desktop's word on the move, and the way back when it failed.
+platform::Async<bool> judge(MenuBarManager& manager, const Before& before, Zone target, bool exact,
+                            bool dragged) {
     // Where the icon stands decides, not what the drags reported (they judge against the
     // separators as they stood before the drop); a frame nobody can read leaves the drags' word.
     std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
@@ -231,6 +193,39 @@ platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone
         AccessibilityMenuBarDragService::pressesPosted() > before.sections.pressesPosted)
         (void)manager.statusItemSetupWorkflow().positionFollower.writeCurrentPositions();
     co_return true;
+}
+
+/// A move cancelled after its drags began: its drop (or the road's past the camera housing) may
+/// have let the icon go in a section nobody asked for. The cancel stops its drags, not the way
+/// back: the desktop's word and the way back run in a task of their own, whose waits the cancel
+/// does not cut short, once the last drop has settled.
+platform::Async<bool> judgeAfterCancel(std::weak_ptr<MenuBarManager> weak, Before before,
+                                       Zone target, bool exact, bool dragged) {
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    if (!manager)
+        co_return dragged;
+    bool slept = co_await platform::sleep(platform::seconds(0.15));
+    (void)slept;
+    bool moved = co_await judge(*manager, before, target, exact, dragged);
+    co_return moved;
+}
+
+}  // namespace
+
+platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
+                             bool dragged) {
+    if (!platform::isCancelled()) {
+        bool moved = co_await judge(manager, before, target, exact, dragged);
+        co_return moved;
+    }
+    // A cancelled move that pressed nothing moved nothing.
+    if (before.sections.read &&
+        AccessibilityMenuBarDragService::pressesPosted() == before.sections.pressesPosted)
+        co_return dragged;
+    platform::Task<bool> judging =
+        platform::spawn(judgeAfterCancel, manager.weak_from_this(), before, target, exact, dragged);
+    bool moved = co_await judging;
+    co_return moved;
 }
 
 platform::Async<void> snapshotGeometry(MenuBarManager& manager) {
