@@ -4,6 +4,7 @@
 // hidden icon is in sight, what lies under the camera housing, what is stored for our items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -325,6 +326,60 @@ TEST_F(LayoutsSurviveTest, TheAlwaysHiddenSectionSwitchedOnAsADropSettlesSurvive
     launch();
     EXPECT_EQ(truth().sections(), sections);
     EXPECT_EQ(stored(StatusBarController::alwaysHiddenSeparatorAutosaveName()), seeded);
+}
+
+// A person drops an icon while the icons are hidden: the bar keys every icon by its distance from
+// its right end, the Hidden and Always Hidden ones the hiding separator pushed past the screen's
+// left end too. The always-hidden separator stands among them, off the screen; its stored
+// position must follow as well, or it no longer sorts between the same icons' keys and the next
+// start puts the Hidden icons into Always Hidden.
+TEST_F(LayoutsSurviveTest, ADropWhileHiddenKeepsTheAlwaysHiddenSeparatorBetweenTheSameIcons) {
+    settings.autoRehide = false;
+    settings.alwaysHiddenSectionEnabled = true;
+    arranged(180, 400);
+    StatusBarController::setPreferredPosition(
+        560, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    launch();
+    ASSERT_EQ(state(), HidingState::expanded);
+    const auto sections = truth().sections();
+    const auto count = [&](Section section) {
+        return std::count_if(sections.begin(), sections.end(),
+                             [&](const auto& icon) { return icon.second == section; });
+    };
+    ASSERT_GT(count(Section::hidden), 0);
+    ASSERT_GT(count(Section::alwaysHidden), 0);
+
+    // A person picks a Visible icon up and lets it go in its own slot (the bar takes every
+    // item's distance as its position), and the icons hide while the drag is under way.
+    const MenuBarTruth t = truth();
+    const IconTruth* visible = nullptr;
+    for (const auto& icon : t.icons)
+        if (!visible && icon.section == Section::visible && icon.onScreen && !icon.underHousing)
+            visible = &icon;
+    ASSERT_NE(visible, nullptr);
+    const Point at = visible->frame.center();
+    int events = 0;
+    person::commandDrag(at, {at.x + 2, at.y}, [&] {
+        if (++events == 3)
+            platform::spawn(
+                [](std::shared_ptr<HidingService> hiding) -> platform::Async<void> {
+                    co_await hiding->hide();
+                },
+                manager().hidingService);
+        desktop.runFor(0.05);
+    });
+    ASSERT_EQ(state(), HidingState::hidden);
+    desktop.runFor(2);
+    ASSERT_EQ(truth().sections(), sections);
+
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+    program.quit();
+    desktop.restart();
+    desktop.runFor(1);
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
 }
 
 // A display stands left of the laptop, and the person hides the icons right after a drop: the

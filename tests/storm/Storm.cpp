@@ -2309,6 +2309,23 @@ bool hiddenWithin(Rig& rig, double seconds) {
     return rig.running() && rig.manager()->hidingService->state.get() == HidingState::hidden;
 }
 
+/// Whether the icons are hidden at some moment before `seconds` have passed since the last of the
+/// program's moves (at most `limit`): a move under a reveal gives its auto-rehide the whole delay
+/// again from the move's end, and the program's own moves (a replay after a start, an
+/// enforcement) may begin after the reveal.
+bool hiddenWithinOfTheLastMove(Rig& rig, double seconds, double limit = 180) {
+    double sinceAMove = 0;
+    for (double waited = 0; waited < limit && sinceAMove < seconds && rig.running();
+         waited += 0.1) {
+        auto m = rig.manager();
+        if (m->hidingService->state.get() == HidingState::hidden)
+            return true;
+        sinceAMove = m->moveTaskCoordinator().areMovesUnderWay() ? 0 : sinceAMove + 0.1;
+        rig.advance(0.1);
+    }
+    return rig.running() && rig.manager()->hidingService->state.get() == HidingState::hidden;
+}
+
 /// Something lands while a zone move through the queue runs (`a[4]` picks when, within a second
 /// and a half of the ask): a hide from a script command, from the shortcut's, the URL's or the
 /// menu's door, from a script trigger that answers 1 every second; a toggle (a click on the main
@@ -2408,15 +2425,16 @@ std::string landsDuringAMove(Rig& rig, const std::vector<double>& a) {
     if (looked && hides && !hiddenWithin(rig, 3))
         rig.fail("a hide asked during a move hides once the move has ended",
                  what + ", but the icons are still shown 3 s after the move");
-    // The toggle revealed: the auto-rehide is armed as after any click's reveal.
+    // The toggle revealed: the auto-rehide is armed as after any click's reveal, and every move
+    // of the program's own that follows holds it back and arms it again.
     const TovelinSettings* settings = m ? &m->settings.peek() : nullptr;
     if (looked && kind == toggle && !hides && settings->autoRehide &&
         !settings->requireAuthToShowHiddenIcons && !m->isRevealPinned.get() &&
         !m->shouldSkipHideForExternalMonitor() && !m->isMenuOpen.get() &&
         m->hidingService->state.get() != HidingState::hidden &&
-        !hiddenWithin(rig, settings->rehideDelay + 2))
+        !hiddenWithinOfTheLastMove(rig, settings->rehideDelay + 2))
         rig.fail("a reveal made during a move hides again after the rehide delay",
-                 fmt::format("{}, but the icons are still shown {:.1f} s after the move", what,
+                 fmt::format("{}, but the icons are still shown {:.1f} s after the last move", what,
                              settings->rehideDelay + 2));
     if (kind == triggerHide && rig.running())
         rig.manager()->settings.modify([](TovelinSettings& s) { s.scriptTriggerEnabled = false; });

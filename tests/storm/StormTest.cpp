@@ -514,6 +514,18 @@ const Row kRows[] = {
       {"time passes", {0.5, 0.4}},
       {"hide-all-other on or off", {}}},
      {"hide-all-other off [com.apple.menuextra.battery: hidden → visible]"}},
+    // A toggle during the first move after a start reveals the icons the start had just hidden;
+    // the start's replay of hide-all-other then takes the allow-listed Battery back to Visible in
+    // a series of moves, each of which holds the auto-rehide back and arms it again from its end:
+    // the icons hide the rehide delay after the last of them, not after the toggle (seeds 53136
+    // step 2076 and 55167 step 2416).
+    {"ARevealDuringAMoveHidesAgainAfterTheProgramsLastMove",
+     {{"time passes", {0.9, 0.9}},
+      {"hide-all-other on or off", {}},
+      {"move through the queue", {0.0, 0.0, 0.0}},
+      {"relaunch", {0.1, 0.5}},
+      {"something lands during a move", {0.0, 0.0, 0.6, 0.7, 0.99}}},
+     {"a toggle lands during a move"}},
     // With hide-all-other on, a relaunch found the ended manager still alive (seed 4711).
     {"QuitWithHideAllOtherOnLeavesNothingBehind",
      {{"hide-all-other on or off", {}},

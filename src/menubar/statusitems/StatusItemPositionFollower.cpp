@@ -59,9 +59,13 @@ std::vector<std::pair<ItemPointer, std::string>> autosavedItems(MenuBarManager& 
     return items;
 }
 
+std::shared_ptr<platform::appkit::StatusBarWindow> windowOf(const ItemPointer& item) {
+    auto button = item && !item->isRemoved() ? item->button() : nullptr;
+    return button ? button->window() : nullptr;
+}
+
 std::int64_t windowNumberOf(const ItemPointer& item) {
-    auto button = item->button();
-    auto window = button ? button->window() : nullptr;
+    auto window = windowOf(item);
     return window ? static_cast<std::int64_t>(window->windowNumber()) : -1;
 }
 
@@ -70,20 +74,54 @@ struct Slot {
     double screenMaxX = 0;
 };
 
-/// An item's window and the right edge of the menu bar it stands in: the screen that holds the
-/// window's right end (a hiding separator's window reaches far left, into the screens there, and
-/// mostly lies on them).
-std::optional<Slot> slotOf(const ItemPointer& item) {
-    auto button = item->button();
-    auto window = button ? button->window() : nullptr;
-    if (!window)
-        return std::nullopt;
-    const Rect frame = window->frame();
+/// The screen that holds a window's right end (a hiding separator's window reaches far left, into
+/// the screens there, and mostly lies on them).
+std::optional<platform::appkit::Screen> screenHoldingRightEnd(const Rect& frame) {
     const Point end{frame.maxX() - 0.5, frame.midY()};
     for (const auto& screen : platform::appkit::Screen::screens())
         if (screen.frame().contains(end))
-            return Slot{frame, screen.frame().maxX()};
+            return screen;
     return std::nullopt;
+}
+
+/// An item's window and the right edge of the screen that holds the window's right end.
+std::optional<Slot> slotOf(const ItemPointer& item) {
+    auto window = windowOf(item);
+    if (!window)
+        return std::nullopt;
+    const Rect frame = window->frame();
+    auto screen = screenHoldingRightEnd(frame);
+    if (!screen)
+        return std::nullopt;
+    return Slot{frame, screen->frame().maxX()};
+}
+
+/// The screen whose menu bar our items stand in: the one holding the right end of the main icon,
+/// else of the separator (a hiding separator's window still ends in the bar).
+std::optional<platform::appkit::Screen> barScreenOf(MenuBarManager& manager) {
+    for (const ItemPointer& item : {manager.mainStatusItem(), manager.separatorItem()})
+        if (auto window = windowOf(item))
+            if (auto screen = screenHoldingRightEnd(window->frame()))
+                return screen;
+    return std::nullopt;
+}
+
+/// An item's slot in the menu bar our items stand in. A hiding separator pushes the items left of
+/// it past the screen's left end, into no screen or into a display further left, but they stay in
+/// that bar, which keys them by their distance from its right end like every other icon there:
+/// measured against no screen, or another one, an item would keep a position that no longer sorts
+/// between the keys of the icons beside it.
+std::optional<Slot> slotInBar(const ItemPointer& item,
+                              const std::optional<platform::appkit::Screen>& bar) {
+    auto window = windowOf(item);
+    if (!window || !bar)
+        return slotOf(item);
+    const Rect frame = window->frame();
+    const Rect screen = bar->frame();
+    const bool inBand = frame.midY() >= bar->visibleFrame().maxY() && frame.midY() <= screen.maxY();
+    if (inBand && frame.maxX() <= screen.maxX())
+        return Slot{frame, screen.maxX()};
+    return slotOf(item);
 }
 
 std::vector<std::optional<Slot>> slotsOf(MenuBarManager& manager) {
@@ -315,8 +353,9 @@ void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows
 int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWindows>& inBarThen) {
     int written = 0;
     bool mainOffTheBar = false;
+    const std::optional<platform::appkit::Screen> bar = barScreenOf(manager);
     for (const auto& [item, name] : autosavedItems(manager)) {
-        auto slot = slotOf(item);
+        auto slot = slotInBar(item, bar);
         if (!slot) {
             mainOffTheBar = mainOffTheBar || item == manager.mainStatusItem();
             continue;

@@ -10,10 +10,12 @@
 // So the follower watches the menu bar through a system-wide event monitor: a Command-drag that
 // starts on another application's item in a menu bar and ends there with Command held is a drop.
 // Once the bar has settled it writes, for the main icon, the separator, the always-hidden
-// separator and the spacers, their distance from the right end of their screen — what AppKit
-// writes for the dragged application's items — into both places the positions are kept. Nothing
-// else moves a stored position here: a launch, a quit or a hide changes where items stand but not
-// the positions the bar orders them by, so writing distances then would only scramble the order.
+// separator and the spacers, their distance from the right end of the menu bar they stand in —
+// what AppKit writes for the dragged application's items, and what the bar keys every other icon
+// by, those a hiding separator pushed past the screen's left end included — into both places the
+// positions are kept. Nothing else moves a stored position here: a launch, a quit or a hide
+// changes where items stand but not the positions the bar orders them by, so writing distances
+// then would only scramble the order.
 //
 // A Command-drag that picked nothing up (it began on an item under the camera housing, or on one
 // whose owner did not take the drag) leaves every item's position as it was: the follower then
