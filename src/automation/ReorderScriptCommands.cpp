@@ -55,8 +55,14 @@ ReorderOutcome requestScriptReorder(const std::string& sourceId, const std::stri
                                     placeAfterTarget](std::shared_ptr<ScriptTaskMove> own) {
         return scriptReorderTask(source, target, placeAfterTarget, std::move(own));
     });
-    if (!result.value)
+    if (!result.value) {
+        // The deadline cancelled the reorder, whose drop may have landed before: a cancelled
+        // reorder starts no drag and takes nothing back, so once the frame's grace has passed the
+        // menu bar's order is the answer, whether or not its last reads have ended.
+        if (result.moveStarted && verifyScriptReorder(sourceId, targetId, placeAfterTarget))
+            return {true, std::nullopt};
         return {false, result.moveStarted ? ReorderFailure::timedOut : ReorderFailure::notStarted};
+    }
     if (!*result.value)
         kLog.error("AppleScript reorder task reported failure before fresh order verification");
     if (verifyScriptReorder(sourceId, targetId, placeAfterTarget))

@@ -4,6 +4,7 @@
 // and the frame's waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -571,6 +572,56 @@ TEST_F(ScriptCommandsTest, AMoveThatRunsIntoItsDeadlineAnswersWhatTheDesktopShow
     }
     // The rows reach both ends: moves that ended in time, and deadlines that passed mid-move.
     EXPECT_GT(moved, 0);
+    EXPECT_GT(timedOut, 0);
+}
+
+// The reordered icon's application answers Accessibility slowly, so the reorder's deadline passes
+// before its drop or after it, while the reorder still reads the bar. Whatever the script is told,
+// the desktop shows it, then and afterwards: "true" with the icon next to its target, a time-out
+// with the order as it was (a reorder cancelled before its drag drags nothing later).
+TEST_F(ScriptCommandsTest, AReorderThatRunsIntoItsDeadlineAnswersWhatTheDesktopShows) {
+    launch();
+    auto visible = named(Section::visible);
+    ASSERT_GE(visible.size(), 3u);
+    const std::string icon = visible.back(), target = visible.front();
+    const std::string iconId = idOf(icon), targetId = idOf(target);
+    const auto owner = desktop.desktop().statusItem(truth().icon(icon)->id);
+    ASSERT_TRUE(owner);
+    auto world = platform::desktop::AccessibilityWorld::of(desktop.desktopPointer());
+    // Right to left: the icon stands just left of its target, or just right of it.
+    auto leftOfTarget = [&](const std::vector<std::string>& row) {
+        auto at = std::find(row.begin(), row.end(), target);
+        return at != row.end() && at + 1 != row.end() && at[1] == icon;
+    };
+    auto rightOfTarget = [&](const std::vector<std::string>& row) {
+        auto at = std::find(row.begin(), row.end(), target);
+        return at != row.end() && at != row.begin() && at[-1] == icon;
+    };
+    int reordered = 0, timedOut = 0;
+    // From reorders that end within the deadline, past one whose drop lands just before it, to
+    // deadlines that pass while the reorder still looks for the frames.
+    for (double latency = 0.17; latency < 0.27; latency += 0.005) {
+        SCOPED_TRACE(latency);
+        const auto before = order(Section::visible);
+        const bool after = leftOfTarget(before);
+        world->setLatency(owner->owner, platform::seconds(latency));
+        const std::string answer = text(
+            run({after ? "move icon after" : "move icon before", iconId, "target icon", targetId}));
+        world->setLatency(owner->owner, platform::seconds(0));
+        ASSERT_TRUE(
+            desktop.runUntil([&] { return !manager().moveTaskCoordinator().isMoveRunning(); }, 30));
+        desktop.runFor(1);
+        const auto now = order(Section::visible);
+        if (answer == "true") {
+            ++reordered;
+            EXPECT_TRUE(after ? rightOfTarget(now) : leftOfTarget(now));
+        } else {
+            timedOut += answer == std::string("error: ") + ScriptCommandMessages::timedOut;
+            EXPECT_EQ(now, before) << answer;
+        }
+    }
+    // The rows reach both ends: reorders that ended in time, and deadlines that passed mid-way.
+    EXPECT_GT(reordered, 0);
     EXPECT_GT(timedOut, 0);
 }
 

@@ -146,6 +146,37 @@ TEST(BrowseStormOperations, EachActsThroughTheProgramAndKeepsEveryInvariant) {
         EXPECT_EQ(line.find("(nothing to do)"), std::string::npos) << transcript;
 }
 
+// Each kind of request that lands while a zone move runs (a script's hide, a hide through the
+// shortcut's door, a script trigger that answers 1, a toggle, a script's listing of the zones),
+// half a second into the move: the move is judged as every queue move, a hide hides once the moves
+// have ended, a toggle that revealed hides again after the rehide delay, and each script command
+// answers.
+TEST(LandingStormOperations, EachKindLandsDuringAMoveAndKeepsEveryInvariant) {
+    struct Kind {
+        const char* name;
+        double pick;
+    };
+    const Kind kinds[] = {{"a script's hide", 0.1},
+                          {"a hide", 0.3},
+                          {"a script trigger's hide", 0.5},
+                          {"a toggle", 0.7},
+                          {"a script's listing of the zones", 0.9}};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        // Hidden to Visible, then Visible to Hidden: the landing meets the move under its shield
+        // and outside it.
+        const Outcome outcome =
+            play({{"something lands during a move", {0.9, 0.5, 0.5, kind.pick, 0.3}},
+                  {"something lands during a move", {0.1, 0.5, 0.5, kind.pick, 0.3}}});
+        EXPECT_TRUE(outcome.failures.empty()) << outcome.text();
+        ASSERT_EQ(outcome.transcript.size(), 2u) << outcome.text();
+        for (const auto& line : outcome.transcript)
+            EXPECT_NE(line.find(std::string(kind.name) + " lands during a move of"),
+                      std::string::npos)
+                << outcome.text();
+    }
+}
+
 // A row holds more tiles than the window is wide: the far ones stand scrolled out of sight, and
 // the person scrolls the row before grabbing one. Twenty icons are launched and Command-dragged
 // into Hidden, one by one, and then the Hidden row's first tile is dragged onto the Visible row.

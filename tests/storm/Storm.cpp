@@ -1131,6 +1131,24 @@ void programsMovesEnded(Rig& rig, double quiet = 0, double step = 0.5, double li
     }
 }
 
+/// Whether the script command asked since the log held `mark` entries has started its own move:
+/// an engine move task begun after the command's request. The moves of the program's own it
+/// waited for (a hide-all-other series) ran before it, and may have moved its icon.
+bool scriptsMoveBegan(const Rig& rig, std::uint64_t mark) {
+    const auto fresh = static_cast<std::size_t>(
+        std::min<std::uint64_t>(rig.logs->appendedCount() - mark, rig.logs->capacity()));
+    bool asked = false;
+    for (const auto& entry : rig.logs->latest(fresh)) {
+        if (entry.category == "AppleScriptCommands" &&
+            entry.composedMessage.starts_with("AppleScript move request"))
+            asked = true;
+        else if (asked && entry.category == "MenuBarMoveTaskCoordinator" &&
+                 entry.composedMessage.ends_with(" task started"))
+            return true;
+    }
+    return false;
+}
+
 /// Whether `icon` stood in the section of `before` the moment the move ended.
 bool stoodStill(const std::optional<std::map<std::string, Section>>& atEnd,
                 const std::map<std::string, Section>& before, const std::string& icon) {
@@ -1142,11 +1160,13 @@ bool stoodStill(const std::optional<std::map<std::string, Section>>& atEnd,
 }
 
 /// `logMark` is the log's length when `before` was read; `atEnd`, when known, the sections the
-/// moment the move's task ended.
+/// moment the move's task ended, and `atStart` the moment it began (after the program's own moves
+/// it waited for).
 std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTruth& icon,
                           Section from, Section to, const std::map<std::string, Section>& before,
                           std::optional<bool> moved, std::uint64_t logMark,
-                          const std::optional<std::map<std::string, Section>>& atEnd = {}) {
+                          const std::optional<std::map<std::string, Section>>& atEnd = {},
+                          const std::optional<std::map<std::string, Section>>& atStart = {}) {
     // A move that landed is the person's new arrangement at once (the bar's quiet checks take it
     // while the program's moves run); one that did not changes nothing to wait on.
     if (!moved || !*moved)
@@ -1183,17 +1203,19 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
             ++rig.figures.movesVerified;
         // The person's new arrangement: this icon where it was asked to go.
         rig.expected[icon.name] = ruleTookItBack ? *landed : to;
-    } else if (auto changed = changedSections(before, after,
-                                              [&](auto& name, Section section) {
-                                                  // A move that never started (the engine
-                                                  // refused it while the rule's own move ran)
-                                                  // leaves its icon to the rule as well, and so
-                                                  // does one that failed with its icon where it
-                                                  // stood: the rule's replay moved it after.
-                                                  return (name != icon.name || !moved ||
-                                                          stoodStill(atEnd, before, name)) &&
-                                                         hideAllOtherPuts(rig, name, section);
-                                              });
+    } else if (auto changed = changedSections(
+                   before, after,
+                   [&](auto& name, Section section) {
+                       // A move that never started (the engine
+                       // refused it while the rule's own move ran)
+                       // leaves its icon to the rule as well, and so
+                       // does one that failed with its icon where it
+                       // stood: the rule's replay moved it after, or
+                       // before the move began.
+                       return (name != icon.name || !moved || stoodStill(atEnd, before, name) ||
+                               (atStart && stoodStill(atEnd, *atStart, name))) &&
+                              hideAllOtherPuts(rig, name, section);
+                   });
                !changed.empty() && !housingRepairRanSince(rig, logMark)) {
         rig.fail("a move reported failed changes no section",
                  fmt::format("{}, but {}", what, joined(changed)));
@@ -1648,8 +1670,13 @@ AskedMove askScriptMove(Rig& rig, const test::IconTruth& icon, Section from, Sec
     auto& loop = rig.desktop.loop();
     // The command's own waits nest the loop: samples are taken there, not twice at the top.
     const int depth = loop.runDepth() + 1;
+    // Where each icon stood when the command's own move began: its first drag comes later than
+    // the next sample (the move shows every section first).
+    auto atStart = std::make_shared<std::optional<std::map<std::string, Section>>>();
     platform::Timer sampling =
-        loop.scheduleRepeating(platform::seconds(0.05), [&rig, &loop, depth] {
+        loop.scheduleRepeating(platform::seconds(0.05), [&rig, &loop, depth, atStart, logMark] {
+            if (!*atStart && scriptsMoveBegan(rig, logMark))
+                *atStart = rig.truth().sections();
             if (loop.runDepth() > depth)
                 rig.sample();
         });
@@ -1681,7 +1708,7 @@ AskedMove askScriptMove(Rig& rig, const test::IconTruth& icon, Section from, Sec
     }
     rig.pinsChanged();
     std::string what = judgeZoneMove(rig, fmt::format("\"{}\"", command), icon, from, to, before,
-                                     moved, logMark, *atAnswer);
+                                     moved, logMark, *atAnswer, *atStart);
     const std::string error = *done ? reply->value("error", "") : "no reply";
     if (!error.empty())
         what += fmt::format(" ({})", error);

@@ -211,7 +211,8 @@ platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(MenuBarManag
 
 platform::Async<void> MenuBarHousingRoad::goBack(IconMove hop, const Road& road, Lane lane,
                                                  double separatorX) {
-    if (!road.startFrame || !road.crossedCenterX)
+    // An icon that stands where it stood (the road cut short while it slid back) stays.
+    if (!road.startFrame || !road.crossedCenterX || standsAt(hop, *road.startFrame))
         co_return;
     hop.preferredCenterX = road.crossedCenterX;
     hop.toHidden = true;

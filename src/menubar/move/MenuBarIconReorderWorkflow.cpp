@@ -79,6 +79,10 @@ bool attempt(const Request& r, platform::Point pointer, std::optional<platform::
         AccessibilityInteractionPolicy::eventPoint(screenFrame, source->center());
     const platform::Point to =
         AccessibilityInteractionPolicy::eventPoint(screenFrame, {x, target->midY()});
+    // A reorder cancelled while it looked for the frames (its script's deadline passed) drags
+    // nothing after the cancel: the bar its caller reads then stays as it is.
+    if (platform::isCancelled())
+        return false;
     if (!dragService.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to, pointer))
         return false;
     service->automaticMoveGate.recordAutomaticMove(r.physicalMoveOrigin, platform::wallNow());
@@ -154,7 +158,7 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
         co_await wait(0.3);
         shownAll = true;
     }
-    if (!moved) {
+    if (!moved && !platform::isCancelled()) {
         kLog.info("reorderIcon retry...");
         co_await wait(0.2);
         platform::Task<bool> second = startAttempt(reorder.request, reorder.pointer, screenFrame);

@@ -154,10 +154,11 @@ platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon) {
     co_return before;
 }
 
-platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
-                             bool dragged) {
-    if (platform::isCancelled())
-        co_return dragged;
+namespace {
+
+/// The desktop's word on the move, and the way back when it failed.
+platform::Async<bool> judge(MenuBarManager& manager, const Before& before, Zone target, bool exact,
+                            bool dragged) {
     // Where the icon stands decides, not what the drags reported (they judge against the
     // separators as they stood before the drop); a frame nobody can read leaves the drags' word.
     std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
@@ -192,6 +193,39 @@ platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone
         AccessibilityMenuBarDragService::pressesPosted() > before.sections.pressesPosted)
         (void)manager.statusItemSetupWorkflow().positionFollower.writeCurrentPositions();
     co_return true;
+}
+
+/// A move cancelled after its drags began: its drop (or the road's past the camera housing) may
+/// have let the icon go in a section nobody asked for. The cancel stops its drags, not the way
+/// back: the desktop's word and the way back run in a task of their own, whose waits the cancel
+/// does not cut short, once the last drop has settled.
+platform::Async<bool> judgeAfterCancel(std::weak_ptr<MenuBarManager> weak, Before before,
+                                       Zone target, bool exact, bool dragged) {
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    if (!manager)
+        co_return dragged;
+    bool slept = co_await platform::sleep(platform::seconds(0.15));
+    (void)slept;
+    bool moved = co_await judge(*manager, before, target, exact, dragged);
+    co_return moved;
+}
+
+}  // namespace
+
+platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
+                             bool dragged) {
+    if (!platform::isCancelled()) {
+        bool moved = co_await judge(manager, before, target, exact, dragged);
+        co_return moved;
+    }
+    // A cancelled move that pressed nothing moved nothing.
+    if (before.sections.read &&
+        AccessibilityMenuBarDragService::pressesPosted() == before.sections.pressesPosted)
+        co_return dragged;
+    platform::Task<bool> judging =
+        platform::spawn(judgeAfterCancel, manager.weak_from_this(), before, target, exact, dragged);
+    bool moved = co_await judging;
+    co_return moved;
 }
 
 platform::Async<void> snapshotGeometry(MenuBarManager& manager) {

@@ -57,7 +57,9 @@ struct Before {
 platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon);
 
 /// The desktop's word on a move to `target` whose drags answered `dragged`; the way back when it
-/// failed. A cancelled move drags no more and keeps the drags' answer.
+/// failed. A cancelled move drags no more towards `target`, but what its drags did is judged all
+/// the same, and taken back where it failed: its icon ends in the section asked or in the one it
+/// stood in.
 platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
                              bool dragged);
 

@@ -35,6 +35,10 @@ struct RoadCase {
     /// The post of the road's drag that stalls past the watchdog (0: none), which lets go of the
     /// icon mid-way: it slides back to its slot, and the road takes its retry from there.
     std::size_t stalledPost = 0;
+    /// How many slots left of where it is aimed the move's first drop lands (0: where aimed).
+    int firstDropOff = 0;
+    /// Where the always-hidden separator stands, in points from the right edge.
+    double alwaysHiddenAt = 482;
 };
 
 TovelinSettings settingsFor(const RoadCase& row) {
@@ -49,7 +53,8 @@ class HousingRoadTest : public MoveScenarioTest, public ::testing::WithParamInte
         : MoveScenarioTest(defaultDesktopWithoutTopBarHost(), settingsFor(GetParam())) {
         if (GetParam().alwaysHidden)
             StatusBarController::setPreferredPosition(
-                482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+                GetParam().alwaysHiddenAt,
+                StatusBarController::alwaysHiddenSeparatorAutosaveName());
     }
 
     /// Out to Visible as the browse views ask for it.
@@ -110,6 +115,44 @@ TEST_P(HousingRoadTest, ReachesVisibleOrSaysWhyNamingTheIconAndTheHousing) {
     EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), expected) << "after a relaunch";
 }
 
+// The asker cancels the move (a script's deadline) once its first drag has let go: the road's,
+// before the move's own drag, or the move's own, landed a slot off in a section nobody asked for.
+// What the drags did is taken back, and every icon stands where it stood, then and after a
+// relaunch (the road's drop keyed every icon left of the separator while it was lengthened).
+class CancelledMoveTest : public HousingRoadTest {};
+
+TEST_P(CancelledMoveTest, TakesBackWhatItsDragsDid) {
+    const RoadCase& row = GetParam();
+    start();
+    const auto before = readMenuBar(desktop.desktop()).sections();
+    const std::size_t dropsBefore = drops().size();
+    desktop.desktop().setDropSlotOffset(row.firstDropOff);
+    RunningApp icon = app(row.icon);
+    bool started = false;
+    if (row.alwaysHidden) {
+        MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+            icon.bundleId, icon.menuExtraIdentifier, icon.statusItemIndex, icon.centerX(),
+            MenuBarPhysicalMoveOrigin::appleScriptUserAction};
+        started =
+            manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false);
+    } else {
+        started = manager->standardIconMoveWorkflow().moveIcon(standardRequest(row.icon, false));
+    }
+    ASSERT_TRUE(started);
+    platform::Task<bool> move = manager->activeMoveTask;
+    ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
+    desktop.desktop().setDropSlotOffset(0);
+    move.cancel();
+    ASSERT_TRUE(desktop.runUntil([&] { return move.isDone(); }, 30));
+    desktop.runFor(1);
+
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before);
+    expectHiddenZoneOffScreen("after the cancelled move");
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+    relaunch();
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << "after a relaunch";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Icons, HousingRoadTest,
     ::testing::Values(RoadCase{"HiddenLeftOfTheHousing", false, kDayPeek, true},
@@ -118,6 +161,19 @@ INSTANTIATE_TEST_SUITE_P(
                       RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, true},
                       RoadCase{"AlwaysHiddenLeftOfTheHousingWhoseRoadStalls", true, kDayPeek, true,
                                8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rows whose road's drag lets go (SnapIt, under the housing, slides out with the separator
+// lengthened first), and Weatherly, in Always Hidden clear of the housing with the always-hidden
+// separator 380 points from the right edge, whose drop to Visible lands a slot left, in Hidden.
+INSTANTIATE_TEST_SUITE_P(
+    Icons, CancelledMoveTest,
+    ::testing::Values(RoadCase{"HiddenLeftOfTheHousing", false, kDayPeek, true},
+                      RoadCase{"HiddenUnderTheHousing", false, kSnapIt, true},
+                      RoadCase{"AlwaysHiddenLeftOfTheHousing", true, kDayPeek, true},
+                      RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, true},
+                      RoadCase{"AlwaysHiddenWhoseDropLandsASlotOff", true,
+                               "com.example.weatherly.temp", true, 0, 1, 380}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
