@@ -7,6 +7,7 @@
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarFailedMoveRestore.h"
+#include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "platform/foundation/Logger.h"
@@ -54,6 +55,13 @@ std::optional<ScriptIconEntry> lookUp(const std::string& identifier) {
     return findScriptIcon(identifier, resolveScriptIconForMove(identifier));
 }
 
+MenuBarFailedMoveRestore::Zone zoneOf(ScriptIconZone zone) {
+    using Zone = MenuBarFailedMoveRestore::Zone;
+    return zone == ScriptIconZone::visible  ? Zone::visible
+           : zone == ScriptIconZone::hidden ? Zone::hidden
+                                            : Zone::alwaysHidden;
+}
+
 /// Whether the menu bar itself shows the icon in `zone` now: its frame against our separators'
 /// live frames. A listing may be a few seconds old, or taken while our items were recreated; and
 /// while the icons are hidden nothing tells Always Hidden from Hidden. Without that word the
@@ -63,10 +71,7 @@ bool standsInZoneNow(const RunningApp& app, ScriptIconZone zone) {
     icon.bundleID = app.bundleId;
     icon.menuExtraId = app.menuExtraIdentifier;
     icon.statusItemIndex = app.statusItemIndex;
-    using Zone = MenuBarFailedMoveRestore::Zone;
-    const Zone wanted = zone == ScriptIconZone::visible  ? Zone::visible
-                        : zone == ScriptIconZone::hidden ? Zone::hidden
-                                                         : Zone::alwaysHidden;
+    const MenuBarFailedMoveRestore::Zone wanted = zoneOf(zone);
     return onScriptMainThread([&icon, wanted] {
         AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
         return MenuBarFailedMoveRestore::zoneNow(*MenuBarManager::shared(), icon) == wanted;
@@ -112,8 +117,13 @@ MoveOutcome fromMoveResult(const ScriptTaskResult& result, const RunningApp& app
                            ScriptIconZone target) {
     if (!result.value) {
         // The deadline cancelled the move after its drop had landed: the icon stands where it was
-        // asked, and an Always Hidden one is made to stick as the move would have made it.
-        if (result.moveEnded && standsInZoneNow(app, target)) {
+        // asked, and an Always Hidden one is made to stick as the move would have made it. The
+        // move's own word on its landing counts first: the bar may be mid-change by now (the
+        // program's next move showing every section), and no reading tells then.
+        const std::optional<std::string> landed =
+            AccessibilityMenuBarMoveFailureStore::shared()->consumeLandingOf(app.uniqueId());
+        if (result.moveEnded && (landed == MenuBarMoveSteps::sectionName(zoneOf(target)) ||
+                                 standsInZoneNow(app, target))) {
             if (target == ScriptIconZone::alwaysHidden)
                 keepInAlwaysHidden(app);
             return {true, false, std::nullopt, std::nullopt};
@@ -252,6 +262,7 @@ platform::Async<bool> scriptMoveTask(ScriptMoveRoute route, RunningApp icon,
         co_return false;
     // Whatever an earlier move left unread explains nothing of this one.
     AccessibilityMenuBarMoveFailureStore::shared()->clear();
+    (void)AccessibilityMenuBarMoveFailureStore::shared()->consumeLandingOf(icon.uniqueId());
     bool started = false;
     switch (route) {
         case ScriptMoveRoute::intoAlwaysHidden:

@@ -541,7 +541,9 @@ platform::Async<bool> movesFor(MenuBarManager&, double seconds) {
 // Another move holds the bar for most of a script move's 9 s, so the script's own move starts
 // late and its deadline passes while it drags, or just as it ends. Whatever the script is told,
 // the desktop shows it: "true" with the icon in the section asked, a failure with the icon where
-// it stood.
+// it stood. Also when nothing can read the bar by the time the script is answered (the icon's
+// application stops answering Accessibility as the move ends): the move's own word on where its
+// drop landed tells.
 TEST_F(ScriptCommandsTest, AMoveThatRunsIntoItsDeadlineAnswersWhatTheDesktopShows) {
     launch();
     std::string icon;
@@ -550,29 +552,47 @@ TEST_F(ScriptCommandsTest, AMoveThatRunsIntoItsDeadlineAnswersWhatTheDesktopShow
             icon = name;
     ASSERT_FALSE(icon.empty());
     const std::string id = idOf(icon);
-    int moved = 0, timedOut = 0;
-    for (double hold = 6.5; hold < 9; hold += 0.05) {
-        SCOPED_TRACE(hold);
-        const auto from = sectionOf(icon);
-        ASSERT_TRUE(from == Section::hidden || from == Section::visible);
-        ASSERT_TRUE(manager().moveTaskCoordinator().startMoveTask(
-            "longMove", std::nullopt, [hold](MenuBarManager& m) { return movesFor(m, hold); }));
-        const std::string answer = text(
-            run({from == Section::hidden ? "move icon to visible" : "move icon to hidden", id}));
-        ASSERT_TRUE(
-            desktop.runUntil([&] { return !manager().moveTaskCoordinator().isMoveRunning(); }, 30));
-        desktop.runFor(1);
-        if (answer == "true") {
-            ++moved;
-            EXPECT_NE(sectionOf(icon), from);
-        } else {
-            timedOut += answer == std::string("error: ") + ScriptCommandMessages::timedOut;
-            EXPECT_EQ(sectionOf(icon), from) << answer;
+    platform::desktop::Pid owner = 0;
+    for (const auto& item : desktop.desktopPointer()->statusItems())
+        if (item.identifier == icon)
+            owner = item.owner;
+    auto ax = platform::desktop::AccessibilityWorld::of(desktop.desktopPointer());
+    ASSERT_TRUE(ax);
+    for (const bool unreadAtTheEnd : {false, true}) {
+        SCOPED_TRACE(unreadAtTheEnd ? "the bar unread at the answer" : "the bar read");
+        int moved = 0, timedOut = 0, finished = 0;
+        auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+            MenuBarMoveTaskCoordinator::kIconMoveDidFinishNotification, nullptr,
+            platform::NotificationQueue::posting, [&](const platform::Notification&) {
+                // The second move to end is the script's, after the one that held the bar.
+                if (unreadAtTheEnd && ++finished == 2)
+                    ax->setResponding(owner, false);
+            });
+        for (double hold = 6.5; hold < 9; hold += 0.05) {
+            SCOPED_TRACE(hold);
+            finished = 0;
+            const auto from = sectionOf(icon);
+            ASSERT_TRUE(from == Section::hidden || from == Section::visible);
+            ASSERT_TRUE(manager().moveTaskCoordinator().startMoveTask(
+                "longMove", std::nullopt, [hold](MenuBarManager& m) { return movesFor(m, hold); }));
+            const std::string answer = text(run(
+                {from == Section::hidden ? "move icon to visible" : "move icon to hidden", id}));
+            ax->setResponding(owner, true);
+            ASSERT_TRUE(desktop.runUntil(
+                [&] { return !manager().moveTaskCoordinator().isMoveRunning(); }, 30));
+            desktop.runFor(1);
+            if (answer == "true") {
+                ++moved;
+                EXPECT_NE(sectionOf(icon), from);
+            } else {
+                timedOut += answer == std::string("error: ") + ScriptCommandMessages::timedOut;
+                EXPECT_EQ(sectionOf(icon), from) << answer;
+            }
         }
+        // The rows reach both ends: moves that ended in time, and deadlines that passed mid-move.
+        EXPECT_GT(moved, 0);
+        EXPECT_GT(timedOut, 0);
     }
-    // The rows reach both ends: moves that ended in time, and deadlines that passed mid-move.
-    EXPECT_GT(moved, 0);
-    EXPECT_GT(timedOut, 0);
 }
 
 // The reordered icon's application answers Accessibility slowly, so the reorder's deadline passes

@@ -46,4 +46,23 @@ std::optional<std::string> AccessibilityMenuBarMoveFailureStore::consumeFailureO
     return reason;
 }
 
+void AccessibilityMenuBarMoveFailureStore::recordLandingOf(const std::string& identity,
+                                                           std::string section) {
+    std::lock_guard guard(lock_);
+    if (landedIn_.size() >= kKeptIcons && !landedIn_.contains(identity))
+        landedIn_.clear();
+    landedIn_[identity] = std::move(section);
+}
+
+std::optional<std::string> AccessibilityMenuBarMoveFailureStore::consumeLandingOf(
+    const std::string& identity) {
+    std::lock_guard guard(lock_);
+    auto it = landedIn_.find(identity);
+    if (it == landedIn_.end())
+        return std::nullopt;
+    std::string section = std::move(it->second);
+    landedIn_.erase(it);
+    return section;
+}
+
 }  // namespace tovelin

@@ -144,7 +144,9 @@ void explainFailure(const Icon& icon, Zone target) {
 
 platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon) {
     // What an earlier move of the icon left unread says nothing of this one.
-    (void)AccessibilityMenuBarMoveFailureStore::shared()->consumeFailureOf(identityOf(icon));
+    auto store = AccessibilityMenuBarMoveFailureStore::shared();
+    (void)store->consumeFailureOf(identityOf(icon));
+    (void)store->consumeLandingOf(identityOf(icon));
     Before before;
     before.zone = MenuBarFailedMoveRestore::zoneNow(manager, icon);
     MenuBarFailedMoveRestore::Sections sections =
@@ -192,6 +194,8 @@ platform::Async<bool> judge(MenuBarManager& manager, const Before& before, Zone 
     if (before.sections.read &&
         AccessibilityMenuBarDragService::pressesPosted() > before.sections.pressesPosted)
         (void)manager.statusItemSetupWorkflow().positionFollower.writeCurrentPositions();
+    AccessibilityMenuBarMoveFailureStore::shared()->recordLandingOf(identityOf(before.icon),
+                                                                    sectionName(target));
     co_return true;
 }
 
