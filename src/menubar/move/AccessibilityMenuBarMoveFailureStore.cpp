@@ -27,42 +27,51 @@ std::optional<std::string> AccessibilityMenuBarMoveFailureStore::consume() {
     return std::exchange(storedReason_, std::nullopt);
 }
 
+namespace {
+
+/// Keeps `value` for `identity`; beyond the kept icons the entries nobody read are dropped.
+void keep(std::map<std::string, std::string>& byIcon, const std::string& identity,
+          std::string value, std::size_t limit) {
+    if (byIcon.size() >= limit && !byIcon.contains(identity))
+        byIcon.clear();
+    byIcon[identity] = std::move(value);
+}
+
+/// The value kept for `identity`, which it leaves none of.
+std::optional<std::string> take(std::map<std::string, std::string>& byIcon,
+                                const std::string& identity) {
+    auto it = byIcon.find(identity);
+    if (it == byIcon.end())
+        return std::nullopt;
+    std::string value = std::move(it->second);
+    byIcon.erase(it);
+    return value;
+}
+
+}  // namespace
+
 void AccessibilityMenuBarMoveFailureStore::recordFailureOf(const std::string& identity,
                                                            std::string reason) {
     std::lock_guard guard(lock_);
-    if (reasonsByIcon_.size() >= kKeptIcons && !reasonsByIcon_.contains(identity))
-        reasonsByIcon_.clear();
-    reasonsByIcon_[identity] = std::move(reason);
+    keep(reasonsByIcon_, identity, std::move(reason), kKeptIcons);
 }
 
 std::optional<std::string> AccessibilityMenuBarMoveFailureStore::consumeFailureOf(
     const std::string& identity) {
     std::lock_guard guard(lock_);
-    auto it = reasonsByIcon_.find(identity);
-    if (it == reasonsByIcon_.end())
-        return std::nullopt;
-    std::string reason = std::move(it->second);
-    reasonsByIcon_.erase(it);
-    return reason;
+    return take(reasonsByIcon_, identity);
 }
 
 void AccessibilityMenuBarMoveFailureStore::recordLandingOf(const std::string& identity,
                                                            std::string section) {
     std::lock_guard guard(lock_);
-    if (landedIn_.size() >= kKeptIcons && !landedIn_.contains(identity))
-        landedIn_.clear();
-    landedIn_[identity] = std::move(section);
+    keep(landedIn_, identity, std::move(section), kKeptIcons);
 }
 
 std::optional<std::string> AccessibilityMenuBarMoveFailureStore::consumeLandingOf(
     const std::string& identity) {
     std::lock_guard guard(lock_);
-    auto it = landedIn_.find(identity);
-    if (it == landedIn_.end())
-        return std::nullopt;
-    std::string section = std::move(it->second);
-    landedIn_.erase(it);
-    return section;
+    return take(landedIn_, identity);
 }
 
 }  // namespace tovelin

@@ -208,8 +208,7 @@ platform::Async<bool> judgeAfterCancel(std::weak_ptr<MenuBarManager> weak, Befor
     std::shared_ptr<MenuBarManager> manager = weak.lock();
     if (!manager)
         co_return dragged;
-    bool slept = co_await platform::sleep(platform::seconds(0.15));
-    (void)slept;
+    (void)co_await platform::sleep(platform::seconds(0.15));
     bool moved = co_await judge(*manager, before, target, exact, dragged);
     co_return moved;
 }
