@@ -219,6 +219,7 @@ platform::Async<void> MenuBarHousingRoad::goBack(IconMove hop, const Road& road,
     hop.targetLane = lane;
     hop.separatorX = separatorX;
     hop.dropX = road.startFrame->midX();
+    hop.takesBack = true;
     bool back = co_await drag(hop);
     kLog.info("Taking the icon back to x=%{public}f returned: %{bool,public}d",
               road.startFrame->minX(), back);
