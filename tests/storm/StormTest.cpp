@@ -89,6 +89,22 @@ std::vector<Step> separatorDraggedPastTheZone(Step last) {
     return steps;
 }
 
+/// Hide-all-other on, four allow-listed icons dragged into Hidden, two owners hung and a wake, then
+/// `last`.
+std::vector<Step> wakeEnforcementUnderHangingOwners(Step last) {
+    std::vector<Step> steps = {{"click main icon", {}},
+                               {"hide-all-other on or off", {}},
+                               {"drag an icon across", {0.1, 0.2}},
+                               {"drag an icon across", {0.1, 0.5}},
+                               {"drag an icon across", {0.1, 0.8}},
+                               {"drag an icon across", {0.1, 0.3}},
+                               {"an owner stops reacting", {0.7, 0.1, 0.15, 0.1, 0.45}},
+                               {"an owner stops reacting", {0.7, 0.1, 0.3, 0.1, 0.45}},
+                               {"sleep and wake", {0.0}}};
+    steps.push_back(std::move(last));
+    return steps;
+}
+
 /// The hiding storm's seeds play 300 steps; the move storm's and the scripts' 80.
 constexpr int kHidingSteps = 300;
 constexpr int kMoveSteps = 80;
@@ -525,6 +541,21 @@ const Row kRows[] = {
       {"move through the queue", {0.0, 0.0, 0.0}},
       {"relaunch", {0.1, 0.5}},
       {"something lands during a move", {0.0, 0.0, 0.6, 0.7, 0.99}}},
+     {"a toggle lands during a move"}},
+    // A hide during the first move after a wake: the wake's hide-all-other enforcement puts four
+    // allow-listed icons back in Visible while two owners hang, so each of its moves waits out
+    // their time-outs; its move budget lapses after 30 s, and every move after that is refused
+    // under a shield of its own, the series and the replay's next attempts running for minutes.
+    // The hide waits for all of it. The storm judged the hide 180 s after the move, in the middle
+    // of one of those shields (seeds 64205 step 9095 and 880013 step 5130, a toggle there); and a
+    // toggle's reveal by the rehide delay after a move 180 s on, while the series still ran.
+    {"AHideDuringAWakesLongEnforcementIsJudgedOnceItEnds",
+     wakeEnforcementUnderHangingOwners(
+         {"something lands during a move", {0.1, 0.5, 0.5, 0.3, 0.2}}),
+     {"a hide lands during a move"}},
+    {"ARevealDuringAWakesLongEnforcementIsJudgedOnceItEnds",
+     wakeEnforcementUnderHangingOwners(
+         {"something lands during a move", {0.1, 0.5, 0.5, 0.7, 0.2}}),
      {"a toggle lands during a move"}},
     // With hide-all-other on, a relaunch found the ended manager still alive (seed 4711).
     {"QuitWithHideAllOtherOnLeavesNothingBehind",
