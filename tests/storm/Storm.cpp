@@ -1837,7 +1837,11 @@ std::string judgeReorder(Rig& rig, const std::string& where, const test::IconTru
                     !moved   ? "not started"
                     : *moved ? "moved"
                              : "failed");
-    // But where the hide-all-other replay puts an icon meanwhile, as after the queue's reorder.
+    // But where the hide-all-other replay puts an icon meanwhile, as after the queue's reorder,
+    // judged as there once the program's own moves have ended: the replay's moves that follow the
+    // reorder at once take their icons through the Hidden lane on their road past the camera
+    // housing.
+    programsMovesEnded(rig);
     if (auto changed = changedSections(
             before, rig.truth().sections(),
             [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });

@@ -530,6 +530,22 @@ const Row kRows[] = {
       {"time passes", {0.5, 0.4}},
       {"hide-all-other on or off", {}}},
      {"hide-all-other off [com.apple.menuextra.battery: hidden → visible]"}},
+    // Three allow-listed icons are moved into Always Hidden, and the wake's enforcement takes them
+    // back out to Visible one after another, each through Hidden past the camera housing. The
+    // person reorders two of them in the second menu bar between two of those moves: the storm
+    // judged the reorder while the next move's icon stood in Hidden on its road, and blamed the
+    // reorder for it (seed 43775 scripts, step 9403: SnapIt).
+    {"AReorderDuringTheRulesEnforcementIsJudgedOnceItsMovesEnd",
+     {{"switch the Always Hidden section", {}},
+      {"hide-all-other on or off", {}},
+      {"move through the queue", {0.0, 0.9, 0.1}},
+      {"move through the queue", {0.0, 0.9, 0.3}},
+      {"move through the queue", {0.0, 0.9, 0.5}},
+      {"click main icon", {}},
+      {"sleep and wake", {0.0}},
+      {"time passes", {0.1, 0.18}},
+      {"drag a tile in the second menu bar", {0.9, 0.9, 0.5}}},
+     {"the second menu bar: a reorder of", "in alwaysHidden: moved"}},
     // A toggle during the first move after a start reveals the icons the start had just hidden;
     // the start's replay of hide-all-other then takes the allow-listed Battery back to Visible in
     // a series of moves, each of which holds the auto-rehide back and arms it again from its end:

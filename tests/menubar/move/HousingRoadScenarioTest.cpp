@@ -158,13 +158,25 @@ TEST_P(CancelledMoveTest, TakesBackWhatItsDragsDid) {
 // A move the program makes on its own after a wake is held to the budget of automatic moves, and
 // the budget runs out once the road's drag has taken the icon past the housing: the move's own
 // drag is refused. The way back is not: it asks for no new arrangement, it takes back the move's
-// own drag, and every icon stands in the section it stood in, then and after a relaunch.
-class BudgetSpentOnTheRoadTest : public HousingRoadTest {};
+// own drag, and every icon stands where it stood, in its section and in its order, then and after
+// a relaunch. (An icon under the housing comes back in its section beside the housing: the bar
+// lets no drop rest under it.)
+class BudgetSpentOnTheRoadTest : public HousingRoadTest {
+  protected:
+    /// The icons right to left.
+    std::vector<std::string> order() {
+        std::vector<std::string> names;
+        for (const IconTruth& icon : readMenuBar(desktop.desktop()).icons)
+            names.push_back(icon.name);
+        return names;
+    }
+};
 
 TEST_P(BudgetSpentOnTheRoadTest, TakesTheRoadBack) {
     const RoadCase& row = GetParam();
     start();
     const auto before = readMenuBar(desktop.desktop()).sections();
+    const std::vector<std::string> orderBefore = order();
     const std::size_t dropsBefore = drops().size();
     AccessibilityService::shared()->automaticMoveGate.arm(1, platform::wallNow(), 30);
     RunningApp icon = app(row.icon);
@@ -184,11 +196,18 @@ TEST_P(BudgetSpentOnTheRoadTest, TakesTheRoadBack) {
     EXPECT_EQ(runMove(started), false);
     desktop.runFor(1);
     EXPECT_GT(drops().size(), dropsBefore) << "the road's drag ran";
+    const bool underTheHousing = std::string(row.icon) == kSnapIt;
     EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before);
+    if (!underTheHousing) {
+        EXPECT_EQ(order(), orderBefore);
+    }
     expectHiddenZoneOffScreen("after the move");
     EXPECT_EQ(input->cursorHideBalance(), 0);
     relaunch();
     EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << "after a relaunch";
+    if (!underTheHousing) {
+        EXPECT_EQ(order(), orderBefore) << "after a relaunch";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
