@@ -15,6 +15,7 @@
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TovelinIntentRunner.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
+#include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
@@ -410,37 +411,89 @@ TEST_F(LayoutsSurviveTest, ADropFollowedAtOnceByAHideSurvivesARelaunchWithADispl
     EXPECT_EQ(truth().sections(), sections);
 }
 
-// An application starts, or one quits, the moment after a person's drop: an icon without a stored
-// position takes the place next to the system items, or a Visible icon right of our items leaves,
-// and every item left of it slides on by that icon's room while the drop's frames still settle.
-// The bar keyed every item by its distance at the drop; our items' stored positions must be those
-// distances too, not the ones after the launch or the quit, or the next start (a kill -9: no quit
-// hook) sorts the separator past the icon beside it.
+// An application starts, or one quits, the moment after a drop (a person's, or one of a move of
+// the program's own, which writes our positions as it answers): an icon without a stored position
+// takes the place next to the system items, or one right of our items leaves, and every item left
+// of it slides on by that icon's room while the drop's frames still settle. The bar keyed every
+// item by its distance at the drop; our items' stored positions must be those distances too, not
+// the ones after the launch or the quit, or the next start (a kill -9: no quit hook) sorts the
+// separator past the icon beside it.
+struct BarChangeAfterADrop {
+    const char* name;
+    bool programMoves;
+    bool launches;
+};
+
+// On the desktop with its top-bar host, whose own items take the room beside the system items:
+// the gap right of an arrival is that room, not the bar's spacing.
 class ABarChangeRightAfterADropTest : public LayoutsSurviveTest,
-                                      public ::testing::WithParamInterface<bool> {};
+                                      public ::testing::WithParamInterface<BarChangeAfterADrop> {
+  public:
+    ABarChangeRightAfterADropTest() : LayoutsSurviveTest(Scenario::defaultDesktop()) {}
+};
 
 TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
-    const bool launches = GetParam();
+    const BarChangeAfterADrop& row = GetParam();
     settings.autoRehide = false;
     arranged();
+    // The icon that leaves stands right of every one of ours, next to the system items.
+    if (!row.launches)
+        launchArrival(0);
     launch();
     ASSERT_EQ(state(), HidingState::expanded);
-    // The Visible icon right of every one of ours, whose application quits.
-    std::optional<platform::desktop::Pid> leaving;
-    for (const auto& icon : truth().icons)
-        if (icon.section == Section::visible && icon.frame.minX() > truth().main->frame.maxX())
-            leaving = desktop.info(icon.id).owner;
-    ASSERT_TRUE(launches || leaving);
-    person::commandDrag(centre("com.example.weatherly.temp"), justRightOf(*truth().separator));
+    auto input = platform::desktop::InputWorld::of(desktop.desktopPointer());
+    const std::size_t dropsBefore = input->drops().size();
+    platform::Task<bool> move;
+    // The program moves a Visible icon into Hidden; the person drags a Hidden icon in sight
+    // into Visible.
+    std::string moved = "com.example.dropsync.status";
+    if (!row.programMoves) {
+        moved.clear();
+        for (const auto& icon : truth().icons)
+            if (moved.empty() && icon.section == Section::hidden && icon.onScreen &&
+                !icon.underHousing)
+                moved = icon.name;
+        ASSERT_FALSE(moved.empty());
+    }
+    if (row.programMoves) {
+        auto service = AccessibilityService::shared();
+        service->invalidateMenuBarItemCaches(std::nullopt);
+        auto scan = platform::spawn(
+            [](std::shared_ptr<AccessibilityService> s) {
+                return s->listMenuBarItemsWithPositions();
+            },
+            service);
+        ASSERT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
+        std::optional<RunningApp> icon;
+        for (const auto& position : scan.result().value_or(std::vector<MenuBarItemPosition>{}))
+            if (position.app.menuExtraIdentifier == moved)
+                icon = position.app;
+        ASSERT_TRUE(icon.has_value());
+        MenuBarStandardIconMoveWorkflow::Request request;
+        request.bundleID = icon->bundleId;
+        request.menuExtraId = icon->menuExtraIdentifier;
+        request.statusItemIndex = icon->statusItemIndex;
+        request.preferredCenterX = icon->centerX();
+        request.toHidden = true;
+        ASSERT_TRUE(manager().standardIconMoveWorkflow().moveIcon(request));
+        move = manager().activeMoveTask;
+        ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
+    } else {
+        person::commandDrag(centre(moved), justRightOf(*truth().separator));
+    }
     desktop.runFor(0.06);
-    if (launches)
+    if (row.launches) {
         launchArrival(1);
-    else
-        ASSERT_TRUE(desktop.desktop().quit(*leaving));
+    } else {
+        ASSERT_TRUE(desktop.desktop().quit(*desktop.desktop().pidOf("com.example.arrival0")));
+    }
+    if (move.valid()) {
+        ASSERT_TRUE(desktop.runUntil([&] { return move.isDone(); }, 30));
+    }
     desktop.runFor(2);
     ASSERT_TRUE(truth().settled());
     const auto sections = truth().sections();
-    ASSERT_EQ(sections.at("com.example.weatherly.temp"), Section::visible);
+    ASSERT_EQ(sections.at(moved), row.programMoves ? Section::hidden : Section::visible);
 
     program.kill();
     desktop.runFor(1);
@@ -448,10 +501,13 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
     EXPECT_EQ(truth().sections(), sections);
 }
 
-INSTANTIATE_TEST_SUITE_P(LaunchOrQuit, ABarChangeRightAfterADropTest, ::testing::Bool(),
-                         [](const auto& info) {
-                             return std::string(info.param ? "AnIconArrives" : "AnIconLeaves");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    LaunchOrQuit, ABarChangeRightAfterADropTest,
+    ::testing::Values(BarChangeAfterADrop{"APersonsDropThenAnIconArrives", false, true},
+                      BarChangeAfterADrop{"APersonsDropThenAnIconLeaves", false, false},
+                      BarChangeAfterADrop{"AMovesDropThenAnIconArrives", true, true},
+                      BarChangeAfterADrop{"AMovesDropThenAnIconLeaves", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The person drags the main icon to the left end of Visible, and an icon launched since takes
 // its place next to the system items: the main icon now stands under the camera housing, far

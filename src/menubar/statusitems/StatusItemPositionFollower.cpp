@@ -1,6 +1,7 @@
 #include "menubar/statusitems/StatusItemPositionFollower.h"
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,13 +157,15 @@ std::optional<Rect> boundsIn(const platform::PropertyList& bounds) {
     return Rect{*x, *y, *width, *height};
 }
 
-/// How far the bar packed an item (its window `item`) left since the drop by the status items
-/// that came into its bar right of it since, less those that left from there: an arrival moves
-/// every item left of it by its room (its width and the gap to its right neighbour), a departure
-/// moves them back by as much. The drop keyed every item by its distance then; these moves change
-/// distances, not keys.
+/// How far the bar packed an item (its window `item`) left since the drop by the other
+/// applications' status items that came into its bar right of it since, less those that left from
+/// there: an arrival moves every item left of it by its room (its width and the gap to the item
+/// left of it), a departure moves them back by as much. The drop keyed every item by its distance
+/// then; these moves change distances, not keys. Our own windows (`ours`, then and now) are left
+/// out: a recreated item of ours came back at its stored position, which is no arrival.
 double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWindows& atDrop,
-                      const StatusItemPositionFollower::BarWindows& now) {
+                      const StatusItemPositionFollower::BarWindows& now,
+                      const std::set<std::int64_t>& ours) {
     using BarWindows = StatusItemPositionFollower::BarWindows;
     auto boundsAt = [](std::int64_t number, const BarWindows& layout) -> std::optional<Rect> {
         auto found = layout.find(number);
@@ -171,16 +174,18 @@ double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWi
     auto sameBar = [](const Rect& a, const Rect& b) {
         return std::abs(a.midY() - b.midY()) <= std::max(a.height(), b.height());
     };
+    // The room a window takes: its width and the gap to the item packed left of it (the room
+    // beside the fixed system items may be wider, where a top-bar host draws its own items).
     auto room = [&](const Rect& window, const BarWindows& layout) {
-        std::optional<double> rightNeighbour;
+        std::optional<double> leftNeighbour;
         for (const auto& [number, bounds] : layout) {
             auto other = boundsIn(bounds);
             if (other && *other != window && sameBar(*other, window) &&
-                other->minX() >= window.maxX() - 0.5 &&
-                (!rightNeighbour || other->minX() < *rightNeighbour))
-                rightNeighbour = other->minX();
+                other->maxX() <= window.minX() + 0.5 &&
+                (!leftNeighbour || other->maxX() > *leftNeighbour))
+                leftNeighbour = other->maxX();
         }
-        return rightNeighbour ? *rightNeighbour - window.minX() : window.width();
+        return leftNeighbour ? window.maxX() - *leftNeighbour : window.width();
     };
     // Whether `window` stands right of the item in `layout`.
     auto rightOfItem = [&](const Rect& window, const BarWindows& layout) {
@@ -190,12 +195,14 @@ double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWi
     double shift = 0;
     for (const auto& [number, bounds] : now) {
         auto window = boundsIn(bounds);
-        if (!atDrop.contains(number) && window && rightOfItem(*window, now))
+        if (!atDrop.contains(number) && !ours.contains(number) && window &&
+            rightOfItem(*window, now))
             shift += room(*window, now);
     }
     for (const auto& [number, bounds] : atDrop) {
         auto window = boundsIn(bounds);
-        if (!now.contains(number) && window && rightOfItem(*window, atDrop))
+        if (!now.contains(number) && !ours.contains(number) && window &&
+            rightOfItem(*window, atDrop))
             shift -= room(*window, atDrop);
     }
     return shift;
@@ -203,8 +210,7 @@ double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWi
 
 platform::Async<void> followOnceSettled(
     std::weak_ptr<MenuBarManager> weak, std::uint64_t generation,
-    std::optional<StatusItemPositionFollower::BarWindows> atDragStart, bool pickedUp,
-    std::optional<StatusItemPositionFollower::BarWindows> atDrop) {
+    std::optional<StatusItemPositionFollower::BarWindows> atDragStart, bool pickedUp) {
     using Self = StatusItemPositionFollower;
     std::vector<std::optional<Slot>> last;
     for (double waited = 0; waited <= Self::kSettleLimit; waited += Self::kSettlePause) {
@@ -223,7 +229,7 @@ platform::Async<void> followOnceSettled(
                     "stored");
                 co_return;
             }
-            follower.writeCurrentPositions(atDragStart, atDrop);
+            follower.writeCurrentPositions(atDragStart);
             co_return;
         }
         last = std::move(now);
@@ -393,8 +399,15 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
             commandDown_ = dragged_ = pickedUp_ = false;
             std::optional<BarWindows> atDragStart = std::move(atDragStart_);
             atDragStart_.reset();
-            if (dropped)
-                followSlotsOnceSettled(std::move(atDragStart), pickedUp, barWindows());
+            if (dropped) {
+                // The drop keys every item by its distance now: what the bar does afterwards
+                // moves items, not keys.
+                lastDrop_ = barWindows();
+                oursAtLastDrop_.clear();
+                for (const auto& [item, name] : autosavedItems(manager))
+                    oursAtLastDrop_.insert(windowNumberOf(item));
+                followSlotsOnceSettled(std::move(atDragStart), pickedUp);
+            }
             return;
         }
         default:
@@ -403,18 +416,19 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
 }
 
 void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows> atDragStart,
-                                                        bool pickedUp,
-                                                        std::optional<BarWindows> atDrop) {
+                                                        bool pickedUp) {
     platform::spawn(followOnceSettled, manager.weak_from_this(), ++generation_,
-                    std::move(atDragStart), pickedUp, std::move(atDrop));
+                    std::move(atDragStart), pickedUp);
 }
 
-int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWindows>& inBarThen,
-                                                      const std::optional<BarWindows>& atDrop) {
+int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWindows>& inBarThen) {
     int written = 0;
     bool mainOffTheBar = false;
     const std::optional<platform::appkit::Screen> bar = barScreenOf(manager);
-    const std::optional<BarWindows> now = atDrop ? barWindows() : std::nullopt;
+    const std::optional<BarWindows> now = lastDrop_ ? barWindows() : std::nullopt;
+    std::set<std::int64_t> ours = oursAtLastDrop_;
+    for (const auto& [item, name] : autosavedItems(manager))
+        ours.insert(windowNumberOf(item));
     for (const auto& [item, name] : autosavedItems(manager)) {
         auto slot = slotInBar(item, bar);
         if (!slot) {
@@ -428,10 +442,10 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
         if (inBarThen && !inBarThen->contains(windowNumberOf(item)))
             continue;
         double position = slot->screenMaxX - slot->frame.maxX();
-        // An icon launched (or one quit) right of the item while the drop settled moved it by
-        // its room, which the key the drop gave it does not hold.
-        if (atDrop && now)
-            position -= shiftSinceDrop(windowNumberOf(item), *atDrop, *now);
+        // An icon launched (or one quit) right of the item since the last drop moved it by its
+        // room, which the key the drop gave it does not hold.
+        if (lastDrop_ && now)
+            position -= shiftSinceDrop(windowNumberOf(item), *lastDrop_, *now, ours);
         if (!std::isfinite(position) || position < 0)
             continue;
         auto stored = StatusBarController::storedPosition(name);

@@ -46,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/appkit/Event.h"
@@ -84,19 +85,15 @@ class StatusItemPositionFollower {
     /// their stored positions (only those that differ), unless nothing was `pickedUp` and the
     /// bar's windows stand as they stood at `atDragStart` (nothing was dropped). A later call
     /// supersedes an earlier one.
-    /// `atDrop` is the bar's windows at the drop: an icon that came into the bar right of an
-    /// item since, or left it from there, moved the item off the distance the drop keyed it by,
-    /// and that move is taken off again.
     void followSlotsOnceSettled(std::optional<BarWindows> atDragStart = std::nullopt,
-                                bool pickedUp = false,
-                                std::optional<BarWindows> atDrop = std::nullopt);
+                                bool pickedUp = false);
 
     /// Writes the own items' distances from the right end of their screen now (those that
     /// differ from what is stored, and, with `inBarThen`, only those whose windows it lists:
-    /// the items a drop re-keyed); with `atDrop`, less the room of the windows that came into the
-    /// bar right of each since the drop, plus that of those that left it; the number written.
-    int writeCurrentPositions(const std::optional<BarWindows>& inBarThen = std::nullopt,
-                              const std::optional<BarWindows>& atDrop = std::nullopt);
+    /// the items a drop re-keyed), less the room of the other applications' icons that came into
+    /// the bar right of each since the last drop the follower saw, plus that of those that left
+    /// it from there (the drop's keys are what the bar orders by); the number written.
+    int writeCurrentPositions(const std::optional<BarWindows>& inBarThen = std::nullopt);
 
     /// Records where the bar puts the main icon now
     /// (`StatusBarController::recordMainIconPlacement`); false when its slot cannot be read.
@@ -128,6 +125,9 @@ class StatusItemPositionFollower {
     bool dragged_ = false;
     bool pickedUp_ = false;
     std::optional<BarWindows> atDragStart_;
+    /// The bar's windows at the last drop seen, and which of them were ours.
+    std::optional<BarWindows> lastDrop_;
+    std::set<std::int64_t> oursAtLastDrop_;
     std::uint64_t generation_ = 0;
     std::uint64_t commandPresses_ = 0;
 };
