@@ -20,6 +20,8 @@ const platform::Logger kLog{"com.tovelin.app", "IconHotkeysService"};
 platform::Async<void> revealThenActivate(std::weak_ptr<IconHotkeysService> weakService,
                                          std::weak_ptr<MenuBarManager> weakManager,
                                          std::string bundleID) {
+    // A move's teardown would hide again what a reveal made under its shield showed.
+    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(weakManager, "Hotkey reveal");
     auto manager = weakManager.lock();
     if (!manager)
         co_return;
