@@ -35,7 +35,7 @@ namespace {
 
 namespace appkit = platform::appkit;
 
-const platform::Logger kLog{"com.tovelin.app", "App"};
+const platform::Logger kTovelinAppDelegateLog{"com.tovelin.app", "App"};
 
 const char* boolText(bool value) {
     return value ? "true" : "false";
@@ -75,11 +75,12 @@ platform::Async<void> decideHandoffLater(std::weak_ptr<TovelinAppDelegate> weak,
     auto theirs = highestBuildNumber(survivors);
     switch (decideHandoff(othersAtLaunch, !survivors.empty(), ours, theirs)) {
         case HandoffDecision::keep:
-            kLog.info("Duplicate launch handoff resolved; keeping current instance alive.");
+            kTovelinAppDelegateLog.info(
+                "Duplicate launch handoff resolved; keeping current instance alive.");
             co_await completeDeferredLaunch(weak);
             co_return;
         case HandoffDecision::yield:
-            kLog.error(
+            kTovelinAppDelegateLog.error(
                 "Duplicate instance still running after grace period for bundle %{public}s. "
                 "Activating existing instance and terminating current launch.",
                 bundleIdentifier);
@@ -88,7 +89,7 @@ platform::Async<void> decideHandoffLater(std::weak_ptr<TovelinAppDelegate> weak,
                 appkit::Application::shared()->terminate();
             co_return;
         case HandoffDecision::takeOver:
-            kLog.error(
+            kTovelinAppDelegateLog.error(
                 "This launch (build %{public}ld) is newer than the surviving instance(s) (build "
                 "%{public}ld) for bundle %{public}s. Terminating the stale instance(s) and keeping "
                 "the update.",
@@ -138,7 +139,7 @@ void TovelinAppDelegate::applicationWillTerminate(appkit::Application&) {
 }
 
 void TovelinAppDelegate::launchApplication() {
-    kLog.info("🏁 applicationDidFinishLaunching START");
+    kTovelinAppDelegateLog.info("🏁 applicationDidFinishLaunching START");
     writeLifecycleBreadcrumb("applicationDidFinishLaunching start");
 
     if (!runsUnderTestHarness())
@@ -173,7 +174,8 @@ void TovelinAppDelegate::launchApplication() {
     // preferences, the settings file, the status items' positions): it creates the manager only
     // once the handoff decided to keep it.
     if (handoffTask_.valid() && !handoffTask_.isDone()) {
-        kLog.info("Deferring the launch until the duplicate-instance handoff decides");
+        kTovelinAppDelegateLog.info(
+            "Deferring the launch until the duplicate-instance handoff decides");
         launchDeferredUntilHandoff_ = true;
         return;
     }
@@ -208,12 +210,12 @@ void TovelinAppDelegate::completeLaunch() {
 
     platform::spawn(sendLaunchEvent);
 
-    kLog.info("🏁 applicationDidFinishLaunching complete");
+    kTovelinAppDelegateLog.info("🏁 applicationDidFinishLaunching complete");
     writeLifecycleBreadcrumb("applicationDidFinishLaunching complete");
 }
 
 void TovelinAppDelegate::refuseLaunch(const std::string& reason) {
-    kLog.error("Ending this launch: %{public}s", reason);
+    kTovelinAppDelegateLog.error("Ending this launch: %{public}s", reason);
     TovelinInstanceLock::shared()->refuse(reason);
     // This launch's own decision: the automation mode's guard lets it pass.
     explicitTerminationRequested = true;
@@ -274,7 +276,7 @@ void activateSurvivingInstance(const std::vector<appkit::RunningApplication>& su
 
 void TovelinAppDelegate::terminateDuplicateInstances() {
     if (isNoKeychainAutomationMode()) {
-        kLog.info(
+        kTovelinAppDelegateLog.info(
             "Skipping duplicate-instance termination guard for no-keychain automation launch.");
         return;
     }
@@ -286,7 +288,7 @@ void TovelinAppDelegate::terminateDuplicateInstances() {
     auto others = otherRunningInstances(identifier, pid);
     if (others.empty())
         return;
-    kLog.error(
+    kTovelinAppDelegateLog.error(
         "Duplicate launch detected for bundle %{public}s. Waiting %llus for handoff before "
         "termination.",
         identifier, static_cast<unsigned long long>(handoffGracePeriod));
@@ -314,7 +316,8 @@ appkit::TerminateReply TovelinAppDelegate::applicationShouldTerminate(appkit::Ap
     if (decision.markExplicit)
         explicitTerminationRequested = true;
     if (decision.cancel)
-        kLog.error("Cancelling unexpected termination request during no-keychain automation.");
+        kTovelinAppDelegateLog.error(
+            "Cancelling unexpected termination request during no-keychain automation.");
     for (const auto& line : decision.breadcrumbs)
         writeLifecycleBreadcrumb(line);
     return decision.cancel ? appkit::TerminateReply::terminateCancel
@@ -331,7 +334,7 @@ void TovelinAppDelegate::applicationOpenURLs(appkit::Application&,
 void TovelinAppDelegate::handleOpenURLs(const std::vector<std::string>& urls) {
     if (urls.empty())
         return;
-    kLog.notice("🌐 URL open request received");
+    kTovelinAppDelegateLog.notice("🌐 URL open request received");
     handleURL(urls.front());
 }
 
@@ -339,8 +342,8 @@ void TovelinAppDelegate::handleURL(const std::string& url) {
     auto command = TovelinURLCommand::from(url);
     if (!command)
         return;
-    kLog.notice("🌐 URL command: %{public}s queryPresent: %{bool,public}d", command->command,
-                command->query.has_value());
+    kTovelinAppDelegateLog.notice("🌐 URL command: %{public}s queryPresent: %{bool,public}d",
+                                  command->command, command->query.has_value());
     platform::spawn(handleURLCommand, command->command, command->query);
 }
 
@@ -371,7 +374,7 @@ platform::Async<void> TovelinAppDelegate::handleURLCommand(std::string command,
             co_await repairCommand();
             co_return;
         case TovelinURLCommand::Kind::unknown:
-            kLog.notice("🌐 Unknown URL command: %{public}s", command);
+            kTovelinAppDelegateLog.notice("🌐 Unknown URL command: %{public}s", command);
             co_return;
     }
 }
@@ -440,7 +443,7 @@ bool TovelinAppDelegate::handleReopen(bool hasVisibleWindows) {
     auto snapshot = manager->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
     auto application = appkit::Application::shared();
     if (snapshot.offMenuBar) {
-        kLog.error(
+        kTovelinAppDelegateLog.error(
             "Reopen while the status item looks system-suppressed — surfacing Health so the user "
             "can recover (#157)");
         application->setActivationPolicy(appkit::ApplicationActivationPolicy::regular);
