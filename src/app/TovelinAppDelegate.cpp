@@ -24,6 +24,8 @@
 #include "platform/foundation/ProcessContext.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/runtime/MainLoop.h"
+#include "platform/runtime/Registry.h"
 #include "triggers/KeyboardShortcutsService.h"
 #include "uikit/system/VellActivationPolicy.h"
 #include "uikit/system/VellApplicationMover.h"
@@ -36,6 +38,27 @@ namespace {
 namespace appkit = platform::appkit;
 
 const platform::Logger kTovelinAppDelegateLog{"com.tovelin.app", "App"};
+
+/// How long the shutdown waits for a cancelled move to take itself back: its judge and its way
+/// back (a drag or two, each within the drag watchdog) end well within it.
+constexpr double kMoveTakeBackAtShutdown = 10;
+
+/// Cancels the move under way, if any, and runs the loop until it has ended (its way back
+/// included), for at most `kMoveTakeBackAtShutdown` seconds.
+void letTheMoveUnderWayTakeItselfBack() {
+    std::shared_ptr<MenuBarManager> manager = platform::Registry::find<MenuBarManager>();
+    platform::MainLoop* loop = platform::MainLoop::current();
+    if (!manager || !loop || !manager->activeMoveTask.valid() || manager->activeMoveTask.isDone())
+        return;
+    platform::Task<bool> move = manager->activeMoveTask;
+    manager.reset();
+    kTovelinAppDelegateLog.info("Cancelling the move under way before the application terminates");
+    move.cancel();
+    if (!loop->runUntil([&move] { return move.isDone(); },
+                        platform::seconds(kMoveTakeBackAtShutdown)))
+        kTovelinAppDelegateLog.error(
+            "The move under way did not end before the application terminated");
+}
 
 const char* boolText(bool value) {
     return value ? "true" : "false";
@@ -226,6 +249,7 @@ void TovelinAppDelegate::terminateApplication() {
     writeLifecycleBreadcrumb(std::string("applicationWillTerminate explicit=") +
                              boolText(explicitTerminationRequested));
     terminationObserver_.remove();
+    letTheMoveUnderWayTakeItselfBack();
     AccessibilityMenuBarDragService::letGoOfHeldPress();
     if (keepAliveActivity) {
         platform::ProcessActivity::endActivity(keepAliveActivity);

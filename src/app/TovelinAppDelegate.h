@@ -61,6 +61,9 @@ class TovelinAppDelegate : public platform::appkit::ApplicationDelegate,
     /// Ends this launch before it wrote anything, saying why (the process exits with status 1).
     void refuseLaunch(const std::string& reason);
     bool launchDeferredUntilHandoff() const { return launchDeferredUntilHandoff_; }
+    /// The shutdown step. A move under way is cancelled first and given a few seconds to take
+    /// back what its drags did (its road past the camera housing leaves its icon in the Hidden
+    /// lane between two drags), so that the next start finds every icon where it stood.
     void terminateApplication();
 
     // ---- Single instance and termination ---------------------------------------------------

@@ -14,15 +14,19 @@
 #include "app/MenuBarManager.h"
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TovelinIntentRunner.h"
+#include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
+#include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "menubar/statusitems/StatusItemHealthSnapshot.h"
+#include "platform/desktop/InputWorld.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/LogStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/runtime/Clock.h"
 #include "platform/system/LocalAuthentication.h"
 #include "settings/PersistenceService.h"
 #include "support/DesktopTruth.h"
@@ -1387,6 +1391,66 @@ INSTANTIATE_TEST_SUITE_P(
                                   }},
                       SystemEvent{"SpaceSwitched",
                                   [](platform::desktop::Desktop& d) { d.switchSpace(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A quit while a move runs ------------------------------------------------------------
+
+struct QuitDuringTheRoad {
+    const char* name;
+    /// An icon of Always Hidden left of the camera housing or under it, with the always-hidden
+    /// separator 482 points from the right edge.
+    const char* icon;
+};
+
+class QuitDuringTheRoadTest : public LayoutsSurviveTest,
+                              public ::testing::WithParamInterface<QuitDuringTheRoad> {};
+
+// The program's own move takes an icon of Always Hidden out to Visible (the hide-all-other rule
+// allows it there): its road past the camera housing first drags it into the Hidden lane, and the
+// person quits before the move's own drag. The quit lets the move take back what its drags did,
+// so the next start finds every icon in the section it stood in.
+TEST_P(QuitDuringTheRoadTest, TheNextStartFindsEveryIconInItsSection) {
+    settings.autoRehide = false;
+    settings.alwaysHiddenSectionEnabled = true;
+    StatusBarController::setPreferredPosition(
+        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    launch();
+    const auto sections = truth().sections();
+    ASSERT_EQ(sections.at(GetParam().icon), Section::alwaysHidden);
+    std::shared_ptr<platform::desktop::InputWorld> input =
+        platform::desktop::InputWorld::of(desktop.desktopPointer());
+    const std::size_t dropsBefore = input->drops().size();
+
+    auto service = AccessibilityService::shared();
+    service->invalidateMenuBarItemCaches(std::nullopt);
+    auto scan = platform::spawn(
+        [](std::shared_ptr<AccessibilityService> s) { return s->listMenuBarItemsWithPositions(); },
+        service);
+    ASSERT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
+    std::optional<RunningApp> icon;
+    for (const auto& position : scan.result().value_or(std::vector<MenuBarItemPosition>{}))
+        if (position.app.menuExtraIdentifier == GetParam().icon)
+            icon = position.app;
+    ASSERT_TRUE(icon.has_value());
+    MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+        icon->bundleId, icon->menuExtraIdentifier, icon->statusItemIndex, icon->centerX(),
+        MenuBarPhysicalMoveOrigin::systemWakeRecovery};
+    AccessibilityService::shared()->automaticMoveGate.arm(6, platform::wallNow(), 30);
+    ASSERT_TRUE(
+        manager().alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false));
+    ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
+    ASSERT_EQ(input->drops().size(), dropsBefore + 1) << "only the road's drag has let go";
+    ASSERT_EQ(truth().sections().at(GetParam().icon), Section::hidden);
+
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icons, QuitDuringTheRoadTest,
+    ::testing::Values(QuitDuringTheRoad{"LeftOfTheHousing", "com.example.daypeek.today"},
+                      QuitDuringTheRoad{"UnderTheHousing", "com.example.snapit.capture"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1837,7 +1837,11 @@ std::string judgeReorder(Rig& rig, const std::string& where, const test::IconTru
                     !moved   ? "not started"
                     : *moved ? "moved"
                              : "failed");
-    // But where the hide-all-other replay puts an icon meanwhile, as after the queue's reorder.
+    // But where the hide-all-other replay puts an icon meanwhile, as after the queue's reorder,
+    // judged as there once the program's own moves have ended: the replay's moves that follow the
+    // reorder at once take their icons through the Hidden lane on their road past the camera
+    // housing.
+    programsMovesEnded(rig);
     if (auto changed = changedSections(
             before, rig.truth().sections(),
             [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
@@ -2353,6 +2357,9 @@ bool hiddenWithinOfTheLastMove(Rig& rig, double seconds, double limit = 180) {
     return rig.running() && rig.manager()->hidingService->state.get() == HidingState::hidden;
 }
 
+/// How long the program's own moves may run on after a request that waits for them.
+constexpr double kLongestSeries = 900;
+
 /// Something lands while a zone move through the queue runs (`a[4]` picks when, within a second
 /// and a half of the ask): a hide from a script command, from the shortcut's, the URL's or the
 /// menu's door, from a script trigger that answers 1 every second; a toggle (a click on the main
@@ -2437,10 +2444,17 @@ std::string landsDuringAMove(Rig& rig, const std::vector<double>& a) {
     }
     // A hide (and a rehide) waits for the last move under way: the next one when it follows at
     // once, every move of a series the program makes on its own (a hide-all-other enforcement),
-    // and the next series when one follows within a moment (a replay's next attempt).
-    programsMovesEnded(rig, 1.5, 0.1, 180);
+    // and the next series when one follows within a moment (a replay's next attempt). A wake's
+    // enforcement whose owners hang runs for minutes: each of its moves waits out the owners'
+    // time-outs, and once the wake's move budget has lapsed each refused move still shows every
+    // section under its shield. The hide is judged once the series has ended, however long.
+    programsMovesEnded(rig, 1.5, 0.1, kLongestSeries);
     sampling.cancel();
-    if (!ended)
+    if (rig.running() && rig.manager()->moveTaskCoordinator().areMovesUnderWay())
+        rig.fail("a request ends",
+                 fmt::format("{}: the program's moves still run {:.0f} s after it", what,
+                             kLongestSeries));
+    else if (!ended)
         rig.fail("a request ends", what + ": its script command still runs 10 s after the move");
     else if (reply->has_value() && !(**reply).value("ok", false))
         rig.fail("a script command that lands during a move answers",

@@ -89,6 +89,22 @@ std::vector<Step> separatorDraggedPastTheZone(Step last) {
     return steps;
 }
 
+/// Hide-all-other on, four allow-listed icons dragged into Hidden, two owners hung and a wake, then
+/// `last`.
+std::vector<Step> wakeEnforcementUnderHangingOwners(Step last) {
+    std::vector<Step> steps = {{"click main icon", {}},
+                               {"hide-all-other on or off", {}},
+                               {"drag an icon across", {0.1, 0.2}},
+                               {"drag an icon across", {0.1, 0.5}},
+                               {"drag an icon across", {0.1, 0.8}},
+                               {"drag an icon across", {0.1, 0.3}},
+                               {"an owner stops reacting", {0.7, 0.1, 0.15, 0.1, 0.45}},
+                               {"an owner stops reacting", {0.7, 0.1, 0.3, 0.1, 0.45}},
+                               {"sleep and wake", {0.0}}};
+    steps.push_back(std::move(last));
+    return steps;
+}
+
 /// The hiding storm's seeds play 300 steps; the move storm's and the scripts' 80.
 constexpr int kHidingSteps = 300;
 constexpr int kMoveSteps = 80;
@@ -514,6 +530,22 @@ const Row kRows[] = {
       {"time passes", {0.5, 0.4}},
       {"hide-all-other on or off", {}}},
      {"hide-all-other off [com.apple.menuextra.battery: hidden → visible]"}},
+    // Three allow-listed icons are moved into Always Hidden, and the wake's enforcement takes them
+    // back out to Visible one after another, each through Hidden past the camera housing. The
+    // person reorders two of them in the second menu bar between two of those moves: the storm
+    // judged the reorder while the next move's icon stood in Hidden on its road, and blamed the
+    // reorder for it (seed 43775 scripts, step 9403: SnapIt).
+    {"AReorderDuringTheRulesEnforcementIsJudgedOnceItsMovesEnd",
+     {{"switch the Always Hidden section", {}},
+      {"hide-all-other on or off", {}},
+      {"move through the queue", {0.0, 0.9, 0.1}},
+      {"move through the queue", {0.0, 0.9, 0.3}},
+      {"move through the queue", {0.0, 0.9, 0.5}},
+      {"click main icon", {}},
+      {"sleep and wake", {0.0}},
+      {"time passes", {0.1, 0.18}},
+      {"drag a tile in the second menu bar", {0.9, 0.9, 0.5}}},
+     {"the second menu bar: a reorder of", "in alwaysHidden: moved"}},
     // A toggle during the first move after a start reveals the icons the start had just hidden;
     // the start's replay of hide-all-other then takes the allow-listed Battery back to Visible in
     // a series of moves, each of which holds the auto-rehide back and arms it again from its end:
@@ -525,6 +557,21 @@ const Row kRows[] = {
       {"move through the queue", {0.0, 0.0, 0.0}},
       {"relaunch", {0.1, 0.5}},
       {"something lands during a move", {0.0, 0.0, 0.6, 0.7, 0.99}}},
+     {"a toggle lands during a move"}},
+    // A hide during the first move after a wake: the wake's hide-all-other enforcement puts four
+    // allow-listed icons back in Visible while two owners hang, so each of its moves waits out
+    // their time-outs; its move budget lapses after 30 s, and every move after that is refused
+    // under a shield of its own, the series and the replay's next attempts running for minutes.
+    // The hide waits for all of it. The storm judged the hide 180 s after the move, in the middle
+    // of one of those shields (seeds 64205 step 9095 and 880013 step 5130, a toggle there); and a
+    // toggle's reveal by the rehide delay after a move 180 s on, while the series still ran.
+    {"AHideDuringAWakesLongEnforcementIsJudgedOnceItEnds",
+     wakeEnforcementUnderHangingOwners(
+         {"something lands during a move", {0.1, 0.5, 0.5, 0.3, 0.2}}),
+     {"a hide lands during a move"}},
+    {"ARevealDuringAWakesLongEnforcementIsJudgedOnceItEnds",
+     wakeEnforcementUnderHangingOwners(
+         {"something lands during a move", {0.1, 0.5, 0.5, 0.7, 0.2}}),
      {"a toggle lands during a move"}},
     // With hide-all-other on, a relaunch found the ended manager still alive (seed 4711).
     {"QuitWithHideAllOtherOnLeavesNothingBehind",

@@ -481,8 +481,8 @@ std::uint64_t AccessibilityMenuBarDragService::pressesPosted() {
 }
 
 bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
-    if (!accessibilityService.automaticMoveGate.allowsAutomaticMove(m.physicalMoveOrigin,
-                                                                    platform::wallNow())) {
+    if (!m.takesBack && !accessibilityService.automaticMoveGate.allowsAutomaticMove(
+                            m.physicalMoveOrigin, platform::wallNow())) {
         kAccessibilityMenuBarDragServiceLog.error(
             "🔧 Automatic move blocked by consent gate (origin=systemWakeRecovery)");
         return false;
@@ -620,8 +620,9 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
         kAccessibilityMenuBarDragServiceLog.error("🔧 Cmd+drag failed: could not post events");
         return false;
     }
-    accessibilityService.automaticMoveGate.recordAutomaticMove(m.physicalMoveOrigin,
-                                                               platform::wallNow());
+    if (!m.takesBack)
+        accessibilityService.automaticMoveGate.recordAutomaticMove(m.physicalMoveOrigin,
+                                                                   platform::wallNow());
 
     std::optional<Rect> previous;
     std::optional<Rect> after;

@@ -69,6 +69,11 @@ class AccessibilityMenuBarDragService {
             MenuBarPhysicalMoveOrigin::explicitUserAction;
         /// The screen that shows our own status items (AppKit frame), when known.
         std::optional<platform::Rect> screenFrame;
+        /// A drag of a failed move's way back: it takes back what the move's own drags did and
+        /// asks for no arrangement of its own, so the budget of automatic moves neither refuses
+        /// nor counts it (a budget spent between two drags of one move would otherwise leave the
+        /// icon where the first let go).
+        bool takesBack = false;
     };
 
     /// What the verification compares (Accessibility frames; x is global).

@@ -212,6 +212,7 @@ platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager,
     move.physicalMoveOrigin = icon.physicalMoveOrigin;
     move.screenFrame = icon.referenceScreenFrame;
     move.tap = AccessibilityMenuBarDragService::Tap::hid;
+    move.takesBack = true;
     if (from == Zone::alwaysHidden) {
         // Left of the always-hidden separator as it stands now.
         std::optional<double> boundary =

@@ -218,7 +218,11 @@ platform::Async<void> MenuBarHousingRoad::goBack(IconMove hop, const Road& road,
     hop.toHidden = true;
     hop.targetLane = lane;
     hop.separatorX = separatorX;
-    hop.dropX = road.startFrame->midX();
+    // The icons the road's drag passed slid over by the icon's width, so that its right-hand
+    // neighbour now starts where it started: let go just inside that neighbour's left end, which
+    // lands the icon left of it, between the two it stood between, whatever their widths.
+    hop.dropX = road.startFrame->minX() + 1;
+    hop.takesBack = true;
     bool back = co_await drag(hop);
     kMenuBarHousingRoadLog.info("Taking the icon back to x=%{public}f returned: %{bool,public}d",
                                 road.startFrame->minX(), back);

@@ -42,6 +42,7 @@ platform::Async<void> crossBackToVisible(MenuBarManager& manager, const Before& 
         co_return;
     MenuBarHousingRoad::IconMove hop = before.hop;
     hop.preferredCenterX.reset();
+    hop.takesBack = true;
     if (*now == Zone::alwaysHidden) {
         auto lane = manager.alwaysHiddenIconMoveWorkflow().liveAlwaysHiddenToHiddenTargets();
         if (!lane)

@@ -13,7 +13,9 @@
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MoveScenarioSupport.h"
+#include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/StatusBarController.h"
+#include "platform/runtime/Clock.h"
 #include "support/DesktopTruth.h"
 
 namespace tovelin::test {
@@ -153,6 +155,61 @@ TEST_P(CancelledMoveTest, TakesBackWhatItsDragsDid) {
     EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << "after a relaunch";
 }
 
+// A move the program makes on its own after a wake is held to the budget of automatic moves, and
+// the budget runs out once the road's drag has taken the icon past the housing: the move's own
+// drag is refused. The way back is not: it asks for no new arrangement, it takes back the move's
+// own drag, and every icon stands where it stood, in its section and in its order, then and after
+// a relaunch. (An icon under the housing comes back in its section beside the housing: the bar
+// lets no drop rest under it.)
+class BudgetSpentOnTheRoadTest : public HousingRoadTest {
+  protected:
+    /// The icons right to left.
+    std::vector<std::string> order() {
+        std::vector<std::string> names;
+        for (const IconTruth& icon : readMenuBar(desktop.desktop()).icons)
+            names.push_back(icon.name);
+        return names;
+    }
+};
+
+TEST_P(BudgetSpentOnTheRoadTest, TakesTheRoadBack) {
+    const RoadCase& row = GetParam();
+    start();
+    const auto before = readMenuBar(desktop.desktop()).sections();
+    const std::vector<std::string> orderBefore = order();
+    const std::size_t dropsBefore = drops().size();
+    AccessibilityService::shared()->automaticMoveGate.arm(1, platform::wallNow(), 30);
+    RunningApp icon = app(row.icon);
+    bool started = false;
+    if (row.alwaysHidden) {
+        MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+            icon.bundleId, icon.menuExtraIdentifier, icon.statusItemIndex, icon.centerX(),
+            MenuBarPhysicalMoveOrigin::systemWakeRecovery};
+        started =
+            manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false);
+    } else {
+        MenuBarStandardIconMoveWorkflow::Request request = standardRequest(row.icon, false);
+        request.physicalMoveOrigin = MenuBarPhysicalMoveOrigin::systemWakeRecovery;
+        started = manager->standardIconMoveWorkflow().moveIcon(request);
+    }
+
+    EXPECT_EQ(runMove(started), false);
+    desktop.runFor(1);
+    EXPECT_GT(drops().size(), dropsBefore) << "the road's drag ran";
+    const bool underTheHousing = std::string(row.icon) == kSnapIt;
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before);
+    if (!underTheHousing) {
+        EXPECT_EQ(order(), orderBefore);
+    }
+    expectHiddenZoneOffScreen("after the move");
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+    relaunch();
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << "after a relaunch";
+    if (!underTheHousing) {
+        EXPECT_EQ(order(), orderBefore) << "after a relaunch";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Icons, HousingRoadTest,
     ::testing::Values(RoadCase{"HiddenLeftOfTheHousing", false, kDayPeek, true},
@@ -174,6 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, true},
                       RoadCase{"AlwaysHiddenWhoseDropLandsASlotOff", true,
                                "com.example.weatherly.temp", true, 0, 1, 380}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rows whose road takes the icon past the housing: from Hidden it stays in the Hidden lane,
+// from Always Hidden it stands in Hidden until the way back.
+INSTANTIATE_TEST_SUITE_P(
+    Icons, BudgetSpentOnTheRoadTest,
+    ::testing::Values(RoadCase{"HiddenLeftOfTheHousing", false, kDayPeek, false},
+                      RoadCase{"AlwaysHiddenLeftOfTheHousing", true, kDayPeek, false},
+                      RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
