@@ -2104,12 +2104,23 @@ void pressKey(std::uint16_t keyCode, platform::events::EventFlags flags) {
     }
 }
 
-/// Whether the hidden icons were shown at some moment while `seconds` passed (sampled as ever).
+/// How long the program's own moves may run on after a request that waits for them.
+constexpr double kLongestSeries = 900;
+
+/// Whether the hidden icons were shown at some moment while `seconds` passed (sampled as ever). A
+/// reveal asked while the program's moves run comes once they have ended (each puts back what
+/// its shield found): the seconds count from their end.
 bool shownWithin(Rig& rig, double seconds) {
     bool shown = false;
-    for (double waited = 0; waited < seconds && rig.running(); waited += 0.05) {
+    double sinceTheMoves = 0;
+    for (double waited = 0; sinceTheMoves < seconds && waited < kLongestSeries && rig.running();
+         waited += 0.05) {
         rig.advance(0.05);
-        shown = shown || rig.manager()->hidingService->state.get() != HidingState::hidden;
+        auto m = rig.manager();
+        if (!m)
+            break;
+        shown = shown || m->hidingService->state.get() != HidingState::hidden;
+        sinceTheMoves = m->moveTaskCoordinator().areMovesUnderWay() ? 0 : sinceTheMoves + 0.05;
     }
     return shown;
 }
@@ -2356,9 +2367,6 @@ bool hiddenWithinOfTheLastMove(Rig& rig, double seconds, double limit = 180) {
     }
     return rig.running() && rig.manager()->hidingService->state.get() == HidingState::hidden;
 }
-
-/// How long the program's own moves may run on after a request that waits for them.
-constexpr double kLongestSeries = 900;
 
 /// Something lands while a zone move through the queue runs (`a[4]` picks when, within a second
 /// and a half of the ask): a hide from a script command, from the shortcut's, the URL's or the

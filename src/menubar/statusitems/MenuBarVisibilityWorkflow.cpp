@@ -38,6 +38,10 @@ constexpr double kOverlapCheckDelay = 0.14;
 constexpr double kSeriesPollInterval = 0.1;
 
 platform::Async<void> revealForAutomation(std::weak_ptr<MenuBarManager> weak) {
+    // A move puts back at its end what its shield found, and a series of moves puts back the
+    // sections as they were when it began: a reveal made under either is hidden again a moment
+    // later. It comes after them, as a hide does.
+    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(weak, "Reveal");
     auto manager = weak.lock();
     if (!manager)
         co_return;
@@ -47,7 +51,7 @@ platform::Async<void> revealForAutomation(std::weak_ptr<MenuBarManager> weak) {
 }
 
 platform::Async<void> hideNow(std::weak_ptr<MenuBarManager> weak) {
-    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(weak);
+    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(weak, "Hide");
     auto manager = weak.lock();
     if (!manager)
         co_return;
@@ -121,7 +125,7 @@ void MenuBarVisibilityWorkflow::hideHiddenItems() {
 }
 
 platform::Async<void> MenuBarVisibilityWorkflow::waitForRunningMoves(
-    std::weak_ptr<MenuBarManager> weak) {
+    std::weak_ptr<MenuBarManager> weak, const char* request) {
     // A move shows every section under its shield and reads the separators as it drags: hidden
     // under it, the move loses its targets and the icon stays where it was. The hide comes after
     // the last move of what is under way: the next one too when it follows at once, and the whole
@@ -138,7 +142,8 @@ platform::Async<void> MenuBarVisibilityWorkflow::waitForRunningMoves(
         if (!moving && !coordinator.isMoveSeriesRunning())
             co_return;
         if (!std::exchange(logged, true))
-            kMenuBarVisibilityWorkflowLog.info("Hide waits for the icon move under way");
+            kMenuBarVisibilityWorkflowLog.info("%{public}s waits for the icon move under way",
+                                               request);
         manager.reset();
         if (moving) {
             bool moved = co_await running;
@@ -235,7 +240,7 @@ platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarReveal
         // (its teardown may already have hidden the icons again).
         std::weak_ptr<MenuBarManager> weak = owner;
         owner.reset();
-        co_await waitForRunningMoves(weak);
+        co_await waitForRunningMoves(weak, "Hide");
         owner = weak.lock();
         if (!owner)
             co_return;

@@ -41,14 +41,17 @@ class MenuBarVisibilityWorkflow {
     explicit MenuBarVisibilityWorkflow(MenuBarManager& manager) : manager(manager) {}
     virtual ~MenuBarVisibilityWorkflow() = default;
 
-    /// Starts a task that reveals with the trigger `automation`; returns at once.
+    /// Starts a task that reveals with the trigger `automation`, after the icon moves under way
+    /// have ended; returns at once.
     virtual void showHiddenItems();
     /// Starts a task that clears a pinned reveal, cancels the rehide and hides, after the icon
     /// moves under way have ended; returns at once.
     virtual void hideHiddenItems();
     /// Returns once no icon move runs and no series of moves is under way (at once when none is);
-    /// holds the manager only weakly. A cancelled wait returns early.
-    static platform::Async<void> waitForRunningMoves(std::weak_ptr<MenuBarManager> manager);
+    /// holds the manager only weakly. A cancelled wait returns early. `request` names what waits,
+    /// in the log.
+    static platform::Async<void> waitForRunningMoves(std::weak_ptr<MenuBarManager> manager,
+                                                     const char* request);
     /// The reveal with every policy step; true only when the icons were hidden before the call.
     /// With authentication required it prompts whatever the state (under the external-monitor
     /// policy only while hidden); a refusal or a prompt already open answers false.

@@ -1,8 +1,9 @@
 // Requests that meet a running move, judged on the desktop: a hide asked for during a move waits
-// for it, whichever door it comes through, and for the whole of a series of moves; a script's
-// time-out cancels only the move it started; a move made while the icons are revealed leaves the
-// auto-rehide armed; and a drag whose event post stalls past the watchdog shows the cursor again
-// when the watchdog fires.
+// for it, whichever door it comes through, and for the whole of a series of moves, and so does a
+// reveal that the move's or the series' put-back would take back; a script's time-out cancels
+// only the move it started; a move made while the icons are revealed leaves the auto-rehide
+// armed; and a drag whose event post stalls past the watchdog shows the cursor again when the
+// watchdog fires.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -15,6 +16,7 @@
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/foundation/FileSystem.h"
@@ -157,6 +159,13 @@ platform::Async<bool> enforceTheRule(std::shared_ptr<MenuBarManager> m) {
     co_return held;
 }
 
+platform::Async<bool> enforceTheRuleAfterAWake(std::shared_ptr<MenuBarManager> m) {
+    bool held = co_await m->hideAllOtherWorkflow().enforceHideAllOtherRule(
+        "healthy-validation-wake-resume-attempt-1", true,
+        MenuBarPhysicalMoveOrigin::systemWakeRecovery);
+    co_return held;
+}
+
 TEST_P(HideDuringASeriesTest, TakesEffectAfterTheLastMove) {
     start();
     manager->settings.modify([&](TovelinSettings& s) {
@@ -203,6 +212,79 @@ const SeriesLanding kSeriesLandings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Landings, HideDuringASeriesTest, ::testing::ValuesIn(kSeriesLandings),
+                         rowName);
+
+// A reveal asked for while the icons are hidden and an icon moves under its shield (a trigger that
+// fires, the show shortcut's, script's or intent's door): alone, or during the hide-all-other
+// rule's series of moves, whose put-back hides again what was hidden when it began. The reveal
+// waits for the moves and shows once they have ended, the auto-rehide armed as after any reveal
+// of its kind; before, the move's teardown or the series' put-back hid the icons a moment after
+// they were shown.
+struct RevealLanding {
+    const char* name;
+    /// During the hide-all-other rule's series rather than one move.
+    bool series;
+    std::function<void(RequestsEndCleanlyTest&)> ask;
+};
+
+class RevealDuringAMoveTest : public RequestsEndCleanlyTest,
+                              public ::testing::WithParamInterface<RevealLanding> {};
+
+TEST_P(RevealDuringAMoveTest, ShowsOnceTheMovesHaveEnded) {
+    start();
+    const RevealLanding& row = GetParam();
+    platform::Task<bool> moves;
+    if (row.series) {
+        manager->settings.modify([&](TovelinSettings& s) {
+            s.hideAllOtherMenuBarItems = true;
+            s.hideAllOtherVisibleItemIds = {app(kDropSync).uniqueId(), app(kQuickNote).uniqueId()};
+        });
+        desktop.runFor(1);  // the audit the settings' change schedules moves nothing
+        ASSERT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+        // As a wake's replay enforces the rule: with the icons hidden, its window open.
+        manager->statusItemRecoveryWorkflow().pendingWakeVisibleAllowListReplayUntil =
+            desktop.loop().wallNow() + platform::seconds(45);
+        moves = platform::spawn(enforceTheRuleAfterAWake, manager);
+    } else {
+        ASSERT_EQ(moveStandard(kDropSync, false), true);
+        ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, true)));
+        moves = manager->activeMoveTask;
+    }
+    ASSERT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return manager->moveTaskCoordinator().isMoveRunning(); }, 10));
+    desktop.runFor(0.5);
+    row.ask(*this);
+    ASSERT_TRUE(desktop.runUntil([&] { return moves.isDone(); }, 120));
+    desktop.runFor(0.5);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), row.series ? "visible" : "hidden");
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::expanded);
+    EXPECT_FALSE(hiddenInSight().empty());
+    EXPECT_TRUE(manager->hidingService->isRehideArmed());
+    desktop.runFor(manager->settings.peek().rehideDelay + 1.5);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+}
+
+const auto kAutomationReveal = [](RequestsEndCleanlyTest& t) {
+    t.manager->visibilityWorkflow().showHiddenItems();
+};
+
+const RevealLanding kRevealLandings[] = {
+    {"a trigger's reveal during a move", false, kAutomationReveal},
+    {"the show script command during a move", false,
+     [](RequestsEndCleanlyTest& t) { t.postScriptCommand({"show"}); }},
+    {"the show intent during a move", false,
+     [](RequestsEndCleanlyTest&) {
+         platform::spawn([]() -> platform::Async<void> {
+             auto result = co_await performTovelinIntent("ShowHiddenItemsIntent", "");
+             (void)result;
+         });
+     }},
+    {"a trigger's reveal during a series", true, kAutomationReveal},
+};
+
+INSTANTIATE_TEST_SUITE_P(Doors, RevealDuringAMoveTest, ::testing::ValuesIn(kRevealLandings),
                          rowName);
 
 // A settings save lands while an icon is dragged into Always Hidden under the move's reveal of
