@@ -410,6 +410,49 @@ TEST_F(LayoutsSurviveTest, ADropFollowedAtOnceByAHideSurvivesARelaunchWithADispl
     EXPECT_EQ(truth().sections(), sections);
 }
 
+// An application starts, or one quits, the moment after a person's drop: an icon without a stored
+// position takes the place next to the system items, or a Visible icon right of our items leaves,
+// and every item left of it slides on by that icon's room while the drop's frames still settle.
+// The bar keyed every item by its distance at the drop; our items' stored positions must be those
+// distances too, not the ones after the launch or the quit, or the next start (a kill -9: no quit
+// hook) sorts the separator past the icon beside it.
+class ABarChangeRightAfterADropTest : public LayoutsSurviveTest,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
+    const bool launches = GetParam();
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::expanded);
+    // The Visible icon right of every one of ours, whose application quits.
+    std::optional<platform::desktop::Pid> leaving;
+    for (const auto& icon : truth().icons)
+        if (icon.section == Section::visible && icon.frame.minX() > truth().main->frame.maxX())
+            leaving = desktop.info(icon.id).owner;
+    ASSERT_TRUE(launches || leaving);
+    person::commandDrag(centre("com.example.weatherly.temp"), justRightOf(*truth().separator));
+    desktop.runFor(0.06);
+    if (launches)
+        launchArrival(1);
+    else
+        ASSERT_TRUE(desktop.desktop().quit(*leaving));
+    desktop.runFor(2);
+    ASSERT_TRUE(truth().settled());
+    const auto sections = truth().sections();
+    ASSERT_EQ(sections.at("com.example.weatherly.temp"), Section::visible);
+
+    program.kill();
+    desktop.runFor(1);
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
+
+INSTANTIATE_TEST_SUITE_P(LaunchOrQuit, ABarChangeRightAfterADropTest, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "AnIconArrives" : "AnIconLeaves");
+                         });
+
 // The person drags the main icon to the left end of Visible, and an icon launched since takes
 // its place next to the system items: the main icon now stands under the camera housing, far
 // from the distance stored for it. The bar only orders by stored positions, so that is no drift:

@@ -19,7 +19,8 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "StatusItemPositionFollower"};
+const platform::Logger kStatusItemPositionFollowerLog{"com.tovelin.app",
+                                                      "StatusItemPositionFollower"};
 
 using platform::Point;
 using platform::Rect;
@@ -144,9 +145,67 @@ bool sameSlots(const std::vector<std::optional<Slot>>& a,
     return true;
 }
 
+/// A window's bounds as the window list gives them (x as AppKit's, y down).
+std::optional<Rect> boundsIn(const platform::PropertyList& bounds) {
+    auto number = [&](const char* key) {
+        const platform::PropertyList* value = bounds.find(key);
+        return value ? value->numberValue() : std::nullopt;
+    };
+    auto x = number("X"), y = number("Y"), width = number("Width"), height = number("Height");
+    if (!x || !y || !width || !height)
+        return std::nullopt;
+    return Rect{*x, *y, *width, *height};
+}
+
+/// How far the bar packed an item (its window `item`) left since the drop by the status items
+/// that came into its bar right of it since, less those that left from there: an arrival moves
+/// every item left of it by its room (its width and the gap to its right neighbour), a departure
+/// moves them back by as much. The drop keyed every item by its distance then; these moves change
+/// distances, not keys.
+double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWindows& atDrop,
+                      const StatusItemPositionFollower::BarWindows& now) {
+    using BarWindows = StatusItemPositionFollower::BarWindows;
+    auto boundsAt = [](std::int64_t number, const BarWindows& layout) -> std::optional<Rect> {
+        auto found = layout.find(number);
+        return found == layout.end() ? std::nullopt : boundsIn(found->second);
+    };
+    auto sameBar = [](const Rect& a, const Rect& b) {
+        return std::abs(a.midY() - b.midY()) <= std::max(a.height(), b.height());
+    };
+    auto room = [&](const Rect& window, const BarWindows& layout) {
+        std::optional<double> rightNeighbour;
+        for (const auto& [number, bounds] : layout) {
+            auto other = boundsIn(bounds);
+            if (other && *other != window && sameBar(*other, window) &&
+                other->minX() >= window.maxX() - 0.5 &&
+                (!rightNeighbour || other->minX() < *rightNeighbour))
+                rightNeighbour = other->minX();
+        }
+        return rightNeighbour ? *rightNeighbour - window.minX() : window.width();
+    };
+    // Whether `window` stands right of the item in `layout`.
+    auto rightOfItem = [&](const Rect& window, const BarWindows& layout) {
+        auto self = boundsAt(item, layout);
+        return self && sameBar(window, *self) && window.minX() >= self->maxX() - 0.5;
+    };
+    double shift = 0;
+    for (const auto& [number, bounds] : now) {
+        auto window = boundsIn(bounds);
+        if (!atDrop.contains(number) && window && rightOfItem(*window, now))
+            shift += room(*window, now);
+    }
+    for (const auto& [number, bounds] : atDrop) {
+        auto window = boundsIn(bounds);
+        if (!now.contains(number) && window && rightOfItem(*window, atDrop))
+            shift -= room(*window, atDrop);
+    }
+    return shift;
+}
+
 platform::Async<void> followOnceSettled(
     std::weak_ptr<MenuBarManager> weak, std::uint64_t generation,
-    std::optional<StatusItemPositionFollower::BarWindows> atDragStart, bool pickedUp) {
+    std::optional<StatusItemPositionFollower::BarWindows> atDragStart, bool pickedUp,
+    std::optional<StatusItemPositionFollower::BarWindows> atDrop) {
     using Self = StatusItemPositionFollower;
     std::vector<std::optional<Slot>> last;
     for (double waited = 0; waited <= Self::kSettleLimit; waited += Self::kSettlePause) {
@@ -160,17 +219,18 @@ platform::Async<void> followOnceSettled(
         std::vector<std::optional<Slot>> now = slotsOf(*manager);
         if (!last.empty() && sameSlots(now, last)) {
             if (atDragStart && !pickedUp && Self::barWindows() == atDragStart) {
-                kLog.info(
+                kStatusItemPositionFollowerLog.info(
                     "Command-drag in the menu bar moved no item; own item positions left as "
                     "stored");
                 co_return;
             }
-            follower.writeCurrentPositions(atDragStart);
+            follower.writeCurrentPositions(atDragStart, atDrop);
             co_return;
         }
         last = std::move(now);
     }
-    kLog.error("Menu bar did not settle after a drop; own item positions left as stored");
+    kStatusItemPositionFollowerLog.error(
+        "Menu bar did not settle after a drop; own item positions left as stored");
 }
 
 /// Waits until the main icon's slot reads the same three times 0.1 s apart (a launched
@@ -218,7 +278,7 @@ void keepMainRightOfSeparator() {
     if (!main || !separator || *main < *separator || *separator - 1 <= 10)
         return;
     StatusBarController::setPreferredPosition(*separator - 1, mainName);
-    kLog.info(
+    kStatusItemPositionFollowerLog.info(
         "The main icon is held off the bar: its position follows the separator's (main=%{public}f, "
         "separator=%{public}f)",
         *separator - 1, *separator);
@@ -264,7 +324,8 @@ bool StatusItemPositionFollower::start() {
             strong->statusItemSetupWorkflow().positionFollower.handle(event);
         });
     if (!monitor_)
-        kLog.error("Could not watch the menu bar for drops; own item positions follow no drop");
+        kStatusItemPositionFollowerLog.error(
+            "Could not watch the menu bar for drops; own item positions follow no drop");
     if (launchObservers_.empty()) {
         auto& workspace = platform::system::Workspace::shared().notificationCenter();
         for (const char* name : {platform::system::Workspace::didLaunchApplicationNotification,
@@ -336,7 +397,7 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
             std::optional<BarWindows> atDragStart = std::move(atDragStart_);
             atDragStart_.reset();
             if (dropped)
-                followSlotsOnceSettled(std::move(atDragStart), pickedUp);
+                followSlotsOnceSettled(std::move(atDragStart), pickedUp, barWindows());
             return;
         }
         default:
@@ -345,15 +406,18 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
 }
 
 void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows> atDragStart,
-                                                        bool pickedUp) {
+                                                        bool pickedUp,
+                                                        std::optional<BarWindows> atDrop) {
     platform::spawn(followOnceSettled, manager.weak_from_this(), ++generation_,
-                    std::move(atDragStart), pickedUp);
+                    std::move(atDragStart), pickedUp, std::move(atDrop));
 }
 
-int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWindows>& inBarThen) {
+int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWindows>& inBarThen,
+                                                      const std::optional<BarWindows>& atDrop) {
     int written = 0;
     bool mainOffTheBar = false;
     const std::optional<platform::appkit::Screen> bar = barScreenOf(manager);
+    const std::optional<BarWindows> now = atDrop ? barWindows() : std::nullopt;
     for (const auto& [item, name] : autosavedItems(manager)) {
         auto slot = slotInBar(item, bar);
         if (!slot) {
@@ -366,7 +430,11 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
         // whose slot it took, which would order it on the wrong side of that icon next time.
         if (inBarThen && !inBarThen->contains(windowNumberOf(item)))
             continue;
-        const double position = slot->screenMaxX - slot->frame.maxX();
+        double position = slot->screenMaxX - slot->frame.maxX();
+        // An icon launched (or one quit) right of the item while the drop settled moved it by
+        // its room, which the key the drop gave it does not hold.
+        if (atDrop && now)
+            position -= shiftSinceDrop(windowNumberOf(item), *atDrop, *now);
         if (!std::isfinite(position) || position < 0)
             continue;
         auto stored = StatusBarController::storedPosition(name);
@@ -376,8 +444,9 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
         ++written;
     }
     if (written > 0)
-        kLog.info("Own item positions follow their slots after a drop (%{public}ld written)",
-                  static_cast<long>(written));
+        kStatusItemPositionFollowerLog.info(
+            "Own item positions follow their slots after a drop (%{public}ld written)",
+            static_cast<long>(written));
     if (mainOffTheBar)
         keepMainRightOfSeparator();
     (void)recordMainPlacement();

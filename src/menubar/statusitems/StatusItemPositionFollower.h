@@ -84,13 +84,19 @@ class StatusItemPositionFollower {
     /// their stored positions (only those that differ), unless nothing was `pickedUp` and the
     /// bar's windows stand as they stood at `atDragStart` (nothing was dropped). A later call
     /// supersedes an earlier one.
+    /// `atDrop` is the bar's windows at the drop: an icon that came into the bar right of an
+    /// item since, or left it from there, moved the item off the distance the drop keyed it by,
+    /// and that move is taken off again.
     void followSlotsOnceSettled(std::optional<BarWindows> atDragStart = std::nullopt,
-                                bool pickedUp = false);
+                                bool pickedUp = false,
+                                std::optional<BarWindows> atDrop = std::nullopt);
 
     /// Writes the own items' distances from the right end of their screen now (those that
     /// differ from what is stored, and, with `inBarThen`, only those whose windows it lists:
-    /// the items a drop re-keyed); the number written.
-    int writeCurrentPositions(const std::optional<BarWindows>& inBarThen = std::nullopt);
+    /// the items a drop re-keyed); with `atDrop`, less the room of the windows that came into the
+    /// bar right of each since the drop, plus that of those that left it; the number written.
+    int writeCurrentPositions(const std::optional<BarWindows>& inBarThen = std::nullopt,
+                              const std::optional<BarWindows>& atDrop = std::nullopt);
 
     /// Records where the bar puts the main icon now
     /// (`StatusBarController::recordMainIconPlacement`); false when its slot cannot be read.
