@@ -46,11 +46,16 @@ deps:
 	  fi; \
 	done
 
+# Extra configure arguments of the default and fuzz builds: CI, which debugs neither and replays
+# the corpora once, asks for lighter ones (.ci/run).
+DEFAULT_CMAKE_ARGS ?=
+FUZZ_CMAKE_ARGS ?=
+
 build/default/build.ninja: CMakeLists.txt CMakePresets.json
-	cmake --preset default
+	cmake --preset default $(DEFAULT_CMAKE_ARGS)
 
 configure: deps
-	cmake --preset default
+	cmake --preset default $(DEFAULT_CMAKE_ARGS)
 
 build: deps build/default/build.ninja
 	cmake --build --preset default -j $(JOBS)
@@ -91,7 +96,7 @@ test-tsan: deps
 	  $(SANITIZER_NICE) ctest --preset tsan -j $(JOBS) -L '$(TSAN_LABELS)' --no-tests=ignore
 
 fuzz-build: deps
-	cmake --preset fuzz
+	cmake --preset fuzz $(FUZZ_CMAKE_ARGS)
 	cmake --build --preset fuzz -j $(JOBS) --target fuzz_all
 
 # Runs every committed corpus input once through its libFuzzer target, with the target's

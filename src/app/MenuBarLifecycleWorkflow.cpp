@@ -35,7 +35,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarLifecycleWorkflow"};
+const platform::Logger kMenuBarLifecycleWorkflowLog{"com.tovelin.app", "MenuBarLifecycleWorkflow"};
 
 /// The whole text as a decimal number; none for anything else.
 std::optional<double> parseDecimal(const std::string& text) {
@@ -72,10 +72,10 @@ platform::Async<void> hoverTriggerTask(std::weak_ptr<MenuBarManager> weak, Reaso
     if (!manager)
         co_return;
     if (manager->isMenuOpen.get()) {
-        kLog.debug("Ignoring hover trigger while status menu is open");
+        kMenuBarLifecycleWorkflowLog.debug("Ignoring hover trigger while status menu is open");
         co_return;
     }
-    kLog.debug("Hover trigger received: %s", reason.description());
+    kMenuBarLifecycleWorkflowLog.debug("Hover trigger received: %s", reason.description());
     const TovelinSettings settings = manager->settings.get();
     bool policy = manager->shouldSkipHideForExternalMonitor();
     switch (reason.kind) {
@@ -155,7 +155,8 @@ void MenuBarLifecycleWorkflow::migratePassiveRevealDefaults() {
             s.showOnScroll = false;
         });
         manager.settingsController->save();
-        kLog.info("Disabled passive hover/scroll reveal defaults during one-time migration");
+        kMenuBarLifecycleWorkflowLog.info(
+            "Disabled passive hover/scroll reveal defaults during one-time migration");
     }
     (void)defaults.set(kPassiveRevealMigrationKey, platform::PropertyList(true));
 }
@@ -178,7 +179,7 @@ void MenuBarLifecycleWorkflow::scheduleDeferredUISetup() {
 }
 
 void MenuBarLifecycleWorkflow::performDeferredUISetup() {
-    kLog.info("Starting deferred UI setup");
+    kMenuBarLifecycleWorkflowLog.info("Starting deferred UI setup");
     std::shared_ptr<MenuBarManager> self = manager.shared_from_this();
     const TovelinSettings settings = manager.settings.get();
     manager.statusItemSetupWorkflow().setupStatusItems();
@@ -209,7 +210,7 @@ void MenuBarLifecycleWorkflow::performDeferredUISetup() {
     manager.actionWorkflow().applyAutomaticUpdateCheckSetting();
     AccessibilityService::shared()->warmUpMenuBarCache(
         AccessibilityService::CacheWarmupReason::launch);
-    kLog.info("Deferred UI setup complete");
+    kMenuBarLifecycleWorkflowLog.info("Deferred UI setup complete");
 }
 
 void MenuBarLifecycleWorkflow::configureHoverService() {
@@ -280,9 +281,10 @@ void MenuBarLifecycleWorkflow::applyFirstLaunchDefaults() {
     if (isFirstLaunchOfInstall) {
         if (BartenderImportService::isCanonicalAppInstall()) {
             (void)platform::system::LoginItem::current()->registerItem();  // a failure is ignored
-            kLog.info("Applied Smart defaults for first-launch onboarding (incl. launch at login)");
+            kMenuBarLifecycleWorkflowLog.info(
+                "Applied Smart defaults for first-launch onboarding (incl. launch at login)");
         } else {
-            kLog.error(
+            kMenuBarLifecycleWorkflowLog.error(
                 "Skipping launch-at-login auto-register for non-canonical app path: %{public}s",
                 platform::ProcessContext::current()->mainBundle.bundlePath);
         }

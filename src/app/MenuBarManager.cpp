@@ -47,7 +47,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarManager"};
+const platform::Logger kMenuBarManagerLog{"com.tovelin.app", "MenuBarManager"};
 
 template <class T>
 std::shared_ptr<T> makeService(const MenuBarManagerServices::Make<T>& factory) {
@@ -128,9 +128,9 @@ MenuBarManager::MenuBarManager(std::shared_ptr<PersistenceServiceProtocol> persi
 }
 
 void MenuBarManager::completeInitialization() {
-    kLog.info("MenuBarManager init starting...");
+    kMenuBarManagerLog.info("MenuBarManager init starting...");
     if (isHeadlessEnvironment()) {
-        kLog.info("Headless environment detected - skipping UI initialization");
+        kMenuBarManagerLog.info("Headless environment detected - skipping UI initialization");
         return;
     }
     isSettlingStartup = true;
@@ -284,7 +284,7 @@ void MenuBarManager::resetToDefaults() {
     updateSpacers();
     appearanceService->updateAppearance(settings.peek().menuBarAppearance);
     iconHotkeysService->registerHotkeys(settings.peek());
-    kLog.info("All settings reset to defaults");
+    kMenuBarManagerLog.info("All settings reset to defaults");
 }
 
 void MenuBarManager::updateHoverService() {
@@ -312,7 +312,7 @@ void MenuBarManager::applyAutoRehideSettingChange(const TovelinSettings& previou
     if (shouldStartRehideAfterAutoRehideEnabled(
             previous.autoRehide, current.autoRehide, hidingState.get(), isRevealPinned.get(),
             shouldSkipHideForExternalMonitor(), isMenuOpen.get())) {
-        kLog.info(
+        kMenuBarManagerLog.info(
             "Auto-rehide enabled from settings while icons are visible — starting the hide "
             "timer");
         hidingService->scheduleRehide(current.rehideDelay);
@@ -403,7 +403,7 @@ void MenuBarManager::updateAlwaysHiddenSeparator(bool forceRecreateWhenMissing) 
     if (!forceRecreateWhenMissing || !isAlwaysHiddenSectionAvailable() ||
         alwaysHiddenSeparatorItem_)
         return;
-    kLog.error("Force-recreating always-hidden separator after nil update");
+    kMenuBarManagerLog.error("Force-recreating always-hidden separator after nil update");
     StatusBarController& controller = *statusBarControllerStorage;
     controller.ensureAlwaysHiddenSeparator(false);
     // Created for the screen it was seeded for, so that the fresh seed stays.
@@ -427,7 +427,7 @@ void MenuBarManager::recreateStatusItemsFromPersistedLayout(const std::string& r
         prepare ? prepare : [] {}, reanchor);
     if (controller.onItemsRecreated)
         controller.onItemsRecreated(main, separator);
-    kLog.info("Recreated status items from persisted layout (%{public}s)", reason);
+    kMenuBarManagerLog.info("Recreated status items from persisted layout (%{public}s)", reason);
 }
 
 // ---- Screen and policy ----------------------------------------------------------------------
@@ -442,7 +442,7 @@ bool MenuBarManager::shouldSkipHideForExternalMonitor() {
 void MenuBarManager::enforceExternalMonitorVisibilityPolicy(const std::string& reason) {
     if (!settings.peek().disableOnExternalMonitor || !shouldSkipHideForExternalMonitor())
         return;
-    kLog.info("Enforcing external monitor visibility policy (%{public}s)", reason);
+    kMenuBarManagerLog.info("Enforcing external monitor visibility policy (%{public}s)", reason);
     hidingService->cancelRehide();
     platform::spawn(
         [](std::weak_ptr<MenuBarManager> weak, std::string why) -> platform::Async<void> {
@@ -452,7 +452,7 @@ void MenuBarManager::enforceExternalMonitorVisibilityPolicy(const std::string& r
             // Connecting a display must not reveal what the user asked to keep behind an
             // authentication: then the icons stay hidden, and the skipped reveal is logged.
             if (manager->settings.peek().requireAuthToShowHiddenIcons) {
-                kLog.info(
+                kMenuBarManagerLog.info(
                     "External monitor policy left hidden icons hidden: authentication is "
                     "required to show them (%{public}s)",
                     why);
@@ -493,7 +493,8 @@ void MenuBarManager::invalidateSeparatorGeometryCache(const std::string& reason)
                 std::isfinite(*rightEdge) && std::isfinite(*main) && *separator < *rightEdge &&
                 *rightEdge < *main;
     if (hidingService->state.get() == HidingState::hidden && lastDisplayAvailable && fits) {
-        kLog.info("Preserving cached separator geometry during %{public}s while hidden", reason);
+        kMenuBarManagerLog.info(
+            "Preserving cached separator geometry during %{public}s while hidden", reason);
         return;
     }
     geometryCache->invalidateAll();
@@ -521,9 +522,10 @@ platform::Async<void> MenuBarManager::warmGeometryCachesAfterStructuralRecovery(
                                (snapshot.hidingPhase == StatusItemHidingPhase::hidden &&
                                 snapshot.separatorAnchorSource == MenuBarAnchorSource::cached);
     if (!separatorWarm || snapshot.mainAnchorSource != MenuBarAnchorSource::live) {
-        kLog.error("Status item recovery completed before geometry caches could be re-warmed");
+        kMenuBarManagerLog.error(
+            "Status item recovery completed before geometry caches could be re-warmed");
     } else {
-        kLog.info("Warmed status item geometry caches after structural recovery");
+        kMenuBarManagerLog.info("Warmed status item geometry caches after structural recovery");
     }
     if (restoreHiddenState)
         manager->restoreHiddenStateAfterRecoveryWarmup(snapshot);

@@ -20,13 +20,13 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarManager"};
+const platform::Logger kMenuBarManagerReplayLog{"com.tovelin.app", "MenuBarManager"};
 
 constexpr int kReplayAttempts = 8;
 constexpr double kFirstReplayWait = 0.9;
 constexpr double kLaterReplayWait = 0.5;
 
-platform::Date now() {
+platform::Date managerReplayNow() {
     return platform::mainLoop().wallNow();
 }
 
@@ -34,21 +34,22 @@ platform::Date now() {
 
 bool MenuBarManager::canEnforceVisibilityIntent(const std::string& reason) {
     MenuBarStatusItemRecoveryWorkflow& recovery = statusItemRecoveryWorkflow();
-    if (recovery.recoveryDormantUntil && *recovery.recoveryDormantUntil > now()) {
-        kLog.debug("Visibility intent enforcement skipped during recovery dormancy (%{public}s)",
-                   reason);
+    if (recovery.recoveryDormantUntil && *recovery.recoveryDormantUntil > managerReplayNow()) {
+        kMenuBarManagerReplayLog.debug(
+            "Visibility intent enforcement skipped during recovery dormancy (%{public}s)", reason);
         return false;
     }
     if (isExecutingStatusItemRecovery) {
-        kLog.debug("Visibility intent enforcement skipped during status-item recovery (%{public}s)",
-                   reason);
+        kMenuBarManagerReplayLog.debug(
+            "Visibility intent enforcement skipped during status-item recovery (%{public}s)",
+            reason);
         return false;
     }
     StatusItemHealthSnapshot snapshot = recovery.statusItemHealthSnapshot();
     const TovelinSettings& current = settings.peek();
     bool allowListActive =
         current.hideAllOtherMenuBarItems && !current.hideAllOtherVisibleItemIds.empty();
-    bool wakePending = recovery.isWakeVisibleAllowListReplayPending(now());
+    bool wakePending = recovery.isWakeVisibleAllowListReplayPending(managerReplayNow());
     if (snapshot.structure == StatusItemStructure::ready &&
         !(hidingService->isAnimating.get() || hidingService->isTransitioning.get())) {
         if (snapshot.separatorAnchorSource == MenuBarAnchorSource::live &&
@@ -60,7 +61,7 @@ bool MenuBarManager::canEnforceVisibilityIntent(const std::string& reason) {
         if (wakePending && allowListActive && wakeReason && hasLiveStatusItemAnchors(snapshot))
             return true;
     }
-    kLog.error(
+    kMenuBarManagerReplayLog.error(
         "Visibility intent enforcement skipped until status-item anchors are healthy "
         "(%{public}s, structure=%{public}s, geometry=%{public}s, main=%{public}s, "
         "separator=%{public}s)",
@@ -71,7 +72,8 @@ bool MenuBarManager::canEnforceVisibilityIntent(const std::string& reason) {
 
 void MenuBarManager::scheduleVisibilityIntentReplay(const std::string& reason) {
     std::string baseReason = wakeAwareValidationReason(
-        reason, statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now()));
+        reason,
+        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(managerReplayNow()));
     const TovelinSettings& current = settings.peek();
     bool pinsActive =
         !current.alwaysHiddenPinnedItemIds.empty() && isAlwaysHiddenSectionAvailable();
@@ -113,7 +115,7 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
                 bool pinsHeld = co_await manager->alwaysHiddenPinWorkflow().enforceAlwaysHiddenPins(
                     attemptReason, std::nullopt);
                 if (!pinsHeld || manager->alwaysHiddenAnchorsUnhealthy()) {
-                    kLog.error(
+                    kMenuBarManagerReplayLog.error(
                         "Visibility intent replay waiting for healthy always-hidden "
                         "anchors (%{public}s)",
                         attemptReason);
@@ -138,13 +140,13 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
                 if (!manager)
                     co_return;
                 if (!held) {
-                    kLog.error(
+                    kMenuBarManagerReplayLog.error(
                         "Visibility intent replay waiting for hide-all-other completion "
                         "(%{public}s)",
                         attemptReason);
                     const std::set<std::string> failed = std::exchange(rule.lastFailedMoves, {});
                     if (physical && !failed.empty() && failed == failedBefore) {
-                        kLog.error(
+                        kMenuBarManagerReplayLog.error(
                             "Visibility intent replay stopped: the same %{public}ld hide-all-other "
                             "move(s) failed again (%{public}s)",
                             static_cast<long>(failed.size()), attemptReason);
@@ -184,10 +186,11 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
         if (attempt < kReplayAttempts)
             continue;
         auto& until = manager->statusItemRecoveryWorkflow().pendingWakeVisibleAllowListReplayUntil;
-        if (until && !(now() > *until))
+        if (until && !(managerReplayNow() > *until))
             continue;
-        kLog.error("Visibility intent replay gave up after %{public}ld attempts (%{public}s)",
-                   attempt, baseReason);
+        kMenuBarManagerReplayLog.error(
+            "Visibility intent replay gave up after %{public}ld attempts (%{public}s)", attempt,
+            baseReason);
         until.reset();
         std::string gaveUp = baseReason + "-replay-gave-up";
         manager->restoreHiddenStateAfterFailedIntentReplay(gaveUp);
@@ -200,13 +203,14 @@ void MenuBarManager::cancelPendingWakeVisibleAllowListReplay(const std::string& 
     visibilityIntentReplayTask.cancel();
     visibilityIntentReplayTask = {};
     statusItemRecoveryWorkflow().pendingWakeVisibleAllowListReplayUntil.reset();
-    kLog.info("Cancelled pending wake visible allow-list replay (%{public}s)", reason);
+    kMenuBarManagerReplayLog.info("Cancelled pending wake visible allow-list replay (%{public}s)",
+                                  reason);
 }
 
 void MenuBarManager::cancelVisibilityIntentReplay(const std::string& reason) {
     visibilityIntentReplayTask.cancel();
     visibilityIntentReplayTask = {};
-    kLog.info(
+    kMenuBarManagerReplayLog.info(
         "Cancelled visibility intent replay task while preserving pending wake repair "
         "(%{public}s)",
         reason);

@@ -27,7 +27,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarObserverWorkflow"};
+const platform::Logger kMenuBarObserverWorkflowLog{"com.tovelin.app", "MenuBarObserverWorkflow"};
 
 using Context = MenuBarOperationCoordinator::PositionValidationContext;
 using platform::NotificationQueue;
@@ -210,12 +210,13 @@ void MenuBarObserverWorkflow::installDisplayReconfigurationObserver() {
     };
     displayRegistration_ = platform::system::registerDisplayReconfigurationCallback(callback);
     if (displayRegistration_.error != 0) {
-        kLog.error("Failed to install CoreGraphics display reconfiguration observer: %{public}d",
-                   displayRegistration_.error);
+        kMenuBarObserverWorkflowLog.error(
+            "Failed to install CoreGraphics display reconfiguration observer: %{public}d",
+            displayRegistration_.error);
         return;
     }
     displayReconfigurationObserverInstalled = true;
-    kLog.info("Installed CoreGraphics display reconfiguration observer");
+    kMenuBarObserverWorkflowLog.info("Installed CoreGraphics display reconfiguration observer");
 }
 
 // ---- Settings changes -----------------------------------------------------------------------
@@ -277,20 +278,22 @@ void MenuBarObserverWorkflow::handleApplicationActivated(
                      settings.rehideOnAppChange && state == HidingState::expanded &&
                      !selfActivation;
     if (scheduled) {
-        kLog.debug("App changed - scheduling auto-hide for %{public}s",
-                   identifier.value_or("unknown"));
+        kMenuBarObserverWorkflowLog.debug("App changed - scheduling auto-hide for %{public}s",
+                                          identifier.value_or("unknown"));
         manager.hidingService->scheduleRehide(0.5);
     } else if (settings.rehideOnAppChange && state == HidingState::expanded) {
         if (browsing)
-            kLog.debug("App changed - skipping auto-hide while Browse Icons is active");
+            kMenuBarObserverWorkflowLog.debug(
+                "App changed - skipping auto-hide while Browse Icons is active");
         else if (selfActivation)
-            kLog.debug("App changed - ignoring Tovelin self-activation");
+            kMenuBarObserverWorkflowLog.debug("App changed - ignoring Tovelin self-activation");
     }
 
     if (state == HidingState::hidden && !policy && !browsing && !selfActivation) {
         manager.invalidateSeparatorGeometryCache("applicationActivated");
-        kLog.debug("App activated - scheduling hidden status-item validation for %{public}s",
-                   identifier.value_or("unknown"));
+        kMenuBarObserverWorkflowLog.debug(
+            "App activated - scheduling hidden status-item validation for %{public}s",
+            identifier.value_or("unknown"));
         manager.statusItemRecoveryWorkflow().schedulePositionValidation(Context::activeSpaceChanged,
                                                                         0);
         manager.rearmAutoRehideAfterRecoveryReplay("applicationActivated");
@@ -322,11 +325,13 @@ void MenuBarObserverWorkflow::handleScreenParametersChanged() {
     const std::string reason = "screenParametersChanged";
     manager.invalidateSeparatorGeometryCache(reason);
     manager.cancelVisibilityIntentReplay(reason);
-    kLog.debug("Screen parameters changed - refreshed cached separator policy");
+    kMenuBarObserverWorkflowLog.debug(
+        "Screen parameters changed - refreshed cached separator policy");
     manager.enforceExternalMonitorVisibilityPolicy(reason);
     Context context = classifyScreenChange();
-    kLog.debug("Screen parameters changed - fingerprint=%{public}s → validating as %{public}s",
-               MenuBarGeometryCache::screenConfigurationFingerprint(), rawValue(context));
+    kMenuBarObserverWorkflowLog.debug(
+        "Screen parameters changed - fingerprint=%{public}s → validating as %{public}s",
+        MenuBarGeometryCache::screenConfigurationFingerprint(), rawValue(context));
     manager.statusItemRecoveryWorkflow().schedulePositionValidation(context, 0);
 }
 
@@ -334,14 +339,14 @@ void MenuBarObserverWorkflow::handleSleep(const std::string& reason, const std::
     ++manager.positionValidationGeneration;
     manager.invalidateSeparatorGeometryCache(reason);
     manager.cancelPendingWakeVisibleAllowListReplay(reason);
-    kLog.debug("%{public}s", message);
+    kMenuBarObserverWorkflowLog.debug("%{public}s", message);
 }
 
 void MenuBarObserverWorkflow::handleActiveSpaceChanged() {
     const std::string reason = "activeSpaceChanged";
     manager.invalidateSeparatorGeometryCache(reason);
     manager.cancelVisibilityIntentReplay(reason);
-    kLog.debug("Active Space changed - refreshed cached separator policy");
+    kMenuBarObserverWorkflowLog.debug("Active Space changed - refreshed cached separator policy");
     manager.enforceExternalMonitorVisibilityPolicy(reason);
     manager.statusItemRecoveryWorkflow().schedulePositionValidation(Context::activeSpaceChanged, 0);
     manager.rearmAutoRehideAfterRecoveryReplay(reason);
@@ -351,7 +356,7 @@ void MenuBarObserverWorkflow::handleWake(const std::string& label) {
     const std::string reason = "wakeResume";
     ++manager.positionValidationGeneration;
     manager.invalidateSeparatorGeometryCache(reason);
-    kLog.debug("%{public}s - refreshed cached separator policy", label);
+    kMenuBarObserverWorkflowLog.debug("%{public}s - refreshed cached separator policy", label);
     manager.enforceExternalMonitorVisibilityPolicy(reason);
     manager.markHideAllOtherAllowListReplayPending(reason, true);
     manager.statusItemRecoveryWorkflow().schedulePositionValidation(Context::wakeResume, 0);
@@ -361,7 +366,7 @@ void MenuBarObserverWorkflow::handleWake(const std::string& label) {
 void MenuBarObserverWorkflow::handleSessionDidBecomeActive() {
     const std::string reason = "sessionDidBecomeActive";
     manager.invalidateSeparatorGeometryCache(reason);
-    kLog.debug("Session became active - refreshed cached separator policy");
+    kMenuBarObserverWorkflowLog.debug("Session became active - refreshed cached separator policy");
     manager.enforceExternalMonitorVisibilityPolicy(reason);
     manager.statusItemRecoveryWorkflow().schedulePositionValidation(Context::activeSpaceChanged, 0);
     manager.rearmAutoRehideAfterRecoveryReplay(reason);
@@ -387,7 +392,7 @@ void MenuBarObserverWorkflow::handleDisplayReconfiguration(std::uint32_t display
             manager.cancelVisibilityIntentReplay(reason);
             manager.enforceExternalMonitorVisibilityPolicy(reason);
             Context context = classifyScreenChange();
-            kLog.debug(
+            kMenuBarObserverWorkflowLog.debug(
                 "Display reconfiguration changed - fingerprint=%{public}s → validating as "
                 "%{public}s (display=%{public}u, flags=%{public}u)",
                 MenuBarGeometryCache::screenConfigurationFingerprint(), rawValue(context), display,
@@ -406,7 +411,7 @@ void MenuBarObserverWorkflow::invalidatePendingValidation(const std::string& rea
     ++manager.positionValidationGeneration;
     manager.invalidateSeparatorGeometryCache(reason);
     manager.cancelPendingWakeVisibleAllowListReplay(reason);
-    kLog.debug(
+    kMenuBarObserverWorkflowLog.debug(
         "Display reconfiguration invalidated pending status-item validation (%{public}s, "
         "display=%{public}u, flags=%{public}u)",
         reason, display, flags);

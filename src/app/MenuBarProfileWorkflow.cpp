@@ -25,9 +25,9 @@ std::vector<std::optional<double>> ownItemPositions() {
                 StatusBarController::alwaysHiddenSeparatorAutosaveName())};
 }
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarProfileWorkflow"};
+const platform::Logger kMenuBarProfileWorkflowLog{"com.tovelin.app", "MenuBarProfileWorkflow"};
 
-platform::Date now() {
+platform::Date profileNow() {
     return platform::mainLoop().wallNow();
 }
 
@@ -48,7 +48,7 @@ void MenuBarProfileWorkflow::performTriggerAction(TovelinSettings::TriggerAction
         return;
     }
     if (!profileID) {
-        kLog.error(
+        kMenuBarProfileWorkflowLog.error(
             "Trigger %{public}s requested profile action with no profile id; showing icons "
             "instead",
             reason);
@@ -56,15 +56,17 @@ void MenuBarProfileWorkflow::performTriggerAction(TovelinSettings::TriggerAction
         return;
     }
     std::string key = deduplicationKey(reason, *profileID);
-    platform::Date started = now();
+    platform::Date started = profileNow();
     if (auto last = triggerProfileApplicationKeys.find(key);
         last != triggerProfileApplicationKeys.end() &&
         started.timeIntervalSince(last->second) < kTriggerDeduplicationWindow) {
-        kLog.info("Skipping duplicate trigger profile application reason=%{public}s", reason);
+        kMenuBarProfileWorkflowLog.info(
+            "Skipping duplicate trigger profile application reason=%{public}s", reason);
         return;
     }
     if (!activeTriggerProfileIds.insert(*profileID).second) {
-        kLog.info("Skipping reentrant trigger profile application reason=%{public}s", reason);
+        kMenuBarProfileWorkflowLog.info(
+            "Skipping reentrant trigger profile application reason=%{public}s", reason);
         return;
     }
     triggerProfileApplicationKeys[key] = started;
@@ -76,7 +78,8 @@ void MenuBarProfileWorkflow::performTriggerAction(TovelinSettings::TriggerAction
 std::vector<TovelinProfile> MenuBarProfileWorkflow::listProfiles() {
     auto profiles = manager.fileStore()->loadProfiles();
     if (!profiles) {
-        kLog.error("Failed to list profiles: %{public}s", profiles.error().description());
+        kMenuBarProfileWorkflowLog.error("Failed to list profiles: %{public}s",
+                                         profiles.error().description());
         return {};
     }
     return *profiles;
@@ -92,7 +95,7 @@ platform::Result<void> MenuBarProfileWorkflow::saveCurrentAsProfile(const std::s
     if (auto bytes = platform::FileSystem::current()->readFile(store->customIconPath()))
         icon.pngData = Data(bytes->begin(), bytes->end());
     profile.customIconSnapshot = icon;
-    profile.createdAt = now();
+    profile.createdAt = profileNow();
     profile.modifiedAt = profile.createdAt;
     return store->saveProfile(profile);
 }
@@ -116,8 +119,8 @@ bool MenuBarProfileWorkflow::applySavedProfile(const platform::Uuid& profileID,
         return TovelinProfile::fromJson(*json, DateStyle::secondsSinceReferenceDate);
     }();
     if (!profile) {
-        kLog.error("Failed to apply profile %{public}s: %{public}s", profileID.uuidString(),
-                   profile.error().description());
+        kMenuBarProfileWorkflowLog.error("Failed to apply profile %{public}s: %{public}s",
+                                         profileID.uuidString(), profile.error().description());
         return false;
     }
     applyProfile(*profile, keepTriggerRules, keepAuthRequirement, reason);
@@ -157,7 +160,7 @@ void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool ke
                 store->customIconPath(),
                 std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
             if (!written) {
-                kLog.error(
+                kMenuBarProfileWorkflowLog.error(
                     "Failed to apply custom icon snapshot for profile %{public}s: %{public}s",
                     profile.name, written.error().description());
             }
@@ -173,7 +176,7 @@ void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool ke
     AppliedSettings applied = settingsToApply(profile.settings, manager.settings.get(),
                                               keepTriggerRules, keepAuthRequirement);
     if (applied.scriptTriggerKept) {
-        kLog.error(
+        kMenuBarProfileWorkflowLog.error(
             "Profile %{public}s names another script for the script trigger; the current "
             "script trigger was kept (reason=%{public}s)",
             profile.name, reason);
@@ -183,7 +186,8 @@ void MenuBarProfileWorkflow::applyProfile(const TovelinProfile& profile, bool ke
     if (manager.statusBarControllerStorage)
         recoverStatusItemsForManualRestore(positionsChanged);
     manager.scheduleVisibilityIntentReplay("profile-" + reason);
-    kLog.info("Applied profile %{public}s reason=%{public}s", profile.name, reason);
+    kMenuBarProfileWorkflowLog.info("Applied profile %{public}s reason=%{public}s", profile.name,
+                                    reason);
 }
 
 void MenuBarProfileWorkflow::recoverStatusItemsForManualRestore(bool positionsChanged) {
@@ -193,7 +197,8 @@ void MenuBarProfileWorkflow::recoverStatusItemsForManualRestore(bool positionsCh
                                         ? StatusItemGeometryClass::none
                                         : classifyStatusItemGeometry(snapshot);
     if (fresh == StatusItemGeometryClass::none && !positionsChanged) {
-        kLog.info("Layout restore kept the healthy status items where they stand");
+        kMenuBarProfileWorkflowLog.info(
+            "Layout restore kept the healthy status items where they stand");
         return;
     }
     recovery.performStatusItemRecovery(
@@ -228,7 +233,7 @@ bool MenuBarProfileWorkflow::createLayoutRescueRestorePoint(const std::string& r
     StatusItemHealthSnapshot snapshot =
         manager.statusItemRecoveryWorkflow().statusItemHealthSnapshot();
     if (!canSaveLayout(snapshot)) {
-        kLog.error(
+        kMenuBarProfileWorkflowLog.error(
             "Layout rescue restore point skipped for unhealthy snapshot reason=%{public}s "
             "geometry=%{public}s structure=%{public}s",
             reason, rawValue(snapshot.geometryConfidence), rawValue(snapshot.structure));
@@ -237,10 +242,11 @@ bool MenuBarProfileWorkflow::createLayoutRescueRestorePoint(const std::string& r
     TovelinLayoutSnapshot layout = StatusBarController::captureLayoutSnapshot();
     manager.settings.modify([&](TovelinSettings& s) {
         s.layoutRescueRestorePoint = layout;
-        s.layoutRescueRestorePointCreatedAt = now();
+        s.layoutRescueRestorePointCreatedAt = profileNow();
     });
     manager.saveSettings();
-    kLog.info("Created layout rescue restore point reason=%{public}s", reason);
+    kMenuBarProfileWorkflowLog.info("Created layout rescue restore point reason=%{public}s",
+                                    reason);
     return true;
 }
 
@@ -270,8 +276,8 @@ platform::Async<bool> MenuBarProfileWorkflow::createLayoutRescueRestorePointFrom
 bool MenuBarProfileWorkflow::restoreLayoutRescueRestorePoint(const std::string& reason) {
     auto point = manager.settings.peek().layoutRescueRestorePoint;
     if (!point) {
-        kLog.error("Layout rescue restore requested without a restore point reason=%{public}s",
-                   reason);
+        kMenuBarProfileWorkflowLog.error(
+            "Layout rescue restore requested without a restore point reason=%{public}s", reason);
         return false;
     }
     const auto positionsBefore = ownItemPositions();
@@ -280,7 +286,8 @@ bool MenuBarProfileWorkflow::restoreLayoutRescueRestorePoint(const std::string& 
     manager.saveSettings();
     if (manager.statusBarControllerStorage)
         recoverStatusItemsForManualRestore(positionsChanged);
-    kLog.info("Restored layout rescue restore point reason=%{public}s", reason);
+    kMenuBarProfileWorkflowLog.info("Restored layout rescue restore point reason=%{public}s",
+                                    reason);
     return true;
 }
 
@@ -301,7 +308,8 @@ platform::Async<bool> MenuBarProfileWorkflow::revealHiddenIconsForRepair(std::st
         co_return false;
     owner->isAuthenticating = false;
     if (!granted) {
-        kLog.info("Health repair hidden-icon reveal blocked by auth reason=%{public}s", reason);
+        kMenuBarProfileWorkflowLog.info(
+            "Health repair hidden-icon reveal blocked by auth reason=%{public}s", reason);
         co_return false;
     }
     owner->hidingService->cancelRehide();
@@ -378,7 +386,7 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
         (void)resolver.getSeparatorRightEdgeX(false);
         StatusItemHealthSnapshot snapshot = recovery.statusItemHealthSnapshot();
         if (canSaveLayout(snapshot)) {
-            kLog.info(
+            kMenuBarProfileWorkflowLog.info(
                 "Health repair reached healthy snapshot after %{public}ld check(s) "
                 "reason=%{public}s",
                 check, reason);
@@ -387,7 +395,7 @@ platform::Async<StatusItemHealthSnapshot> MenuBarProfileWorkflow::performHealthR
         }
         if (check >= kHealthRepairChecks) {
             StatusItemHealthSnapshot last = recovery.statusItemHealthSnapshot();
-            kLog.error(
+            kMenuBarProfileWorkflowLog.error(
                 "Health repair still needs attention reason=%{public}s geometry=%{public}s "
                 "structure=%{public}s",
                 reason, rawValue(last.geometryConfidence), rawValue(last.structure));

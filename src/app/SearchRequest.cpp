@@ -10,7 +10,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "App"};
+const platform::Logger kSearchRequestLog{"com.tovelin.app", "App"};
 
 }  // namespace
 
@@ -21,7 +21,7 @@ platform::Async<void> performSearchRequest(std::optional<std::string> query,
     if (authenticated) {
         bool granted = co_await manager->visibilityWorkflow().authenticate("Unlock hidden icons");
         if (!granted) {
-            kLog.notice("%{public}s", refusedLog);
+            kSearchRequestLog.notice("%{public}s", refusedLog);
             co_return;
         }
     }

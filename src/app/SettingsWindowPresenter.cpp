@@ -10,7 +10,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "TovelinAppDelegate"};
+const platform::Logger kSettingsWindowPresenterLog{"com.tovelin.app", "TovelinAppDelegate"};
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void SettingsWindowPresenter::opened(std::optional<SettingsView::SettingsTab> ta
     else if (!shownTab)
         shownTab = SettingsView::SettingsTab::control;
     ++openCount;
-    kLog.info("Opened settings window (%{public}s)", rawValue(*shownTab));
+    kSettingsWindowPresenterLog.info("Opened settings window (%{public}s)", rawValue(*shownTab));
 }
 
 }  // namespace tovelin

@@ -37,7 +37,7 @@ namespace {
 
 namespace appkit = platform::appkit;
 
-const platform::Logger kLog{"com.tovelin.app", "App"};
+const platform::Logger kTovelinAppDelegateLog{"com.tovelin.app", "App"};
 
 /// How long the shutdown waits for a cancelled move to take itself back: its judge and its way
 /// back (a drag or two, each within the drag watchdog) end well within it.
@@ -52,11 +52,12 @@ void letTheMoveUnderWayTakeItselfBack() {
         return;
     platform::Task<bool> move = manager->activeMoveTask;
     manager.reset();
-    kLog.info("Cancelling the move under way before the application terminates");
+    kTovelinAppDelegateLog.info("Cancelling the move under way before the application terminates");
     move.cancel();
     if (!loop->runUntil([&move] { return move.isDone(); },
                         platform::seconds(kMoveTakeBackAtShutdown)))
-        kLog.error("The move under way did not end before the application terminated");
+        kTovelinAppDelegateLog.error(
+            "The move under way did not end before the application terminated");
 }
 
 const char* boolText(bool value) {
@@ -97,11 +98,12 @@ platform::Async<void> decideHandoffLater(std::weak_ptr<TovelinAppDelegate> weak,
     auto theirs = highestBuildNumber(survivors);
     switch (decideHandoff(othersAtLaunch, !survivors.empty(), ours, theirs)) {
         case HandoffDecision::keep:
-            kLog.info("Duplicate launch handoff resolved; keeping current instance alive.");
+            kTovelinAppDelegateLog.info(
+                "Duplicate launch handoff resolved; keeping current instance alive.");
             co_await completeDeferredLaunch(weak);
             co_return;
         case HandoffDecision::yield:
-            kLog.error(
+            kTovelinAppDelegateLog.error(
                 "Duplicate instance still running after grace period for bundle %{public}s. "
                 "Activating existing instance and terminating current launch.",
                 bundleIdentifier);
@@ -110,7 +112,7 @@ platform::Async<void> decideHandoffLater(std::weak_ptr<TovelinAppDelegate> weak,
                 appkit::Application::shared()->terminate();
             co_return;
         case HandoffDecision::takeOver:
-            kLog.error(
+            kTovelinAppDelegateLog.error(
                 "This launch (build %{public}ld) is newer than the surviving instance(s) (build "
                 "%{public}ld) for bundle %{public}s. Terminating the stale instance(s) and keeping "
                 "the update.",
@@ -160,7 +162,7 @@ void TovelinAppDelegate::applicationWillTerminate(appkit::Application&) {
 }
 
 void TovelinAppDelegate::launchApplication() {
-    kLog.info("🏁 applicationDidFinishLaunching START");
+    kTovelinAppDelegateLog.info("🏁 applicationDidFinishLaunching START");
     writeLifecycleBreadcrumb("applicationDidFinishLaunching start");
 
     if (!runsUnderTestHarness())
@@ -195,7 +197,8 @@ void TovelinAppDelegate::launchApplication() {
     // preferences, the settings file, the status items' positions): it creates the manager only
     // once the handoff decided to keep it.
     if (handoffTask_.valid() && !handoffTask_.isDone()) {
-        kLog.info("Deferring the launch until the duplicate-instance handoff decides");
+        kTovelinAppDelegateLog.info(
+            "Deferring the launch until the duplicate-instance handoff decides");
         launchDeferredUntilHandoff_ = true;
         return;
     }
@@ -230,12 +233,12 @@ void TovelinAppDelegate::completeLaunch() {
 
     platform::spawn(sendLaunchEvent);
 
-    kLog.info("🏁 applicationDidFinishLaunching complete");
+    kTovelinAppDelegateLog.info("🏁 applicationDidFinishLaunching complete");
     writeLifecycleBreadcrumb("applicationDidFinishLaunching complete");
 }
 
 void TovelinAppDelegate::refuseLaunch(const std::string& reason) {
-    kLog.error("Ending this launch: %{public}s", reason);
+    kTovelinAppDelegateLog.error("Ending this launch: %{public}s", reason);
     TovelinInstanceLock::shared()->refuse(reason);
     // This launch's own decision: the automation mode's guard lets it pass.
     explicitTerminationRequested = true;
@@ -297,7 +300,7 @@ void activateSurvivingInstance(const std::vector<appkit::RunningApplication>& su
 
 void TovelinAppDelegate::terminateDuplicateInstances() {
     if (isNoKeychainAutomationMode()) {
-        kLog.info(
+        kTovelinAppDelegateLog.info(
             "Skipping duplicate-instance termination guard for no-keychain automation launch.");
         return;
     }
@@ -309,7 +312,7 @@ void TovelinAppDelegate::terminateDuplicateInstances() {
     auto others = otherRunningInstances(identifier, pid);
     if (others.empty())
         return;
-    kLog.error(
+    kTovelinAppDelegateLog.error(
         "Duplicate launch detected for bundle %{public}s. Waiting %llus for handoff before "
         "termination.",
         identifier, static_cast<unsigned long long>(handoffGracePeriod));
@@ -337,7 +340,8 @@ appkit::TerminateReply TovelinAppDelegate::applicationShouldTerminate(appkit::Ap
     if (decision.markExplicit)
         explicitTerminationRequested = true;
     if (decision.cancel)
-        kLog.error("Cancelling unexpected termination request during no-keychain automation.");
+        kTovelinAppDelegateLog.error(
+            "Cancelling unexpected termination request during no-keychain automation.");
     for (const auto& line : decision.breadcrumbs)
         writeLifecycleBreadcrumb(line);
     return decision.cancel ? appkit::TerminateReply::terminateCancel
@@ -354,7 +358,7 @@ void TovelinAppDelegate::applicationOpenURLs(appkit::Application&,
 void TovelinAppDelegate::handleOpenURLs(const std::vector<std::string>& urls) {
     if (urls.empty())
         return;
-    kLog.notice("🌐 URL open request received");
+    kTovelinAppDelegateLog.notice("🌐 URL open request received");
     handleURL(urls.front());
 }
 
@@ -362,8 +366,8 @@ void TovelinAppDelegate::handleURL(const std::string& url) {
     auto command = TovelinURLCommand::from(url);
     if (!command)
         return;
-    kLog.notice("🌐 URL command: %{public}s queryPresent: %{bool,public}d", command->command,
-                command->query.has_value());
+    kTovelinAppDelegateLog.notice("🌐 URL command: %{public}s queryPresent: %{bool,public}d",
+                                  command->command, command->query.has_value());
     platform::spawn(handleURLCommand, command->command, command->query);
 }
 
@@ -394,7 +398,7 @@ platform::Async<void> TovelinAppDelegate::handleURLCommand(std::string command,
             co_await repairCommand();
             co_return;
         case TovelinURLCommand::Kind::unknown:
-            kLog.notice("🌐 Unknown URL command: %{public}s", command);
+            kTovelinAppDelegateLog.notice("🌐 Unknown URL command: %{public}s", command);
             co_return;
     }
 }
@@ -463,7 +467,7 @@ bool TovelinAppDelegate::handleReopen(bool hasVisibleWindows) {
     auto snapshot = manager->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
     auto application = appkit::Application::shared();
     if (snapshot.offMenuBar) {
-        kLog.error(
+        kTovelinAppDelegateLog.error(
             "Reopen while the status item looks system-suppressed — surfacing Health so the user "
             "can recover (#157)");
         application->setActivationPolicy(appkit::ApplicationActivationPolicy::regular);

@@ -13,7 +13,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "App"};
+const platform::Logger kTovelinIntentRunnerLog{"com.tovelin.app", "App"};
 
 platform::Async<void> toggleForIntent() {
     auto manager = MenuBarManager::shared();

@@ -18,7 +18,7 @@ namespace {
 namespace appkit = platform::appkit;
 namespace ui = platform::ui;
 
-const platform::Logger kLog{"com.tovelin.app", "App"};
+const platform::Logger kTovelinSettingsWindowLog{"com.tovelin.app", "App"};
 
 class SettingsWindowDelegate : public appkit::WindowDelegate {
   public:
@@ -96,18 +96,20 @@ platform::Async<bool> writeSettingsWindowSnapshot(std::string path) {
         co_return false;
     auto target = ScriptSnapshotPathPolicy::validate(path);
     if (!target) {
-        kLog.error("Failed to write settings snapshot: %{public}s",
-                   ScriptSnapshotPathPolicy::description(target.error()));
+        kTovelinSettingsWindowLog.error("Failed to write settings snapshot: %{public}s",
+                                        ScriptSnapshotPathPolicy::description(target.error()));
         co_return false;
     }
     auto png = platform::system::ScreenCapture::captureWindowPNG(*window, captureScale(*window));
     if (!png) {
-        kLog.error("Failed to capture settings window via ScreenCaptureKit: %{public}s",
-                   png.error().description());
+        kTovelinSettingsWindowLog.error(
+            "Failed to capture settings window via ScreenCaptureKit: %{public}s",
+            png.error().description());
         co_return false;
     }
     if (auto written = ScriptSnapshotPathPolicy::write(*target, *png); !written) {
-        kLog.error("Failed to write settings snapshot: %{public}s", written.error().description());
+        kTovelinSettingsWindowLog.error("Failed to write settings snapshot: %{public}s",
+                                        written.error().description());
         co_return false;
     }
     co_return true;

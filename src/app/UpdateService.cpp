@@ -15,7 +15,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "UpdateService"};
+const platform::Logger kUpdateServiceLog{"com.tovelin.app", "UpdateService"};
 
 using platform::system::UpdateItem;
 
@@ -89,7 +89,7 @@ UpdateService::UpdateService(MenuBarManager& manager)
     const platform::MainBundle& bundle = platform::ProcessContext::current()->mainBundle;
     updateChannelEnabled = bundle.bundleIdentifier == kReleaseBundleIdentifier;
     if (!updateChannelEnabled) {
-        kLog.info(
+        kUpdateServiceLog.info(
             "Software updater disabled for non-release bundle identifier %{public}s",
             bundle.bundleIdentifier.empty() ? std::string("unknown") : bundle.bundleIdentifier);
         return;
@@ -98,11 +98,11 @@ UpdateService::UpdateService(MenuBarManager& manager)
         platform::system::StandardUpdaterController::make(true, delegate_, delegate_);
     platform::system::Updater& updater = updaterController->updater();
     updater.setUpdateCheckInterval(normalizedCheckInterval(updater.updateCheckInterval()));
-    kLog.info("Software updater initialized (check interval %{public}.0f s)",
-              updater.updateCheckInterval());
+    kUpdateServiceLog.info("Software updater initialized (check interval %{public}.0f s)",
+                           updater.updateCheckInterval());
     const auto* profiling = bundle.infoValue(kSystemProfilingKey);
     if (profiling && profiling->is_boolean() && profiling->get<bool>()) {
-        kLog.fault(
+        kUpdateServiceLog.fault(
             "Software updater system profiling is enabled: this violates the privacy "
             "policy");
     }
@@ -135,12 +135,12 @@ void UpdateService::setCheckFrequency(UpdateCheckFrequency frequency) {
 
 void UpdateService::checkForUpdates() {
     if (!updateChannelEnabled || !updaterController) {
-        kLog.info("Ignoring Check for Updates on non-release build");
+        kUpdateServiceLog.info("Ignoring Check for Updates on non-release build");
         platform::appkit::Application::shared()->beep();
         return;
     }
     clearScheduledUpdateReminder("manual_check");
-    kLog.info("User triggered check for updates");
+    kUpdateServiceLog.info("User triggered check for updates");
     platform::spawn(sendEvent, std::string("update_check_manual"), std::optional<std::string>(),
                     std::optional<std::string>());
     updaterController->checkForUpdates();
@@ -169,7 +169,7 @@ void UpdateService::clearScheduledUpdateReminder(const std::string& reason) {
     center->removeDeliveredNotifications({kReminderIdentifier});
     center->removePendingNotificationRequests({kReminderIdentifier});
     VellActivationPolicy::scheduleApply(manager.settings.peek().showDockIcon);
-    kLog.info("Cleared scheduled update reminder: %s", reason);
+    kUpdateServiceLog.info("Cleared scheduled update reminder: %s", reason);
 }
 
 void UpdateService::trackUpdateEvent(const char* event, const UpdateItem& update) {

@@ -14,7 +14,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "EventTracker"};
+const platform::Logger kEventTrackerLog{"com.tovelin.app", "EventTracker"};
 
 std::string bundleText(const platform::MainBundle& bundle, const char* key) {
     auto value = bundle.infoString(key);
@@ -109,7 +109,7 @@ platform::Async<void> EventTracker::trackEvent(std::string event,
     auto sent = platform::sendInBackground(platform::HttpClient::shared(), std::move(*request));
     auto answer = co_await sent;
     (void)answer;  // neither the status nor a transport error is looked at
-    kLog.debug("Event logged: %s", event);
+    kEventTrackerLog.debug("Event logged: %s", event);
 }
 
 }  // namespace tovelin

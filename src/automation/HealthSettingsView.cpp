@@ -28,7 +28,7 @@ using LayoutMode = TovelinSettings::LayoutMode;
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "HealthSettings"};
+const platform::Logger kHealthSettingsViewLog{"com.tovelin.app", "HealthSettings"};
 
 constexpr const char* kMenuBarSettingsURL =
     "x-apple.systempreferences:com.apple.ControlCenter-Settings.extension";
@@ -348,14 +348,6 @@ void HealthSettingsView::copyReport(State state) const {
 
 namespace {
 
-Node row(std::string label, Node content) {
-    return view(CompactRow{std::move(label), std::nullopt, Color::white(), std::move(content)});
-}
-
-Node divider() {
-    return view(CompactDivider{});
-}
-
 Node inlineHelp(std::string text) {
     return view(VellInlineHelp{std::move(text)});
 }
@@ -416,12 +408,12 @@ Node HealthSettingsView::body(Scope& scope) const {
             "Icon Missing From the Menu Bar?",
             "exclamationmark.triangle.fill",
             Color::orange(),
-            {row("Menu Bar settings",
-                 tabButton("Open Menu Bar Settings", true,
-                           "Opens macOS System Settings so you can manage which icons are "
-                           "allowed in the menu bar.",
-                           [] { HealthSettingsView::openMenuBarSettings(); })
-                     .accessibilityLabel("Open macOS Menu Bar settings")),
+            {compactRow("Menu Bar settings",
+                        tabButton("Open Menu Bar Settings", true,
+                                  "Opens macOS System Settings so you can manage which icons are "
+                                  "allowed in the menu bar.",
+                                  [] { HealthSettingsView::openMenuBarSettings(); })
+                            .accessibilityLabel("Open macOS Menu Bar settings")),
              inlineHelp("macOS may be hiding Tovelin's icon behind the notch or because the menu "
                         "bar is full. macOS doesn't let apps force their own icon back on screen, "
                         "so this is fixed at the system level: open Menu Bar settings to manage "
@@ -458,10 +450,14 @@ Node HealthSettingsView::body(Scope& scope) const {
         "Status",
         "stethoscope",
         Color::green(),
-        {row("Accessibility", verdictStack(access, std::move(openButton), false)), divider(),
-         row("Menu Bar Geometry", verdictStack(geometry, std::move(geometryFix), true)), divider(),
-         row("Tovelin Items", verdictStack(items, std::move(itemsFix), true)), divider(),
-         row("Layout Mode",
+        {compactRow("Accessibility", verdictStack(access, std::move(openButton), false)),
+         compactDivider(),
+         compactRow("Menu Bar Geometry", verdictStack(geometry, std::move(geometryFix), true)),
+         compactDivider(),
+         compactRow("Tovelin Items", verdictStack(items, std::move(itemsFix), true)),
+         compactDivider(),
+         compactRow(
+             "Layout Mode",
              HStack(modeChoice("Stability", LayoutMode::stability,
                                fixOffered ? "Hands-off: Tovelin only fixes its icon layout at "
                                             "startup or when you click Fix."
@@ -477,19 +473,21 @@ Node HealthSettingsView::body(Scope& scope) const {
 
     // 3. Layout Rescue.
     std::vector<Node> rescueRows{
-        row("Restore Point",
+        compactRow(
+            "Restore Point",
             vellHelp(valueText(restorePointCreatedText(settings.layoutRescueRestorePointCreatedAt),
                                0.94),
                      "The saved known-good layout Tovelin can return to if icons drift after "
                      "restart, wake, or display changes.")),
-        divider(),
-        row("Save Current Layout",
-            tabButton("Create", false,
-                      "Saves the current Tovelin icon, divider, spacer, display-backup, and "
-                      "always-hidden divider positions as the restore point.",
-                      [self, state] { self.saveRestorePoint(state); })),
-        divider(),
-        row("Restore Last Good Layout",
+        compactDivider(),
+        compactRow("Save Current Layout",
+                   tabButton("Create", false,
+                             "Saves the current Tovelin icon, divider, spacer, display-backup, and "
+                             "always-hidden divider positions as the restore point.",
+                             [self, state] { self.saveRestorePoint(state); })),
+        compactDivider(),
+        compactRow(
+            "Restore Last Good Layout",
             tabButton("Restore", false,
                       hasRestorePoint ? "Restores the saved layout point, recreates Tovelin's "
                                         "menu bar items, then runs the same repair path as "
@@ -498,7 +496,7 @@ Node HealthSettingsView::body(Scope& scope) const {
                       [self, state] { self.restoreLastGoodLayout(state); })
                 .disabled(!hasRestorePoint))};
     if (!tab.layoutRescueMessage.empty()) {
-        rescueRows.push_back(divider());
+        rescueRows.push_back(compactDivider());
         rescueRows.push_back(inlineHelp(tab.layoutRescueMessage));
     }
     Node rescue = view(
@@ -509,11 +507,13 @@ Node HealthSettingsView::body(Scope& scope) const {
         "Menu Bar Items",
         "rectangle.grid.1x2",
         Color::cyan(),
-        {row("Detected", valueText(std::to_string(tab.totalCount))), divider(),
-         row("Visible / Hidden",
-             valueText(std::to_string(tab.visibleCount) + " / " + std::to_string(tab.hiddenCount))),
-         divider(), row("Always Hidden", valueText(std::to_string(tab.alwaysHiddenCount))),
-         divider(), row("Last Scan", valueText(momentText(tab.lastScanDate), 0.94))}});
+        {compactRow("Detected", valueText(std::to_string(tab.totalCount))), compactDivider(),
+         compactRow("Visible / Hidden", valueText(std::to_string(tab.visibleCount) + " / " +
+                                                  std::to_string(tab.hiddenCount))),
+         compactDivider(),
+         compactRow("Always Hidden", valueText(std::to_string(tab.alwaysHiddenCount))),
+         compactDivider(),
+         compactRow("Last Scan", valueText(momentText(tab.lastScanDate), 0.94))}});
 
     // 5. Repair.
     std::vector<Node> repairRows;
@@ -521,24 +521,25 @@ Node HealthSettingsView::body(Scope& scope) const {
         repairRows.push_back(
             inlineHelp("A layout restore after wake was postponed because icon positions could "
                        "not be confirmed. Click Run to repair it now."));
-        repairRows.push_back(divider());
+        repairRows.push_back(compactDivider());
     }
+    repairRows.push_back(compactRow(
+        "Arrange Now",
+        tabButton("Run", false,
+                  "Runs an immediate layout check, refreshes menu bar anchor positions, and "
+                  "repairs Tovelin's visible, hidden, and always-hidden groups if needed.",
+                  [self, state] { self.runRepair(state, "health", "Repair check ran."); })
+            .disabled(tab.repairInProgress)));
+    repairRows.push_back(compactDivider());
     repairRows.push_back(
-        row("Arrange Now",
-            tabButton("Run", false,
-                      "Runs an immediate layout check, refreshes menu bar anchor positions, and "
-                      "repairs Tovelin's visible, hidden, and always-hidden groups if needed.",
-                      [self, state] { self.runRepair(state, "health", "Repair check ran."); })
-                .disabled(tab.repairInProgress)));
-    repairRows.push_back(divider());
-    repairRows.push_back(row("Last Repair", valueText(momentText(tab.lastRepairDate), 0.94)));
-    repairRows.push_back(divider());
+        compactRow("Last Repair", valueText(momentText(tab.lastRepairDate), 0.94)));
+    repairRows.push_back(compactDivider());
     repairRows.push_back(
-        row("Accessibility Settings",
-            tabButton("Open", false,
-                      "Opens macOS System Settings directly to Privacy & Security > "
-                      "Accessibility so you can grant or repair Tovelin's permission.",
-                      [] { HealthSettingsView::openAccessibilityPrivacySettings(); })));
+        compactRow("Accessibility Settings",
+                   tabButton("Open", false,
+                             "Opens macOS System Settings directly to Privacy & Security > "
+                             "Accessibility so you can grant or repair Tovelin's permission.",
+                             [] { HealthSettingsView::openAccessibilityPrivacySettings(); })));
     Node repair = view(
         CompactSection{"Repair", "wrench.and.screwdriver", Color::orange(), std::move(repairRows)});
 
@@ -547,11 +548,12 @@ Node HealthSettingsView::body(Scope& scope) const {
         "Support Report",
         "doc.text.magnifyingglass",
         Color::blue(),
-        {row("Diagnostics",
-             tabButton(tab.copiedDiagnostics ? "Copied" : "Copy Report", tab.copiedDiagnostics,
-                       "Copies a support report with current permissions, layout state, item "
-                       "counts, and recent diagnostics to the clipboard.",
-                       [self, state] { self.copyReport(state); }))}});
+        {compactRow(
+            "Diagnostics",
+            tabButton(tab.copiedDiagnostics ? "Copied" : "Copy Report", tab.copiedDiagnostics,
+                      "Copies a support report with current permissions, layout state, item "
+                      "counts, and recent diagnostics to the clipboard.",
+                      [self, state] { self.copyReport(state); }))}});
 
     return view(VellSettingsPage{{std::move(missing), std::move(status), std::move(rescue),
                                   std::move(counts), std::move(repair), std::move(support)}})

@@ -16,7 +16,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "AppleScriptCommands"};
+const platform::Logger kIconMoveScriptCommandsLog{"com.tovelin.app", "AppleScriptCommands"};
 constexpr double kMoveDeadline = 9;
 
 enum class MoveFailure { notFound, notInAlwaysHidden, timedOut, notStarted, failed };
@@ -213,7 +213,8 @@ ScriptTaskResult runScriptZoneMoveTask(const RunningApp& icon, ScriptIconZone so
         });
         auto result = runScriptMove(ScriptMoveRoute::intoAlwaysHidden, icon);
         if (result.value != true)
-            kLog.error("AppleScript move-to-always-hidden direct drag failed");
+            kIconMoveScriptCommandsLog.error(
+                "AppleScript move-to-always-hidden direct drag failed");
         return result;
     }
     const auto route = routeBetween(source, target);
@@ -224,7 +225,7 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
     auto found = lookUp(identifier);
     if (!found)
         return failedWith(MoveFailure::notFound);
-    kLog.info(
+    kIconMoveScriptCommandsLog.info(
         "AppleScript move request id=%{private}s sourceZone=%{public}s "
         "targetZone=%{public}s",
         identifier, std::string(scriptIconZoneRawValue(found->zone)),
@@ -235,8 +236,9 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
                 keepInAlwaysHidden(found->app);
             return {true, true, std::nullopt, std::nullopt};
         }
-        kLog.info("AppleScript move target zone %{public}s not confirmed by the menu bar; moving",
-                  std::string(scriptIconZoneRawValue(target)));
+        kIconMoveScriptCommandsLog.info(
+            "AppleScript move target zone %{public}s not confirmed by the menu bar; moving",
+            std::string(scriptIconZoneRawValue(target)));
     }
     // The engine's answer is the menu bar's: every icon's section read after the move settled.
     return fromMoveResult(runScriptZoneMoveTask(found->app, found->zone, target), found->app,

@@ -11,7 +11,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "AppleScriptCommands"};
+const platform::Logger kReorderScriptCommandsLog{"com.tovelin.app", "AppleScriptCommands"};
 
 enum class ReorderFailure {
     sourceNotFound,
@@ -47,7 +47,7 @@ ReorderOutcome requestScriptReorder(const std::string& sourceId, const std::stri
         return {false, ReorderFailure::sameIcon};
     if (source->zone != target->zone)
         return {false, ReorderFailure::crossZone};
-    kLog.info(
+    kReorderScriptCommandsLog.info(
         "AppleScript reorder request source=%{private}s target=%{private}s "
         "relation=%{public}s",
         sourceId, targetId, std::string(relationText(placeAfterTarget)));
@@ -64,7 +64,8 @@ ReorderOutcome requestScriptReorder(const std::string& sourceId, const std::stri
         return {false, result.moveStarted ? ReorderFailure::timedOut : ReorderFailure::notStarted};
     }
     if (!*result.value)
-        kLog.error("AppleScript reorder task reported failure before fresh order verification");
+        kReorderScriptCommandsLog.error(
+            "AppleScript reorder task reported failure before fresh order verification");
     if (verifyScriptReorder(sourceId, targetId, placeAfterTarget))
         return {true, std::nullopt};
     return {false, ReorderFailure::failed};
@@ -97,11 +98,13 @@ bool verifyScriptReorder(const std::string& sourceId, const std::string& targetI
     auto source = findScriptIcon(sourceId, entries);
     auto target = findScriptIcon(targetId, entries);
     if (!source || !target) {
-        kLog.error("AppleScript reorder verification could not resolve fresh source/target");
+        kReorderScriptCommandsLog.error(
+            "AppleScript reorder verification could not resolve fresh source/target");
         return false;
     }
     if (source->zone != target->zone) {
-        kLog.error("AppleScript reorder verification found source/target in different zones");
+        kReorderScriptCommandsLog.error(
+            "AppleScript reorder verification found source/target in different zones");
         return false;
     }
     std::vector<RunningApp> zone;
@@ -116,12 +119,13 @@ bool verifyScriptReorder(const std::string& sourceId, const std::string& targetI
     };
     const long sourceIndex = indexOf(source->app), targetIndex = indexOf(target->app);
     if (sourceIndex < 0 || targetIndex < 0) {
-        kLog.error("AppleScript reorder verification could not find fresh source/target indexes");
+        kReorderScriptCommandsLog.error(
+            "AppleScript reorder verification could not find fresh source/target indexes");
         return false;
     }
     if (sourceIndex == targetIndex + (placeAfterTarget ? 1 : -1))
         return true;
-    kLog.error(
+    kReorderScriptCommandsLog.error(
         "AppleScript reorder verification failed sourceIndex=%{public}ld "
         "targetIndex=%{public}ld relation=%{public}s",
         sourceIndex, targetIndex, std::string(relationText(placeAfterTarget)));

@@ -364,7 +364,7 @@ std::vector<ScriptIconEntry> authoritativeScriptIconEntries() {
         auto cached = sortedScriptIconEntries(cachedScriptIconEntries());
         if (!cached.empty())
             return cached;
-        detail::pauseScriptSlice();
+        tovelin::detail::pauseScriptSlice();
     }
     return fallback;
 }

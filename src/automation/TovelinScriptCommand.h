@@ -100,7 +100,7 @@ class ScriptResultBox {
 
   private:
     std::optional<T> value_;
-    detail::ScriptFillSignal signal_;
+    tovelin::detail::ScriptFillSignal signal_;
 };
 
 /// Runs `fn` on the main thread and answers its value; a value-initialized one when the main
@@ -162,7 +162,7 @@ void pauseScriptSlice();
 template <class T, class F>
 std::shared_ptr<ScriptResultBox<T>> startScriptTask(F operation) {
     auto box = std::make_shared<ScriptResultBox<T>>();
-    platform::spawn(detail::fillScriptResultBox<T, F>, box, std::move(operation));
+    platform::spawn(tovelin::detail::fillScriptResultBox<T, F>, box, std::move(operation));
     return box;
 }
 
@@ -182,11 +182,12 @@ template <class F>
 ScriptTaskResult runScriptTask(double timeout, F operation) {
     auto box = std::make_shared<ScriptResultBox<bool>>();
     auto own = std::make_shared<ScriptTaskMove>();
-    auto task = platform::spawn(detail::fillScriptTaskBox<F>, box, std::move(operation), own);
+    auto task =
+        platform::spawn(tovelin::detail::fillScriptTaskBox<F>, box, std::move(operation), own);
     if (box->waitUntil(platform::now() + platform::seconds(timeout)))
         return {box->value(), false};
     task.cancel();
-    if (!detail::cancelOwnMove(own))
+    if (!tovelin::detail::cancelOwnMove(own))
         return {std::nullopt, false};
     // A move the deadline cancels may be past undoing, its icon dropped where it was asked: the
     // caller reads the menu bar once it has ended, which it does within moments of the cancel.

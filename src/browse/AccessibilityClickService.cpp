@@ -23,7 +23,8 @@ namespace ax = platform::ax;
 namespace events = platform::events;
 using platform::Point;
 
-const platform::Logger kLog{"com.tovelin.app", "AccessibilityClickService"};
+const platform::Logger kAccessibilityClickServiceLog{"com.tovelin.app",
+                                                     "AccessibilityClickService"};
 
 constexpr const char* kDispatchFailed = "failed (dispatch failed)";
 
@@ -77,13 +78,13 @@ AccessibilityClickService::ClickResult AccessibilityClickService::clickMenuBarIt
     const std::string& bundleID, const std::optional<std::string>& menuExtraId,
     std::optional<std::int64_t> statusItemIndex, std::optional<Point> fallbackCenter,
     bool isRightClick, bool preferHardwareFirst, bool allowImmediateFallbackCenter) {
-    kLog.info(
+    kAccessibilityClickServiceLog.info(
         "Attempting to click menu bar item for: %s (menuExtraId: %s, statusItemIndex: %s, "
         "rightClick: %{bool}d)",
         bundleID, optionalText(menuExtraId), indexText(statusItemIndex), isRightClick);
     // Asked of the system now: the published permission state may lag behind a revocation.
     if (!ax::isProcessTrusted()) {
-        kLog.error("Accessibility permission not granted");
+        kAccessibilityClickServiceLog.error("Accessibility permission not granted");
         return {false, "not-run (accessibility permission missing)"};
     }
     const Request request{bundleID,
@@ -99,7 +100,7 @@ AccessibilityClickService::ClickResult AccessibilityClickService::clickMenuBarIt
 
     // Whatever stands where an owner's icon stood is someone else's: a press there clicks the
     // neighbour that moved into its place, never the icon of an application that has quit.
-    kLog.error("App not running: %s", bundleID);
+    kAccessibilityClickServiceLog.error("App not running: %s", bundleID);
     return {false, "not-run (app not running)"};
 }
 
@@ -113,8 +114,8 @@ AccessibilityClickService::ClickResult AccessibilityClickService::clickViaAccess
         extrasElement = extras->asElement();
     bool empty = extras && extras->asArray() && extras->asArray()->empty();
     if (!extras || empty) {
-        kLog.debug("App %d has no AXExtrasMenuBar (error %d)", pid,
-                   extras ? 0 : static_cast<int>(extras.error()));
+        kAccessibilityClickServiceLog.debug("App %d has no AXExtrasMenuBar (error %d)", pid,
+                                            extras ? 0 : static_cast<int>(extras.error()));
         noteExtrasMenuBar(request.bundleID, false);
         auto point = rawSpatialFallbackPoint(request.bundleID, request.fallbackCenter,
                                              request.allowImmediateFallbackCenter,
@@ -131,18 +132,18 @@ AccessibilityClickService::ClickResult AccessibilityClickService::clickViaAccess
     extrasElement->setMessagingTimeout(kMessagingTimeout);
     auto children = boundedChildren(*extrasElement, kExtrasChildrenLimit);
     if (children.truncated) {
-        kLog.error(
+        kAccessibilityClickServiceLog.error(
             "Refusing partial AXExtrasMenuBar child list for click; using spatial fallback when "
             "available");
         return {performHardwareClickFallback(request),
                 "unavailable (AXExtrasMenuBar children truncated; spatial fallback)"};
     }
     if (children.children.empty()) {
-        kLog.debug("No items in app's Extras Menu Bar");
+        kAccessibilityClickServiceLog.debug("No items in app's Extras Menu Bar");
         return {performHardwareClickFallback(request), "unavailable (no AXExtrasMenuBar children)"};
     }
-    kLog.info("Found %ld status item(s) for PID %d", static_cast<long>(children.children.size()),
-              pid);
+    kAccessibilityClickServiceLog.info("Found %ld status item(s) for PID %d",
+                                       static_cast<long>(children.children.size()), pid);
     std::optional<double> preferredCenterX;
     if (request.fallbackCenter)
         preferredCenterX = request.fallbackCenter->x;
@@ -150,7 +151,7 @@ AccessibilityClickService::ClickResult AccessibilityClickService::clickViaAccess
         children.children, request.bundleID, request.menuExtraId, request.statusItemIndex,
         preferredCenterX);
     if (!target) {
-        kLog.error("Could not find target status item for click");
+        kAccessibilityClickServiceLog.error("Could not find target status item for click");
         return {performHardwareClickFallback(request),
                 "unavailable (target status item unresolved)"};
     }
@@ -181,7 +182,8 @@ AccessibilityClickService::ClickResult AccessibilityClickService::clickTarget(
     };
 
     if (request.preferHardwareFirst) {
-        kLog.info("Using hardware-first click path for %s", request.bundleID);
+        kAccessibilityClickServiceLog.info("Using hardware-first click path for %s",
+                                           request.bundleID);
         const bool posted = performHardwareClickFallback(request);
         std::string soFar;
         if (posted && onScreen && request.isRightClick) {
@@ -203,24 +205,27 @@ AccessibilityClickService::ClickResult AccessibilityClickService::clickTarget(
         } else {
             soFar = kDispatchFailed;
         }
-        kLog.info("Hardware-first click path verification=%{public}s; falling back to AX actions",
-                  soFar);
-        kLog.info("Hardware-first click did not resolve target; falling back to AX actions");
+        kAccessibilityClickServiceLog.info(
+            "Hardware-first click path verification=%{public}s; falling back to AX actions", soFar);
+        kAccessibilityClickServiceLog.info(
+            "Hardware-first click did not resolve target; falling back to AX actions");
         return actions();
     }
     if (!onScreen) {
-        kLog.info("Target item off-screen; skipping AXPress, using hardware click");
+        kAccessibilityClickServiceLog.info(
+            "Target item off-screen; skipping AXPress, using hardware click");
         return hardware();
     }
     return actions();
 }
 
 bool AccessibilityClickService::performHardwareClickFallback(const Request& request) {
-    kLog.info("Performing hardware click fallback for %s", request.bundleID);
+    kAccessibilityClickServiceLog.info("Performing hardware click fallback for %s",
+                                       request.bundleID);
     if (request.fallbackCenter && request.allowImmediateFallbackCenter &&
         AccessibilityInteractionPolicy::isPointOnScreen(*request.fallbackCenter)) {
-        kLog.info("Hardware click fallback: using immediate spatial center for %s",
-                  request.bundleID);
+        kAccessibilityClickServiceLog.info(
+            "Hardware click fallback: using immediate spatial center for %s", request.bundleID);
         return clickAt(*request.fallbackCenter, request.isRightClick);
     }
     std::optional<double> preferredCenterX;
@@ -234,10 +239,11 @@ bool AccessibilityClickService::performHardwareClickFallback(const Request& requ
         rawSpatialFallbackPoint(request.bundleID, request.fallbackCenter,
                                 request.allowImmediateFallbackCenter, "frame polling failed");
     if (!point) {
-        kLog.error("Hardware click failed: could not find icon frame");
+        kAccessibilityClickServiceLog.error("Hardware click failed: could not find icon frame");
         return false;
     }
-    kLog.info("Hardware click fallback: using spatial center fallback for %s", request.bundleID);
+    kAccessibilityClickServiceLog.info(
+        "Hardware click fallback: using spatial center fallback for %s", request.bundleID);
     return clickAt(*point, request.isRightClick);
 }
 
@@ -248,13 +254,15 @@ std::optional<Point> AccessibilityClickService::rawSpatialFallbackPoint(
         return std::nullopt;
     const bool onScreen = AccessibilityInteractionPolicy::isPointOnScreen(*fallbackCenter);
     if (!allowImmediateFallbackCenter && onScreen) {
-        kLog.info("Skipping stale raw spatial fallback for %s during reveal/browse flow (%s)",
-                  bundleID, reason);
+        kAccessibilityClickServiceLog.info(
+            "Skipping stale raw spatial fallback for %s during reveal/browse flow (%s)", bundleID,
+            reason);
         return std::nullopt;
     }
     if (onScreen)
         return fallbackCenter;
-    kLog.error("Skipping raw spatial fallback for %s: point is off-screen (%s)", bundleID, reason);
+    kAccessibilityClickServiceLog.error(
+        "Skipping raw spatial fallback for %s: point is off-screen (%s)", bundleID, reason);
     return std::nullopt;
 }
 
@@ -285,7 +293,8 @@ bool AccessibilityClickService::postHardwareClick(bool isRightClick, Point event
                                                   events::MouseButton::left))
             events::post(events::EventTapLocation::session, *moved);
     }
-    kLog.debug("Simulated hardware click at %f, %f", eventPoint.x, eventPoint.y);
+    kAccessibilityClickServiceLog.debug("Simulated hardware click at %f, %f", eventPoint.x,
+                                        eventPoint.y);
     return true;
 }
 
@@ -316,7 +325,7 @@ AccessibilityClickService::Verification AccessibilityClickService::verifyReactio
 bool AccessibilityClickService::performShowMenu(const ax::Element& element) {
     if (hasAction(element, ax::action::showMenu) &&
         element.performAction(ax::action::showMenu) == ax::AXError::success) {
-        kLog.info("AXShowMenu successful");
+        kAccessibilityClickServiceLog.info("AXShowMenu successful");
         return true;
     }
     return false;
@@ -324,7 +333,7 @@ bool AccessibilityClickService::performShowMenu(const ax::Element& element) {
 
 bool AccessibilityClickService::performPress(const ax::Element& element) {
     if (element.performAction(ax::action::press) == ax::AXError::success) {
-        kLog.info("AXPress successful");
+        kAccessibilityClickServiceLog.info("AXPress successful");
         return true;
     }
     return performShowMenu(element);
@@ -336,14 +345,15 @@ bool AccessibilityClickService::performAccessibilityAction(const ax::Element& el
         if (performShowMenu(element))
             return true;
         if (performPress(element)) {
-            kLog.info("AXShowMenu unavailable; falling back to AXPress for right-click");
+            kAccessibilityClickServiceLog.info(
+                "AXShowMenu unavailable; falling back to AXPress for right-click");
             return true;
         }
         for (const ax::Element& child : boundedChildren(element, kTargetChildrenLimit).children) {
             if (performShowMenu(child))
                 return true;
             if (performPress(child)) {
-                kLog.info(
+                kAccessibilityClickServiceLog.info(
                     "AXShowMenu unavailable on child; falling back to AXPress for right-click");
                 return true;
             }

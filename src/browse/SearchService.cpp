@@ -18,7 +18,7 @@ namespace tovelin {
 
 namespace {
 
-bool hasPreciseIdentity(const RunningApp& app) {
+bool hasExactIdentity(const RunningApp& app) {
     return app.menuExtraIdentifier.has_value() || app.statusItemIndex.has_value();
 }
 
@@ -319,11 +319,11 @@ bool SearchService::isPinnedAlwaysHidden(const RunningApp& app,
         return true;
     if (!pinnedIds.contains(app.bundleId))
         return false;
-    if (!hasPreciseIdentity(app))
+    if (!hasExactIdentity(app))
         return true;
     int precise = 0;
     for (const RunningApp& other : among) {
-        if (other.bundleId == app.bundleId && hasPreciseIdentity(other))
+        if (other.bundleId == app.bundleId && hasExactIdentity(other))
             ++precise;
     }
     return precise < 2;

@@ -34,7 +34,7 @@ constexpr double kFarOffScreen = 2000;
 /// An icon this close to the front application's last menu counts as covered by the menus.
 constexpr double kMenuOverlapMargin = 2;
 
-const char* flag(bool b) {
+const char* flagText(bool b) {
     return b ? "true" : "false";
 }
 
@@ -42,7 +42,7 @@ bool beginsWith(const std::string& text, std::string_view prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-bool hasPreciseIdentity(const RunningApp& app) {
+bool isPreciselyIdentified(const RunningApp& app) {
     return app.menuExtraIdentifier.has_value() || app.statusItemIndex.has_value();
 }
 
@@ -260,7 +260,7 @@ SearchClickAttemptRequest SearchService::clickRequest(const ClickContext& c,
     // The retry's shortcut to the fallback centre needs a reveal or browse flow for the
     // hardware-first reason.
     const bool shortcut = accessibility->bundlesWithoutExtrasMenuBar.contains(target.bundleId) ||
-                          !hasPreciseIdentity(target) ||
+                          !isPreciselyIdentified(target) ||
                           (request.preferHardwareFirst && (!retry || c.revealOrBrowseFlow));
     const bool onScreen = SearchServiceSupport::isOnAnyScreen(request.fallbackCenter);
     if (!retry && !c.revealOrBrowseFlow)
@@ -293,10 +293,10 @@ platform::Async<bool> SearchService::clickWithRetry(ClickContext c,
     record.firstAttempt = fmt::format(
         "success={} accepted={} timedOut={} durationMs={} fallbackCenter={} "
         "allowImmediateFallbackCenter={} requireObservableReaction={} verification={}",
-        flag(attempt.success), flag(accepted), flag(attempt.timedOut),
+        flagText(attempt.success), flagText(accepted), flagText(attempt.timedOut),
         static_cast<long long>(duration * 1000),
         SearchServiceSupport::pointText(first.fallbackCenter),
-        flag(first.allowImmediateFallbackCenter), flag(first.requireObservableReaction),
+        flagText(first.allowImmediateFallbackCenter), flagText(first.requireObservableReaction),
         attempt.verification);
     if (attempt.success && !accepted)
         self->logger.info(
@@ -339,11 +339,11 @@ platform::Async<bool> SearchService::clickWithRetry(ClickContext c,
         "success={} accepted={} timedOut={} durationMs={} resolution={} target={} "
         "fallbackCenter={} allowImmediateFallbackCenter={} requireObservableReaction={} "
         "verification={}",
-        flag(second.success), flag(retryAccepted), flag(second.timedOut),
+        flagText(second.success), flagText(retryAccepted), flagText(second.timedOut),
         static_cast<long long>(retryDuration * 1000), again.second,
         SearchServiceSupport::appDescription(again.first),
         SearchServiceSupport::pointText(retry.fallbackCenter),
-        flag(retry.allowImmediateFallbackCenter), flag(retry.requireObservableReaction),
+        flagText(retry.allowImmediateFallbackCenter), flagText(retry.requireObservableReaction),
         second.verification);
     if (second.success && !retryAccepted)
         self->logger.info(

@@ -28,7 +28,7 @@ namespace {
 namespace appkit = platform::appkit;
 namespace ui = platform::ui;
 
-const platform::Logger kLog{"com.tovelin.app", "SearchWindowController"};
+const platform::Logger kSearchWindowControllerLog{"com.tovelin.app", "SearchWindowController"};
 
 constexpr platform::Size kIconPanelSize{420, 520};
 constexpr platform::Size kSecondMenuBarSize{400, 140};
@@ -124,8 +124,8 @@ void SearchWindowController::presentWindow(std::optional<Mode> requested,
     auto manager = MenuBarManager::shared();
     const Mode mode = requested.value_or(defaultMode());
     enableAlwaysHiddenSectionIfNeeded(mode);
-    kLog.info("show requested mode=%{public}s currentMode=%{public}s", searchWindowModeText(mode),
-              searchWindowModeText(currentMode));
+    kSearchWindowControllerLog.info("show requested mode=%{public}s currentMode=%{public}s",
+                                    searchWindowModeText(mode), searchWindowModeText(currentMode));
     cancelTask(postDismissForceHideTask);
     cancelTask(secondMenuBarRelayoutTask);
     if (currentMode && *currentMode != mode)
@@ -154,8 +154,9 @@ void SearchWindowController::presentWindow(std::optional<Mode> requested,
     if (manager->hoverService)
         manager->hoverService->setSuspended(true);
     manager->hidingService->cancelRehide();
-    kLog.info("browse panel show (%{public}s) suspended rehide while panel is visible",
-              searchWindowModeText(mode));
+    kSearchWindowControllerLog.info(
+        "browse panel show (%{public}s) suspended rehide while panel is visible",
+        searchWindowModeText(mode));
     positionWindow(*window, mode, false);
     window->makeKeyAndOrderFront();
     appkit::Application::shared()->activate(true);
@@ -167,8 +168,9 @@ void SearchWindowController::presentWindow(std::optional<Mode> requested,
     lastSecondMenuBarDiagnostics.windowFrame = windowFrameText();
     lastSecondMenuBarDiagnostics.lastRelayoutReason = "show";
     if (mode == Mode::secondMenuBar) {
-        kLog.info("secondMenuBar show frame=%{public}s visible=%{bool,public}d",
-                  lastSecondMenuBarDiagnostics.windowFrame, window->isVisible());
+        kSearchWindowControllerLog.info(
+            "secondMenuBar show frame=%{public}s visible=%{bool,public}d",
+            lastSecondMenuBarDiagnostics.windowFrame, window->isVisible());
         scheduleSecondMenuBarRelayout();
     }
     platform::NotificationCenter::defaultCenter().post(windowDidShowNotification);
@@ -196,7 +198,7 @@ void SearchWindowController::close(bool force) {
     if (isMoveInProgress)
         return;
     if (!force && hasRecentSecondMenuBarActivation(platform::mainLoop().wallNow())) {
-        kLog.info("close deferred during recent second menu bar activation");
+        kSearchWindowControllerLog.info("close deferred during recent second menu bar activation");
         schedulePanelIdleClose(Mode::secondMenuBar);
         return;
     }
@@ -221,8 +223,9 @@ void SearchWindowController::transition(Mode mode) {
     }
     window.reset();
     currentMode.reset();
-    kLog.info("transition requested to mode=%{public}s fromVisible=%{bool,public}d",
-              searchWindowModeText(mode), wasVisible);
+    kSearchWindowControllerLog.info(
+        "transition requested to mode=%{public}s fromVisible=%{bool,public}d",
+        searchWindowModeText(mode), wasVisible);
     if (wasVisible)
         presentWindow(mode, std::nullopt);
 }
@@ -235,7 +238,7 @@ void SearchWindowController::resetWindow() {
     }
     window.reset();
     currentMode.reset();
-    kLog.info("resetWindow invoked (wasVisible=%{bool,public}d)", wasVisible);
+    kSearchWindowControllerLog.info("resetWindow invoked (wasVisible=%{bool,public}d)", wasVisible);
     if (wasVisible)
         scheduleRehideAfterDismiss("resetWindow");
     else

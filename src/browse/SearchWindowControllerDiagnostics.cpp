@@ -21,7 +21,8 @@ namespace {
 
 using Mode = SearchWindowMode;
 
-const platform::Logger kLog{"com.tovelin.app", "SearchWindowController"};
+const platform::Logger kSearchWindowControllerDiagnosticsLog{"com.tovelin.app",
+                                                             "SearchWindowController"};
 
 /// How far the window may stand from where its rules put it and still count as anchored.
 constexpr double kAnchorTolerance = 12;
@@ -86,8 +87,9 @@ void SearchWindowController::relayoutSecondMenuBar() {
     d.lastRelayoutAt = SearchServiceSupport::isoTimestamp(platform::mainLoop().wallNow());
     d.lastRelayoutReason = "refit";
     ++d.relayoutPassCount;
-    kLog.info("secondMenuBar relayout pass=%{public}ld frame=%{public}s",
-              static_cast<long>(d.relayoutPassCount), d.windowFrame);
+    kSearchWindowControllerDiagnosticsLog.info(
+        "secondMenuBar relayout pass=%{public}ld frame=%{public}s",
+        static_cast<long>(d.relayoutPassCount), d.windowFrame);
 }
 
 void SearchWindowController::recordSecondMenuBarRefresh(std::int64_t visibleCount,
@@ -104,7 +106,7 @@ void SearchWindowController::recordSecondMenuBarRefresh(std::int64_t visibleCoun
     d.windowFrame = windowFrameText();
     d.lastRelayoutAt = SearchServiceSupport::isoTimestamp(platform::mainLoop().wallNow());
     d.lastRelayoutReason = "classified-refresh";
-    kLog.info(
+    kSearchWindowControllerDiagnosticsLog.info(
         "secondMenuBar refresh forced=%{bool,public}d visible=%{public}ld hidden=%{public}ld "
         "alwaysHidden=%{public}ld",
         forced, static_cast<long>(visibleCount), static_cast<long>(hiddenCount),
@@ -137,12 +139,14 @@ bool SearchWindowController::writeBrowsePanelSnapshot(const std::string& path) {
     // meanwhile is refused.
     auto target = ScriptSnapshotPathPolicy::validate(path);
     if (!target) {
-        kLog.error("browse panel snapshot write failed: %{public}s",
-                   ScriptSnapshotPathPolicy::description(target.error()));
+        kSearchWindowControllerDiagnosticsLog.error(
+            "browse panel snapshot write failed: %{public}s",
+            ScriptSnapshotPathPolicy::description(target.error()));
         return false;
     }
     if (auto written = ScriptSnapshotPathPolicy::write(*target, *png); !written) {
-        kLog.error("browse panel snapshot write failed: %{public}s", written.error().description());
+        kSearchWindowControllerDiagnosticsLog.error(
+            "browse panel snapshot write failed: %{public}s", written.error().description());
         return false;
     }
     return true;

@@ -20,7 +20,8 @@ namespace {
 
 using Mode = SearchWindowMode;
 
-const platform::Logger kLog{"com.tovelin.app", "SearchWindowController"};
+const platform::Logger kSearchWindowControllerSessionLog{"com.tovelin.app",
+                                                         "SearchWindowController"};
 
 constexpr double kIconPanelIdleDelay = 10;
 constexpr double kSecondMenuBarIdleDelay = 20;
@@ -76,7 +77,8 @@ platform::Async<void> forcedRehide(std::weak_ptr<SearchWindowController> weak, s
         manager->hidingService->state.get() != HidingState::expanded ||
         manager->shouldSkipHideForExternalMonitor() || manager->isMenuOpen.get())
         co_return;
-    kLog.info("%{public}s forced rehide after %{public}fs fallback window", reason, wait);
+    kSearchWindowControllerSessionLog.info(
+        "%{public}s forced rehide after %{public}fs fallback window", reason, wait);
     co_await manager->hidingService->hide();
 }
 
@@ -116,10 +118,12 @@ void SearchWindowController::scheduleRehideAfterDismiss(const std::string& reaso
         const double delay = sessionEndRehideDelay(manager->settings.peek().rehideDelay,
                                                    rehideGraceInterval(currentMode, now));
         manager->hidingService->scheduleRehide(delay);
-        kLog.info("%{public}s scheduled rehide after %{public}fs", reason, delay);
+        kSearchWindowControllerSessionLog.info("%{public}s scheduled rehide after %{public}fs",
+                                               reason, delay);
         scheduleForcedRehide(currentMode, reason, delay);
     }
-    kLog.info("%{public}s completed (window hidden, cache retained)", reason);
+    kSearchWindowControllerSessionLog.info("%{public}s completed (window hidden, cache retained)",
+                                           reason);
 }
 
 double SearchWindowController::rehideGraceInterval(std::optional<Mode> mode,
@@ -175,17 +179,19 @@ void SearchWindowController::handlePanelIdleTimeout(Mode mode, std::int64_t gene
              now.timeIntervalSince(*lastBrowseActivationFinishedAt) < kActivationGrace)
         deferral = "recent second menu bar activation";
     if (deferral) {
-        kLog.debug("panel idle timeout deferred (%{public}fs): %{public}s", delay, *deferral);
+        kSearchWindowControllerSessionLog.debug(
+            "panel idle timeout deferred (%{public}fs): %{public}s", delay, *deferral);
         schedulePanelIdleClose(mode);
         return;
     }
-    kLog.info("panel idle timeout fired (%{public}fs): closing panel", delay);
+    kSearchWindowControllerSessionLog.info("panel idle timeout fired (%{public}fs): closing panel",
+                                           delay);
     close(false);
     auto manager = MenuBarManager::shared();
     if (manager->hidingService->state.get() == HidingState::expanded &&
         !manager->shouldSkipHideForExternalMonitor()) {
         manager->hidingService->scheduleRehide(kQuickRehideAfterIdleClose);
-        kLog.info("panel idle timeout forced quick rehide");
+        kSearchWindowControllerSessionLog.info("panel idle timeout forced quick rehide");
     }
 }
 

@@ -44,7 +44,7 @@ using Zone = MenuBarMoveVerifier::Zone;
 constexpr std::string_view kAllOtherItems = "special.AllOtherItems";
 constexpr std::string_view kOwnItemsPrefix = "com.surteesstudios.Bartender";
 
-platform::Logger logger() {
+platform::Logger bartenderImportRunLog() {
     return platform::Logger{"com.tovelin.app", "BartenderImport"};
 }
 
@@ -435,7 +435,8 @@ std::string Service::description(const Failure& failure) {
 platform::Async<platform::Result<Summary, Service::Failure>> Service::importSettings(
     std::string path, MenuBarManager& managerRef) {
     using Outcome = platform::Result<Summary, Failure>;
-    logger().notice("🍸 Importing Bartender settings from %{public}s", lastPathComponent(path));
+    bartenderImportRunLog().notice("🍸 Importing Bartender settings from %{public}s",
+                                   lastPathComponent(path));
     if (!AccessibilityService::shared()->requestAccessibility(false))
         co_return Outcome(platform::fail(Failure(ImportError::accessibilityRequired)));
     platform::Result<std::string> bytes = platform::FileSystem::current()->readFile(path);
@@ -490,11 +491,12 @@ platform::Async<platform::Result<Summary, Service::Failure>> Service::importSett
     if (std::shared_ptr<MenuBarManager> still = run.manager.lock(); still && wasHidden)
         still->visibilityWorkflow().hideHiddenItems();
     const Summary& s = run.summary;
-    logger().notice("🍸 Bartender import complete. %ld moved. Not running: %ld",
-                    static_cast<long>(s.movedCount()), static_cast<long>(s.skippedNotRunning));
+    bartenderImportRunLog().notice("🍸 Bartender import complete. %ld moved. Not running: %ld",
+                                   static_cast<long>(s.movedCount()),
+                                   static_cast<long>(s.skippedNotRunning));
     for (const NotPlaced& icon : s.notPlaced)
-        logger().notice("🍸 Not placed in %{public}s: %{public}s (%{public}s)", icon.section,
-                        icon.name, icon.reason);
+        bartenderImportRunLog().notice("🍸 Not placed in %{public}s: %{public}s (%{public}s)",
+                                       icon.section, icon.name, icon.reason);
     co_return Outcome(std::move(run.summary));
 }
 

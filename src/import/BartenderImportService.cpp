@@ -23,12 +23,12 @@ namespace {
 using Service = BartenderImportService;
 using Dictionary = platform::PropertyList::Dictionary;
 
-constexpr std::string_view kAllOtherItems = "special.AllOtherItems";
-constexpr std::string_view kOwnItemsPrefix = "com.surteesstudios.Bartender";
+constexpr std::string_view kAllOtherItemsKey = "special.AllOtherItems";
+constexpr std::string_view kOwnItemsKeyPrefix = "com.surteesstudios.Bartender";
 constexpr std::string_view kTovelinPrefix = "com.tovelin.";
 constexpr std::string_view kSystemMenuExtraPrefix = "com.apple.menuextra.";
 
-platform::Logger logger() {
+platform::Logger bartenderImportServiceLog() {
     return platform::Logger{"com.tovelin.app", "BartenderImport"};
 }
 
@@ -290,7 +290,7 @@ std::optional<Service::ResolvedItem> Service::resolveItem(
     const std::map<std::string, MenuBarItemPosition, std::less<>>& byMenuExtraIdLowercased,
     const std::map<std::string, MenuBarItemPosition, std::less<>>& byBundleAndName,
     ImportSummary& summary) {
-    if (item.starts_with(kOwnItemsPrefix)) {
+    if (item.starts_with(kOwnItemsKeyPrefix)) {
         ++summary.skippedUnsupported;
         return std::nullopt;
     }
@@ -364,7 +364,8 @@ std::vector<Service::ResolvedItem> Service::otherItemsOutsideShowList(
     std::vector<ResolvedItem> others;
     for (const MenuBarItemPosition& position : lookup.items) {
         const RunningApp& app = position.app;
-        if (app.bundleId.starts_with(kOwnItemsPrefix) || app.bundleId.starts_with(kTovelinPrefix))
+        if (app.bundleId.starts_with(kOwnItemsKeyPrefix) ||
+            app.bundleId.starts_with(kTovelinPrefix))
             continue;
         if (showKeys.contains(keyOf(app.bundleId, app.menuExtraIdentifier, app.statusItemIndex)))
             continue;
@@ -389,9 +390,9 @@ Service::PreviewClassification Service::classifyPreviewItems(const std::vector<s
                                                              const MenuBarItemLookup& lookup) {
     PreviewClassification result;
     for (const std::string& item : items) {
-        if (item == kAllOtherItems)
+        if (item == kAllOtherItemsKey)
             continue;
-        if (item.starts_with(kOwnItemsPrefix) || item.starts_with(kTovelinPrefix)) {
+        if (item.starts_with(kOwnItemsKeyPrefix) || item.starts_with(kTovelinPrefix)) {
             result.skipped.push_back(item);
             continue;
         }
@@ -414,7 +415,7 @@ TovelinImportPreviewPlan Service::previewPlan(const Profile& profile, std::strin
     std::vector<std::string> hide = normalizedItems(profile.hide);
     std::vector<std::string> show = normalizedItems(profile.show);
     std::vector<std::string> alwaysHide = normalizedItems(profile.alwaysHide);
-    auto allOther = std::find(hide.begin(), hide.end(), kAllOtherItems);
+    auto allOther = std::find(hide.begin(), hide.end(), kAllOtherItemsKey);
     const bool hideAllOtherItems = allOther != hide.end();
     if (hideAllOtherItems)
         hide.erase(allOther);
@@ -485,10 +486,12 @@ void Service::applyBehavioralSettings(const Dictionary& topLevel, MenuBarManager
             if (registered)
                 summary.behavioralSettings.emplace_back("Launch at login: on");
             else
-                logger().error("Failed to set launch at login: %s", registered.error());
+                bartenderImportServiceLog().error("Failed to set launch at login: %s",
+                                                  registered.error());
         } else {
-            logger().error("Skipping launch-at-login import for non-canonical app path: %{public}s",
-                           platform::ProcessContext::current()->mainBundle.bundlePath);
+            bartenderImportServiceLog().error(
+                "Skipping launch-at-login import for non-canonical app path: %{public}s",
+                platform::ProcessContext::current()->mainBundle.bundlePath);
             summary.behavioralSettings.emplace_back(
                 "Launch at login: skipped (non-canonical test build)");
         }

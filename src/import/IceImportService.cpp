@@ -20,7 +20,7 @@ namespace {
 
 using Dictionary = platform::PropertyList::Dictionary;
 
-platform::Logger logger() {
+platform::Logger iceImportServiceLog() {
     return platform::Logger{"com.tovelin.app", "IceImport"};
 }
 
@@ -39,7 +39,7 @@ std::optional<double> doubleValue(const Dictionary& topLevel, std::string_view k
     return found != nullptr ? found->asDouble() : std::nullopt;
 }
 
-std::string onOff(bool on) {
+std::string iceOnOff(bool on) {
     return on ? "on" : "off";
 }
 
@@ -101,7 +101,8 @@ platform::Async<platform::Result<IceImportService::Lines, IceImportService::Fail
 IceImportService::importSettings(std::string path, MenuBarManager& managerRef,
                                  ConfirmSectionOff confirm) {
     using Outcome = platform::Result<Lines, Failure>;
-    logger().notice("🧊 Importing Ice settings from %{public}s", lastPathComponent(path));
+    iceImportServiceLog().notice("🧊 Importing Ice settings from %{public}s",
+                                 lastPathComponent(path));
     std::shared_ptr<platform::FileSystem> files = platform::FileSystem::current();
     if (!files->fileExists(path))
         co_return Outcome(platform::fail(Failure{ImportError::fileNotFound}));
@@ -133,7 +134,7 @@ IceImportService::importSettings(std::string path, MenuBarManager& managerRef,
                 kept.push_back(icons ? "Always-hidden section: on (it holds " +
                                            iconCount(icons->size()) + ")"
                                      : "Always-hidden section: on");
-                logger().notice("🧊 Always Hidden section kept on");
+                iceImportServiceLog().notice("🧊 Always Hidden section kept on");
             }
         }
     }
@@ -145,8 +146,8 @@ IceImportService::importSettings(std::string path, MenuBarManager& managerRef,
     lines.kept = std::move(kept);
     manager->settings = std::move(settings);
     manager->saveSettings();
-    logger().notice("🧊 Ice import complete. Applied %ld settings",
-                    static_cast<long>(lines.applied.size()));
+    iceImportServiceLog().notice("🧊 Ice import complete. Applied %ld settings",
+                                 static_cast<long>(lines.applied.size()));
     co_return Outcome(std::move(lines));
 }
 
@@ -185,20 +186,20 @@ IceImportService::Lines IceImportService::applyKnownKeys(TovelinSettings& settin
     std::vector<std::string>& applied = lines.applied;
     if (keys.showOnHover) {
         settings.showOnHover = *keys.showOnHover;
-        applied.push_back("Show on hover: " + onOff(*keys.showOnHover));
+        applied.push_back("Show on hover: " + iceOnOff(*keys.showOnHover));
     }
     if (keys.showOnScroll) {
         settings.showOnScroll = *keys.showOnScroll;
-        applied.push_back("Show on scroll: " + onOff(*keys.showOnScroll));
+        applied.push_back("Show on scroll: " + iceOnOff(*keys.showOnScroll));
     }
     if (keys.hideApplicationMenus) {
         settings.hideApplicationMenusOnInlineReveal = *keys.hideApplicationMenus;
         applied.push_back("Hide application menus on inline reveal: " +
-                          onOff(*keys.hideApplicationMenus));
+                          iceOnOff(*keys.hideApplicationMenus));
     }
     if (keys.autoRehide) {
         settings.autoRehide = *keys.autoRehide;
-        applied.push_back("Auto-rehide: " + onOff(*keys.autoRehide));
+        applied.push_back("Auto-rehide: " + iceOnOff(*keys.autoRehide));
     }
     if (keys.rehideInterval && *keys.rehideInterval >= 1 && *keys.rehideInterval <= 60) {
         settings.rehideDelay = *keys.rehideInterval;
@@ -217,11 +218,11 @@ IceImportService::Lines IceImportService::applyKnownKeys(TovelinSettings& settin
     }
     if (keys.showAllSectionsOnUserDrag) {
         settings.showOnUserDrag = *keys.showAllSectionsOnUserDrag;
-        applied.push_back("Show on drag: " + onOff(*keys.showAllSectionsOnUserDrag));
+        applied.push_back("Show on drag: " + iceOnOff(*keys.showAllSectionsOnUserDrag));
     }
     if (keys.enableAlwaysHiddenSection) {
         settings.alwaysHiddenSectionEnabled = *keys.enableAlwaysHiddenSection;
-        applied.push_back("Always-hidden section: " + onOff(*keys.enableAlwaysHiddenSection));
+        applied.push_back("Always-hidden section: " + iceOnOff(*keys.enableAlwaysHiddenSection));
     }
     if (keys.showSectionDividers == true)
         applied.emplace_back("Section dividers: on (matches Tovelin default)");

@@ -34,7 +34,7 @@ Node welcomePage(int index) {
 
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+constexpr double kWelcomeUnbounded = std::numeric_limits<double>::infinity();
 
 Node progressRow(int currentPage) {
     std::vector<Node> segments;
@@ -42,7 +42,7 @@ Node progressRow(int currentPage) {
         segments.push_back(Capsule(true)
                                .fill(i <= currentPage ? Color(OnboardingPalette::teal())
                                                       : Color::white().opacity(0.15))
-                               .frame(mod::Frame{.height = 4, .maxWidth = kUnbounded})
+                               .frame(mod::Frame{.height = 4, .maxWidth = kWelcomeUnbounded})
                                .testId("welcome-progress-" + std::to_string(i)));
     }
     return HStack(std::move(segments))
@@ -77,15 +77,16 @@ Node WelcomeView::body(Scope& s) const {
                               step(1);
                           }).buttonStyle(OnboardingPrimaryButtonStyle{9, 16, 8});
 
-    return VStack(ZStack(welcomePage(page)
-                             .id("page-" + std::to_string(page))
-                             .transition(vellui::pagerTransition(*navigateForward)))
-                      .frame(mod::Frame{.maxWidth = kUnbounded, .maxHeight = kUnbounded})
-                      .clipShape(Shape::rectangle()),
-                  progressRow(page),
-                  HStack(when(page >= 1, std::move(back)), Spacer(),
-                         std::move(forward).id(last ? "get-started" : "next"))
-                      .padding(EdgeInsets{0, 40, 30, 40}))
+    return VStack(
+               ZStack(welcomePage(page)
+                          .id("page-" + std::to_string(page))
+                          .transition(vellui::pagerTransition(*navigateForward)))
+                   .frame(mod::Frame{.maxWidth = kWelcomeUnbounded, .maxHeight = kWelcomeUnbounded})
+                   .clipShape(Shape::rectangle()),
+               progressRow(page),
+               HStack(when(page >= 1, std::move(back)), Spacer(),
+                      std::move(forward).id(last ? "get-started" : "next"))
+                   .padding(EdgeInsets{0, 40, 30, 40}))
         .spacing(0)
         .frame(700, 520)
         .background(view(OnboardingBackground{}));

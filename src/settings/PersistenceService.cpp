@@ -23,7 +23,7 @@ constexpr auto kFileDates = DateStyle::secondsSinceReferenceDate;
 // and newer damage is no longer copied.
 constexpr int kMaximumDamagedCopies = 20;
 
-platform::Logger logger() {
+platform::Logger persistenceServiceLog() {
     return platform::Logger{"com.tovelin.app", "PersistenceService"};
 }
 
@@ -125,14 +125,17 @@ bool PersistenceService::keepDamagedSettingsFile(const std::string& bytes) {
             continue;
         }
         if (auto written = fs->writeFile(path, bytes); !written) {
-            logger().error("Could not keep the settings file that failed to load: %{public}s",
-                           written.error().description());
+            persistenceServiceLog().error(
+                "Could not keep the settings file that failed to load: %{public}s",
+                written.error().description());
             return false;
         }
-        logger().error("Kept the settings file that failed to load as %{public}s", path);
+        persistenceServiceLog().error("Kept the settings file that failed to load as %{public}s",
+                                      path);
         return true;
     }
-    logger().error("Too many settings files that failed to load kept; not keeping another");
+    persistenceServiceLog().error(
+        "Too many settings files that failed to load kept; not keeping another");
     return true;
 }
 
@@ -150,8 +153,9 @@ void PersistenceService::removeAbandonedTemporaryFiles() {
             clean = clean && removed.error().code == ENOENT;
         } else if (!removed->empty()) {
             clean = false;
-            logger().info("Removed %ld temporary files of interrupted writes in %{public}s",
-                          static_cast<long>(removed->size()), folder);
+            persistenceServiceLog().info(
+                "Removed %ld temporary files of interrupted writes in %{public}s",
+                static_cast<long>(removed->size()), folder);
         }
     }
     temporaryFilesSwept_ = clean;
@@ -179,7 +183,7 @@ platform::Result<TovelinSettings> PersistenceService::loadSettings() {
     if (!bytes) {
         // The file may hold the user's record; until it is read or kept, no save replaces it.
         unkeptSettingsFile_ = UnkeptFile{};
-        logger().error(
+        persistenceServiceLog().error(
             "Could not read the settings file; it is not replaced until it can be read: %{public}s",
             bytes.error().description());
         return platform::fail(bytes.error());
@@ -239,8 +243,8 @@ platform::Result<TovelinSettings> PersistenceService::loadSettings() {
         if (auto written = writeSettings(settings); !written) {
             // The migrated record is still the right one; the next save stores it, and the
             // keychain item and the flag wait for a write that succeeded.
-            logger().error("Failed to write migrated settings: %{public}s",
-                           written.error().description());
+            persistenceServiceLog().error("Failed to write migrated settings: %{public}s",
+                                          written.error().description());
             return settings;
         }
     }

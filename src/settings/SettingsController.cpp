@@ -6,7 +6,7 @@ namespace tovelin {
 
 namespace {
 
-platform::Logger logger() {
+platform::Logger settingsControllerLog() {
     return platform::Logger{"com.tovelin.app", "SettingsController"};
 }
 
@@ -22,13 +22,14 @@ platform::Result<void> SettingsController::loadThrowing() {
         return platform::fail(loaded.error());
     }
     settings.set(std::move(*loaded));
-    logger().info("Settings loaded successfully");
+    settingsControllerLog().info("Settings loaded successfully");
     return {};
 }
 
 void SettingsController::load() {
     if (auto loaded = loadThrowing(); !loaded) {
-        logger().error("Failed to load settings, using defaults: %s", loaded.error().description());
+        settingsControllerLog().error("Failed to load settings, using defaults: %s",
+                                      loaded.error().description());
         settings.set(TovelinSettings{});
     }
 }
@@ -37,13 +38,13 @@ platform::Result<void> SettingsController::saveThrowing() {
     if (auto saved = persistence->saveSettings(settings.get()); !saved) {
         return saved;
     }
-    logger().info("Settings saved successfully");
+    settingsControllerLog().info("Settings saved successfully");
     return {};
 }
 
 void SettingsController::save() {
     if (auto saved = saveThrowing(); !saved) {
-        logger().error("Failed to save settings: %s", saved.error().description());
+        settingsControllerLog().error("Failed to save settings: %s", saved.error().description());
     }
 }
 
@@ -60,7 +61,7 @@ void SettingsController::reset() {
         s.layoutRescueRestorePointCreatedAt = current.layoutRescueRestorePointCreatedAt;
     });
     save();
-    logger().info("Settings reset to defaults");
+    settingsControllerLog().info("Settings reset to defaults");
 }
 
 }  // namespace tovelin

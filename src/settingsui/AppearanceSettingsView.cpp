@@ -32,21 +32,9 @@ constexpr std::int64_t kDefaultClickArea = 8;
 /// What turning "Reduce space between icons" on stores for both values.
 constexpr std::int64_t kReducedSpacing = 4;
 
-Node row(std::string label, Node content) {
-    return view(CompactRow{std::move(label), std::nullopt, Color::white(), std::move(content)});
-}
-
-Node toggle(std::string label, Binding<bool> isOn, const std::string& tooltip) {
+Node appearanceToggle(std::string label, Binding<bool> isOn, const std::string& tooltip) {
     return view(CompactToggle{std::move(label), std::nullopt, Color::white(), std::move(isOn)})
         .help(tooltip);
-}
-
-Node divider() {
-    return view(CompactDivider{});
-}
-
-Node section(std::string title, std::vector<Node> rows) {
-    return view(CompactSection{std::move(title), std::nullopt, Color::white(), std::move(rows)});
 }
 
 Font monospacedDigits(Font font) {
@@ -244,12 +232,13 @@ Node AppearanceSettingsView::body(Scope& scope) const {
         Node choose = Button("Choose...", [self] {
                           self.chooseCustomIcon();
                       }).buttonStyle(VellActionButtonStyle());
-        return Group(divider(), row("Image", HStack(std::move(preview), std::move(choose))
-                                                 .spacing(8)
-                                                 .alignment(Alignment::center())));
+        return Group(compactDivider(),
+                     compactRow("Image", HStack(std::move(preview), std::move(choose))
+                                             .spacing(8)
+                                             .alignment(Alignment::center())));
     });
-    Node iconSection =
-        section("Menu Bar Icon", {row("Icon", std::move(iconMenu)), std::move(imageRow)});
+    Node iconSection = compactSection(
+        "Menu Bar Icon", {compactRow("Icon", std::move(iconMenu)), std::move(imageRow)});
 
     // 2. Divider Style.
     Node dividerPicker =
@@ -284,16 +273,16 @@ Node AppearanceSettingsView::body(Scope& scope) const {
                            .spacing(6)
                            .frame(120, std::nullopt)
                            .help("Appearance of extra dividers");
-        return Group(divider(), row("Divider look", std::move(choices)));
+        return Group(compactDivider(), compactRow("Divider look", std::move(choices)));
     });
-    Node dividerSection =
-        section("Divider Style",
-                {row("Style", std::move(dividerPicker)), divider(),
-                 row("Movable visual dividers", std::move(spacerCount)),
-                 view(VellInlineHelp{
-                     "Adds small line/dot menu bar items. Command-drag them into place. They "
-                     "do not create extra hidden sections or menu-bar layers."}),
-                 std::move(dividerLook)});
+    Node dividerSection = compactSection(
+        "Divider Style",
+        {compactRow("Style", std::move(dividerPicker)), compactDivider(),
+         compactRow("Movable visual dividers", std::move(spacerCount)),
+         view(VellInlineHelp{
+             "Adds small line/dot menu bar items. Command-drag them into place. They "
+             "do not create extra hidden sections or menu-bar layers."}),
+         std::move(dividerLook)});
 
     // 3. Menu Bar Style.
     Binding<MenuBarAppearanceSettings> look = settings.field(&TovelinSettings::menuBarAppearance);
@@ -313,51 +302,53 @@ Node AppearanceSettingsView::body(Scope& scope) const {
                 .spacing(8)
                 .alignment(Alignment::center())
                 .help(tooltip);
-        return row(std::move(label), std::move(controls));
+        return compactRow(std::move(label), std::move(controls));
     };
     std::vector<Node> styleRows{
-        toggle("Custom Appearance", look.field(&MenuBarAppearanceSettings::isEnabled),
-               "Apply custom colors and effects to the menu bar background")};
+        appearanceToggle("Custom Appearance", look.field(&MenuBarAppearanceSettings::isEnabled),
+                         "Apply custom colors and effects to the menu bar background")};
     if (a.isEnabled) {
         if (hasPlatformGlass()) {
-            styleRows.push_back(divider());
-            styleRows.push_back(toggle("Translucent Background",
-                                       look.field(&MenuBarAppearanceSettings::useLiquidGlass),
-                                       "Use macOS translucent glass effect"));
+            styleRows.push_back(compactDivider());
+            styleRows.push_back(appearanceToggle(
+                "Translucent Background", look.field(&MenuBarAppearanceSettings::useLiquidGlass),
+                "Use macOS translucent glass effect"));
         }
-        styleRows.push_back(divider());
+        styleRows.push_back(compactDivider());
         styleRows.push_back(tintRow("Light Tint", &MenuBarAppearanceSettings::tintColor,
                                     &MenuBarAppearanceSettings::tintOpacity,
                                     "Tint color and intensity for light mode"));
-        styleRows.push_back(divider());
+        styleRows.push_back(compactDivider());
         styleRows.push_back(tintRow("Dark Tint", &MenuBarAppearanceSettings::tintColorDark,
                                     &MenuBarAppearanceSettings::tintOpacityDark,
                                     "Tint color and intensity for dark mode"));
-        styleRows.push_back(divider());
-        styleRows.push_back(toggle("Shadow", look.field(&MenuBarAppearanceSettings::hasShadow),
-                                   "Add subtle shadow below the menu bar"));
-        styleRows.push_back(divider());
-        styleRows.push_back(toggle("Border", look.field(&MenuBarAppearanceSettings::hasBorder),
-                                   "Add a thin border around the menu bar"));
-        styleRows.push_back(divider());
-        styleRows.push_back(toggle("Rounded Corners",
-                                   look.field(&MenuBarAppearanceSettings::hasRoundedCorners),
-                                   "Round the corners of the menu bar background"));
+        styleRows.push_back(compactDivider());
+        styleRows.push_back(appearanceToggle("Shadow",
+                                             look.field(&MenuBarAppearanceSettings::hasShadow),
+                                             "Add subtle shadow below the menu bar"));
+        styleRows.push_back(compactDivider());
+        styleRows.push_back(appearanceToggle("Border",
+                                             look.field(&MenuBarAppearanceSettings::hasBorder),
+                                             "Add a thin border around the menu bar"));
+        styleRows.push_back(compactDivider());
+        styleRows.push_back(appearanceToggle(
+            "Rounded Corners", look.field(&MenuBarAppearanceSettings::hasRoundedCorners),
+            "Round the corners of the menu bar background"));
         if (a.hasRoundedCorners) {
             Binding<double> radius = look.field(&MenuBarAppearanceSettings::cornerRadius);
-            styleRows.push_back(divider());
-            styleRows.push_back(
-                row("Corner Radius", HStack(Text(cornerRadiusLabel(a.cornerRadius))
-                                                .frame(50, std::nullopt, Alignment::trailing()),
-                                            Stepper("", radius, 4, 20, 2)
-                                                .labelsHidden()
-                                                .accessibilityLabel("Corner Radius"))
-                                         .spacing(8)
-                                         .alignment(Alignment::center())
-                                         .help("How rounded the corners are")));
+            styleRows.push_back(compactDivider());
+            styleRows.push_back(compactRow(
+                "Corner Radius", HStack(Text(cornerRadiusLabel(a.cornerRadius))
+                                            .frame(50, std::nullopt, Alignment::trailing()),
+                                        Stepper("", radius, 4, 20, 2)
+                                            .labelsHidden()
+                                            .accessibilityLabel("Corner Radius"))
+                                     .spacing(8)
+                                     .alignment(Alignment::center())
+                                     .help("How rounded the corners are")));
         }
     }
-    Node styleSection = section("Menu Bar Style", std::move(styleRows));
+    Node styleSection = compactSection("Menu Bar Style", std::move(styleRows));
 
     // 4. Menu Bar Layout.
     std::shared_ptr<MenuBarManager> manager = menuBarManager;
@@ -375,8 +366,8 @@ Node AppearanceSettingsView::body(Scope& scope) const {
                               self.applySpacing();
                           });
     std::vector<Node> layoutRows{
-        toggle("Reduce space between icons", reduced,
-               "Make icons closer together (system-wide change, requires logout)")};
+        appearanceToggle("Reduce space between icons", reduced,
+                         "Make icons closer together (system-wide change, requires logout)")};
     if (s.menuBarSpacing) {
         std::int64_t spacing = *s.menuBarSpacing;
         std::int64_t clickArea = s.menuBarSelectionPadding.value_or(kDefaultClickArea);
@@ -394,18 +385,18 @@ Node AppearanceSettingsView::body(Scope& scope) const {
                                });
                                self.applySpacing();
                            });
-        layoutRows.push_back(divider());
+        layoutRows.push_back(compactDivider());
         layoutRows.push_back(
-            row("Item Spacing", Stepper(spacingLabel(spacing), spacingStepper, 1, 10, 1)
-                                    .help("Distance between menu bar icons")));
-        layoutRows.push_back(divider());
+            compactRow("Item Spacing", Stepper(spacingLabel(spacing), spacingStepper, 1, 10, 1)
+                                           .help("Distance between menu bar icons")));
+        layoutRows.push_back(compactDivider());
         layoutRows.push_back(
-            row("Click Area", Stepper(clickAreaLabel(clickArea), clickAreaStepper, 1, 10, 1)
-                                  .help("Size of the clickable area around each icon")));
-        layoutRows.push_back(divider());
+            compactRow("Click Area", Stepper(clickAreaLabel(clickArea), clickAreaStepper, 1, 10, 1)
+                                         .help("Size of the clickable area around each icon")));
+        layoutRows.push_back(compactDivider());
         layoutRows.push_back(view(VellInlineHelp{"Log out to verify changes."}));
     }
-    Node layoutSection = section("Menu Bar Layout", std::move(layoutRows));
+    Node layoutSection = compactSection("Menu Bar Layout", std::move(layoutRows));
 
     return view(VellSettingsPage{{std::move(iconSection), std::move(dividerSection),
                                   std::move(styleSection), std::move(layoutSection)}});

@@ -13,10 +13,6 @@ using LeftClickMode = GeneralSettingsBrowseLeftClickMode;
 
 namespace {
 
-Node row(std::string label, Node content) {
-    return view(CompactRow{std::move(label), std::nullopt, Color::white(), std::move(content)});
-}
-
 Node choices(std::vector<Node> buttons) {
     return HStack(std::move(buttons))
         .spacing(6)
@@ -119,7 +115,7 @@ Node GeneralSettingsBrowseSection::body(Scope& scope) const {
     std::vector<Node> rows;
 
     auto apply = applyBrowseIconsViewSelection;
-    rows.push_back(row(
+    rows.push_back(compactRow(
         "Browse Icons view",
         choices({choice("Icon Panel", !s.useSecondMenuBar,
                         "Open the Icon Panel window with search and icon actions.",
@@ -135,20 +131,20 @@ Node GeneralSettingsBrowseSection::body(Scope& scope) const {
                                            [binding = secondMenuBarPreset, p] { binding.set(p); }));
         }
         rows.push_back(view(CompactDivider{}));
-        rows.push_back(vellHelp(row("Rows shown in Second Menu Bar", choices(presetButtons)),
+        rows.push_back(vellHelp(compactRow("Rows shown in Second Menu Bar", choices(presetButtons)),
                                 rowsShownSummary(s)));
         if (current == Preset::power) {
             bool expanded = showBrowseRowCustomization.get();
             Binding<bool> flag = showBrowseRowCustomization;
             rows.push_back(view(CompactDivider{}));
-            rows.push_back(row("Custom rows", Button(expanded ? "Hide" : "Show",
-                                                     [flag] {
-                                                         withAnimation(
-                                                             Animation::easeInOut(0.18),
-                                                             [&] { flag.set(!flag.get()); });
-                                                     })
-                                                  .buttonStyle(VellActionButtonStyle())
-                                                  .help("Show or hide row-level options.")));
+            rows.push_back(compactRow("Custom rows", Button(expanded ? "Hide" : "Show",
+                                                            [flag] {
+                                                                withAnimation(
+                                                                    Animation::easeInOut(0.18),
+                                                                    [&] { flag.set(!flag.get()); });
+                                                            })
+                                                         .buttonStyle(VellActionButtonStyle())
+                                                         .help("Show or hide row-level options.")));
             if (expanded) {
                 rows.push_back(view(CompactDivider{}));
                 rows.push_back(
@@ -173,7 +169,7 @@ Node GeneralSettingsBrowseSection::body(Scope& scope) const {
                                      leftClickTooltip(m, s.useSecondMenuBar),
                                      [binding = leftClickMode, m] { binding.set(m); }));
     }
-    rows.push_back(vellHelp(row("Left-click Tovelin icon", choices(std::move(modeButtons))),
+    rows.push_back(vellHelp(compactRow("Left-click Tovelin icon", choices(std::move(modeButtons))),
                             "Right-click the Tovelin icon to open the app menu."));
 
     return view(CompactSection{"Browse Icons", std::nullopt, Color::white(), std::move(rows)});

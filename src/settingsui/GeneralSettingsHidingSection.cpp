@@ -17,19 +17,11 @@ using GestureMode = TovelinSettings::GestureMode;
 
 namespace {
 
-Node row(std::string label, Node content) {
-    return view(CompactRow{std::move(label), std::nullopt, Color::white(), std::move(content)});
-}
-
-Node toggle(std::string label, Binding<bool> isOn, std::optional<std::string> tooltip = {}) {
+Node hidingToggle(std::string label, Binding<bool> isOn, std::optional<std::string> tooltip = {}) {
     Node node = view(CompactToggle{std::move(label), std::nullopt, Color::white(), isOn});
     if (tooltip)
         node.help(std::move(*tooltip));
     return node;
-}
-
-Node divider() {
-    return view(CompactDivider{});
 }
 
 Node valueLabel(std::string text) {
@@ -120,52 +112,56 @@ Node GeneralSettingsHidingSection::body(Scope& scope) const {
     auto field = [&](bool TovelinSettings::*member) { return settings.field(member); };
     std::vector<Node> rows;
 
-    rows.push_back(toggle("Hide icons automatically", field(&TovelinSettings::autoRehide),
-                          "Hide revealed icons again after the delay below."));
+    rows.push_back(hidingToggle("Hide icons automatically", field(&TovelinSettings::autoRehide),
+                                "Hide revealed icons again after the delay below."));
     if (s.autoRehide) {
         auto delayRow = [&](std::string label, double TovelinSettings::*member, double lower,
                             double step) {
-            return row(std::move(label), HStack(valueLabel(rehideDelayLabel(s.*member)),
-                                                Stepper("", settings.field(member), lower, 60, step)
-                                                    .labelsHidden()
-                                                    .controlSize(ControlSize::regular))
-                                             .spacing(8)
-                                             .alignment(Alignment::center()));
+            return compactRow(std::move(label),
+                              HStack(valueLabel(rehideDelayLabel(s.*member)),
+                                     Stepper("", settings.field(member), lower, 60, step)
+                                         .labelsHidden()
+                                         .controlSize(ControlSize::regular))
+                                  .spacing(8)
+                                  .alignment(Alignment::center()));
         };
-        rows.push_back(divider());
+        rows.push_back(compactDivider());
         rows.push_back(delayRow("Wait before hiding", &TovelinSettings::rehideDelay, 1, 1));
-        rows.push_back(divider());
+        rows.push_back(compactDivider());
         rows.push_back(
             delayRow("Wait after Browse Icons", &TovelinSettings::findIconRehideDelay, 5, 5));
-        rows.push_back(divider());
-        rows.push_back(toggle("Hide when app changes", field(&TovelinSettings::rehideOnAppChange)));
+        rows.push_back(compactDivider());
+        rows.push_back(
+            hidingToggle("Hide when app changes", field(&TovelinSettings::rehideOnAppChange)));
     }
 
     auto revealDelayRow = [&] {
-        return row("Reveal delay",
-                   HStack(Slider(settings.field(&TovelinSettings::hoverDelay), 0.05, 2.0, 0.05)
-                              .frame(100, std::nullopt)
-                              .controlSize(ControlSize::regular),
-                          valueLabel(revealDelayLabel(s.hoverDelay)))
-                       .spacing(8)
-                       .alignment(Alignment::center()));
+        return compactRow(
+            "Reveal delay",
+            HStack(Slider(settings.field(&TovelinSettings::hoverDelay), 0.05, 2.0, 0.05)
+                       .frame(100, std::nullopt)
+                       .controlSize(ControlSize::regular),
+                   valueLabel(revealDelayLabel(s.hoverDelay)))
+                .spacing(8)
+                .alignment(Alignment::center()));
     };
-    rows.push_back(divider());
-    rows.push_back(toggle("Reveal hidden icons on hover", field(&TovelinSettings::showOnHover),
-                          "Hover near the menu bar to reveal hidden icons inline. Click the "
-                          "Tovelin icon to open or toggle manually."));
+    rows.push_back(compactDivider());
+    rows.push_back(hidingToggle("Reveal hidden icons on hover",
+                                field(&TovelinSettings::showOnHover),
+                                "Hover near the menu bar to reveal hidden icons inline. Click the "
+                                "Tovelin icon to open or toggle manually."));
     if (s.showOnHover) {
-        rows.push_back(divider());
+        rows.push_back(compactDivider());
         rows.push_back(revealDelayRow());
     }
 
-    rows.push_back(divider());
+    rows.push_back(compactDivider());
     rows.push_back(
-        toggle("Show when scrolling on menu bar", field(&TovelinSettings::showOnScroll)));
+        hidingToggle("Show when scrolling on menu bar", field(&TovelinSettings::showOnScroll)));
     if (s.showOnScroll) {
         // The delay row is shown once whenever hover or scroll reveal is on.
         if (!s.showOnHover) {
-            rows.push_back(divider());
+            rows.push_back(compactDivider());
             rows.push_back(revealDelayRow());
         }
         GestureMode mode = gestureMode(s);
@@ -187,28 +183,30 @@ Node GeneralSettingsHidingSection::body(Scope& scope) const {
                                : "Gestures only reveal hidden icons.")
                     .id(std::string(rawValue(m))));
         }
-        rows.push_back(divider());
-        rows.push_back(row("Gesture behavior", HStack(std::move(buttons))
-                                                   .spacing(6)
-                                                   .alignment(Alignment::center())
-                                                   .fixedSize(true, false)));
+        rows.push_back(compactDivider());
+        rows.push_back(compactRow("Gesture behavior", HStack(std::move(buttons))
+                                                          .spacing(6)
+                                                          .alignment(Alignment::center())
+                                                          .fixedSize(true, false)));
         rows.push_back(
             view(VellInlineHelp{s.gestureToggles ? "Scroll up shows icons, scroll down hides icons."
                                                  : "Gestures reveal hidden icons."}));
     }
 
-    rows.push_back(divider());
-    rows.push_back(toggle("Show when rearranging icons", field(&TovelinSettings::showOnUserDrag)));
-    rows.push_back(divider());
-    rows.push_back(toggle(
+    rows.push_back(compactDivider());
+    rows.push_back(
+        hidingToggle("Show when rearranging icons", field(&TovelinSettings::showOnUserDrag)));
+    rows.push_back(compactDivider());
+    rows.push_back(hidingToggle(
         "Always show on external monitors", field(&TovelinSettings::disableOnExternalMonitor),
         "Keep icons visible on external displays where menu bar space is less constrained."));
-    rows.push_back(divider());
-    rows.push_back(toggle("Hide app menus during inline reveal",
-                          field(&TovelinSettings::hideApplicationMenusOnInlineReveal),
-                          "Temporarily hides File/Edit/View if needed to make room in the menu "
-                          "bar. Only affects inline reveal."));
-    rows.push_back(divider());
+    rows.push_back(compactDivider());
+    rows.push_back(
+        hidingToggle("Hide app menus during inline reveal",
+                     field(&TovelinSettings::hideApplicationMenusOnInlineReveal),
+                     "Temporarily hides File/Edit/View if needed to make room in the menu "
+                     "bar. Only affects inline reveal."));
+    rows.push_back(compactDivider());
 
     bool ruleOn = s.hideAllOtherMenuBarItems;
     std::shared_ptr<MenuBarManager> manager = menuBarManager;
@@ -226,7 +224,7 @@ Node GeneralSettingsHidingSection::body(Scope& scope) const {
             .accessibilityValue(ruleOn ? "On" : "Off")
             .testId(kToggleIdentifier));
     if (*status) {
-        rows.push_back(divider());
+        rows.push_back(compactDivider());
         rows.push_back(view(VellInlineHelp{**status}).testId(kStatusIdentifier));
     }
 

@@ -14,10 +14,6 @@ using LayoutMode = TovelinSettings::LayoutMode;
 
 namespace {
 
-Node row(std::string label, Node content) {
-    return view(CompactRow{std::move(label), std::nullopt, Color::white(), std::move(content)});
-}
-
 platform::Async<void> changeLayoutMode(std::weak_ptr<MenuBarManager> weak, LayoutMode mode) {
     auto manager = weak.lock();
     if (!manager)
@@ -60,27 +56,28 @@ Node GeneralSettingsLayoutRepairSection::body(Scope& scope) const {
         "Live checks after wake/display changes. Turn it on if icons drift after wake, monitor "
         "changes, or fast user switching. Leave it off for the calmer default Stability mode."));
     rows.push_back(view(CompactDivider{}));
-    rows.push_back(row("Repair Mode",
-                       vellHelp(view(StatusBadge{mode == LayoutMode::live ? "Live" : "Stability",
+    rows.push_back(compactRow(
+        "Repair Mode", vellHelp(view(StatusBadge{mode == LayoutMode::live ? "Live" : "Stability",
                                                  Color::cyan(), "slider.horizontal.3"}),
                                 text)));
     rows.push_back(view(VellInlineHelp{text}));
     rows.push_back(view(CompactDivider{}));
-    rows.push_back(
-        row("Arrange Now", vellHelp(Button("Run", [weak] { platform::spawn(runRepair, weak); })
-                                        .buttonStyle(VellActionButtonStyle()),
-                                    "Runs an immediate layout check, refreshes menu bar anchor "
-                                    "positions, and repairs Tovelin's visible, hidden, and "
-                                    "always-hidden groups if needed.")));
+    rows.push_back(compactRow("Arrange Now",
+                              vellHelp(Button("Run", [weak] { platform::spawn(runRepair, weak); })
+                                           .buttonStyle(VellActionButtonStyle()),
+                                       "Runs an immediate layout check, refreshes menu bar anchor "
+                                       "positions, and repairs Tovelin's visible, hidden, and "
+                                       "always-hidden groups if needed.")));
     return view(CompactSection{"Layout Repair", std::nullopt, Color::white(), std::move(rows)});
 }
 
 Node GeneralSettingsMaintenanceSection::body(Scope&) const {
     Binding<bool> showing = showingResetAlert;
     std::vector<Node> rows;
-    rows.push_back(row("Reset App", Button("Reset to Defaults…", [showing] { showing.set(true); })
-                                        .buttonStyle(VellActionButtonStyle(false, true))
-                                        .help("Reset all settings to factory defaults")));
+    rows.push_back(
+        compactRow("Reset App", Button("Reset to Defaults…", [showing] { showing.set(true); })
+                                    .buttonStyle(VellActionButtonStyle(false, true))
+                                    .help("Reset all settings to factory defaults")));
     return view(CompactSection{"Maintenance", std::nullopt, Color::white(), std::move(rows)});
 }
 

@@ -21,10 +21,6 @@ void printFailure(const char* what, const platform::Error& error) {
     std::cout << "[Tovelin] Failed to " << what << ": " << error.description() << std::endl;
 }
 
-Node row(std::string label, Node content) {
-    return view(CompactRow{std::move(label), std::nullopt, Color::white(), std::move(content)});
-}
-
 }  // namespace
 
 // ---- Operations ----------------------------------------------------------------------------
@@ -92,8 +88,8 @@ Node GeneralSettingsProfilesSection::body(Scope&) const {
     std::vector<Node> rows;
     const std::vector<TovelinProfile>& profiles = *p.savedProfiles;
     if (profiles.empty()) {
-        rows.push_back(
-            row("Saved", Text("No saved profiles").foreground(Color::white().opacity(0.92))));
+        rows.push_back(compactRow(
+            "Saved", Text("No saved profiles").foreground(Color::white().opacity(0.92))));
     }
     for (const TovelinProfile& profile : profiles) {
         Node content = HStack(Text(modifiedText(profile.modifiedAt))
@@ -105,14 +101,15 @@ Node GeneralSettingsProfilesSection::body(Scope&) const {
                                      [p, profile] { p.removeProfile(profile); })
                                   .buttonStyle(ButtonStyle::plain()))
                            .alignment(Alignment::center());
-        rows.push_back(Group(row(profile.name, std::move(content)), view(CompactDivider{}))
+        rows.push_back(Group(compactRow(profile.name, std::move(content)), view(CompactDivider{}))
                            .id(profile.id.uuidString()));
     }
-    rows.push_back(row("Current Settings",
-                       Button("Save as Profile…", [p] { p.beginSaveProfile(); })
-                           .buttonStyle(VellActionButtonStyle())
-                           .help("Save your current settings, layout, and custom icon as a named "
-                                 "profile")));
+    rows.push_back(
+        compactRow("Current Settings",
+                   Button("Save as Profile…", [p] { p.beginSaveProfile(); })
+                       .buttonStyle(VellActionButtonStyle())
+                       .help("Save your current settings, layout, and custom icon as a named "
+                             "profile")));
     return view(CompactSection{"Saved Profiles", std::nullopt, Color::white(), std::move(rows)});
 }
 

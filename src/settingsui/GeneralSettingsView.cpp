@@ -22,14 +22,6 @@ using Page = GeneralSettingsView::Page;
 
 namespace {
 
-Node row(std::string label, Node content) {
-    return view(CompactRow{std::move(label), std::nullopt, Color::white(), std::move(content)});
-}
-
-Node section(std::string title, std::vector<Node> rows) {
-    return view(CompactSection{std::move(title), std::nullopt, Color::white(), std::move(rows)});
-}
-
 platform::Async<void> endCheckingAfterInterval(State<bool> isChecking) {
     // A cancelled sleep ends the same way: the button comes back.
     (void)co_await platform::sleep(platform::seconds(GeneralSettingsView::kCheckingInterval));
@@ -49,18 +41,18 @@ Node securitySection(const Page& page) {
     bool stored = s.requireAuthToShowHiddenIcons;
     Binding<bool> requireAuth([stored] { return stored; },
                               [page](bool value) { page.setRequireAuthToShowHiddenIcons(value); });
-    return section("Security",
-                   {view(CompactToggle{"Touch ID to unlock hidden icons", std::nullopt,
-                                       Color::white(), requireAuth})
-                        .help("Require Touch ID (or password on Macs without Touch ID) to reveal "
-                              "hidden menu bar icons")});
+    return compactSection(
+        "Security", {view(CompactToggle{"Touch ID to unlock hidden icons", std::nullopt,
+                                        Color::white(), requireAuth})
+                         .help("Require Touch ID (or password on Macs without Touch ID) to reveal "
+                               "hidden menu bar icons")});
 }
 
 Node startupSection(const Page& page) {
     // The Dock row stores the choice through the binding, then applies the activation policy.
     Binding<bool> showDockIcon = bind(page.manager->settings).field(&TovelinSettings::showDockIcon);
-    return section("Startup", {view(VellLoginItemToggle{}), view(CompactDivider{}),
-                               view(VellDockIconToggle{showDockIcon})});
+    return compactSection("Startup", {view(VellLoginItemToggle{}), view(CompactDivider{}),
+                                      view(VellDockIconToggle{showDockIcon})});
 }
 
 Node softwareUpdatesSection(const Page& page) {
@@ -87,17 +79,17 @@ Node softwareUpdatesSection(const Page& page) {
             .buttonStyle(VellActionButtonStyle())
             .disabled(checking)
             .help("Check for updates right now");
-    return section(
+    return compactSection(
         "Software Updates",
         {view(CompactToggle{"Check for updates automatically", std::nullopt, Color::white(),
                             bind(page.manager->settings)
                                 .field(&TovelinSettings::checkForUpdatesAutomatically)})
              .help("Periodically check for new versions"),
          view(CompactDivider{}),
-         row("Check frequency", std::move(frequency))
+         compactRow("Check frequency", std::move(frequency))
              .help("Choose how often automatic update "
                    "checks run"),
-         view(CompactDivider{}), row("Actions", std::move(checkNow))});
+         view(CompactDivider{}), compactRow("Actions", std::move(checkNow))});
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 namespace appkit = platform::appkit;
 using platform::Rect;
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarAppearance"};
+const platform::Logger kMenuBarAppearanceServiceLog{"com.tovelin.app", "MenuBarAppearance"};
 
 constexpr const char* kInterfaceStyleKey = "AppleInterfaceStyle";
 constexpr const char* kThemeChangedNotification = "AppleInterfaceThemeChangedNotification";
@@ -165,7 +165,7 @@ void MenuBarAppearanceService::repositionOverlay() {
         return;
     Rect frame = menuBarFrame();
     overlayWindow->setFrame(frame, true);
-    kLog.debug("Repositioned overlay to %s", rectText(frame));
+    kMenuBarAppearanceServiceLog.debug("Repositioned overlay to %s", rectText(frame));
 }
 
 void MenuBarAppearanceService::scheduleOverlayRefreshes() {
@@ -198,16 +198,16 @@ bool MenuBarAppearanceService::writeOverlaySnapshot(const std::string& path) {
     // Snapshots go only where automation may write them, as every snapshot writer's do.
     auto target = ScriptSnapshotPathPolicy::validate(*url);
     if (!target) {
-        kLog.error("appearance overlay snapshot write failed: %{public}s",
-                   ScriptSnapshotPathPolicy::description(target.error()));
+        kMenuBarAppearanceServiceLog.error("appearance overlay snapshot write failed: %{public}s",
+                                           ScriptSnapshotPathPolicy::description(target.error()));
         return false;
     }
     auto png = platform::system::ScreenCapture::captureContentViewPNG(*overlayWindow, 1);
     if (!png || png->empty())
         return false;
     if (auto written = ScriptSnapshotPathPolicy::write(*target, *png); !written) {
-        kLog.error("appearance overlay snapshot write failed: %{public}s",
-                   written.error().description());
+        kMenuBarAppearanceServiceLog.error("appearance overlay snapshot write failed: %{public}s",
+                                           written.error().description());
         return false;
     }
     return true;
@@ -243,7 +243,7 @@ void MenuBarAppearanceService::createOverlayWindow() {
     panel->setContentView(content);
     overlayWindow = panel;
     applyOverlayAppearance();
-    kLog.info("Created menu bar overlay window at %s", rectText(frame));
+    kMenuBarAppearanceServiceLog.info("Created menu bar overlay window at %s", rectText(frame));
 }
 
 std::optional<appkit::Screen> MenuBarAppearanceService::menuBarScreen() const {
@@ -280,8 +280,9 @@ Rect MenuBarAppearanceService::menuBarFrame() const {
     double height = frame.maxY() - visible.maxY();
     if (height <= 0)
         height = appkit::StatusBar::system().thickness();
-    kLog.debug("Menu bar frame calculation: screen=%s, visible=%s, height=%f", rectText(frame),
-               rectText(visible), height);
+    kMenuBarAppearanceServiceLog.debug(
+        "Menu bar frame calculation: screen=%s, visible=%s, height=%f", rectText(frame),
+        rectText(visible), height);
     return {frame.minX(), frame.maxY() - height, frame.width(), height};
 }
 
@@ -296,7 +297,7 @@ void MenuBarAppearanceService::updateOverlayWindowLevel() {
     if (overlayWindow->level() == level)
         return;
     overlayWindow->setLevel(level);
-    kLog.debug("Overlay window level → %ld", static_cast<long>(level));
+    kMenuBarAppearanceServiceLog.debug("Overlay window level → %ld", static_cast<long>(level));
 }
 
 void MenuBarAppearanceService::applyOverlayAppearance() {
@@ -347,7 +348,8 @@ void MenuBarAppearanceService::updateOverlayVisibility() {
     auto reason = MenuBarAppearanceSuppressionPolicy::suppressionReason(inputs);
     lastOverlaySuppressionReason = reason;
     if (reason) {
-        kLog.debug("Suppressing menu bar appearance overlay: %{public}s", rawValue(*reason));
+        kMenuBarAppearanceServiceLog.debug("Suppressing menu bar appearance overlay: %{public}s",
+                                           rawValue(*reason));
         overlayWindow->orderOut();
         return;
     }
@@ -393,7 +395,7 @@ void MenuBarAppearanceService::schedulePostSuppressionValidation(
             manager->statusItemRecoveryWorkflow().schedulePositionValidation(
                 MenuBarOperationCoordinator::PositionValidationContext::activeSpaceChanged, 0);
             manager->rearmAutoRehideAfterRecoveryReplay(kSuppressionEndedReason);
-            kLog.debug(
+            kMenuBarAppearanceServiceLog.debug(
                 "Scheduled status-item validation after overlay suppression ended (%{public}s)",
                 rawValue(endedReason));
         });

@@ -8,7 +8,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarSpacing"};
+const platform::Logger kMenuBarSpacingServiceLog{"com.tovelin.app", "MenuBarSpacing"};
 
 void removeGlobalPreference(const char* key) {
     using platform::Preferences;
@@ -30,7 +30,7 @@ platform::Result<void> setGlobalPreference(const char* key, std::optional<std::i
     }
     if (!value) {
         removeGlobalPreference(key);
-        kLog.info(resetLine);
+        kMenuBarSpacingServiceLog.info(resetLine);
         return {};
     }
     auto preferences = Preferences::current();
@@ -39,7 +39,7 @@ platform::Result<void> setGlobalPreference(const char* key, std::optional<std::i
     (void)preferences->setValue(key, platform::PropertyList(*value), Preferences::kAnyApplication,
                                 Preferences::Host::current);
     preferences->synchronize(Preferences::kAnyApplication, Preferences::Host::current);
-    kLog.info(setLine, *value);
+    kMenuBarSpacingServiceLog.info(setLine, *value);
     return {};
 }
 
@@ -68,7 +68,7 @@ platform::Result<void> MenuBarSpacingService::setSelectionPadding(
 void MenuBarSpacingService::resetAllSpacing() {
     removeGlobalPreference(kSpacingKey);
     removeGlobalPreference(kSelectionPaddingKey);
-    kLog.info("Reset all menu bar spacing to system defaults");
+    kMenuBarSpacingServiceLog.info("Reset all menu bar spacing to system defaults");
 }
 
 void MenuBarSpacingService::postRefreshNotifications() {
@@ -78,7 +78,7 @@ void MenuBarSpacingService::postRefreshNotifications() {
           "com.apple.menubar.settingschanged", "NSStatusItemSpacingChanged"}) {
         center.post(name);
     }
-    kLog.debug("Posted graceful refresh notifications");
+    kMenuBarSpacingServiceLog.debug("Posted graceful refresh notifications");
 }
 
 }  // namespace tovelin

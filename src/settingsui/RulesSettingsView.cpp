@@ -25,10 +25,6 @@ using ProfileId = std::optional<platform::Uuid>;
 
 namespace {
 
-Node row(std::string label, Node content) {
-    return view(CompactRow{std::move(label), std::nullopt, Color::white(), std::move(content)});
-}
-
 Node actionButton(std::string title, std::function<void()> action) {
     return Button(std::move(title), std::move(action)).buttonStyle(VellActionButtonStyle());
 }
@@ -63,9 +59,10 @@ std::vector<Node> listRows(const std::vector<std::string>& entries, const std::s
     std::map<std::string, int> repeats;
     for (const auto& entry : entries) {
         int repeat = repeats[entry]++;
-        rows.push_back(Group(view(CompactDivider{}),
-                             row(entry, removeButton([remove, entry] { remove(entry); }, tooltip)))
-                           .id(repeat == 0 ? entry : entry + "#" + std::to_string(repeat)));
+        rows.push_back(
+            Group(view(CompactDivider{}),
+                  compactRow(entry, removeButton([remove, entry] { remove(entry); }, tooltip)))
+                .id(repeat == 0 ? entry : entry + "#" + std::to_string(repeat)));
     }
     return rows;
 }
@@ -167,10 +164,10 @@ Node RulesSettingsView::triggerActionPicker(Binding<TriggerAction> action,
         }
         if (items.empty())
             items.push_back(Button("No saved profiles", [] {}).disabled());
-        profileRow =
-            row("Profile", Menu(title, std::move(items)).buttonStyle(VellActionButtonStyle()));
+        profileRow = compactRow("Profile",
+                                Menu(title, std::move(items)).buttonStyle(VellActionButtonStyle()));
     }
-    return VStack(row("Action", std::move(choices)), std::move(profileRow))
+    return VStack(compactRow("Action", std::move(choices)), std::move(profileRow))
         .alignment(Alignment::leading())
         .spacing(8);
 }
@@ -203,7 +200,7 @@ Node RulesSettingsView::body(Scope& scope) const {
                                         .frame(36, std::nullopt, Alignment::trailing()))
                                  .spacing(8)
                                  .alignment(Alignment::center());
-            return withPicker({row("Threshold", std::move(threshold))},
+            return withPicker({compactRow("Threshold", std::move(threshold))},
                               picker(&TovelinSettings::batteryTriggerAction,
                                      &TovelinSettings::batteryTriggerProfileId));
         });
@@ -241,18 +238,18 @@ Node RulesSettingsView::body(Scope& scope) const {
                         stored.set(std::clamp<std::int64_t>(
                             static_cast<std::int64_t>(std::lround(value)), 0, 23));
                     });
-                return row(std::move(label),
-                           HStack(Text(timeText(s.*hour, s.*minute))
-                                      .frame(52, std::nullopt, Alignment::trailing()),
-                                  Stepper("", stepper, 0, 23, 1).labelsHidden())
-                               .spacing(8)
-                               .alignment(Alignment::center()));
+                return compactRow(std::move(label),
+                                  HStack(Text(timeText(s.*hour, s.*minute))
+                                             .frame(52, std::nullopt, Alignment::trailing()),
+                                         Stepper("", stepper, 0, 23, 1).labelsHidden())
+                                      .spacing(8)
+                                      .alignment(Alignment::center()));
             };
             return withPicker(
-                {row("Days", HStack(std::move(days))
-                                 .spacing(6)
-                                 .alignment(Alignment::center())
-                                 .fixedSize(true, false)),
+                {compactRow("Days", HStack(std::move(days))
+                                        .spacing(6)
+                                        .alignment(Alignment::center())
+                                        .fixedSize(true, false)),
                  hourRow("From", &TovelinSettings::scheduleStartHour,
                          &TovelinSettings::scheduleStartMinute),
                  hourRow("To", &TovelinSettings::scheduleEndHour,
@@ -269,9 +266,9 @@ Node RulesSettingsView::body(Scope& scope) const {
             std::vector<Node> rows;
             auto network = currentNetworkName(*menuBarManager);
             rows.push_back(when(network.has_value(), [&] {
-                return row("Current network",
-                           actionButton("Add " + *network,
-                                        [self, name = *network] { self.addNetwork(name); }));
+                return compactRow("Current network",
+                                  actionButton("Add " + *network,
+                                               [self, name = *network] { self.addNetwork(name); }));
             }));
             rows.push_back(
                 Group(listRows(s.triggerNetworks, "Remove this network",
@@ -287,16 +284,17 @@ Node RulesSettingsView::body(Scope& scope) const {
             std::vector<Node> rows;
             auto current = menuBarManager->focusModeService->currentFocusModeName();
             rows.push_back(when(current.has_value(), [&] {
-                return row("Current Focus",
-                           actionButton("Add " + *current,
-                                        [self, name = *current] { self.addFocusMode(name); }));
+                return compactRow("Current Focus",
+                                  actionButton("Add " + *current, [self, name = *current] {
+                                      self.addFocusMode(name);
+                                  }));
             }));
             const auto& listed = s.triggerFocusModes;
             bool offListed =
                 std::find(listed.begin(), listed.end(), kFocusOffEntry) != listed.end();
             rows.push_back(when(!offListed, [&] {
-                return row("When Focus is off",
-                           actionButton("Add", [self] { self.addFocusOffEntry(); }));
+                return compactRow("When Focus is off",
+                                  actionButton("Add", [self] { self.addFocusOffEntry(); }));
             }));
             rows.push_back(
                 Group(listRows(listed, "Remove this Focus Mode",

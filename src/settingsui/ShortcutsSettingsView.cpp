@@ -39,14 +39,6 @@ std::string scriptCommand(const std::string& command) {
     return "osascript -e 'tell application \"Tovelin\" to " + command + "'";
 }
 
-Node row(std::string label, Node content) {
-    return view(CompactRow{std::move(label), std::nullopt, Color::white(), std::move(content)});
-}
-
-Node section(std::string title, std::vector<Node> rows) {
-    return view(CompactSection{std::move(title), std::nullopt, Color::white(), std::move(rows)});
-}
-
 platform::Async<void> clearCopiedFeedback(CopiedId copied, std::string id) {
     // Cut short or not, the feedback of this copy ends now; a newer copy's stays.
     (void)co_await platform::sleep(
@@ -94,7 +86,7 @@ Node ShortcutsSettingsView::body(Scope& scope) const {
         Node recorder = view(platform::system::ShortcutRecorder{hotkey.name, {}})
                             .fixedSize(true, true)
                             .help(hotkey.tooltip);
-        hotkeys.push_back(row(hotkey.label, std::move(recorder)));
+        hotkeys.push_back(compactRow(hotkey.label, std::move(recorder)));
     }
 
     std::vector<Node> automation;
@@ -108,7 +100,7 @@ Node ShortcutsSettingsView::body(Scope& scope) const {
                      [command, copied] { copyAutomationCommand(command, copied); }})
                 .help("Copy command to clipboard");
         bool isLast = i + 1 == automationCommands.size();
-        automation.push_back(Group(row(command.title, std::move(button)),
+        automation.push_back(Group(compactRow(command.title, std::move(button)),
                                    view(VellInlineHelp{command.command}),
                                    when(!isLast, [] { return view(CompactDivider{}); }))
                                  .id(command.id));
@@ -120,9 +112,10 @@ Node ShortcutsSettingsView::body(Scope& scope) const {
                       .spacing(8)
                       .alignment(Alignment::center());
 
-    return view(VellSettingsPage{{section("Global Hotkeys", std::move(hotkeys)),
-                                  section("Automation", std::move(automation)),
-                                  section("App Shortcuts", {row("Actions", std::move(badges))})}});
+    return view(VellSettingsPage{
+        {compactSection("Global Hotkeys", std::move(hotkeys)),
+         compactSection("Automation", std::move(automation)),
+         compactSection("App Shortcuts", {compactRow("Actions", std::move(badges))})}});
 }
 
 }  // namespace tovelin

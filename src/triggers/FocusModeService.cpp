@@ -14,7 +14,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "FocusMode"};
+const platform::Logger kFocusModeServiceLog{"com.tovelin.app", "FocusMode"};
 
 constexpr const char* kStateChanged = "com.apple.donotdisturb.stateChanged";
 constexpr const char* kFocusOff = "(Focus Off)";
@@ -90,7 +90,8 @@ std::optional<std::string> FocusModeService::currentFocusModeName() const {
         if (name && name->is_string())
             return name->get<std::string>();
     }
-    kLog.debug("Found Focus identifier but couldn't resolve name: %{private}s", modeIdentifier);
+    kFocusModeServiceLog.debug("Found Focus identifier but couldn't resolve name: %{private}s",
+                               modeIdentifier);
     return modeIdentifier;
 }
 
@@ -99,8 +100,8 @@ void FocusModeService::startMonitoring() {
         return;
     isMonitoring = true;
     lastKnownFocusMode = currentFocusModeName();
-    kLog.info("Started Focus Mode monitoring. Current mode: %{private}s",
-              printed(lastKnownFocusMode));
+    kFocusModeServiceLog.info("Started Focus Mode monitoring. Current mode: %{private}s",
+                              printed(lastKnownFocusMode));
     // Registered before the task first runs, so no notification after the start is missed.
     auto notifications =
         platform::DistributedNotificationCenter::defaultCenter().notifications(kStateChanged);
@@ -113,7 +114,7 @@ void FocusModeService::stopMonitoring() {
     monitoringTask.cancel();
     monitoringTask = {};
     isMonitoring = false;
-    kLog.info("Stopped Focus Mode monitoring");
+    kFocusModeServiceLog.info("Stopped Focus Mode monitoring");
 }
 
 void FocusModeService::handleFocusChange() {
@@ -125,33 +126,34 @@ void FocusModeService::handleFocusChange() {
         return;
     std::optional<std::string> current = currentFocusModeName();
     if (current == lastKnownFocusMode) {
-        kLog.debug("Focus notification received but mode unchanged");
+        kFocusModeServiceLog.debug("Focus notification received but mode unchanged");
         return;
     }
     std::optional<std::string> previous = std::exchange(lastKnownFocusMode, current);
-    kLog.info("Focus Mode changed: %{private}s → %{private}s", printed(previous), printed(current));
+    kFocusModeServiceLog.info("Focus Mode changed: %{private}s → %{private}s", printed(previous),
+                              printed(current));
     const auto& listed = settings.triggerFocusModes;
     auto isListed = [&](const std::string& name) {
         return std::find(listed.begin(), listed.end(), name) != listed.end();
     };
     if (current) {
         if (isListed(*current)) {
-            kLog.info("Focus '%{private}s' is in trigger list", *current);
+            kFocusModeServiceLog.info("Focus '%{private}s' is in trigger list", *current);
             manager->profileWorkflow().performTriggerAction(
                 settings.focusTriggerAction, settings.focusTriggerProfileId, "focus:" + *current);
         } else {
-            kLog.debug("Focus '%{private}s' not in trigger list: %{private}s", *current,
-                       printedList(listed));
+            kFocusModeServiceLog.debug("Focus '%{private}s' not in trigger list: %{private}s",
+                                       *current, printedList(listed));
         }
         return;
     }
     if (isListed(kFocusOff)) {
-        kLog.info("Focus turned off and '(Focus Off)' is in trigger list");
+        kFocusModeServiceLog.info("Focus turned off and '(Focus Off)' is in trigger list");
         manager->profileWorkflow().performTriggerAction(
             settings.focusTriggerAction, settings.focusTriggerProfileId, "focus-off");
     } else {
-        kLog.debug("Focus '%{private}s' not in trigger list: %{private}s", std::string("none"),
-                   printedList(listed));
+        kFocusModeServiceLog.debug("Focus '%{private}s' not in trigger list: %{private}s",
+                                   std::string("none"), printedList(listed));
     }
 }
 

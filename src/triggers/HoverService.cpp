@@ -10,7 +10,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "HoverService"};
+const platform::Logger kHoverServiceLog{"com.tovelin.app", "HoverService"};
 
 namespace appkit = platform::appkit;
 
@@ -118,7 +118,7 @@ void HoverService::setSuspended(bool suspended) {
 void HoverService::startMonitoring() {
     if (globalMonitor)
         return;
-    kLog.info("Starting hover/scroll/click/drag monitoring");
+    kHoverServiceLog.info("Starting hover/scroll/click/drag monitoring");
     std::weak_ptr<HoverService> weak = weak_from_this();
     globalMonitor =
         platform::events::addGlobalMonitorForEvents(kEventMask, [weak](const appkit::Event& event) {
@@ -126,14 +126,14 @@ void HoverService::startMonitoring() {
                 service->handleEvent(event);
         });
     if (!globalMonitor)
-        kLog.error("Failed to create global monitor - check Accessibility permissions");
+        kHoverServiceLog.error("Failed to create global monitor - check Accessibility permissions");
 }
 
 void HoverService::stopMonitoring() {
     if (globalMonitor) {
         platform::events::removeGlobalMonitor(*globalMonitor);
         globalMonitor.reset();
-        kLog.info("Stopped hover/scroll/click monitoring");
+        kHoverServiceLog.info("Stopped hover/scroll/click monitoring");
     }
     cancelHoverTimer();
     isMouseInMenuBar = false;
@@ -247,8 +247,8 @@ void HoverService::handleScroll(const appkit::Event& event) {
         return;
     lastScrollTime = now;
     ScrollDirection direction = dy > 0 ? ScrollDirection::up : ScrollDirection::down;
-    kLog.debug("Scroll dwell started in menu bar: %s",
-               direction == ScrollDirection::up ? "up" : "down");
+    kHoverServiceLog.debug("Scroll dwell started in menu bar: %s",
+                           direction == ScrollDirection::up ? "up" : "down");
     startHoverTimer(TriggerReason::scroll(direction));
 }
 
@@ -256,7 +256,7 @@ void HoverService::handleClick() {
     if (!clickEnabled_ || isSuspended || !isInMenuBarZone(pointer()))
         return;
     cancelHoverTimer();
-    kLog.debug("Click trigger detected in menu bar");
+    kHoverServiceLog.debug("Click trigger detected in menu bar");
     if (onTrigger)
         onTrigger(TriggerReason::click());
 }
@@ -266,7 +266,7 @@ void HoverService::handleDrag(const appkit::Event& event) {
         isUserDragging)
         return;
     isUserDragging = true;
-    kLog.debug("⌘+drag started in menu bar - revealing all icons");
+    kHoverServiceLog.debug("⌘+drag started in menu bar - revealing all icons");
     if (onTrigger)
         onTrigger(TriggerReason::userDrag());
 }
@@ -275,7 +275,7 @@ void HoverService::handleFlagsChanged(const appkit::Event& event) {
     if (!isUserDragging || hasCommand(event))
         return;
     isUserDragging = false;
-    kLog.debug("⌘ released during drag - allowing auto-hide");
+    kHoverServiceLog.debug("⌘ released during drag - allowing auto-hide");
     if (onUserDragEnd)
         onUserDragEnd();
 }
@@ -284,7 +284,7 @@ void HoverService::handleMouseUp() {
     if (!isUserDragging)
         return;
     isUserDragging = false;
-    kLog.debug("⌘+drag ended - allowing auto-hide");
+    kHoverServiceLog.debug("⌘+drag ended - allowing auto-hide");
     if (onUserDragEnd)
         onUserDragEnd();
 }

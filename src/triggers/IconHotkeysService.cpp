@@ -15,11 +15,13 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "IconHotkeysService"};
+const platform::Logger kIconHotkeysServiceLog{"com.tovelin.app", "IconHotkeysService"};
 
 platform::Async<void> revealThenActivate(std::weak_ptr<IconHotkeysService> weakService,
                                          std::weak_ptr<MenuBarManager> weakManager,
                                          std::string bundleID) {
+    // A move's teardown would hide again what a reveal made under its shield showed.
+    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(weakManager, "Hotkey reveal");
     auto manager = weakManager.lock();
     if (!manager)
         co_return;
@@ -53,7 +55,7 @@ void IconHotkeysService::registerHotkeys(const TovelinSettings& settings) {
     unregisterAllBut(kept);
     for (const auto& [bundleID, shortcut] : settings.iconHotkeys) {
         if (kept.contains(bundleID))
-            kLog.info("Registered hotkey for %s", bundleID);
+            kIconHotkeysServiceLog.info("Registered hotkey for %s", bundleID);
         else
             registerHotkey(bundleID, shortcut);
     }
@@ -107,11 +109,11 @@ void IconHotkeysService::registerHotkey(const std::string& bundleID,
         });
     });
     registeredShortcuts.insert(bundleID);
-    kLog.info("Registered hotkey for %s", bundleID);
+    kIconHotkeysServiceLog.info("Registered hotkey for %s", bundleID);
 }
 
 void IconHotkeysService::handleHotkey(const std::string& bundleID) {
-    kLog.info("Per-icon hotkey triggered for %s", bundleID);
+    kIconHotkeysServiceLog.info("Per-icon hotkey triggered for %s", bundleID);
     auto manager = menuBarManager.lock();
     if (!manager)
         return;
@@ -121,11 +123,11 @@ void IconHotkeysService::handleHotkey(const std::string& bundleID) {
 void IconHotkeysService::activateApp(const std::string& bundleID) {
     auto running = platform::appkit::RunningApplication::runningApplications(bundleID);
     if (running.empty()) {
-        kLog.error("App not running: %s", bundleID);
+        kIconHotkeysServiceLog.error("App not running: %s", bundleID);
         return;
     }
     running.front().activate(0);
-    kLog.info("Activated app: %s", bundleID);
+    kIconHotkeysServiceLog.info("Activated app: %s", bundleID);
 }
 
 }  // namespace tovelin

@@ -17,7 +17,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "KeyboardShortcutsService"};
+const platform::Logger kKeyboardShortcutsServiceLog{"com.tovelin.app", "KeyboardShortcutsService"};
 
 using platform::system::KeyCombination;
 
@@ -75,7 +75,7 @@ void KeyboardShortcutsService::registerHandlers() {
     auto registry = platform::system::ShortcutRegistry::current();
     for (const auto& name : names()) {
         registry->onKeyUp(name, [name, task = work.at(name)] {
-            kLog.info("Hotkey: %{public}s", name);
+            kKeyboardShortcutsServiceLog.info("Hotkey: %{public}s", name);
             platform::mainLoop().post(task);
         });
     }

@@ -11,7 +11,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "NetworkTrigger"};
+const platform::Logger kNetworkTriggerServiceLog{"com.tovelin.app", "NetworkTrigger"};
 
 using platform::system::WiFiEventType;
 
@@ -24,25 +24,28 @@ void NetworkTriggerService::startMonitoring() {
     // A registration that succeeded before a failure is not undone.
     auto ssid = wifiClient.startMonitoringEvent(WiFiEventType::ssidDidChange);
     if (!ssid) {
-        kLog.error("Failed to start WiFi monitoring: %s", ssid.error().description());
+        kNetworkTriggerServiceLog.error("Failed to start WiFi monitoring: %s",
+                                        ssid.error().description());
         return;
     }
     auto link = wifiClient.startMonitoringEvent(WiFiEventType::linkDidChange);
     if (!link) {
-        kLog.error("Failed to start WiFi monitoring: %s", link.error().description());
+        kNetworkTriggerServiceLog.error("Failed to start WiFi monitoring: %s",
+                                        link.error().description());
         return;
     }
     isMonitoring = true;
-    kLog.info("Started WiFi monitoring");
+    kNetworkTriggerServiceLog.info("Started WiFi monitoring");
 }
 
 void NetworkTriggerService::stopMonitoring() {
     if (!isMonitoring)
         return;
     if (auto stopped = wifiClient.stopMonitoringAllEvents(); !stopped)
-        kLog.error("Failed to stop WiFi monitoring: %s", stopped.error().description());
+        kNetworkTriggerServiceLog.error("Failed to stop WiFi monitoring: %s",
+                                        stopped.error().description());
     isMonitoring = false;
-    kLog.info("Stopped WiFi monitoring");
+    kNetworkTriggerServiceLog.info("Stopped WiFi monitoring");
 }
 
 void NetworkTriggerService::checkCurrentNetwork() {
@@ -55,15 +58,15 @@ void NetworkTriggerService::checkCurrentNetwork() {
     auto interface = wifiClient.interface();
     auto name = interface ? interface->ssid() : std::nullopt;
     if (!name) {
-        kLog.debug("No WiFi network connected");
+        kNetworkTriggerServiceLog.debug("No WiFi network connected");
         return;
     }
     if (std::find(settings.triggerNetworks.begin(), settings.triggerNetworks.end(), *name) ==
         settings.triggerNetworks.end()) {
-        kLog.debug("Network '%{private}s' not in trigger list", *name);
+        kNetworkTriggerServiceLog.debug("Network '%{private}s' not in trigger list", *name);
         return;
     }
-    kLog.info("Connected to trigger network: %{private}s", *name);
+    kNetworkTriggerServiceLog.info("Connected to trigger network: %{private}s", *name);
     manager->profileWorkflow().performTriggerAction(settings.networkTriggerAction,
                                                     settings.networkTriggerProfileId, "network");
 }
@@ -83,7 +86,7 @@ void NetworkTriggerService::onMain(void (*work)(NetworkTriggerService&, const st
 void NetworkTriggerService::ssidDidChangeForWiFiInterface(const std::string& interfaceName) {
     onMain(
         [](NetworkTriggerService& service, const std::string& name) {
-            kLog.info("SSID changed on interface: %s", name);
+            kNetworkTriggerServiceLog.info("SSID changed on interface: %s", name);
             service.checkCurrentNetwork();
         },
         interfaceName);
@@ -92,22 +95,25 @@ void NetworkTriggerService::ssidDidChangeForWiFiInterface(const std::string& int
 void NetworkTriggerService::linkDidChangeForWiFiInterface(const std::string& interfaceName) {
     onMain(
         [](NetworkTriggerService& service, const std::string& name) {
-            kLog.debug("Link state changed on interface: %s", name);
+            kNetworkTriggerServiceLog.debug("Link state changed on interface: %s", name);
             service.checkCurrentNetwork();
         },
         interfaceName);
 }
 
 void NetworkTriggerService::clientConnectionInterrupted() {
-    onMain([](NetworkTriggerService&,
-              const std::string&) { kLog.error("WiFi subsystem connection interrupted"); },
-           {});
+    onMain(
+        [](NetworkTriggerService&, const std::string&) {
+            kNetworkTriggerServiceLog.error("WiFi subsystem connection interrupted");
+        },
+        {});
 }
 
 void NetworkTriggerService::clientConnectionInvalidated() {
     onMain(
         [](NetworkTriggerService& service, const std::string&) {
-            kLog.error("WiFi subsystem connection invalidated - restarting monitoring");
+            kNetworkTriggerServiceLog.error(
+                "WiFi subsystem connection invalidated - restarting monitoring");
             service.isMonitoring = false;
             service.startMonitoring();
         },

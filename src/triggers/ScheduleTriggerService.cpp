@@ -13,7 +13,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "ScheduleTrigger"};
+const platform::Logger kScheduleTriggerServiceLog{"com.tovelin.app", "ScheduleTrigger"};
 
 constexpr double kCheckInterval = 60;
 
@@ -45,14 +45,14 @@ void ScheduleTriggerService::startMonitoring() {
                 service->checkSchedule(tick);
         });
     });
-    kLog.info("Started schedule trigger monitoring");
+    kScheduleTriggerServiceLog.info("Started schedule trigger monitoring");
 }
 
 void ScheduleTriggerService::stopMonitoring() {
     timer.cancel();
     timer = {};
     wasInScheduleWindow = false;
-    kLog.info("Stopped schedule trigger monitoring");
+    kScheduleTriggerServiceLog.info("Stopped schedule trigger monitoring");
 }
 
 void ScheduleTriggerService::checkSchedule(platform::Date moment) {
@@ -66,7 +66,7 @@ void ScheduleTriggerService::checkSchedule(platform::Date moment) {
                                      settings.scheduleStartMinute, settings.scheduleEndHour,
                                      settings.scheduleEndMinute, currentCalendar());
     if (inside && !wasInScheduleWindow) {
-        kLog.info("Schedule trigger entered active window");
+        kScheduleTriggerServiceLog.info("Schedule trigger entered active window");
         manager->profileWorkflow().performTriggerAction(
             settings.scheduleTriggerAction, settings.scheduleTriggerProfileId, "schedule");
     }

@@ -18,7 +18,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "ScriptTriggerService"};
+const platform::Logger kScriptTriggerServiceLog{"com.tovelin.app", "ScriptTriggerService"};
 
 constexpr unsigned kWritableByOthers = 022;
 
@@ -111,7 +111,8 @@ ScriptTriggerService::RunOutcome ScriptTriggerService::runBounded(
     auto launched = platform::Process::launch({path, {}, std::nullopt, std::nullopt, true});
     if (!launched) {
         if (logs)
-            kLog.error("Script trigger: failed to run: %{public}s", launched.error().description());
+            kScriptTriggerServiceLog.error("Script trigger: failed to run: %{public}s",
+                                           launched.error().description());
         outcome.launchError = launched.error().description();
         return outcome;
     }
@@ -128,7 +129,7 @@ ScriptTriggerService::RunOutcome ScriptTriggerService::runBounded(
         if (!child || !child->isRunning())
             return;
         if (logs)
-            kLog.error("Script trigger: timed out after 5s, killing");
+            kScriptTriggerServiceLog.error("Script trigger: timed out after 5s, killing");
         killed->store(true);
         child->terminate();
         child.reset();
@@ -137,7 +138,8 @@ ScriptTriggerService::RunOutcome ScriptTriggerService::runBounded(
         child = weakProcess.lock();
         if (child && child->isRunning()) {
             if (logs)
-                kLog.error("Script trigger: still running 1s after SIGTERM, sending SIGKILL");
+                kScriptTriggerServiceLog.error(
+                    "Script trigger: still running 1s after SIGTERM, sending SIGKILL");
             child->kill();
         }
     });
@@ -171,7 +173,7 @@ void ScriptTriggerService::start() {
         return;
     double configured = manager->settings.peek().scriptTriggerInterval;
     double interval = std::isnan(configured) ? 1.0 : std::max(configured, 1.0);
-    kLog.info("Starting script trigger (interval: %fs)", interval);
+    kScriptTriggerServiceLog.info("Starting script trigger (interval: %fs)", interval);
     std::weak_ptr<ScriptTriggerService> weak = weak_from_this();
     timer_ = platform::mainLoop().scheduleRepeating(platform::seconds(interval), [weak] {
         platform::mainLoop().post([weak] {
@@ -184,7 +186,7 @@ void ScriptTriggerService::start() {
 void ScriptTriggerService::stop() {
     timer_.cancel();
     timer_ = {};
-    kLog.info("Stopped script trigger");
+    kScriptTriggerServiceLog.info("Stopped script trigger");
 }
 
 void ScriptTriggerService::evaluate() {
@@ -196,29 +198,34 @@ void ScriptTriggerService::evaluate() {
         case ScriptStatus::empty:
             return;
         case ScriptStatus::notFound:
-            kLog.error("Script trigger: file not found at %{public}s", check.path);
+            kScriptTriggerServiceLog.error("Script trigger: file not found at %{public}s",
+                                           check.path);
             return;
         case ScriptStatus::notExecutable:
-            kLog.error("Script trigger: file not executable at %{public}s", check.path);
+            kScriptTriggerServiceLog.error("Script trigger: file not executable at %{public}s",
+                                           check.path);
             return;
         case ScriptStatus::notAbsolute:
-            kLog.error("Script trigger: refusing relative path %{public}s", check.path);
+            kScriptTriggerServiceLog.error("Script trigger: refusing relative path %{public}s",
+                                           check.path);
             return;
         case ScriptStatus::notRegularFile:
-            kLog.error("Script trigger: refusing %{public}s: not a regular file", check.path);
+            kScriptTriggerServiceLog.error(
+                "Script trigger: refusing %{public}s: not a regular file", check.path);
             return;
         case ScriptStatus::notOwned:
-            kLog.error("Script trigger: refusing %{public}s: owned by another user", check.path);
+            kScriptTriggerServiceLog.error(
+                "Script trigger: refusing %{public}s: owned by another user", check.path);
             return;
         case ScriptStatus::writableByOthers:
-            kLog.error("Script trigger: refusing %{public}s: other users can change it",
-                       check.path);
+            kScriptTriggerServiceLog.error(
+                "Script trigger: refusing %{public}s: other users can change it", check.path);
             return;
         case ScriptStatus::ready:
             break;
     }
     if (runInFlight_) {
-        kLog.info("Script trigger: previous run still in progress, skipping");
+        kScriptTriggerServiceLog.info("Script trigger: previous run still in progress, skipping");
         return;
     }
     runInFlight_ = true;
@@ -233,21 +240,23 @@ void ScriptTriggerService::applyResult(int status) {
     HidingState state = manager->hidingService->state.get();
     if (status == 0) {
         if (settings.requireAuthToShowHiddenIcons) {
-            kLog.info("Script trigger: exit 0 but auth required, skipping show");
+            kScriptTriggerServiceLog.info(
+                "Script trigger: exit 0 but auth required, skipping show");
             return;
         }
         if (state == HidingState::hidden) {
-            kLog.info("Script trigger: exit 0, showing hidden items");
+            kScriptTriggerServiceLog.info("Script trigger: exit 0, showing hidden items");
             manager->visibilityWorkflow().showHiddenItems();
         }
         return;
     }
     if (status == kKilledStatus) {
-        kLog.error("Script trigger: ignoring result (script was killed by timeout)");
+        kScriptTriggerServiceLog.error(
+            "Script trigger: ignoring result (script was killed by timeout)");
         return;
     }
     if (state == HidingState::expanded) {
-        kLog.info("Script trigger: exit %d, hiding items", status);
+        kScriptTriggerServiceLog.info("Script trigger: exit %d, hiding items", status);
         manager->visibilityWorkflow().hideHiddenItems();
     }
 }

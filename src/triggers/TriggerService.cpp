@@ -12,7 +12,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "TriggerService"};
+const platform::Logger kTriggerServiceLog{"com.tovelin.app", "TriggerService"};
 
 constexpr double kBatteryCheckInterval = 60;
 
@@ -51,7 +51,7 @@ void TriggerService::handleAppLaunch(const platform::Notification& notification)
     if (std::find(settings.triggerApps.begin(), settings.triggerApps.end(), *bundleIdentifier) ==
         settings.triggerApps.end())
         return;
-    kLog.info("App trigger: %s launched", *bundleIdentifier);
+    kTriggerServiceLog.info("App trigger: %s launched", *bundleIdentifier);
     manager->profileWorkflow().performTriggerAction(settings.appLaunchTriggerAction,
                                                     settings.appLaunchTriggerProfileId,
                                                     "app-launch:" + *bundleIdentifier);
@@ -60,7 +60,7 @@ void TriggerService::handleAppLaunch(const platform::Notification& notification)
 void TriggerService::startBatteryMonitor() {
     if (batteryCheckTimer.isValid())
         return;
-    kLog.info("Starting battery monitor");
+    kTriggerServiceLog.info("Starting battery monitor");
     std::weak_ptr<TriggerService> weak = weak_from_this();
     batteryCheckTimer =
         platform::mainLoop().scheduleRepeating(platform::seconds(kBatteryCheckInterval), [weak] {
@@ -75,7 +75,7 @@ void TriggerService::startBatteryMonitor() {
 void TriggerService::stopBatteryMonitor() {
     batteryCheckTimer.cancel();
     batteryCheckTimer = {};
-    kLog.info("Stopped battery monitor");
+    kTriggerServiceLog.info("Stopped battery monitor");
 }
 
 void TriggerService::checkBattery() {
@@ -91,7 +91,7 @@ void TriggerService::checkBattery() {
     long threshold = static_cast<long>(settings.batteryThreshold);
     bool below = level <= threshold;
     if (below && !wasBelowThreshold) {
-        kLog.info("Battery trigger: %ld%% <= %ld%% threshold", level, threshold);
+        kTriggerServiceLog.info("Battery trigger: %ld%% <= %ld%% threshold", level, threshold);
         manager->profileWorkflow().performTriggerAction(
             settings.batteryTriggerAction, settings.batteryTriggerProfileId, "battery");
     }

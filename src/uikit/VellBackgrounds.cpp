@@ -20,7 +20,7 @@ bool isDark(const Scope& s) {
     return s.environment().colorScheme == ColorScheme::dark;
 }
 
-Color srgb(const char* name, double r, double g, double b) {
+Color backgroundSrgb(const char* name, double r, double g, double b) {
     return Color::named(name, r, g, b);
 }
 
@@ -38,10 +38,10 @@ Node VisualEffectBlur::body(Scope&) const {
 
 // MARK: - Palette
 
-#define VELL_PALETTE(member, r, g, b)                  \
-    const Color& VellPalette::member() {               \
-        static const Color c = srgb(#member, r, g, b); \
-        return c;                                      \
+#define VELL_PALETTE(member, r, g, b)                            \
+    const Color& VellPalette::member() {                         \
+        static const Color c = backgroundSrgb(#member, r, g, b); \
+        return c;                                                \
     }
 VELL_PALETTE(dark0, 0.02, 0.04, 0.12)
 VELL_PALETTE(dark1, 0.04, 0.08, 0.18)

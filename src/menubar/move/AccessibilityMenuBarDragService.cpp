@@ -26,7 +26,8 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "AccessibilityMenuBarDragService"};
+const platform::Logger kAccessibilityMenuBarDragServiceLog{"com.tovelin.app",
+                                                           "AccessibilityMenuBarDragService"};
 
 namespace events = platform::events;
 using platform::Point;
@@ -211,7 +212,7 @@ std::optional<events::Event> mouseEvent(events::EventType type, Point at, bool c
 /// Puts the pointer back where it was before the drag, when that point is still on a screen.
 void restorePointer(Tap tap, const std::vector<Rect>& areas, Point pointer) {
     if (!onSomeArea(areas, pointer)) {
-        kLog.error(
+        kAccessibilityMenuBarDragServiceLog.error(
             "Skipping cursor restore because the original pointer position is no longer on any "
             "current screen");
         return;
@@ -234,20 +235,23 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
     }
     ScreenSnapshot screens = ScreenSnapshot::current();
     if (screens.screens.empty()) {
-        kLog.error("🔧 performCmdDrag(%{public}s): no screens available — aborting", tapText);
+        kAccessibilityMenuBarDragServiceLog.error(
+            "🔧 performCmdDrag(%{public}s): no screens available — aborting", tapText);
         done->signal();
         return;
     }
     std::vector<Rect> areas = eventScreenAreas(screens);
     if (!onSomeArea(areas, from)) {
-        kLog.error("🔧 performCmdDrag(%{public}s): from point (%f, %f) is off-screen — aborting",
-                   tapText, from.x, from.y);
+        kAccessibilityMenuBarDragServiceLog.error(
+            "🔧 performCmdDrag(%{public}s): from point (%f, %f) is off-screen — aborting", tapText,
+            from.x, from.y);
         done->signal();
         return;
     }
     if (!onSomeArea(areas, to)) {
-        kLog.error("🔧 performCmdDrag(%{public}s): target point (%f, %f) is off-screen — aborting",
-                   tapText, to.x, to.y);
+        kAccessibilityMenuBarDragServiceLog.error(
+            "🔧 performCmdDrag(%{public}s): target point (%f, %f) is off-screen — aborting", tapText,
+            to.x, to.y);
         done->signal();
         return;
     }
@@ -270,7 +274,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
     // neighbour left the bar since the frame was read, the icons shifted and the press would
     // carry another icon off into the drop's section.
     if (stillAtStart && !stillAtStart()) {
-        kLog.error(
+        kAccessibilityMenuBarDragServiceLog.error(
             "🔧 performCmdDrag(%{public}s): the item meant no longer stands at the drag's start "
             "(%f, %f) — not pressing",
             tapText, from.x, from.y);
@@ -307,7 +311,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
     }
     auto down = mouseEvent(events::EventType::leftMouseDown, from, true);
     if (!down) {
-        kLog.error("Failed to create mouse down event");
+        kAccessibilityMenuBarDragServiceLog.error("Failed to create mouse down event");
         finish();
         return;
     }
@@ -342,7 +346,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
         return;
     }
     if (!up) {
-        kLog.error("Failed to create mouse up event");
+        kAccessibilityMenuBarDragServiceLog.error("Failed to create mouse up event");
         finish();
         return;
     }
@@ -403,7 +407,7 @@ bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point 
                                                      std::function<bool()> stillAtStart) {
     std::shared_ptr<PostingBodies> bodies = postingBodies();
     if (!bodies->waitForPrevious()) {
-        kLog.error(
+        kAccessibilityMenuBarDragServiceLog.error(
             "🔧 performCmdDrag(%{public}s): an earlier drag is still posting its events — "
             "not starting another",
             tapName(tap));
@@ -422,7 +426,7 @@ bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point 
     if (done->wait(platform::seconds(kWatchdogSeconds)))
         return result->value;
     timeout->set();
-    kLog.error(
+    kAccessibilityMenuBarDragServiceLog.error(
         "🔧 performCmdDrag(%{public}s): semaphore timed out — forcing mouseUp to prevent "
         "stuck cursor",
         tapName(tap));
@@ -444,7 +448,8 @@ void AccessibilityMenuBarDragService::letGoOfHeldPress() {
     std::optional<HeldPress> held = postingBodies()->takeHeld();
     if (!held)
         return;
-    kLog.info("🔧 Letting go of a Command-drag's press at the program's end");
+    kAccessibilityMenuBarDragServiceLog.info(
+        "🔧 Letting go of a Command-drag's press at the program's end");
     if (auto up = mouseEvent(platform::events::EventType::leftMouseUp, held->at, false))
         platform::events::post(held->tap, *up);
     platform::events::showCursor(held->display);
@@ -457,7 +462,8 @@ void AccessibilityMenuBarDragService::letGoOfPressLeftByAnEarlierRun() {
     std::optional<HeldPress> held = PostingBodies::takeHeldByAnEarlierRun();
     if (!held)
         return;
-    kLog.info("🔧 Letting go of a Command-drag's press an earlier run of the program left held");
+    kAccessibilityMenuBarDragServiceLog.info(
+        "🔧 Letting go of a Command-drag's press an earlier run of the program left held");
     if (auto up = mouseEvent(platform::events::EventType::leftMouseUp, held->at, false))
         platform::events::post(held->tap, *up);
 }
@@ -477,7 +483,8 @@ std::uint64_t AccessibilityMenuBarDragService::pressesPosted() {
 bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
     if (!m.takesBack && !accessibilityService.automaticMoveGate.allowsAutomaticMove(
                             m.physicalMoveOrigin, platform::wallNow())) {
-        kLog.error("🔧 Automatic move blocked by consent gate (origin=systemWakeRecovery)");
+        kAccessibilityMenuBarDragServiceLog.error(
+            "🔧 Automatic move blocked by consent gate (origin=systemWakeRecovery)");
         return false;
     }
     const Lane lane = m.targetLane.value_or(m.toHidden ? Lane::hidden : Lane::visible);
@@ -486,18 +493,18 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
     if (preferred &&
         !AccessibilityMenuExtraService::onScreenPreferredCenterX(
             preferred, screens.frames(), AccessibilityMenuExtraService::kScreenMargin)) {
-        kLog.error("🔧 Dropping off-screen preferredCenterX before drag lookup: %{public}f",
-                   *preferred);
+        kAccessibilityMenuBarDragServiceLog.error(
+            "🔧 Dropping off-screen preferredCenterX before drag lookup: %{public}f", *preferred);
         preferred.reset();
     }
-    kLog.debug(
+    kAccessibilityMenuBarDragServiceLog.debug(
         "🔧 moveMenuBarIcon: bundleID=%{private}s, menuExtraId=%{private}s, "
         "statusItemIndex=%{public}ld, toHidden=%{bool,public}d, targetLane=%{public}s, "
         "separatorX=%{public}f, visibleBoundaryX=%{public}f, tap=%{public}s",
         m.bundleID, nilOr(m.menuExtraId), orMinusOne(m.statusItemIndex), m.toHidden,
         moveTargetLaneName(lane), m.separatorX, orMinusOne(m.visibleBoundaryX), tapName(m.tap));
     if (!platform::ax::isProcessTrusted()) {
-        kLog.error("🔧 Accessibility permission not granted");
+        kAccessibilityMenuBarDragServiceLog.error("🔧 Accessibility permission not granted");
         return false;
     }
 
@@ -506,7 +513,7 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
                                                         m.statusItemIndex, preferred);
     };
     auto notFound = [&] {
-        kLog.error(
+        kAccessibilityMenuBarDragServiceLog.error(
             "🔧 Could not find on-screen icon frame for %{private}s (menuExtraId: "
             "%{private}s)",
             m.bundleID, nilOr(m.menuExtraId));
@@ -520,13 +527,15 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
         if (AccessibilityInteractionPolicy::isPointOnScreen(
                 frame->center(), ScreenSnapshot::current(), m.screenFrame)) {
             if (attempt >= 2)
-                kLog.debug("🔧 Icon moved on-screen after %ldms polling (x=%{public}f)",
-                           static_cast<long>(attempt * 100), frame->origin.x);
+                kAccessibilityMenuBarDragServiceLog.debug(
+                    "🔧 Icon moved on-screen after %ldms polling (x=%{public}f)",
+                    static_cast<long>(attempt * 100), frame->origin.x);
             before = frame;
             break;
         }
-        kLog.debug("🔧 Icon still off-screen (x=%{public}f), polling attempt %ld...",
-                   frame->origin.x, static_cast<long>(attempt));
+        kAccessibilityMenuBarDragServiceLog.debug(
+            "🔧 Icon still off-screen (x=%{public}f), polling attempt %ld...", frame->origin.x,
+            static_cast<long>(attempt));
         platform::blockingSleep(platform::seconds(kOnScreenPause));
     }
     if (!before)
@@ -539,39 +548,40 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
         if (!safe) {
             AccessibilityMenuBarMoveFailureStore::shared()->record(
                 fmt::format("notch-unsafe drag source beforeMidX={:.2f}", before->midX()));
-            kLog.error(
+            kAccessibilityMenuBarDragServiceLog.error(
                 "🔧 Refusing visible move from notch-unsafe drag origin: "
                 "beforeMidX=%{public}f",
                 before->midX());
             return false;
         }
         if (std::abs(safe->x - before->midX()) > 0.5)
-            kLog.info(
+            kAccessibilityMenuBarDragServiceLog.info(
                 "🔧 Adjusted visible drag source to notch-safe point: beforeMidX=%{public}f, "
                 "dragX=%{public}f",
                 before->midX(), safe->x);
         source = *safe;
     }
-    kLog.debug("🔧 Icon frame BEFORE: x=%{public}f, y=%{public}f, w=%{public}f, h=%{public}f",
-               before->origin.x, before->origin.y, before->width(), before->height());
+    kAccessibilityMenuBarDragServiceLog.debug(
+        "🔧 Icon frame BEFORE: x=%{public}f, y=%{public}f, w=%{public}f, h=%{public}f",
+        before->origin.x, before->origin.y, before->width(), before->height());
     double targetX = m.dropX ? *m.dropX
                              : AccessibilityInteractionPolicy::dropTargetX(
                                    lane, m.visibleBoundaryX, before->width(), m.separatorX);
-    kLog.debug("🔧 Target X: %{public}f", targetX);
+    kAccessibilityMenuBarDragServiceLog.debug("🔧 Target X: %{public}f", targetX);
     // A drop under the camera housing would rest right of it, outside a lane left of the
     // separators: the icon would land in another section and the move could not be undone.
     const std::optional<double> clearX = AccessibilityInteractionPolicy::housingClearDropX(
         lane, m.visibleBoundaryX, before->width(), m.separatorX, targetX, m.screenFrame,
         screens.screens);
     if (!clearX) {
-        kLog.error(
+        kAccessibilityMenuBarDragServiceLog.error(
             "🔧 Refusing move whose drop point lies under the camera housing with no room in "
             "the lane beside it: targetX=%{public}f",
             targetX);
         return false;
     }
     if (*clearX != targetX) {
-        kLog.info(
+        kAccessibilityMenuBarDragServiceLog.info(
             "🔧 Moved drop point clear of the camera housing: targetX=%{public}f, "
             "dropX=%{public}f",
             targetX, *clearX);
@@ -582,10 +592,12 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
     const Point to = AccessibilityInteractionPolicy::eventPoint(m.screenFrame,
                                                                 {targetX, before->midY()}, screens);
     if (std::abs(from.y - source.y) > 2 || std::abs(to.y - before->midY()) > 2)
-        kLog.debug("🔧 Normalized drag Y from raw (%{public}f->%{public}f, %{public}f->%{public}f)",
-                   source.y, from.y, before->midY(), to.y);
-    kLog.debug("🔧 CGEvent drag from (%{public}f, %{public}f) to (%{public}f, %{public}f)", from.x,
-               from.y, to.x, to.y);
+        kAccessibilityMenuBarDragServiceLog.debug(
+            "🔧 Normalized drag Y from raw (%{public}f->%{public}f, %{public}f->%{public}f)",
+            source.y, from.y, before->midY(), to.y);
+    kAccessibilityMenuBarDragServiceLog.debug(
+        "🔧 CGEvent drag from (%{public}f, %{public}f) to (%{public}f, %{public}f)", from.x, from.y,
+        to.x, to.y);
     // The frame is read again on the drag queue right before the press; an icon that shifted
     // since (a neighbour left or joined the bar) is not pressed, so no other icon is carried.
     // A service nobody shares cannot be reached from the drag queue safely: it keeps the old
@@ -605,7 +617,7 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
         };
     }
     if (!performCmdDrag(m.tap, from, to, m.pointerPosition, std::move(stillAtStart))) {
-        kLog.error("🔧 Cmd+drag failed: could not post events");
+        kAccessibilityMenuBarDragServiceLog.error("🔧 Cmd+drag failed: could not post events");
         return false;
     }
     if (!m.takesBack)
@@ -618,8 +630,9 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
         platform::blockingSleep(platform::seconds(kSettlePause));
         std::optional<Rect> frame = readFrame();
         if (frame && previous && frame->origin.x == previous->origin.x) {
-            kLog.debug("🔧 AX position stabilized after %ldms",
-                       static_cast<long>(attempt * kSettlePause * 1000 + 0.5));
+            kAccessibilityMenuBarDragServiceLog.debug(
+                "🔧 AX position stabilized after %ldms",
+                static_cast<long>(attempt * kSettlePause * 1000 + 0.5));
             after = frame;
             break;
         }
@@ -630,11 +643,13 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
         previous = frame;
     }
     if (!after) {
-        kLog.error("🔧 Icon position AFTER: unable to re-locate icon");
+        kAccessibilityMenuBarDragServiceLog.error(
+            "🔧 Icon position AFTER: unable to re-locate icon");
         return false;
     }
-    kLog.debug("🔧 Icon frame AFTER: x=%{public}f, y=%{public}f, w=%{public}f, h=%{public}f",
-               after->origin.x, after->origin.y, after->width(), after->height());
+    kAccessibilityMenuBarDragServiceLog.debug(
+        "🔧 Icon frame AFTER: x=%{public}f, y=%{public}f, w=%{public}f, h=%{public}f",
+        after->origin.x, after->origin.y, after->width(), after->height());
     return verify({lane, m.toHidden, m.separatorX, m.visibleBoundaryX, targetX, *before, *after,
                    m.preferredCenterX, m.statusItemIndex});
 }
@@ -650,7 +665,7 @@ bool AccessibilityMenuBarDragService::verify(const Verification& v) {
         return AccessibilityInteractionPolicy::isFrameInLane(v.lane, B, frame, s, kLaneMarginCap);
     };
     auto failure = [&] {
-        kLog.error(
+        kAccessibilityMenuBarDragServiceLog.error(
             "🔧 Move verification failed: expected toHidden=%{bool,public}d, "
             "targetLane=%{public}s, separatorX=%{public}f, visibleBoundaryX=%{public}f, "
             "targetX=%{public}f, beforeX=%{public}f, beforeMidX=%{public}f, afterX=%{public}f, "
@@ -696,13 +711,13 @@ bool AccessibilityMenuBarDragService::verify(const Verification& v) {
             }
         }
         if (mismatch) {
-            kLog.error(mismatch, delta);
+            kAccessibilityMenuBarDragServiceLog.error(mismatch, delta);
             return failure();
         }
     }
     if (v.lane == Lane::hiddenFromAlwaysHidden && boundaryUsable && beforeMid < *B &&
         afterMid > beforeMid + 2 && afterMid < *B && afterMid < s - 2) {
-        kLog.error(
+        kAccessibilityMenuBarDragServiceLog.error(
             "🔧 AH-to-Hidden verification pending refreshed boundary retry: expected "
             "toHidden=%{bool,public}d, separatorX=%{public}f, visibleBoundaryX=%{public}f, "
             "targetX=%{public}f, beforeX=%{public}f, beforeMidX=%{public}f, afterX=%{public}f, "

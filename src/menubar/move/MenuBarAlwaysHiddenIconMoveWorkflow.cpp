@@ -25,10 +25,11 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarAlwaysHiddenIconMoveWorkflow"};
+const platform::Logger kMenuBarAlwaysHiddenIconMoveWorkflowLog{
+    "com.tovelin.app", "MenuBarAlwaysHiddenIconMoveWorkflow"};
 
-using Workflow = MenuBarAlwaysHiddenIconMoveWorkflow;
-using Request = Workflow::Request;
+using MoveWorkflow = MenuBarAlwaysHiddenIconMoveWorkflow;
+using Request = MoveWorkflow::Request;
 using Lane = AccessibilityMenuBarDragService::Lane;
 using Tap = AccessibilityMenuBarDragService::Tap;
 using Targets = MenuBarMoveTargetResolver::AlwaysHiddenMoveTargets;
@@ -57,7 +58,7 @@ struct AlwaysHiddenMove {
     }
 };
 
-platform::Async<void> wait(double seconds) {
+platform::Async<void> pauseMove(double seconds) {
     bool slept = co_await platform::sleep(platform::seconds(seconds));
     (void)slept;  // a cancelled wait ends early; the move goes on
 }
@@ -69,7 +70,7 @@ platform::Async<bool> passShieldGate(MenuBarManager& manager, const AlwaysHidden
     if (!mv.needsAuthentication)
         co_return true;
     if (MenuBarMoveShieldGate::nobodyToAnswer(mv.request.physicalMoveOrigin)) {
-        kLog.info(
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
             "Always-hidden move of %{private}s not made: revealing the hidden icons needs "
             "authentication and an automatic move (origin=%{public}s) has nobody to answer; "
             "auditing instead",
@@ -77,7 +78,7 @@ platform::Async<bool> passShieldGate(MenuBarManager& manager, const AlwaysHidden
         // With every section hidden a scan tells Visible from the rest, but not Always Hidden
         // from Hidden: only a move out to Visible can be judged without a reveal.
         if (target != Zone::visible) {
-            kLog.info(
+            kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
                 "Always-hidden move of %{private}s left unjudged: Always Hidden and Hidden "
                 "cannot be told apart without revealing",
                 mv.request.bundleID);
@@ -86,9 +87,9 @@ platform::Async<bool> passShieldGate(MenuBarManager& manager, const AlwaysHidden
         }
         const std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
         bool inPlace = co_await MenuBarMoveVerifier::isInZoneNow(weak, mv.identity, target);
-        kLog.info("Audited always-hidden move of %{private}s without revealing: %{public}s",
-                  mv.request.bundleID,
-                  inPlace ? "already in the target zone" : "not in the target zone");
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
+            "Audited always-hidden move of %{private}s without revealing: %{public}s",
+            mv.request.bundleID, inPlace ? "already in the target zone" : "not in the target zone");
         looked = inPlace;
         co_return false;
     }
@@ -101,12 +102,13 @@ platform::Async<bool> passShieldGate(MenuBarManager& manager, const AlwaysHidden
     }
     bool granted = co_await MenuBarMoveShieldGate::authenticate(manager);
     if (!granted)
-        kLog.info("Auth failed or cancelled - aborting always-hidden move");
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
+            "Auth failed or cancelled - aborting always-hidden move");
     co_return granted;
 }
 
 AccessibilityMenuBarDragService::IconMove iconMove(const AlwaysHiddenMove& mv,
-                                                   const Workflow::DragContext& context,
+                                                   const MoveWorkflow::DragContext& context,
                                                    bool toHidden, Lane lane, double separatorX,
                                                    std::optional<double> boundaryX, Tap tap) {
     AccessibilityMenuBarDragService::IconMove move;
@@ -126,7 +128,8 @@ AccessibilityMenuBarDragService::IconMove iconMove(const AlwaysHiddenMove& mv,
 }
 
 /// The icon, and how the move drags it.
-MenuBarMoveSteps::Icon movedIcon(const AlwaysHiddenMove& mv, const Workflow::DragContext& context) {
+MenuBarMoveSteps::Icon movedIcon(const AlwaysHiddenMove& mv,
+                                 const MoveWorkflow::DragContext& context) {
     return {mv.request.bundleID,           mv.request.menuExtraId,
             mv.request.statusItemIndex,    mv.request.physicalMoveOrigin,
             context.originalMouseLocation, context.referenceScreenFrame};
@@ -134,9 +137,9 @@ MenuBarMoveSteps::Icon movedIcon(const AlwaysHiddenMove& mv, const Workflow::Dra
 
 /// The drag into the Hidden lane that takes an icon of Always Hidden past the camera housing on
 /// its way to Visible: across the always-hidden separator, to the lane's right end.
-AccessibilityMenuBarDragService::IconMove hiddenLaneHop(Workflow& workflow,
+AccessibilityMenuBarDragService::IconMove hiddenLaneHop(MoveWorkflow& workflow,
                                                         const AlwaysHiddenMove& mv,
-                                                        const Workflow::DragContext& context) {
+                                                        const MoveWorkflow::DragContext& context) {
     AccessibilityMenuBarDragService::IconMove hop =
         iconMove(mv, context, true, Lane::hiddenFromAlwaysHidden, 0, std::nullopt, Tap::hid);
     if (auto lane = workflow.liveAlwaysHiddenToHiddenTargets()) {
@@ -169,16 +172,16 @@ void postVisibleLaneCrowding(const Request& request, const Targets& targets) {
 /// targets; none (after the restore) ends the move.
 platform::Async<std::optional<Targets>> prepareAcross(MenuBarManager& manager,
                                                       const AlwaysHiddenMove& mv) {
-    Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
+    MoveWorkflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
     MenuBarMoveTargetResolver& resolver = manager.moveTargetResolver();
     const bool into = mv.toAlwaysHidden;
     if (into) {
         co_await manager.hidingService->showAll();
-        co_await wait(0.3);
+        co_await pauseMove(0.3);
     } else {
         co_await workflow.prepareOutboundMove(mv.request, mv.wasHidden);
         co_await manager.hidingService->showAll();
-        co_await wait(1.5);
+        co_await pauseMove(1.5);
     }
     bool ready = co_await workflow.ensureLiveMoveGeometry(mv.request, false, into);
     if (!ready) {
@@ -187,7 +190,7 @@ platform::Async<std::optional<Targets>> prepareAcross(MenuBarManager& manager,
     }
     Targets targets = co_await resolver.resolveAlwaysHiddenMoveTargets(into, 20);
     if (!targets.targetX) {
-        kLog.error(
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.error(
             "Initial always-hidden move target resolution was empty; running one bounded "
             "repair+retarget pass before aborting");
         bool repaired = co_await workflow.ensureLiveMoveGeometry(mv.request, false, into);
@@ -196,7 +199,8 @@ platform::Async<std::optional<Targets>> prepareAcross(MenuBarManager& manager,
             targets = again;
         }
         if (!repaired || !targets.targetX) {
-            kLog.error("Cannot resolve separator position for always-hidden move");
+            kMenuBarAlwaysHiddenIconMoveWorkflowLog.error(
+                "Cannot resolve separator position for always-hidden move");
             co_await workflow.restoreAfterMove(mv.wasHidden);
             co_return std::nullopt;
         }
@@ -208,9 +212,9 @@ platform::Async<std::optional<Targets>> prepareAcross(MenuBarManager& manager,
 /// against fresh geometry after it), a retry at the session tap after 0.2 s, and the fresh zone
 /// classification. Each drag checks the task first: a cancelled move drags no more.
 platform::Async<bool> dragAcross(MenuBarManager& manager, const AlwaysHiddenMove& mv,
-                                 const Workflow::DragContext& context, Targets& targets,
+                                 const MoveWorkflow::DragContext& context, Targets& targets,
                                  bool exact) {
-    Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
+    MoveWorkflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
     MenuBarMoveTargetResolver& resolver = manager.moveTargetResolver();
     const bool into = mv.toAlwaysHidden;
     const Lane lane = into ? Lane::alwaysHidden : Lane::visibleFromAlwaysHidden;
@@ -226,12 +230,13 @@ platform::Async<bool> dragAcross(MenuBarManager& manager, const AlwaysHiddenMove
         moved = accepted;
     }
     if (!moved && !platform::isCancelled()) {
-        kLog.info("Always-hidden move retry with session tap...");
-        co_await wait(0.2);
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
+            "Always-hidden move retry with session tap...");
+        co_await pauseMove(0.2);
         Targets retry = co_await resolver.resolveAlwaysHiddenMoveTargets(into, 10);
         if (retry.targetX) {
             targets = retry;
-            kLog.info(
+            kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
                 "Re-resolved always-hidden move targets for retry: separator=%f, "
                 "visibleBoundary=%f",
                 *targets.targetX, targets.visibleBoundaryX.value_or(-1));
@@ -240,7 +245,8 @@ platform::Async<bool> dragAcross(MenuBarManager& manager, const AlwaysHiddenMove
             bool retried = co_await drag(iconMove(mv, context, into, lane, *targets.targetX,
                                                   targets.visibleBoundaryX, Tap::session));
             moved = retried;
-            kLog.info("Always-hidden retry returned: %{bool,public}d", moved);
+            kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
+                "Always-hidden retry returned: %{bool,public}d", moved);
         }
     }
     if (!moved && !platform::isCancelled()) {
@@ -254,9 +260,9 @@ platform::Async<bool> dragAcross(MenuBarManager& manager, const AlwaysHiddenMove
 /// word on the move to `target`.
 template <class Drags>
 platform::Async<bool> dragAndSettle(MenuBarManager& manager, AlwaysHiddenMove& mv,
-                                    const Workflow::DragContext& context, Zone target, bool exact,
-                                    Drags drags) {
-    Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
+                                    const MoveWorkflow::DragContext& context, Zone target,
+                                    bool exact, Drags drags) {
+    MoveWorkflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
     MenuBarMoveSteps::Before before =
         co_await MenuBarMoveSteps::readBefore(manager, movedIcon(mv, context));
     before.hop = hiddenLaneHop(workflow, mv, context);
@@ -280,7 +286,7 @@ platform::Async<bool> dragAndSettle(MenuBarManager& manager, AlwaysHiddenMove& m
 
 /// Into Always Hidden, or out of it to Visible.
 platform::Async<bool> moveAcross(MenuBarManager& manager, AlwaysHiddenMove& mv) {
-    Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
+    MoveWorkflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
     const bool into = mv.toAlwaysHidden;
     const Zone target = into ? Zone::alwaysHidden : Zone::visible;
     std::optional<bool> looked;
@@ -291,9 +297,10 @@ platform::Async<bool> moveAcross(MenuBarManager& manager, AlwaysHiddenMove& mv) 
     if (!prepared)
         co_return false;
     Targets targets = *prepared;
-    const Workflow::DragContext context = workflow.makeDragContext(mv.pointer);
+    const MoveWorkflow::DragContext context = workflow.makeDragContext(mv.pointer);
     const AccessibilityService::MoveResolutionSafety safety = MenuBarMoveSteps::proveIdentity(
-        movedIcon(mv, context), mv.request.preferredCenterX, kLog,
+        movedIcon(mv, context), mv.request.preferredCenterX,
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog,
         "Refusing ambiguous always-hidden move target for %{private}s; exact identity could not "
         "be proven");
     if (!safety.safe) {
@@ -307,7 +314,7 @@ platform::Async<bool> moveAcross(MenuBarManager& manager, AlwaysHiddenMove& mv) 
         postVisibleLaneCrowding(mv.request, targets);
     co_await MenuBarMoveSteps::snapshotGeometry(manager);
     co_await workflow.restoreAfterMove(mv.wasHidden);
-    co_await wait(0.3);
+    co_await pauseMove(0.3);
     co_await manager.moveTaskCoordinator().refreshMenuBarCachesAfterMove();
     co_return moved;
 }
@@ -315,9 +322,9 @@ platform::Async<bool> moveAcross(MenuBarManager& manager, AlwaysHiddenMove& mv) 
 /// The drags from Always Hidden to Hidden: at the HID tap, a retry at the session tap after
 /// 0.2 s, and the fresh zone classification.
 platform::Async<bool> dragToHidden(MenuBarManager& manager, const AlwaysHiddenMove& mv,
-                                   const Workflow::DragContext& context,
-                                   Workflow::AlwaysHiddenToHiddenTargets targets, bool exact) {
-    Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
+                                   const MoveWorkflow::DragContext& context,
+                                   MoveWorkflow::AlwaysHiddenToHiddenTargets targets, bool exact) {
+    MoveWorkflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
     bool moved = false;
     if (!platform::isCancelled()) {
         bool first = co_await drag(iconMove(mv, context, false, Lane::hiddenFromAlwaysHidden,
@@ -325,12 +332,13 @@ platform::Async<bool> dragToHidden(MenuBarManager& manager, const AlwaysHiddenMo
         moved = first;
     }
     if (!moved && !platform::isCancelled()) {
-        kLog.info("AH-to-Hidden move retry with session tap...");
-        co_await wait(0.2);
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.info("AH-to-Hidden move retry with session tap...");
+        co_await pauseMove(0.2);
         if (auto retry = workflow.liveAlwaysHiddenToHiddenTargets()) {
             targets = *retry;
-            kLog.info("Re-resolved AH-to-Hidden targets for retry: ahRight=%f, mainSepOrigin=%f",
-                      targets.ahRight, targets.mainSepOrigin);
+            kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
+                "Re-resolved AH-to-Hidden targets for retry: ahRight=%f, mainSepOrigin=%f",
+                targets.ahRight, targets.mainSepOrigin);
         }
         if (!platform::isCancelled()) {
             bool retried =
@@ -348,7 +356,7 @@ platform::Async<bool> dragToHidden(MenuBarManager& manager, const AlwaysHiddenMo
 
 /// From Always Hidden to Hidden: across the always-hidden separator only.
 platform::Async<bool> moveToHidden(MenuBarManager& manager, AlwaysHiddenMove& mv) {
-    Workflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
+    MoveWorkflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
     std::optional<bool> looked;
     bool passed = co_await passShieldGate(manager, mv, Zone::hidden, looked);
     if (!passed)
@@ -356,7 +364,7 @@ platform::Async<bool> moveToHidden(MenuBarManager& manager, AlwaysHiddenMove& mv
 
     co_await workflow.prepareOutboundMove(mv.request, mv.wasHidden);
     co_await manager.hidingService->showAll();
-    co_await wait(1.5);
+    co_await pauseMove(1.5);
     bool ready = co_await workflow.ensureLiveMoveGeometry(mv.request, true, false);
     if (!ready) {
         co_await workflow.restoreAfterMove(mv.wasHidden);
@@ -364,13 +372,15 @@ platform::Async<bool> moveToHidden(MenuBarManager& manager, AlwaysHiddenMove& mv
     }
     auto targets = workflow.liveAlwaysHiddenToHiddenTargets();
     if (!targets) {
-        kLog.error("Cannot resolve AH separator position for AH-to-Hidden move");
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.error(
+            "Cannot resolve AH separator position for AH-to-Hidden move");
         co_await workflow.restoreAfterMove(mv.wasHidden);
         co_return false;
     }
-    const Workflow::DragContext context = workflow.makeDragContext(mv.pointer);
+    const MoveWorkflow::DragContext context = workflow.makeDragContext(mv.pointer);
     const AccessibilityService::MoveResolutionSafety safety = MenuBarMoveSteps::proveIdentity(
-        movedIcon(mv, context), mv.request.preferredCenterX, kLog,
+        movedIcon(mv, context), mv.request.preferredCenterX,
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog,
         "Refusing ambiguous AH-to-Hidden move target for %{private}s; exact identity could not "
         "be proven");
     if (!safety.safe) {
@@ -382,14 +392,15 @@ platform::Async<bool> moveToHidden(MenuBarManager& manager, AlwaysHiddenMove& mv
     });
     co_await MenuBarMoveSteps::snapshotGeometry(manager);
     if (moved) {
-        kLog.info("Capturing AH-to-Hidden move snapshot before re-hide");
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
+            "Capturing AH-to-Hidden move snapshot before re-hide");
         co_await manager.moveTaskCoordinator().refreshMenuBarCachesAfterMove();
         co_await workflow.restoreAfterMove(mv.wasHidden);
         AccessibilityService::shared()->preserveFreshPositionCacheAfterManualMove();
         co_return true;
     }
     co_await workflow.restoreAfterMove(mv.wasHidden);
-    co_await wait(0.3);
+    co_await pauseMove(0.3);
     AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
     platform::NotificationCenter::defaultCenter().post(
         MenuBarMoveTaskCoordinator::kIconsDidChangeNotification);
@@ -468,7 +479,7 @@ bool MenuBarAlwaysHiddenIconMoveWorkflow::moveIconFromAlwaysHiddenToHidden(Reque
 platform::Async<bool> MenuBarAlwaysHiddenIconMoveWorkflow::verifyClassifiedZone(
     Request request, bool toAlwaysHidden, bool identityIsUnique) {
     if (!identityIsUnique) {
-        kLog.info(
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
             "Skipping always-hidden classified-zone fallback for ambiguous multi-item "
             "identity");
         co_return false;
@@ -479,15 +490,16 @@ platform::Async<bool> MenuBarAlwaysHiddenIconMoveWorkflow::verifyClassifiedZone(
     const Zone zone = toAlwaysHidden ? Zone::alwaysHidden : Zone::visible;
     bool found = co_await MenuBarMoveVerifier::confirmZone(weak, identity, zone);
     if (found)
-        kLog.info("Always-hidden move accepted after classification verification (%s)",
-                  toAlwaysHidden ? "alwaysHidden" : "visible");
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
+            "Always-hidden move accepted after classification verification (%s)",
+            toAlwaysHidden ? "alwaysHidden" : "visible");
     co_return found;
 }
 
 platform::Async<bool> MenuBarAlwaysHiddenIconMoveWorkflow::verifyHiddenClassifiedZone(
     Request request, bool identityIsUnique) {
     if (!identityIsUnique) {
-        kLog.info(
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
             "Skipping AH-to-Hidden classified-zone fallback for ambiguous multi-item "
             "identity");
         co_return false;
@@ -497,7 +509,8 @@ platform::Async<bool> MenuBarAlwaysHiddenIconMoveWorkflow::verifyHiddenClassifie
                                                  request.statusItemIndex};
     bool found = co_await MenuBarMoveVerifier::confirmZone(weak, identity, Zone::hidden);
     if (found)
-        kLog.info("AH-to-Hidden move accepted after classification verification");
+        kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
+            "AH-to-Hidden move accepted after classification verification");
     co_return found;
 }
 

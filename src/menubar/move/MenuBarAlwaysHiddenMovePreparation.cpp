@@ -20,12 +20,13 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarAlwaysHiddenIconMoveWorkflow"};
+const platform::Logger kMenuBarAlwaysHiddenMovePreparationLog{
+    "com.tovelin.app", "MenuBarAlwaysHiddenIconMoveWorkflow"};
 
 constexpr int kGeometryRepairs = 3;
 constexpr double kRepairPause = 0.4;
 
-platform::Async<void> wait(double seconds) {
+platform::Async<void> pausePreparation(double seconds) {
     bool slept = co_await platform::sleep(platform::seconds(seconds));
     (void)slept;  // a cancelled wait ends early; the move goes on
 }
@@ -49,7 +50,8 @@ platform::Async<void> MenuBarAlwaysHiddenIconMoveWorkflow::prepareOutboundMove(R
     std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
     if (owner->alwaysHiddenPinWorkflow().unpin(request.bundleID, request.menuExtraId,
                                                request.statusItemIndex))
-        kLog.info("Temporarily removed always-hidden pin before outbound move");
+        kMenuBarAlwaysHiddenMovePreparationLog.info(
+            "Temporarily removed always-hidden pin before outbound move");
     if (wasHidden)
         co_await owner->hidingService->restoreFromShowAll();
 }
@@ -67,7 +69,7 @@ platform::Async<bool> MenuBarAlwaysHiddenIconMoveWorkflow::ensureLiveMoveGeometr
     for (int n = 1; n <= kGeometryRepairs; ++n) {
         if (geometryReady(*this, request, alwaysHiddenToHidden, inbound))
             co_return true;
-        kLog.error(
+        kMenuBarAlwaysHiddenMovePreparationLog.error(
             "Always-hidden move geometry is not live after showAll; recreating AH separator "
             "before retry %{public}ld",
             static_cast<long>(n));
@@ -75,22 +77,22 @@ platform::Async<bool> MenuBarAlwaysHiddenIconMoveWorkflow::ensureLiveMoveGeometr
             co_await ensureLiveMainSeparator();
         recreateAlwaysHiddenSeparator();
         co_await owner->hidingService->showAll();
-        co_await wait(kRepairPause);
+        co_await pausePreparation(kRepairPause);
         co_await owner->geometryResolver().warmSeparatorCache(16);
         co_await owner->geometryResolver().warmAlwaysHiddenSeparatorCache(16);
         co_await owner->moveTaskCoordinator().refreshMenuBarCachesAfterMove();
         if (!isSourceOnScreen(request)) {
-            kLog.error(
+            kMenuBarAlwaysHiddenMovePreparationLog.error(
                 "Outbound always-hidden source stayed off-screen after AH separator repair attempt "
                 "%{public}ld",
                 static_cast<long>(n));
         } else if (alwaysHiddenToHidden && !liveAlwaysHiddenToHiddenTargets()) {
-            kLog.error(
+            kMenuBarAlwaysHiddenMovePreparationLog.error(
                 "Outbound AH-to-Hidden targets stayed unavailable after AH separator repair "
                 "attempt %{public}ld",
                 static_cast<long>(n));
         } else if (inbound && !isInboundBoundaryLive()) {
-            kLog.error(
+            kMenuBarAlwaysHiddenMovePreparationLog.error(
                 "Inbound always-hidden boundary stayed unavailable after AH separator repair "
                 "attempt %{public}ld",
                 static_cast<long>(n));
@@ -98,7 +100,7 @@ platform::Async<bool> MenuBarAlwaysHiddenIconMoveWorkflow::ensureLiveMoveGeometr
             co_return true;
         }
     }
-    kLog.error(
+    kMenuBarAlwaysHiddenMovePreparationLog.error(
         "Always-hidden move geometry stayed unavailable after repeated AH separator repair; "
         "aborting move before drag");
     co_return false;
@@ -127,7 +129,7 @@ MenuBarAlwaysHiddenIconMoveWorkflow::liveAlwaysHiddenToHiddenTargets() {
         return std::nullopt;
     const double mainSepOrigin = separator->minX();
     if (!std::isfinite(*ahRight) || !std::isfinite(mainSepOrigin) || !(*ahRight < mainSepOrigin)) {
-        kLog.error(
+        kMenuBarAlwaysHiddenMovePreparationLog.error(
             "Ignoring invalid live AH-to-Hidden geometry: ahRight=%{public}f, "
             "mainSepOrigin=%{public}f",
             *ahRight, mainSepOrigin);
@@ -147,11 +149,11 @@ platform::Async<void> MenuBarAlwaysHiddenIconMoveWorkflow::ensureLiveMainSeparat
     std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
     if (owner->geometryResolver().liveSeparatorFrame())
         co_return;
-    kLog.error(
+    kMenuBarAlwaysHiddenMovePreparationLog.error(
         "AH-to-Hidden move is missing a live main separator after showAll; recreating status "
         "items before AH separator repair");
     recoverStatusItemsForMove();
-    co_await wait(kRepairPause);
+    co_await pausePreparation(kRepairPause);
     co_await owner->hidingService->showAll();
     co_await owner->geometryResolver().warmSeparatorCache(24);
     co_await owner->geometryResolver().warmAlwaysHiddenSeparatorCache(24);
@@ -176,7 +178,8 @@ void MenuBarAlwaysHiddenIconMoveWorkflow::recreateAlwaysHiddenSeparator() {
     // held. Only a separator without a usable position of its own starts afresh, left of every
     // icon.
     if (const auto held = StatusBarController::usableAlwaysHiddenSeparatorPosition())
-        kLog.info("Recreating the AH separator at its own position (%{public}f)", *held);
+        kMenuBarAlwaysHiddenMovePreparationLog.info(
+            "Recreating the AH separator at its own position (%{public}f)", *held);
     controller.recreateAlwaysHiddenSeparator(manager.statusItemScreenResolver().resolveScreen(
         manager.mainStatusItem(), manager.separatorItem()));
     manager.setAlwaysHiddenSeparatorItem(controller.alwaysHiddenSeparatorItem);

@@ -21,10 +21,11 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarAlwaysHiddenPinWorkflow"};
+const platform::Logger kMenuBarAlwaysHiddenPinEnforcementLog{"com.tovelin.app",
+                                                             "MenuBarAlwaysHiddenPinWorkflow"};
 
 using Pin = TovelinAlwaysHiddenPin;
-using Workflow = MenuBarAlwaysHiddenPinWorkflow;
+using PinWorkflow = MenuBarAlwaysHiddenPinWorkflow;
 
 constexpr double kRepairRateLimit = 5;
 constexpr double kRepairFollowUpPause = 0.35;
@@ -34,7 +35,7 @@ constexpr double kUnpinDistance = 20;
 bool withinSettleWindow(const MenuBarManager& manager) {
     return manager.lastManualZoneMoveSettledAt &&
            platform::wallNow().timeIntervalSince(*manager.lastManualZoneMoveSettledAt) <
-               Workflow::kManualMoveSettleWindow;
+               PinWorkflow::kManualMoveSettleWindow;
 }
 
 /// The icon's centre as the inside test measures it.
@@ -54,7 +55,7 @@ std::vector<Pin> candidates(const std::vector<Pin>& pins,
     for (const Pin& pin : pins) {
         if (bundleID && (pin.kind() == Pin::Kind::menuExtra || pin.bundleId() != *bundleID))
             continue;
-        if (settings.hideAllOtherMenuBarItems && Workflow::isNamedByAllowList(pin, allowList))
+        if (settings.hideAllOtherMenuBarItems && PinWorkflow::isNamedByAllowList(pin, allowList))
             continue;
         kept.push_back(pin);
     }
@@ -108,12 +109,13 @@ bool MenuBarAlwaysHiddenPinWorkflow::isSeparatorOrderWrong(double separatorX,
 void MenuBarAlwaysHiddenPinWorkflow::scheduleAlwaysHiddenPinEnforcement(
     std::string reason, std::optional<std::string> bundleID, double delay) {
     if (manager.shouldSkipHideForExternalMonitor()) {
-        kLog.info("Always-hidden pin enforcement skipped by external monitor policy (%{public}s)",
-                  reason);
+        kMenuBarAlwaysHiddenPinEnforcementLog.info(
+            "Always-hidden pin enforcement skipped by external monitor policy (%{public}s)",
+            reason);
         return;
     }
     if (withinSettleWindow(manager)) {
-        kLog.debug(
+        kMenuBarAlwaysHiddenPinEnforcementLog.debug(
             "Always-hidden pin enforcement skipped during post-move settle window (%{public}s)",
             reason);
         return;
@@ -135,21 +137,22 @@ platform::Async<bool> MenuBarAlwaysHiddenPinWorkflow::enforceAlwaysHiddenPinsFor
     std::string reason, std::optional<std::string> bundleID) {
     std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
     if (owner->moveTaskCoordinator().isMoveRunning()) {
-        kLog.debug(
+        kMenuBarAlwaysHiddenPinEnforcementLog.debug(
             "Always-hidden pin enforcement skipped while icon move is in progress "
             "(%{public}s)",
             reason);
         co_return false;
     }
     if (withinSettleWindow(*owner)) {
-        kLog.debug(
+        kMenuBarAlwaysHiddenPinEnforcementLog.debug(
             "Always-hidden pin enforcement skipped during post-move settle window (%{public}s)",
             reason);
         co_return false;
     }
     if (owner->shouldSkipHideForExternalMonitor()) {
-        kLog.info("Always-hidden pin enforcement skipped by external monitor policy (%{public}s)",
-                  reason);
+        kMenuBarAlwaysHiddenPinEnforcementLog.info(
+            "Always-hidden pin enforcement skipped by external monitor policy (%{public}s)",
+            reason);
         co_return true;
     }
     if (!owner->canEnforceVisibilityIntent(reason))
@@ -160,7 +163,8 @@ platform::Async<bool> MenuBarAlwaysHiddenPinWorkflow::enforceAlwaysHiddenPinsFor
     if (stored.empty())
         co_return true;
     if (!platform::ax::isProcessTrusted()) {
-        kLog.debug("Always-hidden pin enforcement skipped (no Accessibility permission)");
+        kMenuBarAlwaysHiddenPinEnforcementLog.debug(
+            "Always-hidden pin enforcement skipped (no Accessibility permission)");
         co_return false;
     }
     std::vector<Pin> pins;
@@ -172,8 +176,9 @@ platform::Async<bool> MenuBarAlwaysHiddenPinWorkflow::enforceAlwaysHiddenPinsFor
         }
     }
     if (parseable.size() < stored.size()) {
-        kLog.info("Removing %ld unparseable pin IDs",
-                  static_cast<long>(stored.size() - parseable.size()));
+        kMenuBarAlwaysHiddenPinEnforcementLog.info(
+            "Removing %ld unparseable pin IDs",
+            static_cast<long>(stored.size() - parseable.size()));
         owner->settings.modify(
             [&](TovelinSettings& s) { s.alwaysHiddenPinnedItemIds = parseable; });
         owner->saveSettings();
@@ -193,8 +198,8 @@ platform::Async<bool> MenuBarAlwaysHiddenPinWorkflow::auditAlwaysHiddenPins(
     std::optional<double> boundary =
         owner->geometryResolver().liveAlwaysHiddenSeparatorBoundaryX(false);
     if (!boundary) {
-        kLog.error("Always-hidden pin audit (%{public}s): live separator boundary unavailable",
-                   reason);
+        kMenuBarAlwaysHiddenPinEnforcementLog.error(
+            "Always-hidden pin audit (%{public}s): live separator boundary unavailable", reason);
         co_return false;
     }
     std::vector<MenuBarItemPosition> items =
@@ -208,13 +213,13 @@ platform::Async<bool> MenuBarAlwaysHiddenPinWorkflow::auditAlwaysHiddenPins(
             ++outside;
     }
     if (outside == 0) {
-        kLog.info(
+        kMenuBarAlwaysHiddenPinEnforcementLog.info(
             "Always-hidden pin enforcement audited without physical moves (%{public}s); explicit "
             "user or automation move required for cursor-moving repair",
             reason);
         co_return true;
     }
-    kLog.error(
+    kMenuBarAlwaysHiddenPinEnforcementLog.error(
         "Always-hidden pin audit found %{public}ld pinned item(s) outside Always Hidden "
         "without moving the cursor (%{public}s)",
         outside, reason);
@@ -282,11 +287,11 @@ platform::Async<void> repairFollowUp(std::weak_ptr<MenuBarManager> weak, std::in
         co_return;
     auto reading = readOrder(*manager);
     if (!reading ||
-        !Workflow::isSeparatorOrderWrong(reading->separatorX, reading->alwaysHiddenRight)) {
+        !PinWorkflow::isSeparatorOrderWrong(reading->separatorX, reading->alwaysHiddenRight)) {
         finishFollowUp(*manager, generation, "post-repair-", reason);
         co_return;
     }
-    kLog.error(
+    kMenuBarAlwaysHiddenPinEnforcementLog.error(
         "Always-hidden separator still misordered after repair (ahRight=%{public}f, "
         "sep=%{public}f) - applying hard position recovery",
         reading->alwaysHiddenRight, reading->separatorX);
@@ -312,7 +317,7 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::repairAlwaysHiddenSeparato
         manager.isRepairingAlwaysHiddenSeparator)
         co_return;
     if (SearchWindowController::shared()->isMoveInProgress) {
-        kLog.debug(
+        kMenuBarAlwaysHiddenPinEnforcementLog.debug(
             "Always-hidden separator repair skipped while icon move is in progress "
             "(%{public}s)",
             reason);
@@ -320,7 +325,7 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::repairAlwaysHiddenSeparato
     }
     if (!manager.geometryResolver().liveSeparatorFrame() ||
         !manager.geometryResolver().liveAlwaysHiddenSeparatorFrame()) {
-        kLog.debug(
+        kMenuBarAlwaysHiddenPinEnforcementLog.debug(
             "Always-hidden repair skipped until live separator geometry is available "
             "(%{public}s)",
             reason);
@@ -336,7 +341,7 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::repairAlwaysHiddenSeparato
         co_return;
     manager.lastAlwaysHiddenRepairAt = now;
     manager.isRepairingAlwaysHiddenSeparator = true;
-    kLog.error(
+    kMenuBarAlwaysHiddenPinEnforcementLog.error(
         "Always-hidden separator misordered (ahRight=%{public}f, sep=%{public}f) - "
         "repairing (%{public}s)",
         reading->alwaysHiddenRight, reading->separatorX, reason);
@@ -356,23 +361,27 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::reconcilePins() {
         !platform::ax::isProcessTrusted())
         co_return;
     if (owner->moveTaskCoordinator().isMoveRunning()) {
-        kLog.debug("reconcilePins: skipped while icon move is in progress");
+        kMenuBarAlwaysHiddenPinEnforcementLog.debug(
+            "reconcilePins: skipped while icon move is in progress");
         co_return;
     }
     if (withinSettleWindow(*owner)) {
-        kLog.debug("reconcilePins: skipped during post-move settle window");
+        kMenuBarAlwaysHiddenPinEnforcementLog.debug(
+            "reconcilePins: skipped during post-move settle window");
         co_return;
     }
     bool slept = co_await platform::sleep(platform::seconds(kReconcilePause));
     (void)slept;  // an interrupted wait does not end the reconciliation
     if (!owner->canEnforceVisibilityIntent("reconcilePins")) {
-        kLog.debug("reconcilePins: skipped until status-item anchors are healthy");
+        kMenuBarAlwaysHiddenPinEnforcementLog.debug(
+            "reconcilePins: skipped until status-item anchors are healthy");
         co_return;
     }
     std::optional<double> boundary =
         owner->geometryResolver().liveAlwaysHiddenSeparatorBoundaryX(false);
     if (!boundary) {
-        kLog.debug("reconcilePins: live AH separator boundary not found - skipping");
+        kMenuBarAlwaysHiddenPinEnforcementLog.debug(
+            "reconcilePins: live AH separator boundary not found - skipping");
         co_return;
     }
     // The drag that just ended moved icons a cached list still holds at their old places (and
@@ -391,11 +400,13 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::reconcilePins() {
             continue;
         const bool inside = isInsideAlwaysHidden(item, *boundary);
         if (inside && pins.insert(*identity).second) {
-            kLog.info("reconcilePins: auto-pinned %{private}s", *identity);
+            kMenuBarAlwaysHiddenPinEnforcementLog.info("reconcilePins: auto-pinned %{private}s",
+                                                       *identity);
         } else if (!inside && pins.contains(*identity) &&
                    centreOf(item) > *boundary + kUnpinDistance) {
             pins.erase(*identity);
-            kLog.info("reconcilePins: auto-unpinned %{private}s", *identity);
+            kMenuBarAlwaysHiddenPinEnforcementLog.info("reconcilePins: auto-unpinned %{private}s",
+                                                       *identity);
         }
     }
     if (pins == before)
@@ -409,7 +420,8 @@ platform::Async<void> MenuBarAlwaysHiddenPinWorkflow::reconcilePins() {
     owner->settings.modify(
         [&](TovelinSettings& s) { s.alwaysHiddenPinnedItemIds.assign(pins.begin(), pins.end()); });
     owner->saveSettings();
-    kLog.info("reconcilePins: %ld pinned, %ld unpinned", pinned, unpinned);
+    kMenuBarAlwaysHiddenPinEnforcementLog.info("reconcilePins: %ld pinned, %ld unpinned", pinned,
+                                               unpinned);
     service->invalidateMenuBarItemCaches(std::nullopt);
 }
 

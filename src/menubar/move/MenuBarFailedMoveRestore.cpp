@@ -12,7 +12,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarFailedMoveRestore"};
+const platform::Logger kMenuBarFailedMoveRestoreLog{"com.tovelin.app", "MenuBarFailedMoveRestore"};
 
 using Zone = MenuBarFailedMoveRestore::Zone;
 using Lane = AccessibilityMenuBarDragService::Lane;
@@ -165,7 +165,7 @@ platform::Async<void> MenuBarFailedMoveRestore::putBackCarried(MenuBarManager& m
         co_return;
     Sections after = co_await sectionsNow(manager, before.owners);
     if (after.read && !onlyOurPresses(before, after)) {
-        kLog.info(
+        kMenuBarFailedMoveRestoreLog.info(
             "Failed move of %{private}s: the menu bar saw Command presses that were not the "
             "move's own, so no other icon is taken back",
             moved.bundleID);
@@ -176,7 +176,7 @@ platform::Async<void> MenuBarFailedMoveRestore::putBackCarried(MenuBarManager& m
             co_return;
         const RunningApp& app = was.item.app;
         const Zone now = after.icons.at(app.uniqueId()).zone;
-        kLog.error(
+        kMenuBarFailedMoveRestoreLog.error(
             "Failed move of %{private}s carried %{private}s from %{public}s into %{public}s; "
             "taking it back",
             moved.bundleID, app.uniqueId(), zoneText(was.zone), zoneText(now));
@@ -194,14 +194,15 @@ platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager,
     if (!now || *now == from)
         co_return true;
     if (!exactIdentity) {
-        kLog.error(
+        kMenuBarFailedMoveRestoreLog.error(
             "Failed move left %{private}s in %{public}s, not %{public}s; its identity is not "
             "exact, so it is not dragged again",
             icon.bundleID, zoneText(*now), zoneText(from));
         co_return false;
     }
-    kLog.error("Failed move left %{private}s in %{public}s; putting it back in %{public}s",
-               icon.bundleID, zoneText(*now), zoneText(from));
+    kMenuBarFailedMoveRestoreLog.error(
+        "Failed move left %{private}s in %{public}s; putting it back in %{public}s", icon.bundleID,
+        zoneText(*now), zoneText(from));
 
     AccessibilityMenuBarDragService::IconMove move;
     move.bundleID = icon.bundleID;
@@ -217,8 +218,8 @@ platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager,
         std::optional<double> boundary =
             manager.geometryResolver().liveAlwaysHiddenSeparatorBoundaryX(false);
         if (!boundary) {
-            kLog.error("Could not put %{private}s back: no live always-hidden boundary",
-                       icon.bundleID);
+            kMenuBarFailedMoveRestoreLog.error(
+                "Could not put %{private}s back: no live always-hidden boundary", icon.bundleID);
             co_return false;
         }
         move.separatorX = *boundary;
@@ -232,7 +233,8 @@ platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager,
             co_await manager.moveTargetResolver().resolveStandardMoveTargets(toHidden, source,
                                                                              std::nullopt, 10);
         if (!targets.separatorX) {
-            kLog.error("Could not put %{private}s back: no separator position", icon.bundleID);
+            kMenuBarFailedMoveRestoreLog.error(
+                "Could not put %{private}s back: no separator position", icon.bundleID);
             co_return false;
         }
         move.separatorX = *targets.separatorX;
@@ -242,8 +244,9 @@ platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager,
     }
     platform::Task<bool> dragging = AccessibilityMenuBarDragService::moveInBackground(move);
     bool back = co_await dragging;
-    kLog.info("Putting %{private}s back in %{public}s returned: %{bool,public}d", icon.bundleID,
-              zoneText(from), back);
+    kMenuBarFailedMoveRestoreLog.info(
+        "Putting %{private}s back in %{public}s returned: %{bool,public}d", icon.bundleID,
+        zoneText(from), back);
     co_return back;
 }
 

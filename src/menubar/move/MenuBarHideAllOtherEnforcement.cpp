@@ -21,31 +21,32 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarHideAllOtherWorkflow"};
+const platform::Logger kMenuBarHideAllOtherEnforcementLog{"com.tovelin.app",
+                                                          "MenuBarHideAllOtherWorkflow"};
 
-using Workflow = MenuBarHideAllOtherWorkflow;
-using Zone = Workflow::HideAllOtherZone;
+using HideWorkflow = MenuBarHideAllOtherWorkflow;
+using HideZone = HideWorkflow::HideAllOtherZone;
 
 constexpr double kArmedPeriod = 30;
 
 /// The move the rule asks of an icon in a zone.
 enum class Move { none, toHidden, toVisible, outOfAlwaysHidden };
 
-Move moveFor(bool allowListed, Zone zone) {
+Move moveFor(bool allowListed, HideZone zone) {
     if (!allowListed)
-        return zone == Zone::visible ? Move::toHidden : Move::none;
+        return zone == HideZone::visible ? Move::toHidden : Move::none;
     switch (zone) {
-        case Zone::hidden:
+        case HideZone::hidden:
             return Move::toVisible;
-        case Zone::alwaysHidden:
+        case HideZone::alwaysHidden:
             return Move::outOfAlwaysHidden;
-        case Zone::visible:
+        case HideZone::visible:
             return Move::none;
     }
     return Move::none;
 }
 
-platform::Async<void> wait(double seconds) {
+platform::Async<void> pauseEnforcement(double seconds) {
     bool slept = co_await platform::sleep(platform::seconds(seconds));
     (void)slept;  // no wait here is a cancellation point
 }
@@ -54,7 +55,7 @@ platform::Async<void> wait(double seconds) {
 std::vector<MenuBarItemPosition> ordered(std::vector<MenuBarItemPosition> items,
                                          const std::set<std::string>& allowList) {
     std::stable_partition(items.begin(), items.end(), [&](const MenuBarItemPosition& item) {
-        return !Workflow::isAllowListed(item.app, allowList);
+        return !HideWorkflow::isAllowListed(item.app, allowList);
     });
     return items;
 }
@@ -62,8 +63,8 @@ std::vector<MenuBarItemPosition> ordered(std::vector<MenuBarItemPosition> items,
 bool concerns(const MenuBarItemPosition& item, const std::optional<std::string>& launched) {
     if (launched && item.app.bundleId != *launched)
         return false;
-    return !Workflow::isExemptFromHideAllOther(item.app.bundleId, item.app.menuExtraIdentifier,
-                                               item.app.name);
+    return !HideWorkflow::isExemptFromHideAllOther(item.app.bundleId, item.app.menuExtraIdentifier,
+                                                   item.app.name);
 }
 
 /// One move after the running one; its verified outcome (a failure once the manager is gone). The
@@ -113,7 +114,7 @@ platform::Async<void> putBack(std::weak_ptr<MenuBarManager> weak, bool wasHidden
         if (!running.valid() || running.isDone())
             break;
         if (!logged)
-            kLog.info(
+            kMenuBarHideAllOtherEnforcementLog.info(
                 "Hide-all-other enforcement waits for the running move before restoring the "
                 "hidden state");
         logged = true;
@@ -156,13 +157,13 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
         service->automaticMoveGate.arm(automaticMoveBudget(candidates), platform::wallNow(),
                                        kArmedPeriod);
     }
-    std::map<std::string, Zone> recorded;
+    std::map<std::string, HideZone> recorded;
     for (const MenuBarItemPosition& item : first)
         recorded[item.app.uniqueId()] =
             zone(item, measurements.separatorX, measurements.alwaysHiddenBoundaryX);
     if (auto owner = weak.lock())
         co_await owner->hidingService->showAll();
-    co_await wait(0.3);
+    co_await pauseEnforcement(0.3);
 
     std::set<std::string> firstFailures;
     bool ruleOff = false;
@@ -189,9 +190,10 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
             if (!concerns(item, launchedBundleID))
                 continue;
             auto found = recorded.find(identity);
-            const Zone where = found != recorded.end() ? found->second
-                                                       : zone(item, measurements.separatorX,
-                                                              measurements.alwaysHiddenBoundaryX);
+            const HideZone where =
+                found != recorded.end()
+                    ? found->second
+                    : zone(item, measurements.separatorX, measurements.alwaysHiddenBoundaryX);
             const Move move = moveFor(isAllowListed(item.app, allowList), where);
             if (move == Move::none)
                 continue;
@@ -205,20 +207,20 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 firstFailures.erase(identity);
             else
                 firstFailures.insert(identity);
-            co_await wait(0.2);
+            co_await pauseEnforcement(0.2);
         }
         if (ruleOff || !attempted || pass == 2)
             break;
-        co_await wait(0.25);
+        co_await pauseEnforcement(0.25);
     }
 
     co_await putBack(weak, wasHidden);
     if (ruleOff) {
-        kLog.info("Hide-all-other enforcement stopped: the rule was switched off (%{public}s)",
-                  reason);
+        kMenuBarHideAllOtherEnforcementLog.info(
+            "Hide-all-other enforcement stopped: the rule was switched off (%{public}s)", reason);
         co_return true;
     }
-    co_await wait(0.25);
+    co_await pauseEnforcement(0.25);
 
     std::set<std::string> verifyFailures;
     for (int pass = 1; pass <= 2; ++pass) {
@@ -249,7 +251,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 continue;
             }
             if (switchedOff(weak)) {
-                kLog.info(
+                kMenuBarHideAllOtherEnforcementLog.info(
                     "Hide-all-other enforcement stopped: the rule was switched off (%{public}s)",
                     reason);
                 co_return true;
@@ -260,11 +262,11 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 verifyFailures.erase(identity);
             else
                 verifyFailures.insert(identity);
-            co_await wait(0.15);
+            co_await pauseEnforcement(0.15);
         }
         if (!attempted || pass == 2)
             break;
-        co_await wait(0.25);
+        co_await pauseEnforcement(0.25);
     }
 
     std::set<std::string> failures = firstFailures;
@@ -273,8 +275,9 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
         co_return false;
     lastFailedMoves = failures;
     if (!failures.empty()) {
-        kLog.error("Hide-all-other enforcement incomplete (%{public}s, failedMoves=%{public}ld)",
-                   reason, static_cast<long>(failures.size()));
+        kMenuBarHideAllOtherEnforcementLog.error(
+            "Hide-all-other enforcement incomplete (%{public}s, failedMoves=%{public}ld)", reason,
+            static_cast<long>(failures.size()));
         co_return false;
     }
     co_return !platform::isCancelled();

@@ -18,9 +18,10 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarHideAllOtherWorkflow"};
+const platform::Logger kMenuBarHideAllOtherWorkflowLog{"com.tovelin.app",
+                                                       "MenuBarHideAllOtherWorkflow"};
 
-using Workflow = MenuBarHideAllOtherWorkflow;
+using HideWorkflow = MenuBarHideAllOtherWorkflow;
 
 platform::Async<void> enableTask(std::weak_ptr<MenuBarManager> weak,
                                  std::function<void(bool)> completion) {
@@ -36,7 +37,7 @@ platform::Async<void> enableTask(std::weak_ptr<MenuBarManager> weak,
         bool revealed = co_await manager->visibilityWorkflow().showHiddenItemsNow(
             MenuBarRevealTrigger::settingsButton);
         if (!revealed && hiding.state.get() != HidingState::expanded) {
-            kLog.error(
+            kMenuBarHideAllOtherWorkflowLog.error(
                 "Hide-all-other enabled while hidden items could not be revealed; preserving the "
                 "existing visible allow-list");
             revealFailed = true;
@@ -113,7 +114,7 @@ void MenuBarHideAllOtherWorkflow::refreshVisibleAllowList(
     const std::vector<RunningApp>& visible, bool revealFailed,
     const std::function<void(bool)>& completion) {
     if (!manager.canEnforceVisibilityIntent("enableHideAllOther-refresh"))
-        kLog.error(
+        kMenuBarHideAllOtherWorkflowLog.error(
             "Hide-all-other enabled; live enforcement will wait until menu bar anchors are "
             "healthy");
     std::set<std::string> allowed;
@@ -127,11 +128,11 @@ void MenuBarHideAllOtherWorkflow::refreshVisibleAllowList(
                 s.hideAllOtherVisibleItemIds.assign(allowed.begin(), allowed.end());
             });
         } else if (!manager.settings.peek().hideAllOtherVisibleItemIds.empty()) {
-            kLog.info(
+            kMenuBarHideAllOtherWorkflowLog.info(
                 "Hide-all-other refresh found no visible items; preserving the existing visible "
                 "allow-list");
         } else {
-            kLog.info(
+            kMenuBarHideAllOtherWorkflowLog.info(
                 "Hide-all-other rule enabled with an empty visible allow-list; all non-exempt new "
                 "items will be hidden");
         }
@@ -149,8 +150,8 @@ void MenuBarHideAllOtherWorkflow::scheduleHideAllOtherEnforcement(
     if (!manager.settings.peek().hideAllOtherMenuBarItems)
         return;
     if (manager.shouldSkipHideForExternalMonitor()) {
-        kLog.info("Hide-all-other enforcement skipped by external monitor policy (%{public}s)",
-                  reason);
+        kMenuBarHideAllOtherWorkflowLog.info(
+            "Hide-all-other enforcement skipped by external monitor policy (%{public}s)", reason);
         return;
     }
     manager.hideAllOtherRuleEnforcementTask.cancel();
@@ -171,12 +172,14 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforceHideAllOtherRuleFor(
     std::optional<MenuBarPhysicalMoveOrigin> origin) {
     std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
     if (physicalMovesPermitted && !origin) {
-        kLog.error("Physical menu bar moves rejected without an explicit user/automation origin");
+        kMenuBarHideAllOtherWorkflowLog.error(
+            "Physical menu bar moves rejected without an explicit user/automation origin");
         co_return false;
     }
     if (owner->moveTaskCoordinator().isMoveRunning()) {
-        kLog.debug("Hide-all-other enforcement skipped while icon move is in progress (%{public}s)",
-                   reason);
+        kMenuBarHideAllOtherWorkflowLog.debug(
+            "Hide-all-other enforcement skipped while icon move is in progress (%{public}s)",
+            reason);
         co_return false;
     }
     if (!owner->settings.peek().hideAllOtherMenuBarItems)
@@ -184,13 +187,14 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforceHideAllOtherRuleFor(
     if (!owner->canEnforceVisibilityIntent(reason))
         co_return false;
     if (owner->shouldSkipHideForExternalMonitor()) {
-        kLog.info("Hide-all-other enforcement skipped by external monitor policy (%{public}s)",
-                  reason);
+        kMenuBarHideAllOtherWorkflowLog.info(
+            "Hide-all-other enforcement skipped by external monitor policy (%{public}s)", reason);
         co_return true;
     }
     (void)AccessibilityService::shared();
     if (!platform::ax::isProcessTrusted()) {
-        kLog.debug("Hide-all-other enforcement skipped (no Accessibility permission)");
+        kMenuBarHideAllOtherWorkflowLog.debug(
+            "Hide-all-other enforcement skipped (no Accessibility permission)");
         co_return false;
     }
     Measurements measurements;
@@ -201,8 +205,8 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforceHideAllOtherRuleFor(
     if (!separator)
         separator = geometry.getSeparatorOriginX(true);
     if (!separator) {
-        kLog.error("Hide-all-other enforcement (%{public}s): separator position unavailable",
-                   reason);
+        kMenuBarHideAllOtherWorkflowLog.error(
+            "Hide-all-other enforcement (%{public}s): separator position unavailable", reason);
         co_return false;
     }
     measurements.separatorX = *separator;
@@ -214,7 +218,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforceHideAllOtherRuleFor(
         // nobody to ask: it only looks. Anyone else is asked once for the whole enforcement (its
         // moves then start from shown icons and ask nothing more); a refusal reveals nothing.
         if (MenuBarMoveShieldGate::nobodyToAnswer(*origin)) {
-            kLog.info(
+            kMenuBarHideAllOtherWorkflowLog.info(
                 "Hide-all-other physical enforcement kept to an audit (%{public}s): the hidden "
                 "icons need authentication to be shown (origin=%{public}s)",
                 reason, rawValue(*origin));
@@ -222,7 +226,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforceHideAllOtherRuleFor(
         } else {
             bool granted = co_await MenuBarMoveShieldGate::authenticate(*owner);
             if (!granted) {
-                kLog.info(
+                kMenuBarHideAllOtherWorkflowLog.info(
                     "Hide-all-other physical enforcement not made (%{public}s): authentication "
                     "failed or was cancelled",
                     reason);
@@ -280,7 +284,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::auditHideAllOtherRule(
             for (const std::string& id : outside)
                 joined += (joined.empty() ? "" : ",") + id;
             // Which applications the person keeps visible is theirs: the identities stay private.
-            kLog.error(
+            kMenuBarHideAllOtherWorkflowLog.error(
                 "Hide-all-other audit found %{public}ld allow-listed visible item(s) outside "
                 "Visible without moving the cursor (%{public}s): %{private}s",
                 static_cast<long>(outside.size()), reason, joined);
@@ -301,13 +305,13 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::auditHideAllOtherRule(
             ++misplaced;
     }
     if (misplaced > 0) {
-        kLog.error(
+        kMenuBarHideAllOtherWorkflowLog.error(
             "Hide-all-other audit found %{public}ld item(s) outside the allow-list intent "
             "without moving the cursor (%{public}s)",
             misplaced, reason);
         co_return false;
     }
-    kLog.info(
+    kMenuBarHideAllOtherWorkflowLog.info(
         "Hide-all-other enforcement audited without physical moves (%{public}s); explicit user or "
         "automation move required for cursor-moving repair",
         reason);

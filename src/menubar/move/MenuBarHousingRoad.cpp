@@ -14,7 +14,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarHousingRoad"};
+const platform::Logger kMenuBarHousingRoadLog{"com.tovelin.app", "MenuBarHousingRoad"};
 
 using Policy = AccessibilityInteractionPolicy;
 using Outcome = MenuBarHousingRoad::Outcome;
@@ -48,7 +48,7 @@ MenuBarHousingRoad::Road closed(const MenuBarHousingRoad::IconMove& hop, bool un
                                 std::optional<platform::Rect> startFrame) {
     const std::string reason = MenuBarHousingRoad::closedReason(
         menuBarItemIdentity(hop.bundleID, hop.menuExtraId, hop.statusItemIndex), underHousing);
-    kLog.error("%{public}s", reason);
+    kMenuBarHousingRoadLog.error("%{public}s", reason);
     AccessibilityMenuBarMoveFailureStore::shared()->record(reason);
     return {Outcome::closed, startFrame, std::nullopt};
 }
@@ -82,7 +82,7 @@ platform::Async<bool> dragToTheLaneEnd(MenuBarHousingRoad::IconMove hop, platfor
                                        bool slid) {
     if (!laneEndIsClear(hop, frame))
         co_return false;
-    kLog.info(
+    kMenuBarHousingRoadLog.info(
         "Icon at x=%{public}f stands left of the camera housing%{public}s; taking it through the "
         "Hidden lane first",
         frame.minX(), slid ? " (slid out from under it)" : "");
@@ -94,7 +94,7 @@ platform::Async<bool> dragToTheLaneEnd(MenuBarHousingRoad::IconMove hop, platfor
     // A drag that never took the icon along (ignored at its tap, or let go by the watchdog)
     // gets one retry at the session tap, as every drag of a move does.
     if (!dragged && !platform::isCancelled() && standsAt(hop, frame)) {
-        kLog.info(
+        kMenuBarHousingRoadLog.info(
             "The drag past the camera housing left the icon where it stood; retrying at the "
             "session tap");
         hop.tap = AccessibilityMenuBarDragService::Tap::session;
@@ -154,7 +154,7 @@ platform::Async<MenuBarHousingRoad::Road> slideOutFromUnder(MenuBarManager& mana
     const DelimiterItem separator = *live;
     const double length = separator.length();
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
-    kLog.info(
+    kMenuBarHousingRoadLog.info(
         "Icon at x=%{public}f stands under the camera housing; lengthening the separator by "
         "%{public}f to slide it out",
         frame.minX(), *slide);
@@ -224,8 +224,8 @@ platform::Async<void> MenuBarHousingRoad::goBack(IconMove hop, const Road& road,
     hop.dropX = road.startFrame->minX() + 1;
     hop.takesBack = true;
     bool back = co_await drag(hop);
-    kLog.info("Taking the icon back to x=%{public}f returned: %{bool,public}d",
-              road.startFrame->minX(), back);
+    kMenuBarHousingRoadLog.info("Taking the icon back to x=%{public}f returned: %{bool,public}d",
+                                road.startFrame->minX(), back);
 }
 
 }  // namespace tovelin

@@ -24,7 +24,8 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarIconReorderWorkflow"};
+const platform::Logger kMenuBarIconReorderWorkflowLog{"com.tovelin.app",
+                                                      "MenuBarIconReorderWorkflow"};
 
 using Request = MenuBarIconReorderWorkflow::Request;
 
@@ -36,7 +37,7 @@ struct Reorder {
     platform::Point pointer;   // event coordinates
 };
 
-platform::Async<void> wait(double seconds) {
+platform::Async<void> pauseReorder(double seconds) {
     bool slept = co_await platform::sleep(platform::seconds(seconds));
     (void)slept;  // a cancelled wait ends early; the reorder goes on
 }
@@ -48,23 +49,24 @@ bool attempt(const Request& r, platform::Point pointer, std::optional<platform::
     AccessibilityMenuBarMoveFailureStore::shared()->clear();
     if (!service->automaticMoveGate.allowsAutomaticMove(r.physicalMoveOrigin,
                                                         platform::wallNow())) {
-        kLog.error("🔧 Automatic reorder blocked by consent gate (origin=systemWakeRecovery)");
+        kMenuBarIconReorderWorkflowLog.error(
+            "🔧 Automatic reorder blocked by consent gate (origin=systemWakeRecovery)");
         return false;
     }
     if (!platform::ax::isProcessTrusted()) {
-        kLog.error("🔧 Accessibility permission not granted");
+        kMenuBarIconReorderWorkflowLog.error("🔧 Accessibility permission not granted");
         return false;
     }
     auto source = service->getMenuBarIconFrameOnScreen(
         r.sourceBundleID, r.sourceMenuExtraID, r.sourceStatusItemIndex, std::nullopt, 0.05, 20);
     if (!source) {
-        kLog.error("🔧 reorderMenuBarIcon: source frame unavailable");
+        kMenuBarIconReorderWorkflowLog.error("🔧 reorderMenuBarIcon: source frame unavailable");
         return false;
     }
     auto target = service->getMenuBarIconFrameOnScreen(
         r.targetBundleID, r.targetMenuExtraID, r.targetStatusItemIndex, std::nullopt, 0.05, 20);
     if (!target) {
-        kLog.error("🔧 reorderMenuBarIcon: target frame unavailable");
+        kMenuBarIconReorderWorkflowLog.error("🔧 reorderMenuBarIcon: target frame unavailable");
         return false;
     }
     const double x = MenuBarIconReorderWorkflow::dropX(*target, r.placeAfterTarget);
@@ -72,7 +74,8 @@ bool attempt(const Request& r, platform::Point pointer, std::optional<platform::
     // which may lie in another section: such a drop would not place it next to the target.
     if (AccessibilityInteractionPolicy::isUnderCameraHousing(x, screenFrame,
                                                              ScreenSnapshot::current().screens)) {
-        kLog.error("🔧 reorderMenuBarIcon: drop point under the camera housing (x=%{public}f)", x);
+        kMenuBarIconReorderWorkflowLog.error(
+            "🔧 reorderMenuBarIcon: drop point under the camera housing (x=%{public}f)", x);
         return false;
     }
     const platform::Point from =
@@ -103,7 +106,7 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
     if (reorder.needsAuthentication) {
         if (MenuBarMoveShieldGate::nobodyToAnswer(reorder.request.physicalMoveOrigin)) {
             // Nobody is there to answer an automatic reorder's prompt: nothing is revealed.
-            kLog.info(
+            kMenuBarIconReorderWorkflowLog.info(
                 "Reorder of %{private}s not made: revealing the hidden icons needs authentication "
                 "and an automatic reorder (origin=systemWakeRecovery) has nobody to answer",
                 reorder.request.sourceBundleID);
@@ -116,9 +119,9 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
     }
     if (reorder.wasHidden) {
         co_await hiding.showAll();
-        co_await wait(0.3);
+        co_await pauseReorder(0.3);
     } else {
-        co_await wait(0.05);
+        co_await pauseReorder(0.05);
     }
     std::optional<platform::Rect> screenFrame;
     if (auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
@@ -145,7 +148,8 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
     platform::Task<bool> first = startAttempt(reorder.request, reorder.pointer, screenFrame);
     bool moved = co_await first;
     if (moved && crossed()) {
-        kLog.info("reorderIcon: %{private}s landed in another section", r.sourceBundleID);
+        kMenuBarIconReorderWorkflowLog.info("reorderIcon: %{private}s landed in another section",
+                                            r.sourceBundleID);
         moved = false;
     }
     // Outside a showAll an icon that crossed into Always Hidden is off screen: neither the retry
@@ -155,12 +159,12 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
         MenuBarFailedMoveRestore::zoneNow(manager, icon) ==
             MenuBarFailedMoveRestore::Zone::alwaysHidden) {
         co_await hiding.showAll();
-        co_await wait(0.3);
+        co_await pauseReorder(0.3);
         shownAll = true;
     }
     if (!moved && !platform::isCancelled()) {
-        kLog.info("reorderIcon retry...");
-        co_await wait(0.2);
+        kMenuBarIconReorderWorkflowLog.info("reorderIcon retry...");
+        co_await pauseReorder(0.2);
         platform::Task<bool> second = startAttempt(reorder.request, reorder.pointer, screenFrame);
         bool retried = co_await second;
         moved = retried && !crossed();
@@ -179,7 +183,7 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
         co_await hiding.restoreFromShowAll();
     if (reorder.wasHidden && !skipHide)
         co_await hiding.hide();
-    co_await wait(0.3);
+    co_await pauseReorder(0.3);
     co_await manager.moveTaskCoordinator().refreshMenuBarCachesAfterMove();
     co_return moved;
 }

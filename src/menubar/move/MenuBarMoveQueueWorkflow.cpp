@@ -12,7 +12,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarMoveQueueWorkflow"};
+const platform::Logger kMenuBarMoveQueueWorkflowLog{"com.tovelin.app", "MenuBarMoveQueueWorkflow"};
 
 using Verdict = MenuBarOperationCoordinator::MoveGateVerdict;
 
@@ -49,24 +49,29 @@ bool MenuBarMoveQueueWorkflow::canStartMove(std::string_view operation,
         case Verdict::ok:
             return true;
         case Verdict::hidingBusy:
-            kLog.error("🔧 %{public}s skipped — hiding service busy", operation);
+            kMenuBarMoveQueueWorkflowLog.error("🔧 %{public}s skipped — hiding service busy",
+                                               operation);
             break;
         case Verdict::structureNotReady:
-            kLog.error("🔧 %{public}s skipped — status items are not in a ready structural state",
-                       operation);
+            kMenuBarMoveQueueWorkflowLog.error(
+                "🔧 %{public}s skipped — status items are not in a ready structural state",
+                operation);
             break;
         case Verdict::awaitingAnchor:
-            kLog.error("🔧 %{public}s skipped — status-item bootstrap still awaiting anchor",
-                       operation);
+            kMenuBarMoveQueueWorkflowLog.error(
+                "🔧 %{public}s skipped — status-item bootstrap still awaiting anchor", operation);
             break;
         case Verdict::moveInProgress:
-            kLog.error("⚠️ %{public}s rejected: another move is in progress", operation);
+            kMenuBarMoveQueueWorkflowLog.error(
+                "⚠️ %{public}s rejected: another move is in progress", operation);
             break;
         case Verdict::alwaysHiddenSeparatorUnavailable:
-            kLog.error("🔧 %{public}s: always-hidden separator unavailable", operation);
+            kMenuBarMoveQueueWorkflowLog.error("🔧 %{public}s: always-hidden separator unavailable",
+                                               operation);
             break;
         case Verdict::noScreens:
-            kLog.error("🔧 %{public}s: no screens available — aborting", operation);
+            kMenuBarMoveQueueWorkflowLog.error("🔧 %{public}s: no screens available — aborting",
+                                               operation);
             break;
     }
     return false;
@@ -169,8 +174,9 @@ bool MenuBarMoveQueueWorkflow::enableAlwaysHiddenSectionIfNeeded(const std::stri
         manager.saveSettings();
     }
     if (!manager.settings.peek().alwaysHiddenSectionEnabled) {
-        kLog.error("🔧 %{public}s: always-hidden section is off (requested=%{bool,public}d)",
-                   operation, enableIfNeeded);
+        kMenuBarMoveQueueWorkflowLog.error(
+            "🔧 %{public}s: always-hidden section is off (requested=%{bool,public}d)", operation,
+            enableIfNeeded);
         return false;
     }
     return true;
@@ -189,14 +195,16 @@ bool MenuBarMoveQueueWorkflow::waitForAlwaysHiddenSeparator(const std::string& o
     for (int n = 1; n <= attempts; ++n) {
         if (updateAlwaysHiddenSeparator(n)) {
             if (n > 1)
-                kLog.info("🔧 %{public}s: always-hidden separator became ready after %ld attempts",
-                          operation, static_cast<long>(n));
+                kMenuBarMoveQueueWorkflowLog.info(
+                    "🔧 %{public}s: always-hidden separator became ready after %ld attempts",
+                    operation, static_cast<long>(n));
             return true;
         }
         // The main loop keeps serving events meanwhile.
         platform::mainLoop().runFor(platform::seconds(kSeparatorPause));
     }
-    kLog.error("🔧 %{public}s: always-hidden separator unavailable after wait", operation);
+    kMenuBarMoveQueueWorkflowLog.error(
+        "🔧 %{public}s: always-hidden separator unavailable after wait", operation);
     return false;
 }
 
@@ -209,7 +217,7 @@ platform::Async<bool> MenuBarMoveQueueWorkflow::waitForAlwaysHiddenSeparatorAsyn
     for (int n = 1; n <= attempts; ++n) {
         if (updateAlwaysHiddenSeparator(n)) {
             if (n > 1)
-                kLog.info(
+                kMenuBarMoveQueueWorkflowLog.info(
                     "🔧 %{public}s: always-hidden separator became ready after %ld async attempts",
                     operation, static_cast<long>(n));
             co_return true;
@@ -217,7 +225,8 @@ platform::Async<bool> MenuBarMoveQueueWorkflow::waitForAlwaysHiddenSeparatorAsyn
         bool slept = co_await platform::sleep(platform::seconds(kSeparatorPause));
         (void)slept;  // a cancelled pause ends early; the wait goes on
     }
-    kLog.error("🔧 %{public}s: always-hidden separator unavailable after async wait", operation);
+    kMenuBarMoveQueueWorkflowLog.error(
+        "🔧 %{public}s: always-hidden separator unavailable after async wait", operation);
     co_return false;
 }
 

@@ -13,7 +13,7 @@ namespace tovelin::MenuBarMoveSteps {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarMoveSteps"};
+const platform::Logger kMenuBarMoveStepsLog{"com.tovelin.app", "MenuBarMoveSteps"};
 
 std::string identityOf(const Icon& icon) {
     return menuBarItemIdentity(icon.bundleID, icon.menuExtraId, icon.statusItemIndex);
@@ -104,7 +104,7 @@ void recordFailure(const Before& before, std::optional<Zone> now, Zone target,
                  (now ? std::string(": it stands in the ") + sectionName(*now) + " section"
                       : std::string(": its place on the menu bar could not be read"));
     }
-    kLog.error("Move failed: %{public}s", reason);
+    kMenuBarMoveStepsLog.error("Move failed: %{public}s", reason);
     store->recordFailureOf(identityOf(before.icon), reason);
     store->record(std::move(reason));
 }
@@ -167,7 +167,7 @@ platform::Async<bool> judge(MenuBarManager& manager, const Before& before, Zone 
     std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
     bool moved = now ? *now == target : dragged;
     if (dragged && !moved)
-        kLog.error(
+        kMenuBarMoveStepsLog.error(
             "Move of %{private}s let go in the %{public}s section, not the %{public}s section; "
             "counted as failed",
             before.icon.bundleID, sectionName(*now), sectionName(target));

@@ -13,9 +13,10 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarMoveTargetResolver"};
+const platform::Logger kMenuBarMoveTargetResolverLog{"com.tovelin.app",
+                                                     "MenuBarMoveTargetResolver"};
 
-bool usable(const std::optional<double>& v) {
+bool usableValue(const std::optional<double>& v) {
     return v && std::isfinite(*v);
 }
 
@@ -48,14 +49,14 @@ MenuBarMoveTargetResolver::Acceptance MenuBarMoveTargetResolver::standardAccepta
     const StandardEvaluation& e) {
     const auto& s = e.targets.separatorX;
     const auto& b = e.targets.boundaryX;
-    if (!usable(s))
+    if (!usableValue(s))
         return Acceptance::wait;
     if (e.toHidden) {
-        if (!e.hasOverride && e.alwaysHiddenSeparatorActive && !(usable(b) && *s > *b))
+        if (!e.hasOverride && e.alwaysHiddenSeparatorActive && !(usableValue(b) && *s > *b))
             return Acceptance::wait;
         return e.live ? Acceptance::accept : Acceptance::stale;
     }
-    if (!(usable(b) && *s < *b))
+    if (!(usableValue(b) && *s < *b))
         return Acceptance::wait;
     if (e.sourcePrecise && e.sourceOnScreen)
         return Acceptance::acceptPreciseOnScreen;
@@ -66,7 +67,8 @@ MenuBarMoveTargetResolver::StandardMoveTargets MenuBarMoveTargetResolver::standa
     const StandardEvaluation& last, bool liveFrameNow) {
     if (!last.toHidden) {
         if (!liveFrameNow) {
-            kLog.error("Visible move target resolution failed without live separator geometry");
+            kMenuBarMoveTargetResolverLog.error(
+                "Visible move target resolution failed without live separator geometry");
             return {};
         }
         return last.targets;
@@ -75,14 +77,15 @@ MenuBarMoveTargetResolver::StandardMoveTargets MenuBarMoveTargetResolver::standa
         return last.targets;
     const auto& s = last.targets.separatorX;
     const auto& b = last.targets.boundaryX;
-    if (last.alwaysHiddenSeparatorActive && !(usable(s) && usable(b) && *b < *s)) {
-        kLog.error(
+    if (last.alwaysHiddenSeparatorActive && !(usableValue(s) && usableValue(b) && *b < *s)) {
+        kMenuBarMoveTargetResolverLog.error(
             "Regular hidden move target resolution failed without separator or always-hidden "
             "boundary");
         return {};
     }
     if (!liveFrameNow) {
-        kLog.error("Hidden move target resolution failed without live separator geometry");
+        kMenuBarMoveTargetResolverLog.error(
+            "Hidden move target resolution failed without live separator geometry");
         return {};
     }
     return last.targets;
@@ -93,14 +96,15 @@ std::optional<double> MenuBarMoveTargetResolver::hiddenTarget(
     std::optional<double> rightEdge) {
     if (separatorOverrideX)
         return separatorOverrideX;
-    if (!usable(rightEdge))
+    if (!usableValue(rightEdge))
         return origin;
     const double candidate = *rightEdge - 20;
     if (!origin)
         return candidate;
     if (candidate > *origin + 40) {
-        kLog.error("Hidden move target corrected from stale origin %f to right-edge-derived %f",
-                   *origin, candidate);
+        kMenuBarMoveTargetResolverLog.error(
+            "Hidden move target corrected from stale origin %f to right-edge-derived %f", *origin,
+            candidate);
         return candidate;
     }
     return origin;
@@ -108,13 +112,14 @@ std::optional<double> MenuBarMoveTargetResolver::hiddenTarget(
 
 std::optional<double> MenuBarMoveTargetResolver::alwaysHiddenBoundaryFor(
     std::optional<double> targetX, std::optional<double> boundary) {
-    if (!usable(boundary) || !usable(targetX))
+    if (!usableValue(boundary) || !usableValue(targetX))
         return std::nullopt;
     if (*boundary < *targetX - 4) {
-        kLog.info("AH separator boundary for hidden target: %f", *boundary);
+        kMenuBarMoveTargetResolverLog.info("AH separator boundary for hidden target: %f",
+                                           *boundary);
         return boundary;
     }
-    kLog.error(
+    kMenuBarMoveTargetResolverLog.error(
         "Ignoring AH boundary >= separator during hidden move target resolution (ah=%f, sep=%f)",
         *boundary, *targetX);
     return std::nullopt;
@@ -192,7 +197,7 @@ MenuBarMoveTargetResolver::AlwaysHiddenMoveTargets MenuBarMoveTargetResolver::ev
         // drop the icon where the sections do not meet (and judge it by the seed).
         const std::optional<double> standing = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
         t.targetX = standing ? standing : geometry.inboundAlwaysHiddenBoundaryX(false);
-        t.alwaysHiddenSeparatorIsLive = usable(standing);
+        t.alwaysHiddenSeparatorIsLive = usableValue(standing);
         t.separatorIsLive = t.alwaysHiddenSeparatorIsLive;
         return t;
     }
@@ -223,18 +228,19 @@ MenuBarMoveTargetResolver::resolveStandardMoveTargets(bool toHidden, SourceIdent
         const Acceptance acceptance = standardAcceptance(last);
         if (acceptance == Acceptance::accept || acceptance == Acceptance::acceptPreciseOnScreen) {
             if (n > 1)
-                kLog.info("Resolved separator target after %ldms", milliseconds(n));
+                kMenuBarMoveTargetResolverLog.info("Resolved separator target after %ldms",
+                                                   milliseconds(n));
             if (acceptance == Acceptance::acceptPreciseOnScreen)
-                kLog.info(
+                kMenuBarMoveTargetResolverLog.info(
                     "Accepting cached visible move target because source icon is already "
                     "on-screen with a precise identity");
             co_return last.targets;
         }
         if (acceptance == Acceptance::stale && (n == 1 || n % 5 == 0)) {
-            kLog.debug(
+            kMenuBarMoveTargetResolverLog.debug(
                 "Cached separator target available after %ldms but live frame is still stale",
                 milliseconds(n));
-            kLog.debug(
+            kMenuBarMoveTargetResolverLog.debug(
                 "Waiting for live separator frame or an on-screen precise source icon before "
                 "accepting cached move target");
         }
@@ -249,28 +255,30 @@ MenuBarMoveTargetResolver::resolveAlwaysHiddenMoveTargets(bool intoAlwaysHidden,
     const int attempts = std::max(maxAttempts, 1);
     for (int n = 1; n <= attempts; ++n) {
         AlwaysHiddenMoveTargets t = evaluateAlwaysHidden(intoAlwaysHidden);
-        if (usable(t.targetX)) {
+        if (usableValue(t.targetX)) {
             bool accepted = false;
             bool ordered = true;
             if (intoAlwaysHidden) {
                 accepted = t.alwaysHiddenSeparatorIsLive;
             } else {
-                ordered = usable(t.visibleBoundaryX) && *t.targetX < *t.visibleBoundaryX;
+                ordered = usableValue(t.visibleBoundaryX) && *t.targetX < *t.visibleBoundaryX;
                 accepted = ordered && t.alwaysHiddenSeparatorIsLive && t.separatorIsLive;
             }
             if (accepted) {
                 if (n > 1)
-                    kLog.info("Resolved always-hidden move targets after %ldms", milliseconds(n));
+                    kMenuBarMoveTargetResolverLog.info(
+                        "Resolved always-hidden move targets after %ldms", milliseconds(n));
                 co_return t;
             }
             if (ordered && (n == 1 || n % 5 == 0))
-                kLog.debug(
+                kMenuBarMoveTargetResolverLog.debug(
                     "Waiting for live always-hidden separator geometry before move target "
                     "acceptance");
         }
         co_await pause();
     }
-    kLog.error("Always-hidden move target resolution failed without live separator geometry");
+    kMenuBarMoveTargetResolverLog.error(
+        "Always-hidden move target resolution failed without live separator geometry");
     co_return AlwaysHiddenMoveTargets{};
 }
 
@@ -287,14 +295,14 @@ platform::Async<bool> MenuBarMoveTargetResolver::acceptVisibleMoveAfterFreshGeom
     co_await owner->geometryResolver().warmSeparatorCache(16);
     std::optional<double> freshS = owner->geometryResolver().getSeparatorRightEdgeX(true);
     std::optional<double> freshB = owner->geometryResolver().getMainStatusItemLeftEdgeX();
-    if (!usable(freshS) || !usable(freshB) || !(*freshS < *freshB))
+    if (!usableValue(freshS) || !usableValue(freshB) || !(*freshS < *freshB))
         co_return false;
     std::optional<platform::Rect> after = sourceFrame(source);
     if (!after)
         co_return false;
     if (!freshGeometryAccepts(staleSeparatorX, before->midX(), *freshS, *freshB, after->midX()))
         co_return false;
-    kLog.info(
+    kMenuBarMoveTargetResolverLog.info(
         "Visible move accepted after fresh geometry recheck (staleSeparatorX=%{public}f, "
         "freshSeparatorX=%{public}f, freshVisibleBoundaryX=%{public}f, afterMidX=%{public}f)",
         staleSeparatorX, *freshS, *freshB, after->midX());

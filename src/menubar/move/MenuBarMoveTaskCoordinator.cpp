@@ -14,7 +14,8 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarMoveTaskCoordinator"};
+const platform::Logger kMenuBarMoveTaskCoordinatorLog{"com.tovelin.app",
+                                                      "MenuBarMoveTaskCoordinator"};
 
 }  // namespace
 
@@ -38,7 +39,7 @@ platform::Async<bool> MenuBarMoveTaskCoordinator::runMoveTask(
         co_return false;
     MenuBarMoveTaskCoordinator& coordinator = manager->moveTaskCoordinator();
     const bool rehideWasArmed = coordinator.prepareForMove();
-    kLog.info("%{public}s task started", operation);
+    kMenuBarMoveTaskCoordinatorLog.info("%{public}s task started", operation);
     bool moved = co_await body(*manager);
     const bool success = moved && !platform::isCancelled();
     manager->moveTaskCoordinator().finishMove(success, mutation, moveID, rehideWasArmed);
@@ -102,7 +103,8 @@ void MenuBarMoveTaskCoordinator::rearmRehide() {
     if (manager.hidingService->state.get() != HidingState::expanded || !settings.autoRehide ||
         manager.isRevealPinned.get() || manager.shouldSkipHideForExternalMonitor())
         return;
-    kLog.info("Re-arming auto-rehide after the move (%fs)", settings.rehideDelay);
+    kMenuBarMoveTaskCoordinatorLog.info("Re-arming auto-rehide after the move (%fs)",
+                                        settings.rehideDelay);
     manager.hidingService->scheduleRehide(settings.rehideDelay);
 }
 

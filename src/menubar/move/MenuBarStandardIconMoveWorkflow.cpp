@@ -28,7 +28,8 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarStandardIconMoveWorkflow"};
+const platform::Logger kMenuBarStandardIconMoveWorkflowLog{"com.tovelin.app",
+                                                           "MenuBarStandardIconMoveWorkflow"};
 
 using Request = MenuBarStandardIconMoveWorkflow::Request;
 using Targets = MenuBarMoveTargetResolver::StandardMoveTargets;
@@ -86,10 +87,10 @@ struct StandardMove {
 };
 
 void step(const char* name) {
-    kLog.debug("Standard move step: %{public}s", name);
+    kMenuBarStandardIconMoveWorkflowLog.debug("Standard move step: %{public}s", name);
 }
 
-platform::Async<void> wait(double seconds) {
+platform::Async<void> pauseStandardMove(double seconds) {
     bool slept = co_await platform::sleep(platform::seconds(seconds));
     (void)slept;  // a cancelled wait ends early and the move goes on
 }
@@ -97,7 +98,7 @@ platform::Async<void> wait(double seconds) {
 platform::Async<void> raiseShield(MenuBarManager& manager, StandardMove& mv) {
     co_await manager.hidingService->showAll();
     mv.shield = true;
-    co_await wait(kShieldSettle);
+    co_await pauseStandardMove(kShieldSettle);
 }
 
 /// Undoes this move's shield: shown again from show-all when the icons were shown before (or
@@ -107,11 +108,12 @@ platform::Async<void> restoreAfterMove(MenuBarManager& manager, const StandardMo
     if (!mv.shield)
         co_return;
     if (!mv.wasHidden || manager.shouldSkipHideForExternalMonitor()) {
-        kLog.info("Restoring from showAll shield pattern...");
+        kMenuBarStandardIconMoveWorkflowLog.info("Restoring from showAll shield pattern...");
         co_await manager.hidingService->restoreFromShowAll();
         co_return;
     }
-    kLog.info("Restoring hidden state after move attempt (shield teardown)");
+    kMenuBarStandardIconMoveWorkflowLog.info(
+        "Restoring hidden state after move attempt (shield teardown)");
     co_await manager.hidingService->hide();
 }
 
@@ -132,7 +134,7 @@ platform::Async<bool> authenticateForShield(MenuBarManager& manager, bool toHidd
 /// where it was asked to go.
 platform::Async<bool> auditWithoutReveal(MenuBarManager& manager, const StandardMove& mv) {
     step("audit-without-reveal");
-    kLog.info(
+    kMenuBarStandardIconMoveWorkflowLog.info(
         "Move of %{private}s not made: revealing the hidden icons needs authentication and an "
         "automatic move (origin=%{public}s) has nobody to answer; auditing instead",
         mv.request.bundleID, rawValue(mv.request.physicalMoveOrigin));
@@ -141,8 +143,9 @@ platform::Async<bool> auditWithoutReveal(MenuBarManager& manager, const Standard
         weak, mv.identity,
         mv.request.toHidden ? MenuBarMoveVerifier::Zone::hidden
                             : MenuBarMoveVerifier::Zone::visible);
-    kLog.info("Audited move of %{private}s without revealing: %{public}s", mv.request.bundleID,
-              inPlace ? "already in the target zone" : "not in the target zone");
+    kMenuBarStandardIconMoveWorkflowLog.info(
+        "Audited move of %{private}s without revealing: %{public}s", mv.request.bundleID,
+        inPlace ? "already in the target zone" : "not in the target zone");
     co_return inPlace;
 }
 
@@ -171,29 +174,32 @@ platform::Async<bool> recoverMissingSeparator(MenuBarManager& manager, StandardM
     step("separator-recovery");
     MenuBarStandardIconMoveWorkflow& workflow = manager.standardIconMoveWorkflow();
     if (!workflow.canAttemptSeparatorRecovery()) {
-        kLog.error(
+        kMenuBarStandardIconMoveWorkflowLog.error(
             "Move target unresolved while recovery is dormant/in-flight (OS visibility flap) - "
             "aborting cleanly without recreating");
-        kLog.error("Cannot get separator position after recovery - ABORTING");
+        kMenuBarStandardIconMoveWorkflowLog.error(
+            "Cannot get separator position after recovery - ABORTING");
         co_await restoreAfterMove(manager, mv);
         co_return false;
     }
-    kLog.error(
+    kMenuBarStandardIconMoveWorkflowLog.error(
         "Move target unresolved (separator window not live) - recreating status items before "
         "aborting");
     workflow.recoverSeparatorForMove();
-    co_await wait(kRecreationPause);
+    co_await pauseStandardMove(kRecreationPause);
     co_await raiseShield(manager, mv);
     co_await manager.geometryResolver().warmSeparatorCache(24);
     Targets recovered = co_await manager.moveTargetResolver().resolveStandardMoveTargets(
         mv.request.toHidden, mv.source, mv.request.separatorOverrideX, kTargetAttempts);
     mv.targets = recovered;
     if (!mv.targets.separatorX) {
-        kLog.error("Cannot get separator position after recovery - ABORTING");
+        kMenuBarStandardIconMoveWorkflowLog.error(
+            "Cannot get separator position after recovery - ABORTING");
         co_await restoreAfterMove(manager, mv);
         co_return false;
     }
-    kLog.info("Recovered live separator after status-item recreation; continuing move");
+    kMenuBarStandardIconMoveWorkflowLog.info(
+        "Recovered live separator after status-item recreation; continuing move");
     co_return true;
 }
 
@@ -209,7 +215,7 @@ platform::Async<bool> passLaneChecks(MenuBarManager& manager, const StandardMove
             mv.request.bundleID, mv.request.menuExtraId, mv.request.statusItemIndex, std::nullopt);
         const double laneWidth = *s - *b;
         if (frame && MenuBarManager::shouldBlockHiddenMoveForWideIcon(frame->width(), laneWidth)) {
-            kLog.error(
+            kMenuBarStandardIconMoveWorkflowLog.error(
                 "Hidden move blocked for wide icon edge case (iconWidth=%{public}f, "
                 "hiddenLaneWidth=%{public}f); keeping current zone",
                 frame->width(), laneWidth);
@@ -219,7 +225,8 @@ platform::Async<bool> passLaneChecks(MenuBarManager& manager, const StandardMove
         co_return true;
     }
     if (!usable(b) || !(*b > *s)) {
-        kLog.error("Missing visible boundary for move-to-visible - ABORTING");
+        kMenuBarStandardIconMoveWorkflowLog.error(
+            "Missing visible boundary for move-to-visible - ABORTING");
         co_await restoreAfterMove(manager, mv);
         co_return false;
     }
@@ -271,11 +278,11 @@ platform::Async<bool> retryWithShieldFallback(MenuBarManager& manager, StandardM
     if (toHidden && mv.shield)
         co_return false;
     if (mv.shield) {
-        kLog.error(
+        kMenuBarStandardIconMoveWorkflowLog.error(
             "Visible move still failed after standard retry while already using showAll shield "
             "- refreshing move targets once more");
     } else {
-        kLog.error(
+        kMenuBarStandardIconMoveWorkflowLog.error(
             "%{public}s move still failed after standard retry - forcing showAll shield "
             "fallback",
             toHidden ? "Hidden" : "Visible");
@@ -286,15 +293,17 @@ platform::Async<bool> retryWithShieldFallback(MenuBarManager& manager, StandardM
     Targets targets = co_await manager.moveTargetResolver().resolveStandardMoveTargets(
         toHidden, mv.source, mv.request.separatorOverrideX, kTargetAttempts);
     if (!targets.separatorX) {
-        kLog.error("Shield fallback could not resolve separator - keeping failure");
+        kMenuBarStandardIconMoveWorkflowLog.error(
+            "Shield fallback could not resolve separator - keeping failure");
         co_return false;
     }
     if (!toHidden && (!usable(targets.boundaryX) || !(*targets.boundaryX > *targets.separatorX))) {
-        kLog.error("Shield fallback could not resolve ordered visible boundary - keeping failure");
+        kMenuBarStandardIconMoveWorkflowLog.error(
+            "Shield fallback could not resolve ordered visible boundary - keeping failure");
         co_return false;
     }
     bool moved = co_await drag(mv, targets, Tap::session);
-    kLog.info("Shield fallback returned: %{bool,public}d", moved);
+    kMenuBarStandardIconMoveWorkflowLog.info("Shield fallback returned: %{bool,public}d", moved);
     co_return moved;
 }
 
@@ -302,7 +311,8 @@ platform::Async<bool> retryWithShieldFallback(MenuBarManager& manager, StandardM
 platform::Async<bool> verifyClassifiedZone(MenuBarManager& manager, const StandardMove& mv) {
     step("classification-fallback");
     if (!mv.exact) {
-        kLog.info("Skipping classified-zone move fallback for ambiguous multi-item identity");
+        kMenuBarStandardIconMoveWorkflowLog.info(
+            "Skipping classified-zone move fallback for ambiguous multi-item identity");
         co_return false;
     }
     const bool toHidden = mv.request.toHidden;
@@ -311,7 +321,8 @@ platform::Async<bool> verifyClassifiedZone(MenuBarManager& manager, const Standa
         weak, mv.identity,
         toHidden ? MenuBarMoveVerifier::Zone::hidden : MenuBarMoveVerifier::Zone::visible);
     if (found)
-        kLog.info("Move accepted after classification verification (%s)", direction(toHidden));
+        kMenuBarStandardIconMoveWorkflowLog.info(
+            "Move accepted after classification verification (%s)", direction(toHidden));
     co_return found;
 }
 
@@ -347,14 +358,15 @@ platform::Async<void> completeMove(MenuBarManager& manager, StandardMove& mv, bo
     co_await MenuBarMoveSteps::snapshotGeometry(manager);
     MenuBarMoveTaskCoordinator& coordinator = manager.moveTaskCoordinator();
     if (moved && toHidden && mv.shield) {
-        kLog.info("Capturing regular Hidden move snapshot before re-hide");
+        kMenuBarStandardIconMoveWorkflowLog.info(
+            "Capturing regular Hidden move snapshot before re-hide");
         co_await coordinator.refreshMenuBarCachesAfterMove();
         co_await restoreAfterMove(manager, mv);
         AccessibilityService::shared()->preserveFreshPositionCacheAfterManualMove();
         co_return;
     }
     co_await restoreAfterMove(manager, mv);
-    co_await wait(kShieldSettle);
+    co_await pauseStandardMove(kShieldSettle);
     co_await coordinator.refreshMenuBarCachesAfterMove();
 }
 
@@ -365,7 +377,8 @@ platform::Async<std::optional<bool>> raiseShieldForMove(MenuBarManager& manager,
     step("shield");
     const bool toHidden = mv.request.toHidden;
     if (mv.wasHidden) {
-        kLog.info("Expanding ALL icons via shield pattern for move...");
+        kMenuBarStandardIconMoveWorkflowLog.info(
+            "Expanding ALL icons via shield pattern for move...");
         if (mv.needsAuthentication) {
             if (MenuBarMoveShieldGate::nobodyToAnswer(mv.request.physicalMoveOrigin)) {
                 bool inPlace = co_await auditWithoutReveal(manager, mv);
@@ -373,17 +386,19 @@ platform::Async<std::optional<bool>> raiseShieldForMove(MenuBarManager& manager,
             }
             bool granted = co_await authenticateForShield(manager, toHidden);
             if (!granted) {
-                kLog.info("Auth failed or cancelled - aborting icon move");
+                kMenuBarStandardIconMoveWorkflowLog.info(
+                    "Auth failed or cancelled - aborting icon move");
                 co_return false;
             }
         }
         co_await raiseShield(manager, mv);
     } else {
-        co_await wait(kShownPause);
+        co_await pauseStandardMove(kShownPause);
     }
     if (toHidden && !mv.wasHidden && manager.moveTargetResolver().isAlwaysHiddenSeparatorActive()) {
         step("hidden-lane-boundary");
-        kLog.info("Expanding ALL icons to resolve regular Hidden lane boundary...");
+        kMenuBarStandardIconMoveWorkflowLog.info(
+            "Expanding ALL icons to resolve regular Hidden lane boundary...");
         co_await raiseShield(manager, mv);
     }
     if (auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
@@ -407,7 +422,7 @@ platform::Async<bool> resolveTargets(MenuBarManager& manager, StandardMove& mv) 
         MenuBarStandardIconMoveWorkflow::hiddenTargetDrifted(mv.baselineRightEdge,
                                                              *mv.targets.separatorX)) {
         step("drift-re-resolution");
-        kLog.error(
+        kMenuBarStandardIconMoveWorkflowLog.error(
             "Hidden move target drifted too far left (baselineRight=%f, resolvedRight=%f) - "
             "forcing shield re-resolve",
             *mv.baselineRightEdge, *mv.targets.separatorX + 20);
@@ -445,7 +460,7 @@ platform::Async<bool> climbLadder(MenuBarManager& manager, StandardMove& mv,
             MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
         if (!now || *now == targetZone)
             return true;
-        kLog.error(
+        kMenuBarStandardIconMoveWorkflowLog.error(
             "Move of %{private}s let go in the %{public}s section, not the %{public}s section; "
             "counted as failed",
             mv.request.bundleID, zoneName(*now), zoneName(targetZone));
@@ -466,14 +481,15 @@ platform::Async<bool> climbLadder(MenuBarManager& manager, StandardMove& mv,
     }
     if (!moved && !platform::isCancelled()) {
         step("standard-retry(session)");
-        kLog.info("Retrying move once with session tap...");
-        co_await wait(kRetryPause);
+        kMenuBarStandardIconMoveWorkflowLog.info("Retrying move once with session tap...");
+        co_await pauseStandardMove(kRetryPause);
         Targets retry = co_await resolver.resolveStandardMoveTargets(
             toHidden, mv.source, mv.request.separatorOverrideX, kTargetAttempts);
         if (retry.separatorX) {
             mv.targets = retry;
-            kLog.debug("Re-resolved %s move targets for retry: separator=%f, visibleBoundary=%f",
-                       direction(toHidden), *retry.separatorX, retry.boundaryX.value_or(-1));
+            kMenuBarStandardIconMoveWorkflowLog.debug(
+                "Re-resolved %s move targets for retry: separator=%f, visibleBoundary=%f",
+                direction(toHidden), *retry.separatorX, retry.boundaryX.value_or(-1));
         }
         if (!platform::isCancelled()) {
             bool retried = co_await drag(mv, mv.targets, Tap::session);
@@ -502,7 +518,7 @@ platform::Async<bool> moveThroughTheSteps(MenuBarManager& manager, StandardMove&
                                       request.statusItemIndex,  request.physicalMoveOrigin,
                                       mv.originalMouseLocation, mv.referenceScreenFrame};
     const AccessibilityService::MoveResolutionSafety safety = MenuBarMoveSteps::proveIdentity(
-        icon, request.preferredCenterX, kLog,
+        icon, request.preferredCenterX, kMenuBarStandardIconMoveWorkflowLog,
         "Refusing ambiguous move target for %{private}s; exact identity could not be proven");
     mv.exact = safety.exact;
     if (!safety.safe) {
@@ -524,12 +540,12 @@ platform::Async<bool> moveThroughTheSteps(MenuBarManager& manager, StandardMove&
     // and carry the icon into the section it was asked to leave.
     if (mv.exact && before.zone == targetZone && !platform::isCancelled()) {
         step("already-in-place");
-        kLog.info(
+        kMenuBarStandardIconMoveWorkflowLog.info(
             "Move of %{private}s needs no drag: the icon already stands in the %{public}s "
             "section",
             request.bundleID, request.toHidden ? "Hidden" : "Visible");
         co_await completeMove(manager, mv, true, mv.targets);
-        kLog.debug("========== MOVE ICON END ==========");
+        kMenuBarStandardIconMoveWorkflowLog.debug("========== MOVE ICON END ==========");
         co_return true;
     }
 
@@ -548,7 +564,7 @@ platform::Async<bool> moveThroughTheSteps(MenuBarManager& manager, StandardMove&
     step("verdict");
     bool moved = co_await MenuBarMoveSteps::settle(manager, before, targetZone, mv.exact, dragged);
     co_await completeMove(manager, mv, moved, outcome);
-    kLog.debug("========== MOVE ICON END ==========");
+    kMenuBarStandardIconMoveWorkflowLog.debug("========== MOVE ICON END ==========");
     co_return moved;
 }
 
@@ -576,20 +592,23 @@ bool MenuBarStandardIconMoveWorkflow::moveIcon(Request request) {
         MenuBarMoveQueueWorkflow::isImpreciseIdentity(request.menuExtraId, request.statusItemIndex);
     if (!manager.moveQueueWorkflow().canStartMove("moveIcon", false, imprecise))
         return false;
-    kLog.debug("========== MOVE ICON START ==========");
-    kLog.debug("moveIcon: bundleID=%{private}s, menuExtraId=%{private}s, toHidden=%{bool,public}d",
-               request.bundleID, request.menuExtraId.value_or("nil"), request.toHidden);
-    kLog.debug("Current hidingState: %s", rawValue(manager.hidingState.get()));
+    kMenuBarStandardIconMoveWorkflowLog.debug("========== MOVE ICON START ==========");
+    kMenuBarStandardIconMoveWorkflowLog.debug(
+        "moveIcon: bundleID=%{private}s, menuExtraId=%{private}s, toHidden=%{bool,public}d",
+        request.bundleID, request.menuExtraId.value_or("nil"), request.toHidden);
+    kMenuBarStandardIconMoveWorkflowLog.debug("Current hidingState: %s",
+                                              rawValue(manager.hidingState.get()));
 
     StandardMove mv;
     MenuBarGeometryResolver& geometry = manager.geometryResolver();
     mv.baselineRightEdge = geometry.getSeparatorRightEdgeX(true);
     if (mv.baselineRightEdge)
-        kLog.debug("Separator right edge BEFORE: %f", *mv.baselineRightEdge);
+        kMenuBarStandardIconMoveWorkflowLog.debug("Separator right edge BEFORE: %f",
+                                                  *mv.baselineRightEdge);
     if (auto main = geometry.getMainStatusItemLeftEdgeX())
-        kLog.debug("Main icon left edge BEFORE: %f", *main);
+        kMenuBarStandardIconMoveWorkflowLog.debug("Main icon left edge BEFORE: %f", *main);
     mv.wasHidden = manager.hidingService->state.get() == HidingState::hidden;
-    kLog.debug("wasHidden: %{bool}d", mv.wasHidden);
+    kMenuBarStandardIconMoveWorkflowLog.debug("wasHidden: %{bool}d", mv.wasHidden);
     manager.alwaysHiddenPinEnforcementTask.cancel();
     manager.alwaysHiddenPinEnforcementTask = {};
     // Every direction's shield reveals hidden icons, so every direction asks first when the
@@ -624,7 +643,7 @@ void MenuBarStandardIconMoveWorkflow::clearStaleAlwaysHiddenPin(const Request& r
                                                                 std::string_view logText) {
     if (manager.moveTaskCoordinator().unpinAfterMove(request.bundleID, request.menuExtraId,
                                                      request.statusItemIndex))
-        kLog.info(logText);
+        kMenuBarStandardIconMoveWorkflowLog.info(logText);
 }
 
 }  // namespace tovelin

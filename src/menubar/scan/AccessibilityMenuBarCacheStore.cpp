@@ -20,7 +20,8 @@ using Owners = std::vector<RunningApp>;
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "AccessibilityMenuBarCacheStore"};
+const platform::Logger kAccessibilityMenuBarCacheStoreLog{"com.tovelin.app",
+                                                          "AccessibilityMenuBarCacheStore"};
 
 bool isValid(platform::Date time, double lifetime, bool empty) {
     return !empty && platform::wallNow().timeIntervalSince(time) < lifetime;
@@ -76,7 +77,7 @@ Async<void> warmUp(std::weak_ptr<AccessibilityService> weak,
     if (!service)
         co_return;
     const std::string name(rawValue(reason));
-    kLog.info("Pre-warming menu bar cache (%{public}s)...", name);
+    kAccessibilityMenuBarCacheStoreLog.info("Pre-warming menu bar cache (%{public}s)...", name);
     const platform::Instant started = platform::now();
     if (reason == Reason::launch) {
         Owners owners = co_await service->refreshMenuBarOwners();
@@ -88,7 +89,8 @@ Async<void> warmUp(std::weak_ptr<AccessibilityService> weak,
         (void)positions;
     }
     const std::string elapsed = fmt::format("{:.2f}", (platform::now() - started).count());
-    kLog.info("Menu bar cache pre-warmed (%{public}s) in %{public}ss", name, elapsed);
+    kAccessibilityMenuBarCacheStoreLog.info("Menu bar cache pre-warmed (%{public}s) in %{public}ss",
+                                            name, elapsed);
     service.reset();
     finish();
 }
@@ -179,7 +181,7 @@ Async<Positions> Store::refreshKnownOwnerPositions() {
     if (owners.empty()) {
         counters.fullFallbackCount += 1;
         counters.lastOutcome = "fallback.noOwners";
-        kLog.debug(
+        kAccessibilityMenuBarCacheStoreLog.debug(
             "Known-owner position refresh could not discover any owners; falling back to "
             "full refresh");
         Positions all = co_await refreshMenuBarItems();
@@ -210,7 +212,7 @@ Async<Positions> Store::refreshKnownOwnerPositions() {
     if (refreshed.empty()) {
         counters.fullFallbackCount += 1;
         counters.lastOutcome = "fallback.ownerRefreshEmpty";
-        kLog.info(
+        kAccessibilityMenuBarCacheStoreLog.info(
             "Known-owner position refresh coverage too low and owner refresh returned no "
             "owners (seeded=%{public}ld refreshed=%{public}ld); falling back to full refresh",
             static_cast<long>(seeded), static_cast<long>(first.size()));
@@ -228,7 +230,7 @@ Async<Positions> Store::refreshKnownOwnerPositions() {
     }
     counters.fullFallbackCount += 1;
     counters.lastOutcome = "fallback.lowCoverageAfterOwnerRefresh";
-    kLog.info(
+    kAccessibilityMenuBarCacheStoreLog.info(
         "Known-owner position refresh stayed below coverage after owner refresh "
         "(seeded=%{public}ld first=%{public}ld retry=%{public}ld); falling back to full "
         "refresh",
@@ -241,8 +243,9 @@ Async<Positions> Store::refreshKnownOwnerPositions() {
 void Store::warmUpMenuBarCache(CacheWarmupReason reason) {
     AccessibilityService& service = accessibilityService;
     if (!ax::isProcessTrusted()) {
-        kLog.debug("Skipping cache warmup (%{public}s) - accessibility not granted",
-                   std::string(rawValue(reason)));
+        kAccessibilityMenuBarCacheStoreLog.debug(
+            "Skipping cache warmup (%{public}s) - accessibility not granted",
+            std::string(rawValue(reason)));
         return;
     }
     if (service.menuBarCacheWarmupTask)
@@ -291,7 +294,7 @@ void Store::invalidateMenuBarItemCaches(std::optional<CacheWarmupReason> warmUpR
     service.menuBarItemCacheTime = AccessibilityService::kDistantPast;
     service.menuBarOwnersCacheTime = AccessibilityService::kDistantPast;
     cancelRefreshTasks(true);
-    kLog.debug("Menu bar item caches invalidated");
+    kAccessibilityMenuBarCacheStoreLog.debug("Menu bar item caches invalidated");
     if (!warmUpReason)
         return;
     if (service.menuBarCacheWarmupSuppressionDepth < 1) {
@@ -308,7 +311,7 @@ void Store::invalidateMenuBarItemPositionCache() {
     AccessibilityService& service = accessibilityService;
     service.menuBarItemCacheTime = AccessibilityService::kDistantPast;
     cancelRefreshTasks(false);
-    kLog.debug("Menu bar item position cache invalidated");
+    kAccessibilityMenuBarCacheStoreLog.debug("Menu bar item position cache invalidated");
 }
 
 void Store::preserveFreshPositionCacheAfterManualMove() {
@@ -318,7 +321,8 @@ void Store::preserveFreshPositionCacheAfterManualMove() {
     service.menuBarItemCacheTime = platform::wallNow();
     cancelRefreshTasks(false);
     service.deferredMenuBarCacheWarmupReason.reset();
-    kLog.debug("Preserved fresh menu bar item position cache after manual move");
+    kAccessibilityMenuBarCacheStoreLog.debug(
+        "Preserved fresh menu bar item position cache after manual move");
 }
 
 }  // namespace tovelin

@@ -24,7 +24,8 @@ using Positions = std::vector<MenuBarItemPosition>;
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "AccessibilityMenuBarScanningService"};
+const platform::Logger kAccessibilityMenuBarItemScanLog{"com.tovelin.app",
+                                                        "AccessibilityMenuBarScanningService"};
 
 /// What one application's child task brings back.
 struct ExtrasScan {
@@ -70,7 +71,7 @@ ExtrasScan scanExtras(const RunningApplication& application) {
     BoundedChildrenResult children =
         boundedChildren(*extras, AccessibilityMenuExtraService::kChildrenLimit);
     if (children.truncated) {
-        kLog.error(
+        kAccessibilityMenuBarItemScanLog.error(
             "Skipping PID %{public}d AXExtrasMenuBar scan because child enumeration was "
             "incomplete",
             pid);
@@ -286,7 +287,7 @@ class Merge {
                 continue;
             auto items =
                 AccessibilityMenuExtraService::enumerateMenuExtraItems(pid, *owner->bundle, true);
-            kLog.debug(
+            kAccessibilityMenuBarItemScanLog.debug(
                 "Top-bar host AXMenuBar fallback bundle=%{public}s pid=%{public}d "
                 "items=%{public}ld",
                 *owner->bundle, pid, static_cast<long>(items.size()));
@@ -351,7 +352,7 @@ class Merge {
                 continue;
             auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(
                 *host.pid, std::string(host.bundle), false);
-            kLog.debug(host.message, static_cast<long>(items.size()));
+            kAccessibilityMenuBarItemScanLog.debug(host.message, static_cast<long>(items.size()));
             for (auto& item : items)
                 store(positions_, std::move(item));
         }
@@ -405,7 +406,8 @@ std::vector<Scanning::ScannedStatusItem> Scanning::scanExtrasMenuBar(
 Async<Positions> Scanning::listMenuBarItemsWithPositions() {
     AccessibilityService& service = accessibilityService;
     if (!ax::isProcessTrusted()) {
-        kLog.error("listMenuBarItemsWithPositions: Not trusted for Accessibility");
+        kAccessibilityMenuBarItemScanLog.error(
+            "listMenuBarItemsWithPositions: Not trusted for Accessibility");
         co_return Positions{};
     }
     if (isCancelled())
@@ -414,8 +416,8 @@ Async<Positions> Scanning::listMenuBarItemsWithPositions() {
     if (start.timeIntervalSince(service.menuBarItemCacheTime) <
             service.menuBarItemCacheValiditySeconds &&
         !service.menuBarItemCache.empty()) {
-        kLog.debug("Returning cached menu bar items (%ld items)",
-                   static_cast<long>(service.menuBarItemCache.size()));
+        kAccessibilityMenuBarItemScanLog.debug("Returning cached menu bar items (%ld items)",
+                                               static_cast<long>(service.menuBarItemCache.size()));
         co_return service.menuBarItemCache;
     }
     Positions positions = co_await scanCandidateApps(candidateApps(), true);
@@ -429,7 +431,8 @@ Async<Positions> Scanning::listMenuBarItemsWithPositions() {
 Async<Positions> Scanning::listKnownMenuBarItemsWithPositions(std::vector<RunningApp> owners) {
     AccessibilityService& service = accessibilityService;
     if (!ax::isProcessTrusted()) {
-        kLog.error("listKnownMenuBarItemsWithPositions: Not trusted for Accessibility");
+        kAccessibilityMenuBarItemScanLog.error(
+            "listKnownMenuBarItemsWithPositions: Not trusted for Accessibility");
         co_return Positions{};
     }
     if (isCancelled())
@@ -445,7 +448,8 @@ Async<Positions> Scanning::listKnownMenuBarItemsWithPositions(std::vector<Runnin
 
 Async<Positions> Scanning::scopedMenuBarItemsWithPositions(std::vector<RunningApp> owners) {
     if (!ax::isProcessTrusted()) {
-        kLog.error("scopedMenuBarItemsWithPositions: Not trusted for Accessibility");
+        kAccessibilityMenuBarItemScanLog.error(
+            "scopedMenuBarItemsWithPositions: Not trusted for Accessibility");
         co_return Positions{};
     }
     if (isCancelled())
@@ -458,12 +462,13 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
                                              bool systemWideFallback) {
     AccessibilityService& service = accessibilityService;
     if (candidates.empty()) {
-        kLog.debug("No candidate apps available for menu bar item scan");
+        kAccessibilityMenuBarItemScanLog.debug(
+            "No candidate apps available for menu bar item scan");
         co_return Positions{};
     }
     if (isCancelled())
         co_return Positions{};
-    kLog.debug(
+    kAccessibilityMenuBarItemScanLog.debug(
         "Scanning %ld candidate apps for menu bar positions "
         "(systemWideFallback=%{bool,public}d)",
         static_cast<long>(candidates.size()), systemWideFallback);
@@ -475,8 +480,9 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
                          service.bundlesWithoutExtrasMenuBar);
     if (isCancelled())
         co_return Positions{};
-    kLog.debug("Scanned candidate apps in parallel, found %ld menu bar items",
-               static_cast<long>(evidence->scanned.size()));
+    kAccessibilityMenuBarItemScanLog.debug(
+        "Scanned candidate apps in parallel, found %ld menu bar items",
+        static_cast<long>(evidence->scanned.size()));
 
     Merge merge{service.bundlesWithoutExtrasMenuBar};
     if (!merge.accessibilityItems(evidence->scanned) || !merge.topBarHosts(*evidence) ||
@@ -488,8 +494,9 @@ Async<Positions> Scanning::scanCandidateApps(std::vector<RunningApplication> can
         co_return Positions{};
     const auto hidden = std::count_if(result.begin(), result.end(),
                                       [](const MenuBarItemPosition& p) { return p.x < 0; });
-    kLog.debug("Found %ld apps with menu bar items (%ld hidden)", static_cast<long>(result.size()),
-               static_cast<long>(hidden));
+    kAccessibilityMenuBarItemScanLog.debug("Found %ld apps with menu bar items (%ld hidden)",
+                                           static_cast<long>(result.size()),
+                                           static_cast<long>(hidden));
     co_return result;
 }
 

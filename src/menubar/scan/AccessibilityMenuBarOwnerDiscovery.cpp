@@ -29,7 +29,8 @@ using platform::appkit::RunningApplication;
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "AccessibilityMenuBarScanningService"};
+const platform::Logger kAccessibilityMenuBarOwnerDiscoveryLog{
+    "com.tovelin.app", "AccessibilityMenuBarScanningService"};
 
 /// Keys of the entries already added: identity strings, the first entry of a key wins.
 struct OwnerList {
@@ -180,7 +181,7 @@ WindowEvidence windowEvidence(const std::vector<RunningApplication>& candidates)
         evidence.compactOwners.insert(item.pid);
     evidence.rightmost = Scanning::rightmostWindowFrames(windowItems);
     if (!evidence.compactOwners.empty() || !evidence.topBarHosts.empty())
-        kLog.debug(
+        kAccessibilityMenuBarOwnerDiscoveryLog.debug(
             "WindowServer fallback found %ld compact owner candidate(s), %ld top-bar host "
             "candidate(s)",
             static_cast<long>(evidence.compactOwners.size()),
@@ -243,14 +244,15 @@ bool addTopBarHosts(const Candidates& candidates, const std::set<int>& topBarHos
         const std::string& bundle = owner->bundle;
         auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(pid, bundle, true);
         if (!items.empty()) {
-            kLog.info(
+            kAccessibilityMenuBarOwnerDiscoveryLog.info(
                 "Top-bar host owner fallback accepted precise items bundle=%{public}s "
                 "pid=%{public}d items=%{public}ld",
                 bundle, pid, static_cast<long>(items.size()));
             owners.addExtras(std::move(items));
         } else if (Scanning::isKnownTopBarHostBundle(bundle)) {
-            kLog.info("Top-bar host owner fallback candidate bundle=%{public}s pid=%{public}d",
-                      bundle, pid);
+            kAccessibilityMenuBarOwnerDiscoveryLog.info(
+                "Top-bar host owner fallback candidate bundle=%{public}s pid=%{public}d", bundle,
+                pid);
             owners.addWhole(Scanning::entry(owner->facts, bundle, std::nullopt, std::nullopt,
                                             std::nullopt, std::nullopt));
         }
@@ -277,7 +279,7 @@ bool addSystemHosts(const SystemHosts& found, OwnerList& owners) {
             continue;
         auto items = AccessibilityMenuExtraService::enumerateMenuExtraItems(
             *host.pid, std::string(host.bundle), false);
-        kLog.debug(host.message, static_cast<long>(items.size()));
+        kAccessibilityMenuBarOwnerDiscoveryLog.debug(host.message, static_cast<long>(items.size()));
         if (isCancelled())
             return false;
         owners.addExtras(std::move(items));
@@ -312,14 +314,16 @@ Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
     if (start.timeIntervalSince(service.menuBarOwnersCacheTime) <
             service.menuBarOwnersCacheValiditySeconds &&
         !service.menuBarOwnersCache.empty()) {
-        kLog.debug("Returning cached menu bar owners (%ld apps)",
-                   static_cast<long>(service.menuBarOwnersCache.size()));
+        kAccessibilityMenuBarOwnerDiscoveryLog.debug(
+            "Returning cached menu bar owners (%ld apps)",
+            static_cast<long>(service.menuBarOwnersCache.size()));
         co_return service.menuBarOwnersCache;
     }
 
     // 2. Probe every candidate for an extras menu bar, side by side.
     const std::vector<RunningApplication> candidates = candidateApps();
-    kLog.debug("Scanning %ld apps for menu bar owners", static_cast<long>(candidates.size()));
+    kAccessibilityMenuBarOwnerDiscoveryLog.debug("Scanning %ld apps for menu bar owners",
+                                                 static_cast<long>(candidates.size()));
     std::vector<int> pids;
     for (const RunningApplication& candidate : candidates)
         pids.push_back(candidate.processIdentifier());
@@ -349,7 +353,8 @@ Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
         co_return std::vector<RunningApp>{};
     service.menuBarOwnersCache = sorted;
     service.menuBarOwnersCacheTime = start;
-    kLog.debug("Cached %ld menu bar owners", static_cast<long>(sorted.size()));
+    kAccessibilityMenuBarOwnerDiscoveryLog.debug("Cached %ld menu bar owners",
+                                                 static_cast<long>(sorted.size()));
     co_return sorted;
 }
 

@@ -15,7 +15,8 @@ namespace ax = platform::ax;
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "AccessibilityMenuExtraService"};
+const platform::Logger kAccessibilityMenuExtraEnumerationLog{"com.tovelin.app",
+                                                             "AccessibilityMenuExtraService"};
 
 std::optional<ax::Element> elementAttribute(const ax::Element& element,
                                             std::string_view attribute) {
@@ -77,7 +78,7 @@ AccessibilityMenuExtraService::collectMenuBarItems(const ax::Element& root) {
             stack.emplace_back(*it, depth + 1);
     }
     if (collected.truncated) {
-        kLog.error(
+        kAccessibilityMenuExtraEnumerationLog.error(
             "Bounded menu-extra AX traversal stopped early nodes=%{public}ld items=%{public}ld",
             static_cast<long>(visited.size()), static_cast<long>(collected.items.size()));
     }
@@ -95,7 +96,8 @@ std::vector<MenuBarItemPosition> AccessibilityMenuExtraService::enumerateMenuExt
     for (const ax::Element& root : roots) {
         CollectedMenuBarItems collected = collectMenuBarItems(root);
         if (collected.truncated) {
-            kLog.error("Menu-extra enumeration stopped because AX traversal was incomplete");
+            kAccessibilityMenuExtraEnumerationLog.error(
+                "Menu-extra enumeration stopped because AX traversal was incomplete");
             return {};
         }
         items.insert(items.end(), collected.items.begin(), collected.items.end());

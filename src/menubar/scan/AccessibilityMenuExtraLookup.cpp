@@ -18,7 +18,8 @@ using platform::Rect;
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "AccessibilityMenuExtraService"};
+const platform::Logger kAccessibilityMenuExtraLookupLog{"com.tovelin.app",
+                                                        "AccessibilityMenuExtraService"};
 
 std::optional<std::string> textAttribute(const ax::Element& element, std::string_view attribute) {
     auto value = element.copyAttributeValue(attribute);
@@ -119,16 +120,18 @@ std::optional<ax::Element> AccessibilityMenuExtraService::findStatusItemElement(
             if (elementIdentity(item, bundleID) == *menuExtraId)
                 return item;
         }
-        kLog.error("🔧 Could not find status item with identifier: %{private}s", *menuExtraId);
+        kAccessibilityMenuExtraLookupLog.error(
+            "🔧 Could not find status item with identifier: %{private}s", *menuExtraId);
         if (items.size() == 1) {
-            kLog.info(
+            kAccessibilityMenuExtraLookupLog.info(
                 "🔧 Single status item available for %{private}s; using it after identifier miss",
                 bundle);
             return items.front();
         }
         if (!onScreenPreferredCenterX(preferredCenterX, screens, kScreenMargin))
             return std::nullopt;
-        kLog.info("🔧 Falling back to positional status item resolution for %{private}s", bundle);
+        kAccessibilityMenuExtraLookupLog.info(
+            "🔧 Falling back to positional status item resolution for %{private}s", bundle);
     }
 
     if (items.size() < 2) {
@@ -148,7 +151,7 @@ std::optional<ax::Element> AccessibilityMenuExtraService::findStatusItemElement(
                 candidates.push_back({i, frame->midX()});
         }
         if (candidates.empty()) {
-            kLog.error(
+            kAccessibilityMenuExtraLookupLog.error(
                 "🔧 getMenuBarIconFrame: App has %ld status items but none had a readable frame for "
                 "nearest-match selection",
                 static_cast<long>(items.size()));
@@ -179,7 +182,7 @@ std::optional<ax::Element> AccessibilityMenuExtraService::findStatusItemElement(
                 described += std::to_string(i) + ":" + name + "@" +
                              shortestDecimal(metadata.xPos + metadata.width / 2);
             }
-            kLog.error(
+            kAccessibilityMenuExtraLookupLog.error(
                 "🔧 Identifier miss fallback: bundleID=%{private}s, requestedId=%{private}s, "
                 "preferredCenterX=%{public}f, statusItemIndex=%{public}ld, "
                 "resolvedIndex=%{public}ld, "
@@ -187,14 +190,15 @@ std::optional<ax::Element> AccessibilityMenuExtraService::findStatusItemElement(
                 bundle, *menuExtraId, *center, static_cast<long>(statusItemIndex.value_or(-1)),
                 static_cast<long>(resolved), described);
         }
-        kLog.info("🔧 Resolved nearest status item for %{private}s at index %{public}ld", bundle,
-                  static_cast<long>(resolved));
+        kAccessibilityMenuExtraLookupLog.info(
+            "🔧 Resolved nearest status item for %{private}s at index %{public}ld", bundle,
+            static_cast<long>(resolved));
         return items[resolved];
     }
 
     if (statusItemIndex && static_cast<std::uint64_t>(*statusItemIndex) < items.size())
         return items[static_cast<std::size_t>(*statusItemIndex)];
-    kLog.error(
+    kAccessibilityMenuExtraLookupLog.error(
         "🔧 getMenuBarIconFrame: App has %ld status items but no menuExtraId/statusItemIndex/"
         "preferredCenterX — using first item (may be wrong)",
         static_cast<long>(items.size()));

@@ -15,7 +15,8 @@ using platform::Async;
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "AccessibilityService"};
+const platform::Logger kAccessibilityServicePermissionLog{"com.tovelin.app",
+                                                          "AccessibilityService"};
 
 const char* trustText(bool trusted) {
     return trusted ? "GRANTED" : "REVOKED";
@@ -37,7 +38,8 @@ Async<void> AccessibilityService::monitorPermission(
             co_return;
         const bool trusted = ax::isProcessTrusted();
         if (trusted != service->isGranted.get()) {
-            kLog.info("Accessibility permission changed: %s", trustText(trusted));
+            kAccessibilityServicePermissionLog.info("Accessibility permission changed: %s",
+                                                    trustText(trusted));
             service->publishTrust(trusted);
         }
     }
@@ -60,17 +62,19 @@ Async<void> AccessibilityService::pollPermission(std::weak_ptr<AccessibilityServ
                 co_return;
             const bool trusted = ax::isProcessTrusted();
             if (trusted != service->isGranted.get()) {
-                kLog.info("Accessibility permission detected via polling: %s", trustText(trusted));
+                kAccessibilityServicePermissionLog.info(
+                    "Accessibility permission detected via polling: %s", trustText(trusted));
                 service->publishTrust(trusted);
             }
             if (trusted) {
-                kLog.debug("Accessibility granted — stopping permission poll");
+                kAccessibilityServicePermissionLog.debug(
+                    "Accessibility granted — stopping permission poll");
                 co_return;
             }
         }
         elapsed += interval;
         if (elapsed > 300) {
-            kLog.debug("Permission poll timed out after 5 minutes");
+            kAccessibilityServicePermissionLog.debug("Permission poll timed out after 5 minutes");
             co_return;
         }
         if (platform::isCancelled())
@@ -128,7 +132,7 @@ platform::Stream<bool> AccessibilityService::permissionChanges(bool includeCurre
 bool AccessibilityService::requestAccessibility(bool prompt) {
     const bool trusted = prompt ? ax::isProcessTrustedWithOptions(true) : ax::isProcessTrusted();
     if (!trusted) {
-        kLog.info("Accessibility not trusted");
+        kAccessibilityServicePermissionLog.info("Accessibility not trusted");
         return false;
     }
     if (!isGranted.get())

@@ -17,7 +17,7 @@ using platform::Rect;
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarGeometryResolver"};
+const platform::Logger kMenuBarGeometryResolverLog{"com.tovelin.app", "MenuBarGeometryResolver"};
 
 bool finite(std::optional<double> value) {
     return value && std::isfinite(*value);
@@ -124,19 +124,20 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorOriginX(bool allowEst
     if (const double length = separator->length(); length > kBlockingLength) {
         (void)refillFromHidingSeparator();
         if (auto cached = cache->separatorX()) {
-            kLog.debug("getSeparatorOriginX: blocking mode (length=%f), using cached %f", length,
-                       *cached);
+            kMenuBarGeometryResolverLog.debug(
+                "getSeparatorOriginX: blocking mode (length=%f), using cached %f", length, *cached);
             return cached;
         }
         if (allowEstimatedFallback) {
             if (auto left = getMainStatusItemLeftEdgeX(); finite(left)) {
-                kLog.error(
+                kMenuBarGeometryResolverLog.error(
                     "getSeparatorOriginX: blocking mode with empty cache, using estimated %f",
                     *left - kEstimateOffset);
                 return *left - kEstimateOffset;
             }
         }
-        kLog.debug("getSeparatorOriginX: blocking mode (length=%f), using cached %f", length, -1.0);
+        kMenuBarGeometryResolverLog.debug(
+            "getSeparatorOriginX: blocking mode (length=%f), using cached %f", length, -1.0);
         return std::nullopt;
     }
     Observed observed = observe(separator);
@@ -151,7 +152,7 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorOriginX(bool allowEst
         return cached;
     if (allowEstimatedFallback) {
         if (auto left = getMainStatusItemLeftEdgeX(); finite(left)) {
-            kLog.error(
+            kMenuBarGeometryResolverLog.error(
                 "getSeparatorOriginX: stale/off-screen frame with empty cache, using estimated %f",
                 *left - kEstimateOffset);
             return *left - kEstimateOffset;
@@ -187,17 +188,18 @@ std::optional<double> MenuBarGeometryResolver::cachedSeparatorRightEdgeX(
 std::optional<double> MenuBarGeometryResolver::getSeparatorRightEdgeX(bool allowEstimatedFallback) {
     auto separator = manager.separatorItem();
     if (!separator) {
-        kLog.error("getSeparatorRightEdgeX: separatorItem is nil");
+        kMenuBarGeometryResolverLog.error("getSeparatorRightEdgeX: separatorItem is nil");
         return cachedSeparatorRightEdgeX(allowEstimatedFallback);
     }
     if (const double length = separator->length(); length > kBlockingLength) {
         (void)refillFromHidingSeparator();
         if (auto cached = cachedSeparatorRightEdgeX(allowEstimatedFallback); finite(cached)) {
-            kLog.debug("getSeparatorRightEdgeX: blocking mode (length=%f), using cached %f", length,
-                       *cached);
+            kMenuBarGeometryResolverLog.debug(
+                "getSeparatorRightEdgeX: blocking mode (length=%f), using cached %f", length,
+                *cached);
             return cached;
         }
-        kLog.debug(
+        kMenuBarGeometryResolverLog.debug(
             "getSeparatorRightEdgeX: blocking mode (length=%f), no cached right edge "
             "available",
             length);
@@ -205,13 +207,14 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorRightEdgeX(bool allow
     }
     Observed observed = observe(separator);
     if (!observed.hasWindow) {
-        kLog.error("getSeparatorRightEdgeX: button or window is nil");
+        kMenuBarGeometryResolverLog.error("getSeparatorRightEdgeX: button or window is nil");
         return cachedSeparatorRightEdgeX(allowEstimatedFallback);
     }
     const Rect frame = observed.frame;
-    kLog.debug("getSeparatorRightEdgeX: window.frame = %s", frameText(frame));
+    kMenuBarGeometryResolverLog.debug("getSeparatorRightEdgeX: window.frame = %s",
+                                      frameText(frame));
     if (frame.width() <= 0) {
-        kLog.error("getSeparatorRightEdgeX: frame.width is 0");
+        kMenuBarGeometryResolverLog.error("getSeparatorRightEdgeX: frame.width is 0");
         return cachedSeparatorRightEdgeX(allowEstimatedFallback);
     }
     if (!observed.plausible) {
@@ -219,15 +222,16 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorRightEdgeX(bool allow
         cache->hasLoggedStaleSeparatorRightEdgeFallback = true;
         if (auto cached = cachedSeparatorRightEdgeX(allowEstimatedFallback)) {
             if (log)
-                kLog.error("getSeparatorRightEdgeX: stale frame (w=%f, x=%f), using cached %f",
-                           frame.width(), frame.minX(), *cached);
+                kMenuBarGeometryResolverLog.error(
+                    "getSeparatorRightEdgeX: stale frame (w=%f, x=%f), using cached %f",
+                    frame.width(), frame.minX(), *cached);
             return cached;
         }
         if (allowEstimatedFallback) {
             if (auto left = getMainStatusItemLeftEdgeX(); finite(left)) {
                 const double estimate = (*left - kEstimateOffset) + kDefaultSeparatorWidth;
                 if (log)
-                    kLog.error(
+                    kMenuBarGeometryResolverLog.error(
                         "getSeparatorRightEdgeX: stale frame with empty cache, using "
                         "estimated %f",
                         estimate);
@@ -235,7 +239,8 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorRightEdgeX(bool allow
             }
         }
         if (log)
-            kLog.error("getSeparatorRightEdgeX: stale frame and no fallback available");
+            kMenuBarGeometryResolverLog.error(
+                "getSeparatorRightEdgeX: stale frame and no fallback available");
         return std::nullopt;
     }
     cache->hasLoggedStaleSeparatorRightEdgeFallback = false;
@@ -252,7 +257,7 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorRightEdgeX(bool allow
     if (!std::isfinite(right))
         right = origin + frame.width();
     cache->setSeparatorRightEdgeX(right);
-    kLog.debug("getSeparatorRightEdgeX: returning %f", right);
+    kMenuBarGeometryResolverLog.debug("getSeparatorRightEdgeX: returning %f", right);
     return right;
 }
 
@@ -260,7 +265,8 @@ std::optional<double> MenuBarGeometryResolver::getMainStatusItemLeftEdgeX() {
     Observed observed = observe(manager.mainStatusItem());
     if (observed.hasWindow) {
         const Rect frame = observed.frame;
-        kLog.debug("getMainStatusItemLeftEdgeX: window.frame = %s", frameText(frame));
+        kMenuBarGeometryResolverLog.debug("getMainStatusItemLeftEdgeX: window.frame = %s",
+                                          frameText(frame));
         if (observed.plausible) {
             cache->hasLoggedStaleMainStatusItemFallback = false;
             cache->setMainStatusItemX(frame.minX());
@@ -270,35 +276,39 @@ std::optional<double> MenuBarGeometryResolver::getMainStatusItemLeftEdgeX() {
         cache->hasLoggedStaleMainStatusItemFallback = true;
         if (auto cached = cache->mainStatusItemX()) {
             if (log)
-                kLog.error("getMainStatusItemLeftEdgeX: stale frame (w=%f, x=%f), using cached %f",
-                           frame.width(), frame.minX(), *cached);
+                kMenuBarGeometryResolverLog.error(
+                    "getMainStatusItemLeftEdgeX: stale frame (w=%f, x=%f), using cached %f",
+                    frame.width(), frame.minX(), *cached);
             return cached;
         }
         if (auto fallback = mainStatusItemFallbackFromSeparator()) {
             if (log)
-                kLog.error(
+                kMenuBarGeometryResolverLog.error(
                     "getMainStatusItemLeftEdgeX: stale frame (w=%f, x=%f), using separator "
                     "fallback %f",
                     frame.width(), frame.minX(), *fallback);
             return fallback;
         }
         if (log)
-            kLog.error("getMainStatusItemLeftEdgeX: stale frame and no fallback available");
+            kMenuBarGeometryResolverLog.error(
+                "getMainStatusItemLeftEdgeX: stale frame and no fallback available");
         return std::nullopt;
     }
     if (auto cached = cache->mainStatusItemX()) {
-        kLog.error("getMainStatusItemLeftEdgeX: mainStatusItem or window is nil, using cached %f",
-                   *cached);
+        kMenuBarGeometryResolverLog.error(
+            "getMainStatusItemLeftEdgeX: mainStatusItem or window is nil, using cached %f",
+            *cached);
         return cached;
     }
     if (auto fallback = mainStatusItemFallbackFromSeparator()) {
-        kLog.error(
+        kMenuBarGeometryResolverLog.error(
             "getMainStatusItemLeftEdgeX: mainStatusItem or window is nil, using separator "
             "fallback %f",
             *fallback);
         return fallback;
     }
-    kLog.error("getMainStatusItemLeftEdgeX: mainStatusItem or window is nil");
+    kMenuBarGeometryResolverLog.error(
+        "getMainStatusItemLeftEdgeX: mainStatusItem or window is nil");
     return std::nullopt;
 }
 
@@ -363,13 +373,15 @@ platform::Async<void> MenuBarGeometryResolver::warmSeparatorCache(int maxAttempt
         }
         if (warmed) {
             if (attempt >= 2)
-                kLog.info("Warmed separator cache after %ld attempts", static_cast<long>(attempt));
+                kMenuBarGeometryResolverLog.info("Warmed separator cache after %ld attempts",
+                                                 static_cast<long>(attempt));
             co_return;
         }
         bool paused = co_await platform::sleep(platform::seconds(kWarmupPause));
         (void)paused;
     }
-    kLog.debug("Unable to warm separator cache before hide (will use runtime fallbacks)");
+    kMenuBarGeometryResolverLog.debug(
+        "Unable to warm separator cache before hide (will use runtime fallbacks)");
 }
 
 }  // namespace tovelin

@@ -12,16 +12,17 @@ using platform::Rect;
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarGeometryResolver"};
+const platform::Logger kMenuBarGeometryResolverAlwaysHiddenLog{"com.tovelin.app",
+                                                               "MenuBarGeometryResolver"};
 
-bool finite(std::optional<double> value) {
+bool finiteValue(std::optional<double> value) {
     return value && std::isfinite(*value);
 }
 
 /// A right edge R of an always-hidden separator at origin O: kept only within (O, O + 250],
 /// else O + 20; untouched without a finite origin.
 std::optional<double> widthRule(std::optional<double> right, std::optional<double> origin) {
-    if (!finite(origin))
+    if (!finiteValue(origin))
         return right;
     if (right && *right > *origin && *right <= *origin + MenuBarGeometryResolver::kWidthWindow)
         return right;
@@ -29,7 +30,7 @@ std::optional<double> widthRule(std::optional<double> right, std::optional<doubl
 }
 
 bool accepted(std::optional<double> right, std::optional<double> main) {
-    return finite(main) && finite(right) &&
+    return finiteValue(main) && finiteValue(right) &&
            *right < *main - MenuBarGeometryResolver::kAlwaysHiddenSeparation;
 }
 
@@ -42,7 +43,7 @@ bool MenuBarGeometryResolver::refillFromHidingAlwaysHiddenSeparator() {
     double width = kDefaultSeparatorWidth;
     auto origin = cache->alwaysHiddenSeparatorX();
     auto cachedRight = cache->alwaysHiddenSeparatorRightEdgeX();
-    if (finite(origin) && finite(cachedRight) && *cachedRight > *origin &&
+    if (finiteValue(origin) && finiteValue(cachedRight) && *cachedRight > *origin &&
         *cachedRight - *origin <= kWidthWindow)
         width = *cachedRight - *origin;
     cache->setAlwaysHiddenSeparatorX(*end - width);
@@ -168,11 +169,13 @@ std::optional<double> MenuBarGeometryResolver::inboundAlwaysHiddenBoundaryX(bool
     // 2. Seed the boundary from the stored preferred position.
     auto item = manager.alwaysHiddenSeparatorItem();
     if (!item) {
-        kLog.error("Cannot seed inbound AH separator boundary: AH separator item is missing");
+        kMenuBarGeometryResolverAlwaysHiddenLog.error(
+            "Cannot seed inbound AH separator boundary: AH separator item is missing");
         return std::nullopt;
     }
     if (!screen) {
-        kLog.error("Cannot seed inbound AH separator boundary: reference screen is missing");
+        kMenuBarGeometryResolverAlwaysHiddenLog.error(
+            "Cannot seed inbound AH separator boundary: reference screen is missing");
         return std::nullopt;
     }
     const auto [applicationValue, hostValue] = StatusBarController::preferredPositionValues(
@@ -183,7 +186,7 @@ std::optional<double> MenuBarGeometryResolver::inboundAlwaysHiddenBoundaryX(bool
     if (!preferred)
         preferred = StatusBarController::alwaysHiddenSeparatorSeedPosition(screen);
     if (!std::isfinite(*preferred) || !(*preferred < kPositionLimit)) {
-        kLog.error(
+        kMenuBarGeometryResolverAlwaysHiddenLog.error(
             "Cannot seed inbound AH separator boundary: preferred position %{public}f is "
             "not a finite screen-relative position",
             *preferred);
@@ -199,20 +202,20 @@ std::optional<double> MenuBarGeometryResolver::inboundAlwaysHiddenBoundaryX(bool
     if (!main) {
         if (!allowFallback || !std::isfinite(seeded))
             return std::nullopt;
-        kLog.error(
+        kMenuBarGeometryResolverAlwaysHiddenLog.error(
             "Using seeded AH separator boundary without a live/cached main separator "
             "boundary for inbound move");
     } else if (!accepted(seeded, main)) {
         if (!allowFallback || !std::isfinite(seeded))
             return std::nullopt;
-        kLog.error(
+        kMenuBarGeometryResolverAlwaysHiddenLog.error(
             "Using seeded AH separator boundary after rejecting stale main separator "
             "boundary %{public}f for inbound move",
             *main);
     }
     cache->setAlwaysHiddenSeparatorX(seeded - kDefaultSeparatorWidth);
     cache->setAlwaysHiddenSeparatorRightEdgeX(seeded);
-    kLog.error(
+    kMenuBarGeometryResolverAlwaysHiddenLog.error(
         "Using seeded AH separator boundary %{public}f for inbound move while live AH frame "
         "is unavailable; item length %{public}f",
         seeded, item->length());
@@ -233,14 +236,16 @@ platform::Async<void> MenuBarGeometryResolver::warmAlwaysHiddenSeparatorCache(in
         }
         if (warmed) {
             if (attempt >= 2)
-                kLog.info("Warmed always-hidden separator cache after %ld attempts",
-                          static_cast<long>(attempt));
+                kMenuBarGeometryResolverAlwaysHiddenLog.info(
+                    "Warmed always-hidden separator cache after %ld attempts",
+                    static_cast<long>(attempt));
             co_return;
         }
         bool paused = co_await platform::sleep(platform::seconds(kWarmupPause));
         (void)paused;
     }
-    kLog.debug("Unable to warm always-hidden separator cache before move");
+    kMenuBarGeometryResolverAlwaysHiddenLog.debug(
+        "Unable to warm always-hidden separator cache before move");
 }
 
 }  // namespace tovelin

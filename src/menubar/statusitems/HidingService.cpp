@@ -14,7 +14,7 @@ namespace {
 using platform::appkit::Font;
 using Reason = AccessibilityService::CacheWarmupReason;
 
-const platform::Logger kLog{"com.tovelin.app", "HidingService"};
+const platform::Logger kHidingServiceLog{"com.tovelin.app", "HidingService"};
 
 /// "┊", the always-hidden separator's dotted glyph.
 constexpr const char* kDottedGlyph = "\u250A";
@@ -71,7 +71,7 @@ platform::Async<void> rehideAfter(std::weak_ptr<HidingService> weak, double dela
     if (service->shouldRehide && !service->shouldRehide()) {
         // Once per deferral: its retries carry on the generation they replace.
         if (service->loggedRehideDeferral != stamp)
-            kLog.debug("Rehide deferred — fire-time guard active");
+            kHidingServiceLog.debug("Rehide deferred — fire-time guard active");
         if (service->state.get() == HidingState::expanded && service->rehideGeneration == stamp) {
             service->scheduleRehide(HidingService::kGuardRetryDelay);
             service->loggedRehideDeferral = service->rehideGeneration;
@@ -113,7 +113,7 @@ void HidingService::configure(DelimiterItem delimiterItem) {
     delimiter_ = std::move(delimiterItem);
     delimiter_.setLength(kSeparatorShownLength);
     state = HidingState::expanded;
-    kLog.info("HidingService configured with delimiter");
+    kHidingServiceLog.info("HidingService configured with delimiter");
 }
 
 void HidingService::reconfigure(DelimiterItem delimiterItem, HidingState newState,
@@ -123,18 +123,19 @@ void HidingService::reconfigure(DelimiterItem delimiterItem, HidingState newStat
     showingAll_ = showingAll_ && newState == HidingState::expanded;
     applyLengthsAndLooks();
     if (deferRestore)
-        kLog.info("HidingService reconfigured with delimiter while deferring %s restore",
-                  rawValue(newState));
+        kHidingServiceLog.info(
+            "HidingService reconfigured with delimiter while deferring %s restore",
+            rawValue(newState));
     else
-        kLog.info("HidingService reconfigured with delimiter while preserving %s",
-                  rawValue(newState));
+        kHidingServiceLog.info("HidingService reconfigured with delimiter while preserving %s",
+                               rawValue(newState));
 }
 
 void HidingService::setAlwaysHiddenDelimiterItem(std::optional<DelimiterItem> item) {
     alwaysHiddenPlatform_.reset();
     alwaysHiddenOther_.reset();
     if (!item || !*item) {
-        kLog.info("Always-hidden delimiter cleared");
+        kHidingServiceLog.info("Always-hidden delimiter cleared");
         return;
     }
     alwaysHiddenPlatform_ = item->platform_;
@@ -172,7 +173,8 @@ void HidingService::applyStateToDelimiters() {
     if (!delimiter_)
         return;
     applyLengthsAndLooks();
-    kLog.info("HidingService applied current %s state to live delimiters", rawValue(state.get()));
+    kHidingServiceLog.info("HidingService applied current %s state to live delimiters",
+                           rawValue(state.get()));
 }
 
 // ---- showing and hiding
@@ -182,10 +184,11 @@ platform::Async<void> HidingService::toggle() {
     if (isAnimating.get() || isTransitioning.get())
         co_return;
     if (!delimiter_) {
-        kLog.error("toggle() called but delimiterItem is nil - was configure() called?");
+        kHidingServiceLog.error(
+            "toggle() called but delimiterItem is nil - was configure() called?");
         co_return;
     }
-    kLog.info("toggle() called, current state: %s", rawValue(state.get()));
+    kHidingServiceLog.info("toggle() called, current state: %s", rawValue(state.get()));
     if (state.get() == HidingState::expanded)
         hideNow();
     else
@@ -216,7 +219,7 @@ void HidingService::showNow() {
     if (isAnimating.get() || isTransitioning.get() || state.get() == HidingState::expanded)
         return;
     if (!delimiter_) {
-        kLog.error("show() called but delimiterItem is nil");
+        kHidingServiceLog.error("show() called but delimiterItem is nil");
         return;
     }
     isAnimating = true;
@@ -235,15 +238,15 @@ void HidingService::hideNow() {
     if (isAnimating.get() || isTransitioning.get())
         return;
     if (!delimiter_) {
-        kLog.error("hide() called but delimiterItem is nil");
+        kHidingServiceLog.error("hide() called but delimiterItem is nil");
         return;
     }
     const bool wasExpanded = state.get() == HidingState::expanded;
     isAnimating = true;
     if (wasExpanded)
-        kLog.info("Hiding items (length → %f)", kHiddenLength);
+        kHidingServiceLog.info("Hiding items (length → %f)", kHiddenLength);
     else
-        kLog.info("Reapplying hidden menu bar layout (length → %f)", kHiddenLength);
+        kHidingServiceLog.info("Reapplying hidden menu bar layout (length → %f)", kHiddenLength);
     delimiter_.setLength(kHiddenLength);
     if (auto alwaysHidden = alwaysHiddenDelimiterItem()) {
         alwaysHidden->setLength(kAlwaysHiddenDottedLength);
@@ -259,11 +262,11 @@ void HidingService::hideNow() {
 
 void HidingService::showAllNow() {
     if (isTransitioning.get()) {
-        kLog.error("showAll() skipped — already transitioning");
+        kHidingServiceLog.error("showAll() skipped — already transitioning");
         return;
     }
     if (!delimiter_) {
-        kLog.error("showAll() called but delimiterItem is nil");
+        kHidingServiceLog.error("showAll() called but delimiterItem is nil");
         return;
     }
     isTransitioning = true;
@@ -282,11 +285,11 @@ void HidingService::showAllNow() {
 
 void HidingService::restoreFromShowAllNow() {
     if (isTransitioning.get()) {
-        kLog.error("restoreFromShowAll() skipped — already transitioning");
+        kHidingServiceLog.error("restoreFromShowAll() skipped — already transitioning");
         return;
     }
     if (!delimiter_) {
-        kLog.error("restoreFromShowAll() called but delimiterItem is nil");
+        kHidingServiceLog.error("restoreFromShowAll() called but delimiterItem is nil");
         return;
     }
     isTransitioning = true;
@@ -308,7 +311,8 @@ void HidingService::restoreFromShowAllNow() {
 
 void HidingService::scheduleRehide(double after) {
     if (!std::isfinite(after)) {
-        kLog.error("Refusing auto-rehide with a delay that is not a finite number (%f)", after);
+        kHidingServiceLog.error(
+            "Refusing auto-rehide with a delay that is not a finite number (%f)", after);
         return;
     }
     const double delay = std::clamp(after, 0.0, kMaximumRehideDelay);

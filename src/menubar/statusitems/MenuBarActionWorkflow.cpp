@@ -27,7 +27,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarActionWorkflow"};
+const platform::Logger kMenuBarActionWorkflowLog{"com.tovelin.app", "MenuBarActionWorkflow"};
 
 using platform::appkit::Event;
 using platform::appkit::Menu;
@@ -73,7 +73,8 @@ platform::Async<void> secondMenuBarFallback(std::weak_ptr<MenuBarManager> weak, 
     if (!settings.leftClickOpensBrowseIcons &&
         secondMenuBarFallbackOpens(settings, noted, manager->hidingService->state.get(),
                                    browse->isWindowVisible())) {
-        kLog.info("Left-click fallback: reveal stayed hidden; opening Second Menu Bar");
+        kMenuBarActionWorkflowLog.info(
+            "Left-click fallback: reveal stayed hidden; opening Second Menu Bar");
         browse->toggle(SearchWindowController::Mode::secondMenuBar);
     }
 }
@@ -117,18 +118,19 @@ StatusBarController::StatusMenuActions MenuBarActionWorkflow::statusMenuActions(
 void MenuBarActionWorkflow::statusItemClicked(StatusBarButton* sender) {
     manager.clearStatusItemMenus();
     if (manager.hidingService->isAnimating.get()) {
-        kLog.info("Ignoring click while animating");
+        kMenuBarActionWorkflowLog.info("Ignoring click while animating");
         return;
     }
     std::optional<Event> event = platform::appkit::Application::shared()->currentEvent();
     if (!event) {
-        kLog.error("statusItemClicked: No current event available; defaulting to left click");
+        kMenuBarActionWorkflowLog.error(
+            "statusItemClicked: No current event available; defaulting to left click");
         startToggle(MenuBarRevealTrigger::click);
         return;
     }
     StatusBarController::ClickType type = StatusBarController::clickType(*event);
-    kLog.info("statusItemClicked: event type=%lu, clickType=%s",
-              static_cast<unsigned long>(event->type), clickTypeName(type));
+    kMenuBarActionWorkflowLog.info("statusItemClicked: event type=%lu, clickType=%s",
+                                   static_cast<unsigned long>(event->type), clickTypeName(type));
     if (manager.hoverService)
         manager.hoverService->markMouseInMenuBar();
     switch (type) {
@@ -139,7 +141,7 @@ void MenuBarActionWorkflow::statusItemClicked(StatusBarButton* sender) {
             showStatusMenu(sender, event);
             return;
         case StatusBarController::ClickType::optionClick:
-            kLog.info("Option-click: opening Browse Icons");
+            kMenuBarActionWorkflowLog.info("Option-click: opening Browse Icons");
             toggleBrowseWindow();
             return;
     }
@@ -148,11 +150,12 @@ void MenuBarActionWorkflow::statusItemClicked(StatusBarButton* sender) {
 void MenuBarActionWorkflow::handleLeftClick() {
     const TovelinSettings& settings = manager.settings.peek();
     if (settings.leftClickOpensBrowseIcons) {
-        kLog.info("Left-click: opening Browse Icons (leftClickOpensBrowseIcons)");
+        kMenuBarActionWorkflowLog.info(
+            "Left-click: opening Browse Icons (leftClickOpensBrowseIcons)");
         toggleBrowseWindow();
         return;
     }
-    kLog.info("Left-click: calling toggleHiddenItems()");
+    kMenuBarActionWorkflowLog.info("Left-click: calling toggleHiddenItems()");
     HidingState noted = manager.hidingService->state.get();
     bool armed = armsSecondMenuBarFallback(settings, noted);
     startToggle(MenuBarRevealTrigger::click);
@@ -189,7 +192,7 @@ void MenuBarActionWorkflow::showStatusMenu(StatusBarButton* anchor,
     if (!anchor)
         return;
     auto window = anchor->window();
-    kLog.info(
+    kMenuBarActionWorkflowLog.info(
         "Showing status menu (anchor: %{public}s, buttonFrame: %{public}s, windowFrame: "
         "%{public}s)",
         anchor->identifier().value_or("unknown"), rectText(anchor->bounds()),
@@ -245,11 +248,13 @@ void MenuBarActionWorkflow::menuWillOpen(Menu& menu) {
     std::optional<Event> event = platform::appkit::Application::shared()->currentEvent();
     auto main = manager.mainStatusItem();
     auto separator = manager.separatorItem();
-    kLog.debug("Menu will open (event=%s mainHasMenu=%{bool}d sepHasMenu=%{bool}d)",
-               event ? std::to_string(static_cast<unsigned long>(event->type)) : "nil",
-               main && main->menu() != nullptr, separator && separator->menu() != nullptr);
+    kMenuBarActionWorkflowLog.debug(
+        "Menu will open (event=%s mainHasMenu=%{bool}d sepHasMenu=%{bool}d)",
+        event ? std::to_string(static_cast<unsigned long>(event->type)) : "nil",
+        main && main->menu() != nullptr, separator && separator->menu() != nullptr);
     if (!isStatusMenuOpeningFromRightClick(event, manager.pendingExplicitStatusMenuRightClick)) {
-        kLog.error("Menu opened from non-right click; cancelling and toggling instead");
+        kMenuBarActionWorkflowLog.error(
+            "Menu opened from non-right click; cancelling and toggling instead");
         menu.cancelTracking();
         manager.isMenuOpen.set(false);
         startToggle(MenuBarRevealTrigger::automation);
@@ -257,21 +262,22 @@ void MenuBarActionWorkflow::menuWillOpen(Menu& menu) {
     }
     manager.isMenuOpen.set(true);
     manager.hidingService->cancelRehide();
-    kLog.debug("Menu will open - checking targets...");
+    kMenuBarActionWorkflowLog.debug("Menu will open - checking targets...");
     for (const auto& item : menu.items()) {
         if (!item->isSeparatorItem())
-            kLog.debug("  '%s': target=%s", item->title(), item->target() ? "set" : "nil");
+            kMenuBarActionWorkflowLog.debug("  '%s': target=%s", item->title(),
+                                            item->target() ? "set" : "nil");
     }
 }
 
 void MenuBarActionWorkflow::menuDidClose(Menu&) {
-    kLog.debug("Menu did close");
+    kMenuBarActionWorkflowLog.debug("Menu did close");
     manager.isMenuOpen.set(false);
     manager.pendingExplicitStatusMenuRightClick = false;
     const TovelinSettings& settings = manager.settings.peek();
     if (manager.hidingState.get() == HidingState::expanded && settings.autoRehide &&
         !manager.isRevealPinned.get() && !manager.shouldSkipHideForExternalMonitor()) {
-        kLog.debug("Restarting auto-rehide timer after menu close");
+        kMenuBarActionWorkflowLog.debug("Restarting auto-rehide timer after menu close");
         manager.hidingService->scheduleRehide(settings.rehideDelay);
     }
 }
@@ -279,42 +285,42 @@ void MenuBarActionWorkflow::menuDidClose(Menu&) {
 // ---- Menu actions ------------------------------------------------------------------------------
 
 void MenuBarActionWorkflow::menuToggleHiddenItems() {
-    kLog.info("Menu: Toggle Hidden Items");
+    kMenuBarActionWorkflowLog.info("Menu: Toggle Hidden Items");
     startToggle(MenuBarRevealTrigger::automation);
 }
 
 void MenuBarActionWorkflow::menuArrangeNow() {
-    kLog.info("Menu: Arrange Now");
+    kMenuBarActionWorkflowLog.info("Menu: Arrange Now");
     manager.profileWorkflow().arrangeNow("status-menu");
 }
 
 void MenuBarActionWorkflow::openFindIcon() {
-    kLog.info("Menu: Browse Icons");
+    kMenuBarActionWorkflowLog.info("Menu: Browse Icons");
     toggleBrowseWindow();
 }
 
 void MenuBarActionWorkflow::openHealth() {
-    kLog.info("Menu: Opening Health");
+    kMenuBarActionWorkflowLog.info("Menu: Opening Health");
     openSettingsWindow(SettingsView::SettingsTab::health);
 }
 
 void MenuBarActionWorkflow::openSettings() {
-    kLog.info("Menu: Opening Settings");
+    kMenuBarActionWorkflowLog.info("Menu: Opening Settings");
     openSettingsWindow(std::nullopt);
 }
 
 void MenuBarActionWorkflow::openAbout() {
-    kLog.info("Menu: Opening About / Report");
+    kMenuBarActionWorkflowLog.info("Menu: Opening About / Report");
     openSettingsWindow(SettingsView::SettingsTab::about);
 }
 
 void MenuBarActionWorkflow::openDonate() {
-    kLog.info("Menu: Opening donation page");
+    kMenuBarActionWorkflowLog.info("Menu: Opening donation page");
     (void)platform::system::Workspace::shared().open(kDonationPageURL);
 }
 
 void MenuBarActionWorkflow::quitApp() {
-    kLog.info("Menu: Quit");
+    kMenuBarActionWorkflowLog.info("Menu: Quit");
     platform::NotificationCenter::defaultCenter().post(kExplicitTerminationNotification);
     platform::appkit::Application::shared()->terminate();
 }
@@ -337,7 +343,8 @@ void MenuBarActionWorkflow::saveCurrentProfileFromMenuAction() {
     auto saved =
         manager.profileWorkflow().saveCurrentAsProfile(TovelinProfile::nextDefaultName(names));
     if (!saved)
-        kLog.error("Menu: failed to save profile %{public}s", saved.error().message);
+        kMenuBarActionWorkflowLog.error("Menu: failed to save profile %{public}s",
+                                        saved.error().message);
 }
 
 // ---- Updates -----------------------------------------------------------------------------------
@@ -365,7 +372,7 @@ void MenuBarActionWorkflow::applyAutomaticUpdateCheckSetting() {
 
 void MenuBarActionWorkflow::userDidClickCheckForUpdates(const void* sender) {
     (void)sender;
-    kLog.info("User requested update check");
+    kMenuBarActionWorkflowLog.info("User requested update check");
     manager.settings.modify(
         [](TovelinSettings& s) { s.lastUpdateCheck = platform::mainLoop().wallNow(); });
     manager.saveSettings();

@@ -14,13 +14,13 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarManager"};
+const platform::Logger kMenuBarManagerVisibilityReplayLog{"com.tovelin.app", "MenuBarManager"};
 
 bool allowListActive(const TovelinSettings& settings) {
     return hasHideAllOtherAllowList(settings);
 }
 
-platform::Date now() {
+platform::Date replayNow() {
     return platform::mainLoop().wallNow();
 }
 
@@ -34,18 +34,19 @@ bool MenuBarManager::isHideAllOtherAllowListActive() {
 void MenuBarManager::rearmAutoRehideAfterRecoveryReplay(const std::string& reason) {
     switch (recoveryReplayRehide(
         reason, allowListActive(settings.peek()),
-        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now()),
+        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(replayNow()),
         settings.peek().autoRehide, hidingService->state.get(), isRevealPinned.get(),
         shouldSkipHideForExternalMonitor())) {
         case RecoveryRehide::awaitAllowListReplay:
-            kLog.info(
+            kMenuBarManagerVisibilityReplayLog.info(
                 "Deferring post-wake auto-rehide until Hide All Other visible allow-list replay "
                 "completes (%{public}s)",
                 reason);
             scheduleVisibilityIntentReplay("healthy-validation-wake-resume");
             return;
         case RecoveryRehide::rearm:
-            kLog.info("Auto-rehide rearmed after recovery replay (%{public}s)", reason);
+            kMenuBarManagerVisibilityReplayLog.info(
+                "Auto-rehide rearmed after recovery replay (%{public}s)", reason);
             hidingService->scheduleRehide(0.5);
             return;
         case RecoveryRehide::nothing:
@@ -64,13 +65,14 @@ void MenuBarManager::restoreHiddenStateAfterRecoveryWarmup(
     bool skip = shouldSkipHideForExternalMonitor();
     if (state != HidingState::hidden || skip) {
         pendingRecoveryHideRestore = false;
-        kLog.info("Skipping post-recovery hidden state restore because hide is no longer allowed");
+        kMenuBarManagerVisibilityReplayLog.info(
+            "Skipping post-recovery hidden state restore because hide is no longer allowed");
         return;
     }
     bool active = allowListActive(settings.peek());
-    if (active && statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now())) {
+    if (active && statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(replayNow())) {
         pendingRecoveryHideRestore = true;
-        kLog.info(
+        kMenuBarManagerVisibilityReplayLog.info(
             "Deferring post-recovery hidden state warmup until wake visible allow-list "
             "replay completes");
         return;
@@ -78,11 +80,12 @@ void MenuBarManager::restoreHiddenStateAfterRecoveryWarmup(
     if (canReapplyHiddenState(state, skip, snapshot, active)) {
         pendingRecoveryHideRestore = false;
         reapplyHiddenState();
-        kLog.info("Restored hidden state after post-recovery geometry warmup");
+        kMenuBarManagerVisibilityReplayLog.info(
+            "Restored hidden state after post-recovery geometry warmup");
         return;
     }
     pendingRecoveryHideRestore = true;
-    kLog.error(
+    kMenuBarManagerVisibilityReplayLog.error(
         "Deferring hidden state restore until status-item anchors are live "
         "(structure=%{public}s, main=%{public}s, separator=%{public}s)",
         rawValue(snapshot.structure), rawValue(snapshot.mainAnchorSource),
@@ -98,9 +101,9 @@ void MenuBarManager::reapplyHiddenStateAfterHealthyValidation(const std::string&
     }
     bool active = allowListActive(settings.peek());
     if (active && isWakeReplayReason(reason) &&
-        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now())) {
+        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(replayNow())) {
         pendingRecoveryHideRestore = true;
-        kLog.info(
+        kMenuBarManagerVisibilityReplayLog.info(
             "Deferring hidden state after wake until Hide All Other visible allow-list "
             "replay completes (%{public}s)",
             reason);
@@ -110,11 +113,12 @@ void MenuBarManager::reapplyHiddenStateAfterHealthyValidation(const std::string&
     if (canReapplyHiddenState(state, skip, snapshot, active)) {
         pendingRecoveryHideRestore = false;
         reapplyHiddenState();
-        kLog.info("Reapplied hidden state after healthy validation (%{public}s)", reason);
+        kMenuBarManagerVisibilityReplayLog.info(
+            "Reapplied hidden state after healthy validation (%{public}s)", reason);
         return;
     }
     pendingRecoveryHideRestore = true;
-    kLog.error(
+    kMenuBarManagerVisibilityReplayLog.error(
         "Deferring hidden state after healthy validation until status-item anchors are "
         "live (%{public}s, structure=%{public}s, main=%{public}s, separator=%{public}s)",
         reason, rawValue(snapshot.structure), rawValue(snapshot.mainAnchorSource),
@@ -126,13 +130,13 @@ MenuBarManager::shouldDowngradeVisibilityReplayToAudit(const std::string& reason
     StatusItemHealthSnapshot snapshot = statusItemRecoveryWorkflow().statusItemHealthSnapshot();
     VisibilityReplayMode mode = visibilityReplayMode(
         reason, snapshot.geometryConfidence, tovelin::hasLiveStatusItemAnchors(snapshot),
-        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(now()),
+        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(replayNow()),
         allowListActive(settings.peek()));
     if (mode.armsMoveBudget)
-        AccessibilityService::shared()->automaticMoveGate.arm(6, now(), 30);
+        AccessibilityService::shared()->automaticMoveGate.arm(6, replayNow(), 30);
     if (mode.defersWakeRestore) {
         statusItemRecoveryWorkflow().pendingDeferredWakeRestoreReason = reason;
-        kLog.error(
+        kMenuBarManagerVisibilityReplayLog.error(
             "Visibility replay downgraded to audit-only (%{public}s): geometry confidence is "
             "%{public}s",
             reason, rawValue(snapshot.geometryConfidence));
@@ -147,12 +151,12 @@ void MenuBarManager::restoreHiddenStateAfterFailedIntentReplay(const std::string
     }
     pendingRecoveryHideRestore = false;
     if (hidingService->state.get() != HidingState::hidden || shouldSkipHideForExternalMonitor()) {
-        kLog.info(
+        kMenuBarManagerVisibilityReplayLog.info(
             "Skipping hidden-state replay failure fallback because hide is no longer allowed");
     } else {
         reapplyHiddenState();
-        kLog.error("Restored hidden state after visibility intent replay failed (%{public}s)",
-                   reason);
+        kMenuBarManagerVisibilityReplayLog.error(
+            "Restored hidden state after visibility intent replay failed (%{public}s)", reason);
     }
     clearExpiredWakeVisibleAllowListReplay();
 }
@@ -163,12 +167,12 @@ void MenuBarManager::markHideAllOtherAllowListReplayPending(const std::string& r
         return;
     if (onlyWhileHidden && hidingService->state.get() != HidingState::hidden)
         return;
-    statusItemRecoveryWorkflow().markWakeVisibleAllowListReplayPending(reason, now(), true);
+    statusItemRecoveryWorkflow().markWakeVisibleAllowListReplayPending(reason, replayNow(), true);
 }
 
 void MenuBarManager::clearExpiredWakeVisibleAllowListReplay() {
     auto& until = statusItemRecoveryWorkflow().pendingWakeVisibleAllowListReplayUntil;
-    if (until && now() > *until)
+    if (until && replayNow() > *until)
         until.reset();
 }
 

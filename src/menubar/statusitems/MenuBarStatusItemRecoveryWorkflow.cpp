@@ -22,13 +22,14 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarStatusItemRecoveryWorkflow"};
+const platform::Logger kMenuBarStatusItemRecoveryWorkflowLog{"com.tovelin.app",
+                                                             "MenuBarStatusItemRecoveryWorkflow"};
 
 using Context = MenuBarOperationCoordinator::PositionValidationContext;
 using Kind = StatusItemRecoveryAction::Kind;
 using ItemPointer = std::shared_ptr<platform::appkit::StatusItem>;
 
-platform::Date now() {
+platform::Date recoveryNow() {
     return platform::mainLoop().wallNow();
 }
 
@@ -190,8 +191,9 @@ StatusItemHealthSnapshot MenuBarStatusItemRecoveryWorkflow::statusItemHealthSnap
         manager.statusItemBootstrapPhase, s.structure, s.separatorAnchorSource, s.mainAnchorSource);
     manager.statusItemBootstrapPhase = bootstrap.phase;
     if (bootstrap.resolvedNow)
-        kLog.info("Status-item bootstrap resolved (main=%{public}s, separator=%{public}s)", "live",
-                  "live");
+        kMenuBarStatusItemRecoveryWorkflowLog.info(
+            "Status-item bootstrap resolved (main=%{public}s, separator=%{public}s)", "live",
+            "live");
     s.bootstrapPhase = bootstrap.phase;
 
     auto browse = SearchWindowController::shared();
@@ -219,7 +221,8 @@ bool MenuBarStatusItemRecoveryWorkflow::checkAlwaysHiddenSeparatorOrder(
 
 void MenuBarStatusItemRecoveryWorkflow::markBootstrapAwaitingAnchor(const std::string& reason) {
     if (manager.statusItemBootstrapPhase != MenuBarBootstrapPhase::awaitingAnchor)
-        kLog.info("Status-item bootstrap awaiting live anchor (%{public}s)", reason);
+        kMenuBarStatusItemRecoveryWorkflowLog.info(
+            "Status-item bootstrap awaiting live anchor (%{public}s)", reason);
     manager.statusItemBootstrapPhase = MenuBarBootstrapPhase::awaitingAnchor;
 }
 
@@ -227,8 +230,9 @@ void MenuBarStatusItemRecoveryWorkflow::markBootstrapAwaitingAnchor(const std::s
 
 void MenuBarStatusItemRecoveryWorkflow::schedulePositionValidation(Context context, int attempt) {
     std::int64_t generation = ++manager.positionValidationGeneration;
-    kLog.debug("Scheduled status-item position validation (%{public}s, attempt %{public}ld)",
-               rawValue(context), attempt);
+    kMenuBarStatusItemRecoveryWorkflowLog.debug(
+        "Scheduled status-item position validation (%{public}s, attempt %{public}ld)",
+        rawValue(context), attempt);
     platform::spawn(runPositionValidation, manager.weak_from_this(), context, attempt, generation);
 }
 
@@ -243,16 +247,19 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
         co_return;
     MenuBarStatusItemRecoveryWorkflow& self = manager->statusItemRecoveryWorkflow();
     if (generation != manager->positionValidationGeneration) {
-        kLog.debug("Skipping stale status item validation task for %{public}s", contextText);
+        kMenuBarStatusItemRecoveryWorkflowLog.debug(
+            "Skipping stale status item validation task for %{public}s", contextText);
         co_return;
     }
     if (self.recoveryDormantUntil) {
-        if (context == Context::manualLayoutRestore || now() >= *self.recoveryDormantUntil) {
+        if (context == Context::manualLayoutRestore ||
+            recoveryNow() >= *self.recoveryDormantUntil) {
             self.recoveryDormantUntil.reset();
             self.visibilityFlapDetector.reset();
         } else {
-            kLog.error("Status item validation dormant (visibility flap) — skipping %{public}s",
-                       contextText);
+            kMenuBarStatusItemRecoveryWorkflowLog.error(
+                "Status item validation dormant (visibility flap) — skipping %{public}s",
+                contextText);
             co_return;
         }
     }
@@ -268,7 +275,8 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
                 co_return;
         }
         if (generation != manager->positionValidationGeneration) {
-            kLog.debug("Aborting stale status item validation retry for %{public}s", contextText);
+            kMenuBarStatusItemRecoveryWorkflowLog.debug(
+                "Aborting stale status item validation retry for %{public}s", contextText);
             co_return;
         }
         MenuBarStatusItemRecoveryWorkflow& recovery = manager->statusItemRecoveryWorkflow();
@@ -278,11 +286,12 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
                                                     : classifyStatusItemGeometry(last);
         lastMisordered = recovery.checkAlwaysHiddenSeparatorOrder(last);
         recovery.visibilityFlapDetector.record(geometryClass == StatusItemGeometryClass::none,
-                                               now());
-        if (recovery.visibilityFlapDetector.isFlapping(now(), kFlapTransitions, kFlapWindow)) {
-            recovery.recoveryDormantUntil = now() + platform::seconds(kFlapDormancy);
+                                               recoveryNow());
+        if (recovery.visibilityFlapDetector.isFlapping(recoveryNow(), kFlapTransitions,
+                                                       kFlapWindow)) {
+            recovery.recoveryDormantUntil = recoveryNow() + platform::seconds(kFlapDormancy);
             manager->pendingRecoveryHideRestore = false;
-            kLog.error(
+            kMenuBarStatusItemRecoveryWorkflowLog.error(
                 "macOS appears to be flapping status-item visibility — standing down recovery for "
                 "%{public}lds. If Tovelin's icons are missing, check System Settings > Menu Bar > "
                 "Allow in Menu Bar for Tovelin.",
@@ -293,7 +302,8 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
         // are not settled, and a repair now would re-seed the boundary under the move's feet and
         // carry other icons between Always Hidden and Hidden. The order is judged once it ends.
         if (lastMisordered && last.moveInProgress) {
-            kLog.debug("Status item validation: always-hidden order not judged while a move runs");
+            kMenuBarStatusItemRecoveryWorkflowLog.debug(
+                "Status item validation: always-hidden order not judged while a move runs");
             continue;
         }
         if (lastMisordered) {
@@ -314,7 +324,8 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
         // icon across it: what stands under the housing then is not the layout. Judged once the
         // move ends.
         if (last.housingOverflow && last.moveInProgress) {
-            kLog.debug("Status item validation: the camera housing not judged while a move runs");
+            kMenuBarStatusItemRecoveryWorkflowLog.debug(
+                "Status item validation: the camera housing not judged while a move runs");
             continue;
         }
         // Healthy, but the camera housing covers what should be in sight: mended before the
@@ -347,7 +358,7 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
         if (!manager)
             co_return;
         if (!backedUp)
-            kLog.error(
+            kMenuBarStatusItemRecoveryWorkflowLog.error(
                 "Status item validation reached a healthy layout without a current-width backup "
                 "for %{public}s",
                 contextText);
@@ -355,23 +366,25 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
         manager->reapplyHiddenStateAfterHealthyValidation(reason);
         manager->scheduleVisibilityIntentReplay(reason);
         if (check >= 2)
-            kLog.info("Status item position validation recovered after %{public}ld checks", check);
+            kMenuBarStatusItemRecoveryWorkflowLog.info(
+                "Status item position validation recovered after %{public}ld checks", check);
         co_return;
     }
     if (generation != manager->positionValidationGeneration) {
-        kLog.debug("Skipping stale recovery escalation for %{public}s", contextText);
+        kMenuBarStatusItemRecoveryWorkflowLog.debug(
+            "Skipping stale recovery escalation for %{public}s", contextText);
         co_return;
     }
     MenuBarStatusItemRecoveryWorkflow& recovery = manager->statusItemRecoveryWorkflow();
     if (lastMisordered && last.moveInProgress) {
-        kLog.info(
+        kMenuBarStatusItemRecoveryWorkflowLog.info(
             "Status item validation ended while a move runs; the always-hidden order is left to "
             "the next validation (%{public}s)",
             contextText);
         co_return;
     }
     if (lastMisordered) {
-        kLog.error(
+        kMenuBarStatusItemRecoveryWorkflowLog.error(
             "Always-hidden separator remained misordered after %{public}ld checks — triggering "
             "persisted-layout recovery",
             checks);
@@ -387,19 +400,19 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
             validationReason("runtime-attachment-loss-", context), true);
     switch (action.kind) {
         case Kind::waitForLiveAnchor:
-            kLog.error(
+            kMenuBarStatusItemRecoveryWorkflowLog.error(
                 "Status item validation is still waiting for a live anchor after %{public}ld "
                 "checks for %{public}s — retrying before recovery escalation",
                 checks, contextText);
             break;
         case Kind::giveUp:
-            kLog.error(
+            kMenuBarStatusItemRecoveryWorkflowLog.error(
                 "Status item validation stopped after %{public}ld checks for %{public}s without "
                 "autosave recovery",
                 checks, contextText);
             break;
         default:
-            kLog.error(
+            kMenuBarStatusItemRecoveryWorkflowLog.error(
                 "Status item remained off-menu-bar after %{public}ld checks — triggering autosave "
                 "recovery",
                 checks);
@@ -422,7 +435,7 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::ensureCurrentWidthBacku
                                                                owner->separatorItem());
     };
     if (!hasUsableAnchors(snapshot)) {
-        kLog.error(
+        kMenuBarStatusItemRecoveryWorkflowLog.error(
             "Skipping current-width backup capture until live status-item anchors are available "
             "(structure=%{public}s, valid=%{bool,public}d, main=%{public}s, separator=%{public}s)",
             rawValue(snapshot.structure), snapshot.windowsValid,
@@ -466,7 +479,7 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
     StatusItemRecoveryAction action, const std::string& reason, std::optional<Context> context,
     int attempt, std::int64_t expectedGeneration, bool ignoreGeneration) {
     if (!ignoreGeneration && expectedGeneration != manager.positionValidationGeneration) {
-        kLog.debug(
+        kMenuBarStatusItemRecoveryWorkflowLog.debug(
             "Skipping stale status item recovery action for %{public}s (expected generation "
             "%{public}ld, current %{public}ld)",
             reason, expectedGeneration, manager.positionValidationGeneration);
@@ -487,12 +500,12 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
             return;
         case Kind::waitForLiveAnchor:
             manager.pendingRecoveryHideRestore = false;
-            kLog.error("Waiting for a live status-item anchor before running %{public}s recovery",
-                       reason);
+            kMenuBarStatusItemRecoveryWorkflowLog.error(
+                "Waiting for a live status-item anchor before running %{public}s recovery", reason);
             return;
         case Kind::giveUp: {
             manager.pendingRecoveryHideRestore = false;
-            kLog.error(
+            kMenuBarStatusItemRecoveryWorkflowLog.error(
                 "Status item recovery stopped after %{public}ld attempt(s) for %{public}s; last "
                 "reason=%{public}s",
                 attempt, reason, rawValue(action.geometryClass));
@@ -502,7 +515,7 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
                                   (context == Context::manualLayoutRestore ||
                                    (context == Context::startupFollowUp && fresh.offMenuBar));
             if (healthFallback) {
-                kLog.error(
+                kMenuBarStatusItemRecoveryWorkflowLog.error(
                     "Opening Health fallback after unrecoverable status-item recovery failure for "
                     "%{public}s",
                     reason);
@@ -519,7 +532,8 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
             break;
     }
     if (manager.isExecutingStatusItemRecovery) {
-        kLog.error("Skipping overlapping status item recovery action for %{public}s", reason);
+        kMenuBarStatusItemRecoveryWorkflowLog.error(
+            "Skipping overlapping status item recovery action for %{public}s", reason);
         return;
     }
     manager.pendingRecoveryHideRestore =
@@ -561,7 +575,7 @@ void MenuBarStatusItemRecoveryWorkflow::performStatusItemRecovery(
                 manager.geometryCache->invalidateAll();
                 manager.recreateStatusItemsFromPersistedLayout(reason, nullptr, launchSafe);
             } else if (layoutHolds) {
-                kLog.info(
+                kMenuBarStatusItemRecoveryWorkflowLog.info(
                     "Status item recovery keeps the stored layout (%{public}s): recreating the "
                     "items from it instead of resetting it",
                     reason);
@@ -619,7 +633,8 @@ void MenuBarStatusItemRecoveryWorkflow::markWakeVisibleAllowListReplayPending(
     pendingWakeVisibleAllowListReplayUntil = at + platform::seconds(kWakeAllowListReplayWindow);
     if (deferRestore)
         pendingDeferredWakeRestoreReason = reason;
-    kLog.info("Marked wake visible allow-list replay pending (%{public}s)", reason);
+    kMenuBarStatusItemRecoveryWorkflowLog.info(
+        "Marked wake visible allow-list replay pending (%{public}s)", reason);
 }
 
 }  // namespace tovelin

@@ -24,7 +24,8 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarStatusItemSetupWorkflow"};
+const platform::Logger kMenuBarStatusItemSetupWorkflowLog{"com.tovelin.app",
+                                                          "MenuBarStatusItemSetupWorkflow"};
 
 using platform::appkit::EventType;
 
@@ -73,7 +74,7 @@ void handleVisibilityChange(MenuBarManager& manager,
     const char* name = kind == Kind::mainIcon    ? "main-icon"
                        : kind == Kind::separator ? "separator"
                                                  : "always-hidden-separator";
-    kLog.error(
+    kMenuBarStatusItemSetupWorkflowLog.error(
         "Observed unexpected invisible status item for %{public}s - triggering structural "
         "recovery",
         name);
@@ -144,14 +145,14 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
                 startupRecovery("startup-invalid-status-items", geometryClass);
                 recovered = true;
             } else {
-                kLog.error(
+                kMenuBarStatusItemSetupWorkflowLog.error(
                     "Startup coordinates were still missing after initial settle - skipping "
                     "initial hide and relying on position validation");
             }
             break;
         }
         case StatusItemGeometryClass::missingCoordinates:
-            kLog.error(
+            kMenuBarStatusItemSetupWorkflowLog.error(
                 "Startup coordinates were still missing after initial settle - skipping "
                 "initial hide and relying on position validation");
             break;
@@ -159,20 +160,22 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
             co_await owner->alwaysHiddenPinWorkflow().repairAlwaysHiddenSeparatorOrder("startup",
                                                                                        false);
             if (!settings.autoRehide) {
-                kLog.info("Skipping initial hide: auto-rehide disabled");
+                kMenuBarStatusItemSetupWorkflowLog.info(
+                    "Skipping initial hide: auto-rehide disabled");
             } else if (skip) {
-                kLog.info("Skipping initial hide: user is on external monitor");
+                kMenuBarStatusItemSetupWorkflowLog.info(
+                    "Skipping initial hide: user is on external monitor");
             } else if (external) {
-                kLog.info(
+                kMenuBarStatusItemSetupWorkflowLog.info(
                     "Skipping initial hide: external monitor connected with always-show "
                     "enabled");
             } else {
                 if (!AccessibilityService::shared()->isGranted.get()) {
-                    kLog.error(
+                    kMenuBarStatusItemSetupWorkflowLog.error(
                         "Accessibility permission not granted at startup - continuing "
                         "initial hide; launch-time pin automation is deferred");
                 } else if (!settings.alwaysHiddenPinnedItemIds.empty()) {
-                    kLog.info(
+                    kMenuBarStatusItemSetupWorkflowLog.info(
                         "Skipping launch-time always-hidden pin automation to keep startup "
                         "hide deterministic");
                 }
@@ -181,7 +184,8 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
                 // would come back into sight, and its drags would lose their icons. The start-up
                 // hides once the move has ended (the wait keeps nothing alive).
                 if (owner->activeMoveTask.valid() && !owner->activeMoveTask.isDone()) {
-                    kLog.info("Initial hide waits for the move under way");
+                    kMenuBarStatusItemSetupWorkflowLog.info(
+                        "Initial hide waits for the move under way");
                     platform::Task<bool> running = owner->activeMoveTask;
                     const std::weak_ptr<MenuBarManager> weak = owner;
                     owner.reset();
@@ -192,7 +196,7 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
                         co_return;
                 }
                 co_await owner->hidingService->hide();
-                kLog.info("Initial hide complete");
+                kMenuBarStatusItemSetupWorkflowLog.info("Initial hide complete");
             }
             break;
     }
@@ -333,7 +337,8 @@ void MenuBarStatusItemSetupWorkflow::applyMainIconVisibility() {
         manager.settingsController->settings.modify(
             [](TovelinSettings& s) { s.hideMainIcon = false; });
         manager.settingsController->save();
-        kLog.info("hideMainIcon is deprecated - forcing visible main icon");
+        kMenuBarStatusItemSetupWorkflowLog.info(
+            "hideMainIcon is deprecated - forcing visible main icon");
     }
     for (const auto& item : {main, separator, manager.alwaysHiddenSeparatorItem()}) {
         if (item)
@@ -350,7 +355,7 @@ void MenuBarStatusItemSetupWorkflow::applyMainIconVisibility() {
         button->sendActionOn(0);
     }
     manager.clearStatusItemMenus();
-    kLog.info("Main icon visible - separator menu-only mode");
+    kMenuBarStatusItemSetupWorkflowLog.info("Main icon visible - separator menu-only mode");
 }
 
 void MenuBarStatusItemSetupWorkflow::scheduleInitialHide() {
@@ -386,7 +391,7 @@ void MenuBarStatusItemSetupWorkflow::rewireRecreatedStatusItems(
     // would push the main icon itself off the screen: the icons are shown instead, and the state
     // says so.
     if (state == HidingState::hidden && !mainIconStandsRightOfSeparator()) {
-        kLog.error(
+        kMenuBarStatusItemSetupWorkflowLog.error(
             "Recreated status items put the main icon left of the separator - showing the icons "
             "instead of hiding the main icon");
         state = HidingState::expanded;
@@ -430,8 +435,9 @@ void MenuBarStatusItemSetupWorkflow::rewireRecreatedStatusItems(
     manager.scheduleVisibilityIntentReplay(wake ? "status-item-recreate-wake-resume"
                                                 : "status-item-recreate");
     if (deferRestore)
-        kLog.info("Preserved hidden state during status item recovery");
-    kLog.info("Re-wired status items after autosave recovery");
+        kMenuBarStatusItemSetupWorkflowLog.info(
+            "Preserved hidden state during status item recovery");
+    kMenuBarStatusItemSetupWorkflowLog.info("Re-wired status items after autosave recovery");
 }
 
 }  // namespace tovelin

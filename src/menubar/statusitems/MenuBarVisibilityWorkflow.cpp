@@ -25,7 +25,8 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarVisibilityWorkflow"};
+const platform::Logger kMenuBarVisibilityWorkflowLog{"com.tovelin.app",
+                                                     "MenuBarVisibilityWorkflow"};
 
 using platform::appkit::Application;
 using platform::appkit::ApplicationActivationPolicy;
@@ -114,12 +115,12 @@ const char* policyText(ApplicationActivationPolicy policy) {
 }  // namespace
 
 void MenuBarVisibilityWorkflow::showHiddenItems() {
-    kLog.info("showHiddenItems() requested");
+    kMenuBarVisibilityWorkflowLog.info("showHiddenItems() requested");
     platform::spawn(revealForAutomation, manager.weak_from_this());
 }
 
 void MenuBarVisibilityWorkflow::hideHiddenItems() {
-    kLog.info("hideHiddenItems() requested");
+    kMenuBarVisibilityWorkflowLog.info("hideHiddenItems() requested");
     platform::spawn(hideNow, manager.weak_from_this());
 }
 
@@ -141,7 +142,8 @@ platform::Async<void> MenuBarVisibilityWorkflow::waitForRunningMoves(
         if (!moving && !coordinator.isMoveSeriesRunning())
             co_return;
         if (!std::exchange(logged, true))
-            kLog.info("%{public}s waits for the icon move under way", request);
+            kMenuBarVisibilityWorkflowLog.info("%{public}s waits for the icon move under way",
+                                               request);
         manager.reset();
         if (moving) {
             bool moved = co_await running;
@@ -209,23 +211,25 @@ platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarReveal
     HidingService& hiding = *owner->hidingService;
     HidingState state = hiding.state.get();
     bool authRequired = owner->settings.peek().requireAuthToShowHiddenIcons;
-    kLog.info("toggleHiddenItems() called - state: %s, authSetting: %{bool}d", rawValue(state),
-              authRequired);
+    kMenuBarVisibilityWorkflowLog.info(
+        "toggleHiddenItems() called - state: %s, authSetting: %{bool}d", rawValue(state),
+        authRequired);
     if (state == HidingState::expanded && owner->shouldSkipHideForExternalMonitor())
-        kLog.info(
+        kMenuBarVisibilityWorkflowLog.info(
             "toggleHiddenItems(): external monitor policy active, honoring explicit user toggle");
     if (state == HidingState::hidden) {
         if (authRequired) {
             if (owner->isAuthenticating) {
-                kLog.info("Auth already in progress, skipping duplicate prompt");
+                kMenuBarVisibilityWorkflowLog.info(
+                    "Auth already in progress, skipping duplicate prompt");
                 co_return;
             }
             owner->isAuthenticating = true;
-            kLog.info("Auth required to show hidden icons, prompting...");
+            kMenuBarVisibilityWorkflowLog.info("Auth required to show hidden icons, prompting...");
             bool granted = co_await authenticate(kAuthenticationReason);
             owner->isAuthenticating = false;
             if (!granted) {
-                kLog.info("Auth failed or cancelled, aborting toggle");
+                kMenuBarVisibilityWorkflowLog.info("Auth failed or cancelled, aborting toggle");
                 co_return;
             }
         }
@@ -246,7 +250,8 @@ platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarReveal
     }
     HidingService& after = *owner->hidingService;
     HidingState now = after.state.get();
-    kLog.info("hidingService.toggle() completed, new state: %s", rawValue(now));
+    kMenuBarVisibilityWorkflowLog.info("hidingService.toggle() completed, new state: %s",
+                                       rawValue(now));
     if (now == HidingState::hidden) {
         owner->isRevealPinned.set(false);
         after.cancelRehide();
@@ -276,8 +281,9 @@ platform::Async<bool> MenuBarVisibilityWorkflow::authenticate(std::string reason
         owner->maxFailedAttempts, owner->lockoutDuration);
     switch (lockout.verdict) {
         case AuthenticationLockout::Verdict::refuse:
-            kLog.error("Auth rate limited: %ld failed attempts, %lds remaining",
-                       owner->failedAuthAttempts, lockout.remainingSeconds);
+            kMenuBarVisibilityWorkflowLog.error(
+                "Auth rate limited: %ld failed attempts, %lds remaining", owner->failedAuthAttempts,
+                lockout.remainingSeconds);
             co_return false;
         case AuthenticationLockout::Verdict::resetAndPrompt:
             owner->failedAuthAttempts = 0;
@@ -294,7 +300,8 @@ platform::Async<bool> MenuBarVisibilityWorkflow::authenticate(std::string reason
     }
     ++owner->failedAuthAttempts;
     owner->lastFailedAuthTime = platform::mainLoop().wallNow();
-    kLog.info("Auth failed, attempt %ld/%ld", owner->failedAuthAttempts, owner->maxFailedAttempts);
+    kMenuBarVisibilityWorkflowLog.info("Auth failed, attempt %ld/%ld", owner->failedAuthAttempts,
+                                       owner->maxFailedAttempts);
     co_return false;
 }
 
@@ -321,14 +328,15 @@ std::string MenuBarVisibilityWorkflow::hideBlockingReason() {
 
 void MenuBarVisibilityWorkflow::scheduleSearchRehide(double after) {
     if (!manager.settings.peek().autoRehide) {
-        kLog.debug("Search rehide skipped because auto-rehide is disabled");
+        kMenuBarVisibilityWorkflowLog.debug(
+            "Search rehide skipped because auto-rehide is disabled");
         return;
     }
     if (manager.shouldSkipHideForExternalMonitor())
         return;
     auto browse = SearchWindowController::shared();
     if (browse->isBrowseSessionActive || browse->isWindowVisible()) {
-        kLog.debug("Search rehide deferred while Browse Icons is visible");
+        kMenuBarVisibilityWorkflowLog.debug("Search rehide deferred while Browse Icons is visible");
         return;
     }
     manager.hidingService->scheduleRehide(after);
@@ -397,7 +405,7 @@ void MenuBarVisibilityWorkflow::suppressApplicationMenus() {
     manager.isAppMenuSuppressed = true;
     Application::shared()->activate(true);
     startAppMenuDockPolicyHold();
-    kLog.info("Temporarily hid application menus due to overlap");
+    kMenuBarVisibilityWorkflowLog.info("Temporarily hid application menus due to overlap");
 }
 
 void MenuBarVisibilityWorkflow::startAppMenuDockPolicyHold() {
@@ -416,7 +424,7 @@ void MenuBarVisibilityWorkflow::reassertAccessoryPolicy(const std::string& reaso
     ApplicationActivationPolicy policy = app->activationPolicy();
     bool hasBadge = app->dockTile().badgeLabel.has_value();
     if (policy != ApplicationActivationPolicy::accessory || hasBadge)
-        kLog.error(
+        kMenuBarVisibilityWorkflowLog.error(
             "Reasserting accessory policy during app-menu suppression (%{public}s, "
             "policy=%{public}s, badge=%{bool,public}d)",
             reason, policyText(policy), hasBadge);
@@ -448,7 +456,7 @@ void MenuBarVisibilityWorkflow::restoreApplicationMenus(const std::string& reaso
     }
     if (!manager.settings.peek().showDockIcon)
         app->setActivationPolicy(ApplicationActivationPolicy::accessory);
-    kLog.info("Restored application menus (%{public}s)", reason);
+    kMenuBarVisibilityWorkflowLog.info("Restored application menus (%{public}s)", reason);
 }
 
 }  // namespace tovelin

@@ -9,7 +9,7 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarStatusItemRecoveryWorkflow"};
+const platform::Logger kStatusItemHealthLog{"com.tovelin.app", "MenuBarStatusItemRecoveryWorkflow"};
 
 bool isFinite(const std::optional<double>& value) {
     return value && std::isfinite(*value);
@@ -195,13 +195,13 @@ void logGeometryClass(StatusItemGeometryClass geometryClass, const StatusItemHea
                       const std::string& context) {
     switch (geometryClass) {
         case StatusItemGeometryClass::invalidStatusItems:
-            kLog.error("%{public}s: status-item windows are invalid", context);
+            kStatusItemHealthLog.error("%{public}s: status-item windows are invalid", context);
             break;
         case StatusItemGeometryClass::missingCoordinates:
-            kLog.error("%{public}s: live coordinates are still missing", context);
+            kStatusItemHealthLog.error("%{public}s: live coordinates are still missing", context);
             break;
         case StatusItemGeometryClass::invalidGeometry:
-            kLog.error(
+            kStatusItemHealthLog.error(
                 "%{public}s: geometry drift detected (separator=%{public}f, main=%{public}f, "
                 "rightGap=%{public}f, width=%{public}f)",
                 context, orMinusOne(s.separatorOriginX), orMinusOne(s.mainLeftEdgeX),
@@ -213,7 +213,7 @@ void logGeometryClass(StatusItemGeometryClass geometryClass, const StatusItemHea
 }
 
 void logAlwaysHiddenMisorder(const StatusItemHealthSnapshot& s, const std::string& context) {
-    kLog.error(
+    kStatusItemHealthLog.error(
         "%{public}s: always-hidden separator misordered (ahRight=%{public}f, sep=%{public}f)",
         context, orMinusOne(s.alwaysHiddenRightEdgeX), orMinusOne(s.separatorOriginX));
 }

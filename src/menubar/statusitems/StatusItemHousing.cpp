@@ -20,7 +20,8 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "MenuBarStatusItemRecoveryWorkflow"};
+const platform::Logger kStatusItemHousingLog{"com.tovelin.app",
+                                             "MenuBarStatusItemRecoveryWorkflow"};
 
 using platform::Rect;
 using ItemPointer = std::shared_ptr<platform::appkit::StatusItem>;
@@ -253,9 +254,10 @@ platform::Async<HousingTry> tryHousingRepairPosition(std::weak_ptr<MenuBarManage
     if (separator && screen)
         outcome.taken = visibleIconsTaken(*screen, separator->maxX(), keep);
     outcome.clears = !m->statusItemRecoveryWorkflow().housingOverflowNow();
-    kLog.debug("Camera housing repair tried separator=%{public}f: %{public}s%{public}s", position,
-               outcome.clears ? "clear" : "still covered",
-               outcome.taken.empty() ? "" : ", takes a Visible icon");
+    kStatusItemHousingLog.debug(
+        "Camera housing repair tried separator=%{public}f: %{public}s%{public}s", position,
+        outcome.clears ? "clear" : "still covered",
+        outcome.taken.empty() ? "" : ", takes a Visible icon");
     co_return outcome;
 }
 
@@ -492,7 +494,8 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
     // A move that began meanwhile shows every section and drags an icon across the bar: what
     // stands under the housing now is not the layout, and the next validation judges it.
     if (manager.moveTaskCoordinator().isMoveRunning()) {
-        kLog.info("Camera housing left unjudged while a move runs (%{public}s)", reason);
+        kStatusItemHousingLog.info("Camera housing left unjudged while a move runs (%{public}s)",
+                                   reason);
         co_return false;
     }
     auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
@@ -500,7 +503,7 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
     auto housing = housingOf(screen);
     if (!housing)
         co_return false;
-    kLog.error(
+    kStatusItemHousingLog.error(
         "The camera housing covers status items or icons that should be in sight - moving the "
         "separator right of it (%{public}s)",
         reason);
@@ -513,7 +516,7 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
     if (main) {
         for (const Rect& frame : otherIconsInSight(*screen))
             if (frame.minX() >= main->maxX() && housing->overlaps(frame.minX(), frame.maxX())) {
-                kLog.error(
+                kStatusItemHousingLog.error(
                     "Could not clear the camera housing (%{public}s): icons right of the main "
                     "icon reach into it",
                     reason);
@@ -527,7 +530,7 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
         const double reach =
             hidden || !separator ? HidingService::kAlwaysHiddenDottedLength : separator->width();
         if (main->minX() >= housing->maxX && crowdsHousing(main->minX(), *housing, reach)) {
-            kLog.error(
+            kStatusItemHousingLog.error(
                 "Could not clear the camera housing (%{public}s): no room for the separator "
                 "between it and the main icon",
                 reason);
@@ -547,7 +550,7 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
                 (!nearest || frame.minX() < nearest->minX()))
                 nearest = frame;
         if (!iconCovered && nearest && crowdsHousing(nearest->minX(), *housing, reach)) {
-            kLog.error(
+            kStatusItemHousingLog.error(
                 "Could not clear the camera housing (%{public}s): only the separator reaches "
                 "into it, and moving it right would carry a Visible icon into Hidden",
                 reason);
@@ -572,7 +575,7 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
         // No place found that clears it without carrying an icon that stands clear of the
         // housing into Hidden, nor one the housing forces: the separator goes back where it
         // stood, and no icon changes its section.
-        kLog.error(
+        kStatusItemHousingLog.error(
             "Could not clear the camera housing (%{public}s) without carrying a Visible icon "
             "clear of it into Hidden: the separator stays where it stood",
             reason);
@@ -582,14 +585,15 @@ platform::Async<bool> MenuBarStatusItemRecoveryWorkflow::clearCameraHousing(std:
         co_return false;
     }
     if (found->forced.empty()) {
-        kLog.info("Moved the separator right of the camera housing (separator=%{public}f)",
-                  found->position);
+        kStatusItemHousingLog.info(
+            "Moved the separator right of the camera housing (separator=%{public}f)",
+            found->position);
         co_return true;
     }
     std::string forcedNames;
     for (const std::string& name : found->forced)
         forcedNames += (forcedNames.empty() ? "" : ", ") + name;
-    kLog.error(
+    kStatusItemHousingLog.error(
         "Moved the separator right of the camera housing (separator=%{public}f) (%{public}s): no "
         "place stands between the icons it covers and %{public}s, which the housing forces into "
         "Hidden with them",

@@ -20,7 +20,8 @@ namespace tovelin {
 
 namespace {
 
-const platform::Logger kLog{"com.tovelin.app", "StatusItemPositionFollower"};
+const platform::Logger kStatusItemPositionFollowerLog{"com.tovelin.app",
+                                                      "StatusItemPositionFollower"};
 
 using platform::Point;
 using platform::Rect;
@@ -224,7 +225,7 @@ platform::Async<void> followOnceSettled(
         std::vector<std::optional<Slot>> now = slotsOf(*manager);
         if (!last.empty() && sameSlots(now, last)) {
             if (atDragStart && !pickedUp && Self::barWindows() == atDragStart) {
-                kLog.info(
+                kStatusItemPositionFollowerLog.info(
                     "Command-drag in the menu bar moved no item; own item positions left as "
                     "stored");
                 co_return;
@@ -234,7 +235,8 @@ platform::Async<void> followOnceSettled(
         }
         last = std::move(now);
     }
-    kLog.error("Menu bar did not settle after a drop; own item positions left as stored");
+    kStatusItemPositionFollowerLog.error(
+        "Menu bar did not settle after a drop; own item positions left as stored");
 }
 
 /// Waits until the main icon's slot reads the same three times 0.1 s apart (a launched
@@ -282,7 +284,7 @@ void keepMainRightOfSeparator() {
     if (!main || !separator || *main < *separator || *separator - 1 <= 10)
         return;
     StatusBarController::setPreferredPosition(*separator - 1, mainName);
-    kLog.info(
+    kStatusItemPositionFollowerLog.info(
         "The main icon is held off the bar: its position follows the separator's (main=%{public}f, "
         "separator=%{public}f)",
         *separator - 1, *separator);
@@ -328,7 +330,8 @@ bool StatusItemPositionFollower::start() {
             strong->statusItemSetupWorkflow().positionFollower.handle(event);
         });
     if (!monitor_)
-        kLog.error("Could not watch the menu bar for drops; own item positions follow no drop");
+        kStatusItemPositionFollowerLog.error(
+            "Could not watch the menu bar for drops; own item positions follow no drop");
     if (launchObservers_.empty()) {
         auto& workspace = platform::system::Workspace::shared().notificationCenter();
         for (const char* name : {platform::system::Workspace::didLaunchApplicationNotification,
@@ -455,8 +458,9 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
         ++written;
     }
     if (written > 0)
-        kLog.info("Own item positions follow their slots after a drop (%{public}ld written)",
-                  static_cast<long>(written));
+        kStatusItemPositionFollowerLog.info(
+            "Own item positions follow their slots after a drop (%{public}ld written)",
+            static_cast<long>(written));
     if (mainOffTheBar)
         keepMainRightOfSeparator();
     (void)recordMainPlacement();

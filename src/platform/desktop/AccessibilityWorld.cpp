@@ -43,7 +43,7 @@ std::string_view name(AxMessage kind) {
 }
 
 namespace {
-PerDesktop<AccessibilityWorld> gWorlds;
+PerDesktop<AccessibilityWorld> gAccessibilityWorlds;
 std::atomic<std::uint64_t> gWorldSerials{0};
 
 /// The counters this thread used last, by world and process.
@@ -59,7 +59,7 @@ thread_local SeenCounts tl_seenCounts;
 
 std::shared_ptr<AccessibilityWorld> AccessibilityWorld::of(
     const std::shared_ptr<Desktop>& desktop) {
-    return gWorlds.of(desktop);
+    return gAccessibilityWorlds.of(desktop);
 }
 
 std::shared_ptr<AccessibilityWorld> AccessibilityWorld::current() {

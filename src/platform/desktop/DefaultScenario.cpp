@@ -32,8 +32,9 @@ ApplicationSpec app(std::string bundleId, std::string name, int pid, std::string
     return a;
 }
 
-StatusItemSpec item(std::string owner, std::optional<std::string> identifier, std::string title,
-                    double width, std::vector<std::string> menu = {"Open", "Settings…", "Quit"}) {
+StatusItemSpec defaultItem(std::string owner, std::optional<std::string> identifier,
+                           std::string title, double width,
+                           std::vector<std::string> menu = {"Open", "Settings…", "Quit"}) {
     StatusItemSpec s;
     s.owner = std::move(owner);
     s.identifier = std::move(identifier);
@@ -59,11 +60,11 @@ void addSystemItems(Scenario& s) {
     ApplicationSpec cc = app("com.apple.controlcenter", "Control Center", 310,
                              "/System/Library/CoreServices/ControlCenter.app");
     s.applications.push_back(cc);
-    StatusItemSpec clock = item(cc.id, "com.apple.menuextra.clock", "Mon 1 Jan  09:41", 118,
-                                {"Open Date & Time Settings…"});
+    StatusItemSpec clock = defaultItem(cc.id, "com.apple.menuextra.clock", "Mon 1 Jan  09:41", 118,
+                                       {"Open Date & Time Settings…"});
     clock.fixed = true;
-    StatusItemSpec control = item(cc.id, "com.apple.menuextra.controlcenter", "", 30,
-                                  {"Wi‑Fi", "Bluetooth", "Focus", "Display", "Sound"});
+    StatusItemSpec control = defaultItem(cc.id, "com.apple.menuextra.controlcenter", "", 30,
+                                         {"Wi‑Fi", "Bluetooth", "Focus", "Display", "Sound"});
     control.fixed = true;
     control.description = "Control Center";
     s.menuBar.push_back(clock);
@@ -107,13 +108,15 @@ Scenario Scenario::defaultDesktop() {
     s.frontApplication = finder.id;
 
     // System menu extras that move like any other item; the two system hosts own them all.
-    StatusItemSpec battery = item(cc, "com.apple.menuextra.battery", "", 34, {"Battery Settings…"});
+    StatusItemSpec battery =
+        defaultItem(cc, "com.apple.menuextra.battery", "", 34, {"Battery Settings…"});
     battery.description = "Battery 80%";
-    StatusItemSpec wifi = item(cc, "com.apple.menuextra.wifi", "", 28, {"Wi‑Fi Settings…"});
+    StatusItemSpec wifi = defaultItem(cc, "com.apple.menuextra.wifi", "", 28, {"Wi‑Fi Settings…"});
     wifi.description = "Wi‑Fi";
-    StatusItemSpec search = item(ui.id, "com.apple.menuextra.spotlight", "", 28, {});
+    StatusItemSpec search = defaultItem(ui.id, "com.apple.menuextra.spotlight", "", 28, {});
     search.description = "Spotlight";
-    StatusItemSpec input = item(ui.id, "com.apple.menuextra.textinput", "", 30, {"U.S.", "ABC"});
+    StatusItemSpec input =
+        defaultItem(ui.id, "com.apple.menuextra.textinput", "", 30, {"U.S.", "ABC"});
     input.description = "Input Sources";
     s.menuBar.insert(s.menuBar.end(), {battery, wifi, search, input});
 
@@ -154,8 +157,8 @@ Scenario Scenario::defaultDesktop() {
         if (a.id == "com.example.topbar") {
             a.topBarHost = true;
             a.hasExtrasMenuBar = false;
-            StatusItemSpec left = item(a.id, std::nullopt, "TopBar Clock", 60);
-            StatusItemSpec right = item(a.id, std::nullopt, "TopBar CPU", 44);
+            StatusItemSpec left = defaultItem(a.id, std::nullopt, "TopBar Clock", 60);
+            StatusItemSpec right = defaultItem(a.id, std::nullopt, "TopBar CPU", 44);
             left.owner = right.owner = a.id;
             a.barItems = {right, left};
         }
@@ -165,29 +168,38 @@ Scenario Scenario::defaultDesktop() {
 
     // Third-party icons, right to left.
     s.menuBar.push_back(
-        item("com.example.dropsync", "com.example.dropsync.status", "DropSync", 26));
+        defaultItem("com.example.dropsync", "com.example.dropsync.status", "DropSync", 26));
     s.menuBar.push_back(
-        item("com.example.quicknote", "com.example.quicknote.menu", "QuickNote", 24));
+        defaultItem("com.example.quicknote", "com.example.quicknote.menu", "QuickNote", 24));
     s.menuBar.push_back(
-        item("com.example.safetunnel", "com.example.safetunnel.vpn", "SafeTunnel", 28));
-    s.menuBar.push_back(item("com.example.weatherly", "com.example.weatherly.temp", "12°", 44));
+        defaultItem("com.example.safetunnel", "com.example.safetunnel.vpn", "SafeTunnel", 28));
+    s.menuBar.push_back(
+        defaultItem("com.example.weatherly", "com.example.weatherly.temp", "12°", 44));
     // An icon whose owner gives it no identifier.
-    s.menuBar.push_back(item("com.example.clipkeep", std::nullopt, "ClipKeep", 24));
+    s.menuBar.push_back(defaultItem("com.example.clipkeep", std::nullopt, "ClipKeep", 24));
     // Two icons of one application, with the same name.
-    s.menuBar.push_back(item("com.example.statmon", "com.example.statmon-Item-0", "StatMon", 40));
-    s.menuBar.push_back(item("com.example.statmon", "com.example.statmon-Item-1", "StatMon", 40));
     s.menuBar.push_back(
-        item("com.example.focustimer", "com.example.focustimer.timer", "25:00", 48));
-    s.menuBar.push_back(item("com.example.tunebar", "com.example.tunebar.player", "TuneBar", 26));
-    s.menuBar.push_back(item("com.example.powerpal", "com.example.powerpal.gauge", "PowerPal", 30));
-    s.menuBar.push_back(item("com.example.snapit", "com.example.snapit.capture", "SnapIt", 24));
-    s.menuBar.push_back(item("com.example.lingo", "com.example.lingo.translate", "Lingo", 24));
+        defaultItem("com.example.statmon", "com.example.statmon-Item-0", "StatMon", 40));
+    s.menuBar.push_back(
+        defaultItem("com.example.statmon", "com.example.statmon-Item-1", "StatMon", 40));
+    s.menuBar.push_back(
+        defaultItem("com.example.focustimer", "com.example.focustimer.timer", "25:00", 48));
+    s.menuBar.push_back(
+        defaultItem("com.example.tunebar", "com.example.tunebar.player", "TuneBar", 26));
+    s.menuBar.push_back(
+        defaultItem("com.example.powerpal", "com.example.powerpal.gauge", "PowerPal", 30));
+    s.menuBar.push_back(
+        defaultItem("com.example.snapit", "com.example.snapit.capture", "SnapIt", 24));
+    s.menuBar.push_back(
+        defaultItem("com.example.lingo", "com.example.lingo.translate", "Lingo", 24));
     // An icon that exists only as a window: no Accessibility element.
-    StatusItemSpec legacy = item("com.example.legacytray", std::nullopt, "LegacyTray", 22);
+    StatusItemSpec legacy = defaultItem("com.example.legacytray", std::nullopt, "LegacyTray", 22);
     legacy.accessible = false;
     s.menuBar.push_back(legacy);
-    s.menuBar.push_back(item("com.example.keyvault", "com.example.keyvault.lock", "KeyVault", 24));
-    s.menuBar.push_back(item("com.example.daypeek", "com.example.daypeek.today", "DayPeek", 26));
+    s.menuBar.push_back(
+        defaultItem("com.example.keyvault", "com.example.keyvault.lock", "KeyVault", 24));
+    s.menuBar.push_back(
+        defaultItem("com.example.daypeek", "com.example.daypeek.today", "DayPeek", 26));
     // A laptop with Touch ID; until a display puts the prompt in front of a person, the owner
     // answers it after a second.
     s.system["authentication"] = {{"password", true},

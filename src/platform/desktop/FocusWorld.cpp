@@ -16,7 +16,7 @@ namespace tovelin::platform::desktop {
 
 namespace {
 
-PerDesktop<FocusWorld> gWorlds;
+PerDesktop<FocusWorld> gFocusWorlds;
 
 Error scenarioError(const std::string& message) {
     return makeError("Scenario", 1, message);
@@ -60,7 +60,7 @@ bool isKnownChange(const nlohmann::json& change) {
 }  // namespace
 
 std::shared_ptr<FocusWorld> FocusWorld::of(const std::shared_ptr<Desktop>& desktop) {
-    return gWorlds.of(desktop);
+    return gFocusWorlds.of(desktop);
 }
 
 std::shared_ptr<FocusWorld> FocusWorld::current() {

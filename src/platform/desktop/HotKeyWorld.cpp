@@ -10,9 +10,9 @@ namespace tovelin::platform::desktop {
 
 namespace {
 
-PerDesktop<HotKeyWorld> gWorlds;
+PerDesktop<HotKeyWorld> gHotKeyWorlds;
 
-void onLoop(std::function<void()> fn) {
+void onHotKeyLoop(std::function<void()> fn) {
     if (!fn)
         return;
     if (MainLoop* loop = MainLoop::current())
@@ -24,7 +24,7 @@ void onLoop(std::function<void()> fn) {
 }  // namespace
 
 std::shared_ptr<HotKeyWorld> HotKeyWorld::of(const std::shared_ptr<Desktop>& desktop) {
-    return gWorlds.of(desktop);
+    return gHotKeyWorlds.of(desktop);
 }
 
 std::shared_ptr<HotKeyWorld> HotKeyWorld::current() {
@@ -132,7 +132,7 @@ bool HotKeyWorld::consume(const events::Event& event) {
             deliver = ours->second.pressed;
         }
     }
-    onLoop(std::move(deliver));
+    onHotKeyLoop(std::move(deliver));
     return true;
 }
 

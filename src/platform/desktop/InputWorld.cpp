@@ -18,7 +18,7 @@ using events::EventType;
 
 namespace {
 
-PerDesktop<InputWorld> gWorlds;
+PerDesktop<InputWorld> gInputWorlds;
 
 bool hasCommand(const Event& e) {
     return (e.flags & events::flag::command) != 0;
@@ -30,7 +30,7 @@ bool movesPointer(EventType t) {
 }
 
 // Delivery on the main loop, as the application's event handling runs there.
-void onLoop(std::function<void()> fn) {
+void onInputLoop(std::function<void()> fn) {
     if (MainLoop* loop = MainLoop::current()) {
         loop->post(std::move(fn));
     } else {
@@ -41,7 +41,7 @@ void onLoop(std::function<void()> fn) {
 }  // namespace
 
 std::shared_ptr<InputWorld> InputWorld::of(const std::shared_ptr<Desktop>& desktop) {
-    return gWorlds.of(desktop);
+    return gInputWorlds.of(desktop);
 }
 
 std::shared_ptr<InputWorld> InputWorld::current() {
@@ -283,7 +283,7 @@ void InputWorld::dispatch(Desktop& d, const Event& e) {
             sink = sink_;
         }
         if (sink)
-            onLoop([sink, copy] { sink(copy); });
+            onInputLoop([sink, copy] { sink(copy); });
         return;
     }
     if (e.isKey()) {
@@ -300,7 +300,7 @@ void InputWorld::dispatch(Desktop& d, const Event& e) {
     }
     if (targets.empty())
         return;
-    onLoop([targets, copy] {
+    onInputLoop([targets, copy] {
         for (const auto& m : targets)
             if (*m.active)
                 m.fn(copy);

@@ -11,7 +11,7 @@ namespace tovelin::platform::desktop {
 
 namespace {
 
-PerDesktop<PowerWorld> gWorlds;
+PerDesktop<PowerWorld> gPowerWorlds;
 
 constexpr const char* kCurrent = "Current Capacity";
 constexpr const char* kMax = "Max Capacity";
@@ -77,7 +77,7 @@ PropertyList::Dictionary advanced(PropertyList::Dictionary d, double minutes) {
 }  // namespace
 
 std::shared_ptr<PowerWorld> PowerWorld::of(const std::shared_ptr<Desktop>& desktop) {
-    return gWorlds.of(desktop);
+    return gPowerWorlds.of(desktop);
 }
 
 std::shared_ptr<PowerWorld> PowerWorld::current() {

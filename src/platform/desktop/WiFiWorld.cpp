@@ -10,7 +10,7 @@ namespace tovelin::platform::desktop {
 
 namespace {
 
-PerDesktop<WiFiWorld> gWorlds;
+PerDesktop<WiFiWorld> gWiFiWorlds;
 
 Error scenarioError(const std::string& message) {
     return makeError("Scenario", 1, message);
@@ -42,7 +42,7 @@ bool isKnownChange(const nlohmann::json& change) {
 }  // namespace
 
 std::shared_ptr<WiFiWorld> WiFiWorld::of(const std::shared_ptr<Desktop>& desktop) {
-    return gWorlds.of(desktop);
+    return gWiFiWorlds.of(desktop);
 }
 
 std::shared_ptr<WiFiWorld> WiFiWorld::current() {

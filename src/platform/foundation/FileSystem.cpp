@@ -24,7 +24,7 @@ namespace tovelin::platform {
 
 namespace {
 
-std::mutex currentMutex;
+std::mutex fileSystemMutex;
 std::shared_ptr<FileSystem> installedFileSystem;
 
 std::string errnoText(int code) {
@@ -275,7 +275,7 @@ Result<void> AppendFile::write(std::string_view bytes) {
 // MARK: - FileSystem
 
 std::shared_ptr<FileSystem> FileSystem::current() {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(fileSystemMutex);
     if (!installedFileSystem) {
         installedFileSystem = std::make_shared<FileSystem>();
     }
@@ -283,7 +283,7 @@ std::shared_ptr<FileSystem> FileSystem::current() {
 }
 
 std::shared_ptr<FileSystem> FileSystem::install(std::shared_ptr<FileSystem> fileSystem) {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(fileSystemMutex);
     auto previous = std::move(installedFileSystem);
     installedFileSystem = std::move(fileSystem);
     return previous;

@@ -12,7 +12,7 @@ namespace tovelin::platform {
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex httpMutex;
 std::shared_ptr<HttpClient> sharedClient;
 
 Error httpError(int code, std::string message) {
@@ -121,7 +121,7 @@ class NetworkHttpClient : public HttpClient {
 }  // namespace
 
 std::shared_ptr<HttpClient> HttpClient::shared() {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(httpMutex);
     if (!sharedClient) {
         sharedClient = makeNetworkHttpClient();
     }
@@ -129,7 +129,7 @@ std::shared_ptr<HttpClient> HttpClient::shared() {
 }
 
 std::shared_ptr<HttpClient> HttpClient::install(std::shared_ptr<HttpClient> client) {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(httpMutex);
     auto previous = std::move(sharedClient);
     sharedClient = std::move(client);
     return previous;

@@ -12,7 +12,7 @@ namespace tovelin::platform {
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex logStoreMutex;
 std::shared_ptr<LogStore> sharedStore;
 
 std::string stderrLine(const LogEntry& entry) {
@@ -45,7 +45,7 @@ const char* logLevelName(LogLevel level) {
 }
 
 std::shared_ptr<LogStore> LogStore::shared() {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(logStoreMutex);
     if (!sharedStore) {
         sharedStore = std::make_shared<LogStore>();
     }
@@ -53,7 +53,7 @@ std::shared_ptr<LogStore> LogStore::shared() {
 }
 
 std::shared_ptr<LogStore> LogStore::install(std::shared_ptr<LogStore> store) {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(logStoreMutex);
     auto previous = std::move(sharedStore);
     sharedStore = std::move(store);
     return previous;

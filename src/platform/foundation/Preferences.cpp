@@ -10,7 +10,7 @@ namespace tovelin::platform {
 
 namespace {
 
-std::mutex currentMutex;
+std::mutex preferencesMutex;
 std::shared_ptr<Preferences> installedPreferences;
 
 Error preferencesError(std::string message) {
@@ -25,7 +25,7 @@ std::string parentFolder(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<Preferences> Preferences::current() {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(preferencesMutex);
     if (!installedPreferences) {
         installedPreferences = std::make_shared<Preferences>();
     }
@@ -33,7 +33,7 @@ std::shared_ptr<Preferences> Preferences::current() {
 }
 
 std::shared_ptr<Preferences> Preferences::install(std::shared_ptr<Preferences> preferences) {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(preferencesMutex);
     auto previous = std::move(installedPreferences);
     installedPreferences = std::move(preferences);
     return previous;

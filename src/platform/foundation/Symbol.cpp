@@ -6,7 +6,7 @@ namespace tovelin::platform {
 
 namespace {
 
-std::mutex currentMutex;
+std::mutex symbolMutex;
 std::shared_ptr<SymbolRegistry> installedRegistry;
 
 // The symbols the system draws, and their common neighbours.
@@ -175,7 +175,7 @@ Image placeholder(const std::string& name, double points) {
 SymbolRegistry::SymbolRegistry() : known_(std::begin(kBuiltInNames), std::end(kBuiltInNames)) {}
 
 std::shared_ptr<SymbolRegistry> SymbolRegistry::current() {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(symbolMutex);
     if (!installedRegistry) {
         installedRegistry = std::make_shared<SymbolRegistry>();
     }
@@ -183,7 +183,7 @@ std::shared_ptr<SymbolRegistry> SymbolRegistry::current() {
 }
 
 std::shared_ptr<SymbolRegistry> SymbolRegistry::install(std::shared_ptr<SymbolRegistry> registry) {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(symbolMutex);
     auto previous = std::move(installedRegistry);
     installedRegistry = std::move(registry);
     return previous;

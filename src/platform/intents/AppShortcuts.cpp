@@ -6,12 +6,12 @@
 namespace tovelin::platform::intents {
 
 namespace {
-std::mutex currentMutex;
+std::mutex appShortcutsMutex;
 std::shared_ptr<AppShortcutsCenter> installedCenter;
 }  // namespace
 
 std::shared_ptr<AppShortcutsCenter> AppShortcutsCenter::current() {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(appShortcutsMutex);
     if (!installedCenter) {
         installedCenter = std::make_shared<AppShortcutsCenter>();
     }
@@ -20,7 +20,7 @@ std::shared_ptr<AppShortcutsCenter> AppShortcutsCenter::current() {
 
 std::shared_ptr<AppShortcutsCenter> AppShortcutsCenter::install(
     std::shared_ptr<AppShortcutsCenter> center) {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(appShortcutsMutex);
     return std::exchange(installedCenter, std::move(center));
 }
 

@@ -8,7 +8,7 @@ namespace tovelin::platform::system {
 
 namespace {
 
-std::mutex currentMutex;
+std::mutex keychainMutex;
 std::shared_ptr<Keychain> installedKeychain;
 
 }  // namespace
@@ -39,7 +39,7 @@ std::optional<std::string> keychainErrorMessage(OSStatus status) {
 }
 
 std::shared_ptr<Keychain> Keychain::current() {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(keychainMutex);
     if (!installedKeychain) {
         installedKeychain = std::make_shared<Keychain>();
     }
@@ -47,7 +47,7 @@ std::shared_ptr<Keychain> Keychain::current() {
 }
 
 std::shared_ptr<Keychain> Keychain::install(std::shared_ptr<Keychain> keychain) {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(keychainMutex);
     auto previous = std::move(installedKeychain);
     installedKeychain = std::move(keychain);
     return previous;

@@ -11,7 +11,7 @@ namespace tovelin::platform::system {
 
 namespace {
 
-std::mutex currentMutex;
+std::mutex localAuthenticationMutex;
 std::shared_ptr<LocalAuthentication> installedAgent;
 
 constexpr AuthenticationOutcome kOutcomes[] = {
@@ -121,7 +121,7 @@ std::optional<AuthenticationOutcome> authenticationOutcomeNamed(const std::strin
 }
 
 std::shared_ptr<LocalAuthentication> LocalAuthentication::current() {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(localAuthenticationMutex);
     if (!installedAgent)
         installedAgent = std::make_shared<LocalAuthentication>();
     return installedAgent;
@@ -129,7 +129,7 @@ std::shared_ptr<LocalAuthentication> LocalAuthentication::current() {
 
 std::shared_ptr<LocalAuthentication> LocalAuthentication::install(
     std::shared_ptr<LocalAuthentication> agent) {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(localAuthenticationMutex);
     auto previous = std::move(installedAgent);
     installedAgent = std::move(agent);
     return previous;

@@ -6,7 +6,7 @@ namespace tovelin::platform::system {
 
 namespace {
 
-std::mutex currentMutex;
+std::mutex loginItemMutex;
 std::shared_ptr<LoginItem> installedItem;
 
 }  // namespace
@@ -35,14 +35,14 @@ std::optional<LoginItemStatus> loginItemStatusNamed(const std::string& name) {
 }
 
 std::shared_ptr<LoginItem> LoginItem::current() {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(loginItemMutex);
     if (!installedItem)
         installedItem = std::make_shared<LoginItem>();
     return installedItem;
 }
 
 std::shared_ptr<LoginItem> LoginItem::install(std::shared_ptr<LoginItem> item) {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(loginItemMutex);
     auto previous = std::move(installedItem);
     installedItem = std::move(item);
     return previous;

@@ -11,7 +11,7 @@ namespace tovelin::platform::system {
 
 namespace {
 
-std::mutex currentMutex;
+std::mutex shortcutRegistryMutex;
 std::shared_ptr<ShortcutRegistry> installedRegistry;
 
 std::string defaultsKey(const std::string& name) {
@@ -67,7 +67,7 @@ std::string KeyCombination::description() const {
 }
 
 std::shared_ptr<ShortcutRegistry> ShortcutRegistry::current() {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(shortcutRegistryMutex);
     if (!installedRegistry)
         installedRegistry = std::make_shared<ShortcutRegistry>();
     return installedRegistry;
@@ -75,7 +75,7 @@ std::shared_ptr<ShortcutRegistry> ShortcutRegistry::current() {
 
 std::shared_ptr<ShortcutRegistry> ShortcutRegistry::install(
     std::shared_ptr<ShortcutRegistry> registry) {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(shortcutRegistryMutex);
     auto previous = std::move(installedRegistry);
     installedRegistry = std::move(registry);
     return previous;

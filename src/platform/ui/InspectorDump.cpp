@@ -10,7 +10,7 @@ namespace tovelin::platform::ui {
 
 namespace {
 
-std::string quoted(const std::string& s) {
+std::string dumpQuoted(const std::string& s) {
     return "\"" + s + "\"";
 }
 std::string num(double v) {
@@ -117,16 +117,16 @@ std::string describeModifier(const mod::Modifier& m) {
             } else if constexpr (std::is_same_v<T, Hidden>) {
                 return "hidden";
             } else if constexpr (std::is_same_v<T, Help>) {
-                return "help=" + quoted(x.text);
+                return "help=" + dumpQuoted(x.text);
             } else if constexpr (std::is_same_v<T, Accessibility>) {
                 std::string s;
                 auto add = [&s](const std::string& part) { s += (s.empty() ? "" : " ") + part; };
                 if (x.label)
-                    add("a11yLabel=" + quoted(*x.label));
+                    add("a11yLabel=" + dumpQuoted(*x.label));
                 if (x.value)
-                    add("a11yValue=" + quoted(*x.value));
+                    add("a11yValue=" + dumpQuoted(*x.value));
                 if (x.hint)
-                    add("a11yHint=" + quoted(*x.hint));
+                    add("a11yHint=" + dumpQuoted(*x.hint));
                 if (x.identifier)
                     add("#" + *x.identifier);
                 if (x.hidden)
@@ -173,7 +173,7 @@ std::string describeModifier(const mod::Modifier& m) {
             } else if constexpr (std::is_same_v<T, Popover>) {
                 return std::string("popover(") + edgeName(x.arrowEdge) + ")";
             } else if constexpr (std::is_same_v<T, Alert>) {
-                return "alert=" + quoted(x.title);
+                return "alert=" + dumpQuoted(x.title);
             } else if constexpr (std::is_same_v<T, AnimationMod>) {
                 return "animation=" + (x.animation ? x.animation->describe() : std::string("none"));
             } else if constexpr (std::is_same_v<T, TransitionMod>) {
@@ -212,17 +212,17 @@ std::string headline(const Node& n) {
         case NodeKind::colorPicker:
         case NodeKind::alert:
             if (!n.text.empty())
-                s += " " + quoted(n.text);
+                s += " " + dumpQuoted(n.text);
             break;
         case NodeKind::textField:
             if (!n.text.empty())
-                s += " " + quoted(n.text);
-            s += " value=" + quoted(n.stringBinding.get());
+                s += " " + dumpQuoted(n.text);
+            s += " value=" + dumpQuoted(n.stringBinding.get());
             if (n.detail != n.text && !n.detail.empty())
-                s += " prompt=" + quoted(n.detail);
+                s += " prompt=" + dumpQuoted(n.detail);
             break;
         case NodeKind::textEditor:
-            s += " value=" + quoted(n.stringBinding.get());
+            s += " value=" + dumpQuoted(n.stringBinding.get());
             break;
         case NodeKind::symbol:
             s += " " + n.symbol + (n.symbolMissing ? " (missing)" : "");
@@ -289,7 +289,7 @@ std::string headline(const Node& n) {
             break;
         case NodeKind::alert:
             if (!n.detail.empty())
-                s += " message=" + quoted(n.detail);
+                s += " message=" + dumpQuoted(n.detail);
             break;
         default:
             break;

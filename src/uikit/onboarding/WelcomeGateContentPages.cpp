@@ -20,7 +20,7 @@ using D = Font::Design;
 
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+constexpr double kContentPagesUnbounded = std::numeric_limits<double>::infinity();
 
 // The family's other applications, by product key.
 constexpr const char* kPadKey = "rovapad";
@@ -74,17 +74,17 @@ Node setupLayout() {
                          gateText("Two steps, then it stays out of your way.", 17, W::medium)
                              .multilineTextAlignment(TextAlignment::center))
                       .spacing(8)
-                      .frame(mod::Frame{.maxWidth = kUnbounded});
+                      .frame(mod::Frame{.maxWidth = kContentPagesUnbounded});
     auto card = [](Node content) {
         return gateCard(VStack(std::move(content))
                             .spacing(12)
                             .alignment(Alignment::leading())
-                            .frame(mod::Frame{.maxWidth = kUnbounded,
+                            .frame(mod::Frame{.maxWidth = kContentPagesUnbounded,
                                               .alignment = Alignment::topLeading()})
                             .padding(EdgeInsets{16, 18, 16, 18}))
-            .frame(mod::Frame{.maxWidth = kUnbounded,
+            .frame(mod::Frame{.maxWidth = kContentPagesUnbounded,
                               .minHeight = 188,
-                              .maxHeight = kUnbounded,
+                              .maxHeight = kContentPagesUnbounded,
                               .alignment = Alignment::topLeading()});
     };
     Node cards = HStack(card(numberedStepsCard(
@@ -96,7 +96,7 @@ Node setupLayout() {
                      .alignment(Alignment::top())
                      .fixedSize(false, true)
                      .frame(mod::Frame{.maxWidth = 720})
-                     .frame(mod::Frame{.maxWidth = kUnbounded});
+                     .frame(mod::Frame{.maxWidth = kContentPagesUnbounded});
     Node status = HStack(Symbol("checkmark.seal.fill").foreground(gateCyan()),
                          gateText("Ready in under a minute.", 14, W::medium))
                       .spacing(6);
@@ -216,7 +216,8 @@ Node WelcomeGateView::welcomePage() const {
         return VStack(std::move(rows))
             .spacing(6)
             .alignment(Alignment::leading())
-            .frame(mod::Frame{.maxWidth = kUnbounded, .alignment = Alignment::leading()})
+            .frame(
+                mod::Frame{.maxWidth = kContentPagesUnbounded, .alignment = Alignment::leading()})
             .padding(EdgeInsets::symmetric(8, 0));
     });
 
@@ -261,14 +262,16 @@ Node WelcomeGateView::workflowPage() const {
                Group(std::move(rows)))
             .spacing(12)
             .alignment(Alignment::leading())
-            .frame(mod::Frame{.maxWidth = kUnbounded, .alignment = Alignment::leading()})
+            .frame(
+                mod::Frame{.maxWidth = kContentPagesUnbounded, .alignment = Alignment::leading()})
             .padding(18));
     auto note = workflowNote(lower);
     Node noteCard = when(note.has_value(), [&] {
         return VStack(gateText(note->first, 14, W::semibold), wrapping(gateText(note->second, 14)))
             .spacing(8)
             .alignment(Alignment::leading())
-            .frame(mod::Frame{.maxWidth = kUnbounded, .alignment = Alignment::leading()})
+            .frame(
+                mod::Frame{.maxWidth = kContentPagesUnbounded, .alignment = Alignment::leading()})
             .padding(12)
             .background(
                 RoundedRectangle(10, true)
@@ -281,12 +284,12 @@ Node WelcomeGateView::workflowPage() const {
                                   W::medium)
                              .multilineTextAlignment(TextAlignment::center))
                       .spacing(8.06)
-                      .frame(mod::Frame{.maxWidth = kUnbounded})
+                      .frame(mod::Frame{.maxWidth = kContentPagesUnbounded})
                       .padding(Edges::top, 4.55);
     return ScrollView(
         VStack(std::move(header), VStack(std::move(card), std::move(noteCard)).spacing(8.06))
             .spacing(13)
-            .frame(mod::Frame{.maxWidth = kUnbounded, .alignment = Alignment::top()})
+            .frame(mod::Frame{.maxWidth = kContentPagesUnbounded, .alignment = Alignment::top()})
             .padding(EdgeInsets{13, 21.034, 18.2, 21.034}),
         Axis::vertical, false);
 }
@@ -409,8 +412,9 @@ Node CompanionAppCard::body(Scope& s) const {
                 .padding(Edges::top, 1))
             .spacing(8)
             .alignment(Alignment::leading())
-            .frame(mod::Frame{
-                .maxWidth = kUnbounded, .minHeight = 126, .alignment = Alignment::topLeading()})
+            .frame(mod::Frame{.maxWidth = kContentPagesUnbounded,
+                              .minHeight = 126,
+                              .alignment = Alignment::topLeading()})
             .padding(10)
             .background(
                 RoundedRectangle(12, true)

@@ -12,7 +12,7 @@ using D = Font::Design;
 
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+constexpr double kPermissionPagesUnbounded = std::numeric_limits<double>::infinity();
 
 Node pillarLine(const std::string& line) {
     return HStack(Symbol("checkmark")
@@ -63,7 +63,7 @@ Node sectionCard(const WelcomeGatePermissionConfig::Section& section, bool grant
                   sectionStatus(section, granted))
         .spacing(8)
         .alignment(Alignment::leading())
-        .frame(mod::Frame{.maxWidth = kUnbounded, .alignment = Alignment::leading()})
+        .frame(mod::Frame{.maxWidth = kPermissionPagesUnbounded, .alignment = Alignment::leading()})
         .padding(12)
         .background(
             RoundedRectangle(16, true)
@@ -89,7 +89,8 @@ Node PromisePillarCard::body(Scope&) const {
                   gateText(title, 18, W::semibold),
                   VStack(std::move(rows)).spacing(8).alignment(Alignment::leading()))
         .spacing(12)
-        .frame(mod::Frame{.maxWidth = kUnbounded, .minHeight = 188, .alignment = Alignment::top()})
+        .frame(mod::Frame{
+            .maxWidth = kPermissionPagesUnbounded, .minHeight = 188, .alignment = Alignment::top()})
         .padding(12)
         .background(RoundedRectangle(12, true)
                         .fill(gateNavy())
@@ -142,7 +143,8 @@ Node WelcomeGateView::permissionPage(const Live& live) const {
                                .multilineTextAlignment(TextAlignment::center)),
                   VStack(std::move(cards))
                       .spacing(10)
-                      .frame(mod::Frame{.maxWidth = kUnbounded, .alignment = Alignment::top()})
+                      .frame(mod::Frame{.maxWidth = kPermissionPagesUnbounded,
+                                        .alignment = Alignment::top()})
                       .padding(EdgeInsets{14, 40, 8, 40}))
         .spacing(14)
         .padding(EdgeInsets{12, 0, 32, 0});

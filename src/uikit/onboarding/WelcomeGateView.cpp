@@ -13,7 +13,7 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+constexpr double kGateUnbounded = std::numeric_limits<double>::infinity();
 
 Node progressDots(int currentPage) {
     std::vector<Node> dots;
@@ -21,7 +21,7 @@ Node progressDots(int currentPage) {
         dots.push_back(
             Capsule()
                 .fill(i <= currentPage ? Color(gateTeal()) : Color::white().opacity(0.15))
-                .frame(mod::Frame{.height = 4, .maxWidth = kUnbounded})
+                .frame(mod::Frame{.height = 4, .maxWidth = kGateUnbounded})
                 .testId("welcome-gate-dot-" + std::to_string(i)));
     }
     return HStack(std::move(dots))
@@ -85,8 +85,9 @@ Node WelcomeGateView::body(Scope& s) const {
                 VStack(philosophyPage()).spacing(20).padding(EdgeInsets::symmetric(21.034, 13));
             break;
         case 4:
-            current = ScrollView(permissionPage(live), Axis::vertical, true)
-                          .frame(mod::Frame{.maxWidth = kUnbounded, .maxHeight = kUnbounded});
+            current =
+                ScrollView(permissionPage(live), Axis::vertical, true)
+                    .frame(mod::Frame{.maxWidth = kGateUnbounded, .maxHeight = kGateUnbounded});
             break;
         default:
             current = VStack(welcomePage()).spacing(20).padding(32);
@@ -95,7 +96,7 @@ Node WelcomeGateView::body(Scope& s) const {
     Node pageArea = ZStack(std::move(current)
                                .id("gate-page-" + std::to_string(page))
                                .transition(pagerTransition(*live.navigateForward)))
-                        .frame(mod::Frame{.maxWidth = kUnbounded, .maxHeight = kUnbounded})
+                        .frame(mod::Frame{.maxWidth = kGateUnbounded, .maxHeight = kGateUnbounded})
                         .clipShape(Shape::rectangle());
 
     Node back = when(page >= 1, [&] {
@@ -133,7 +134,7 @@ Node WelcomeGateView::body(Scope& s) const {
     Node gate = VStack(std::move(pageArea), progressDots(page), std::move(navigation))
                     .spacing(0)
                     .frame(size.width, size.height)
-                    .frame(mod::Frame{.maxWidth = kUnbounded, .maxHeight = kUnbounded})
+                    .frame(mod::Frame{.maxWidth = kGateUnbounded, .maxHeight = kGateUnbounded})
                     .background(gateBackground());
     return vellWindowContentSize(std::move(gate), size, true)
         .onAppear([callback = onPageChange, live] {

@@ -96,6 +96,18 @@ Node CompactDivider::body(Scope&) const {
     return Divider().overlay(Fill(Color::white().opacity(0.18))).padding(Edges::leading, 14);
 }
 
+Node compactRow(std::string label, Node content) {
+    return view(CompactRow{std::move(label), std::nullopt, Color::white(), std::move(content)});
+}
+
+Node compactSection(std::string title, std::vector<Node> rows) {
+    return view(CompactSection{std::move(title), std::nullopt, Color::white(), std::move(rows)});
+}
+
+Node compactDivider() {
+    return view(CompactDivider{});
+}
+
 Node CompactSection::body(Scope&) const {
     Node header =
         HStack(

@@ -62,6 +62,12 @@ struct VellSettingsPage {
     ui::Node body(ui::Scope&) const;
 };
 
+/// The plain forms the settings pages build from: a row of a label and its control, a card of rows
+/// under a title, both without an icon, and the divider between two rows.
+ui::Node compactRow(std::string label, ui::Node content);
+ui::Node compactSection(std::string title, std::vector<ui::Node> rows);
+ui::Node compactDivider();
+
 /// The library's on/off switch: a 48 × 26 capsule with a 20 pt knob at the end of its state.
 ui::Node VellSwitch(bool isOn);
 

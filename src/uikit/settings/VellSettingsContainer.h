@@ -142,7 +142,7 @@ struct VellSettingsContainer {
         using namespace platform::ui;
         std::string title = Traits::title(tab);
         Node label = HStack(Symbol(Traits::icon(tab))
-                                .font(Font::system(13, Font::Weight::semibold))
+                                .font(ui::Font::system(13, ui::Font::Weight::semibold))
                                 .foreground(Traits::iconColor(tab))
                                 .frame(mod::Frame{.width = 22}),
                             Text(title)

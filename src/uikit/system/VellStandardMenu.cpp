@@ -89,8 +89,8 @@ void VellStandardMenu::setUpdateItemAvailability(MenuItem& item, bool isEnabled,
 }
 
 void VellStandardMenu::populate(
-    Menu& menu, const std::string& appName, Target target, const Action& settingsAction,
-    const std::optional<Action>& updateAction,
+    platform::appkit::Menu& menu, const std::string& appName, Target target,
+    const Action& settingsAction, const std::optional<Action>& updateAction,
     const std::function<void(MenuItem&)>& configureUpdateItem, const Action& aboutAction,
     const std::optional<Action>& whatsNewAction, const std::vector<Item>& extraItems,
     Target quitTarget, const Action& quitAction, const std::string& settingsKeyEquivalent) {

@@ -21,6 +21,7 @@
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/foundation/FileSystem.h"
 #include "support/DesktopTruth.h"
+#include "triggers/IconHotkeysService.h"
 
 namespace tovelin::test {
 namespace {
@@ -215,11 +216,11 @@ INSTANTIATE_TEST_SUITE_P(Landings, HideDuringASeriesTest, ::testing::ValuesIn(kS
                          rowName);
 
 // A reveal asked for while the icons are hidden and an icon moves under its shield (a trigger that
-// fires, the show shortcut's, script's or intent's door): alone, or during the hide-all-other
-// rule's series of moves, whose put-back hides again what was hidden when it began. The reveal
-// waits for the moves and shows once they have ended, the auto-rehide armed as after any reveal
-// of its kind; before, the move's teardown or the series' put-back hid the icons a moment after
-// they were shown.
+// fires, the show shortcut's, script's or intent's door, an icon's hotkey): alone, or during the
+// hide-all-other rule's series of moves, whose put-back hides again what was hidden when it
+// began. The reveal waits for the moves and shows once they have ended, the auto-rehide armed as
+// after any reveal of its kind; before, the move's teardown or the series' put-back hid the icons
+// a moment after they were shown.
 struct RevealLanding {
     const char* name;
     /// During the hide-all-other rule's series rather than one move.
@@ -280,6 +281,10 @@ const RevealLanding kRevealLandings[] = {
              auto result = co_await performTovelinIntent("ShowHiddenItemsIntent", "");
              (void)result;
          });
+     }},
+    {"an icon's hotkey during a move", false,
+     [](RequestsEndCleanlyTest&) {
+         IconHotkeysService::shared()->handleHotkey("com.example.weatherly");
      }},
     {"a trigger's reveal during a series", true, kAutomationReveal},
 };
