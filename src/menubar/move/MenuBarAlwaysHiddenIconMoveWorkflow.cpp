@@ -58,11 +58,6 @@ struct AlwaysHiddenMove {
     }
 };
 
-platform::Async<void> pauseMove(double seconds) {
-    bool slept = co_await platform::sleep(platform::seconds(seconds));
-    (void)slept;  // a cancelled wait ends early; the move goes on
-}
-
 /// Settles what the shield needs before it shows anything: true to go on. A move nobody can
 /// authorize looks instead and ends with what it saw (`looked`).
 platform::Async<bool> passShieldGate(MenuBarManager& manager, const AlwaysHiddenMove& mv,
@@ -177,11 +172,11 @@ platform::Async<std::optional<Targets>> prepareAcross(MenuBarManager& manager,
     const bool into = mv.toAlwaysHidden;
     if (into) {
         co_await manager.hidingService->showAll();
-        co_await pauseMove(0.3);
+        co_await MenuBarMoveSteps::pause(0.3);
     } else {
         co_await workflow.prepareOutboundMove(mv.request, mv.wasHidden);
         co_await manager.hidingService->showAll();
-        co_await pauseMove(1.5);
+        co_await MenuBarMoveSteps::pause(1.5);
     }
     bool ready = co_await workflow.ensureLiveMoveGeometry(mv.request, false, into);
     if (!ready) {
@@ -232,7 +227,7 @@ platform::Async<bool> dragAcross(MenuBarManager& manager, const AlwaysHiddenMove
     if (!moved && !platform::isCancelled()) {
         kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
             "Always-hidden move retry with session tap...");
-        co_await pauseMove(0.2);
+        co_await MenuBarMoveSteps::pause(0.2);
         Targets retry = co_await resolver.resolveAlwaysHiddenMoveTargets(into, 10);
         if (retry.targetX) {
             targets = retry;
@@ -314,7 +309,7 @@ platform::Async<bool> moveAcross(MenuBarManager& manager, AlwaysHiddenMove& mv) 
         postVisibleLaneCrowding(mv.request, targets);
     co_await MenuBarMoveSteps::snapshotGeometry(manager);
     co_await workflow.restoreAfterMove(mv.wasHidden);
-    co_await pauseMove(0.3);
+    co_await MenuBarMoveSteps::pause(0.3);
     co_await manager.moveTaskCoordinator().refreshMenuBarCachesAfterMove();
     co_return moved;
 }
@@ -333,7 +328,7 @@ platform::Async<bool> dragToHidden(MenuBarManager& manager, const AlwaysHiddenMo
     }
     if (!moved && !platform::isCancelled()) {
         kMenuBarAlwaysHiddenIconMoveWorkflowLog.info("AH-to-Hidden move retry with session tap...");
-        co_await pauseMove(0.2);
+        co_await MenuBarMoveSteps::pause(0.2);
         if (auto retry = workflow.liveAlwaysHiddenToHiddenTargets()) {
             targets = *retry;
             kMenuBarAlwaysHiddenIconMoveWorkflowLog.info(
@@ -364,7 +359,7 @@ platform::Async<bool> moveToHidden(MenuBarManager& manager, AlwaysHiddenMove& mv
 
     co_await workflow.prepareOutboundMove(mv.request, mv.wasHidden);
     co_await manager.hidingService->showAll();
-    co_await pauseMove(1.5);
+    co_await MenuBarMoveSteps::pause(1.5);
     bool ready = co_await workflow.ensureLiveMoveGeometry(mv.request, true, false);
     if (!ready) {
         co_await workflow.restoreAfterMove(mv.wasHidden);
@@ -400,7 +395,7 @@ platform::Async<bool> moveToHidden(MenuBarManager& manager, AlwaysHiddenMove& mv
         co_return true;
     }
     co_await workflow.restoreAfterMove(mv.wasHidden);
-    co_await pauseMove(0.3);
+    co_await MenuBarMoveSteps::pause(0.3);
     AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
     platform::NotificationCenter::defaultCenter().post(
         MenuBarMoveTaskCoordinator::kIconsDidChangeNotification);

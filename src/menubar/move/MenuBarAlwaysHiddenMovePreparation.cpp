@@ -7,6 +7,7 @@
 #include "menubar/move/AccessibilityInteractionPolicy.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
+#include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/MenuBarGeometryCache.h"
@@ -25,11 +26,6 @@ const platform::Logger kMenuBarAlwaysHiddenMovePreparationLog{
 
 constexpr int kGeometryRepairs = 3;
 constexpr double kRepairPause = 0.4;
-
-platform::Async<void> pausePreparation(double seconds) {
-    bool slept = co_await platform::sleep(platform::seconds(seconds));
-    (void)slept;  // a cancelled wait ends early; the move goes on
-}
 
 /// The icon on screen, and what the mode needs besides: live targets from Always Hidden to Hidden,
 /// a live inbound boundary for a move in.
@@ -77,7 +73,7 @@ platform::Async<bool> MenuBarAlwaysHiddenIconMoveWorkflow::ensureLiveMoveGeometr
             co_await ensureLiveMainSeparator();
         recreateAlwaysHiddenSeparator();
         co_await owner->hidingService->showAll();
-        co_await pausePreparation(kRepairPause);
+        co_await MenuBarMoveSteps::pause(kRepairPause);
         co_await owner->geometryResolver().warmSeparatorCache(16);
         co_await owner->geometryResolver().warmAlwaysHiddenSeparatorCache(16);
         co_await owner->moveTaskCoordinator().refreshMenuBarCachesAfterMove();
@@ -153,7 +149,7 @@ platform::Async<void> MenuBarAlwaysHiddenIconMoveWorkflow::ensureLiveMainSeparat
         "AH-to-Hidden move is missing a live main separator after showAll; recreating status "
         "items before AH separator repair");
     recoverStatusItemsForMove();
-    co_await pausePreparation(kRepairPause);
+    co_await MenuBarMoveSteps::pause(kRepairPause);
     co_await owner->hidingService->showAll();
     co_await owner->geometryResolver().warmSeparatorCache(24);
     co_await owner->geometryResolver().warmAlwaysHiddenSeparatorCache(24);

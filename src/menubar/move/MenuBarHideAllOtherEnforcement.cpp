@@ -9,6 +9,7 @@
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveSteps.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
@@ -44,11 +45,6 @@ Move moveFor(bool allowListed, HideZone zone) {
             return Move::none;
     }
     return Move::none;
-}
-
-platform::Async<void> pauseEnforcement(double seconds) {
-    bool slept = co_await platform::sleep(platform::seconds(seconds));
-    (void)slept;  // no wait here is a cancellation point
 }
 
 /// The icons that are not allow-listed first, then the allow-listed ones, each in scan order.
@@ -163,7 +159,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
             zone(item, measurements.separatorX, measurements.alwaysHiddenBoundaryX);
     if (auto owner = weak.lock())
         co_await owner->hidingService->showAll();
-    co_await pauseEnforcement(0.3);
+    co_await MenuBarMoveSteps::pause(0.3);
 
     std::set<std::string> firstFailures;
     bool ruleOff = false;
@@ -207,11 +203,11 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 firstFailures.erase(identity);
             else
                 firstFailures.insert(identity);
-            co_await pauseEnforcement(0.2);
+            co_await MenuBarMoveSteps::pause(0.2);
         }
         if (ruleOff || !attempted || pass == 2)
             break;
-        co_await pauseEnforcement(0.25);
+        co_await MenuBarMoveSteps::pause(0.25);
     }
 
     co_await putBack(weak, wasHidden);
@@ -220,7 +216,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
             "Hide-all-other enforcement stopped: the rule was switched off (%{public}s)", reason);
         co_return true;
     }
-    co_await pauseEnforcement(0.25);
+    co_await MenuBarMoveSteps::pause(0.25);
 
     std::set<std::string> verifyFailures;
     for (int pass = 1; pass <= 2; ++pass) {
@@ -262,11 +258,11 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 verifyFailures.erase(identity);
             else
                 verifyFailures.insert(identity);
-            co_await pauseEnforcement(0.15);
+            co_await MenuBarMoveSteps::pause(0.15);
         }
         if (!attempted || pass == 2)
             break;
-        co_await pauseEnforcement(0.25);
+        co_await MenuBarMoveSteps::pause(0.25);
     }
 
     std::set<std::string> failures = firstFailures;

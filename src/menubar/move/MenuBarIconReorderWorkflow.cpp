@@ -37,11 +37,6 @@ struct Reorder {
     platform::Point pointer;   // event coordinates
 };
 
-platform::Async<void> pauseReorder(double seconds) {
-    bool slept = co_await platform::sleep(platform::seconds(seconds));
-    (void)slept;  // a cancelled wait ends early; the reorder goes on
-}
-
 /// One attempt, on a background thread: the budget, the trust, both frames on screen, the drag.
 bool attempt(const Request& r, platform::Point pointer, std::optional<platform::Rect> screenFrame,
              std::shared_ptr<AccessibilityService> service) {
@@ -119,9 +114,9 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
     }
     if (reorder.wasHidden) {
         co_await hiding.showAll();
-        co_await pauseReorder(0.3);
+        co_await MenuBarMoveSteps::pause(0.3);
     } else {
-        co_await pauseReorder(0.05);
+        co_await MenuBarMoveSteps::pause(0.05);
     }
     std::optional<platform::Rect> screenFrame;
     if (auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
@@ -159,12 +154,12 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
         MenuBarFailedMoveRestore::zoneNow(manager, icon) ==
             MenuBarFailedMoveRestore::Zone::alwaysHidden) {
         co_await hiding.showAll();
-        co_await pauseReorder(0.3);
+        co_await MenuBarMoveSteps::pause(0.3);
         shownAll = true;
     }
     if (!moved && !platform::isCancelled()) {
         kMenuBarIconReorderWorkflowLog.info("reorderIcon retry...");
-        co_await pauseReorder(0.2);
+        co_await MenuBarMoveSteps::pause(0.2);
         platform::Task<bool> second = startAttempt(reorder.request, reorder.pointer, screenFrame);
         bool retried = co_await second;
         moved = retried && !crossed();
@@ -183,7 +178,7 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
         co_await hiding.restoreFromShowAll();
     if (reorder.wasHidden && !skipHide)
         co_await hiding.hide();
-    co_await pauseReorder(0.3);
+    co_await MenuBarMoveSteps::pause(0.3);
     co_await manager.moveTaskCoordinator().refreshMenuBarCachesAfterMove();
     co_return moved;
 }

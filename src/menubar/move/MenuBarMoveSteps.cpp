@@ -246,4 +246,9 @@ platform::Async<void> snapshotGeometry(MenuBarManager& manager) {
     }
 }
 
+platform::Async<void> pause(double seconds) {
+    bool slept = co_await platform::sleep(platform::seconds(seconds));
+    (void)slept;
+}
+
 }  // namespace tovelin::MenuBarMoveSteps

@@ -72,6 +72,10 @@ void explainFailure(const Icon& icon, Zone target);
 /// there is no always-hidden separator to measure, and no time is spent waiting for one.
 platform::Async<void> snapshotGeometry(MenuBarManager& manager);
 
+/// Waits `seconds` between a move's steps. A cancelled wait ends early and the move goes on: no
+/// wait is a cancellation point of its own.
+platform::Async<void> pause(double seconds);
+
 /// "Visible", "Hidden", "Always Hidden".
 const char* sectionName(Zone zone);
 

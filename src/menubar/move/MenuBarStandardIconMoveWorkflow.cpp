@@ -90,15 +90,10 @@ void step(const char* name) {
     kMenuBarStandardIconMoveWorkflowLog.debug("Standard move step: %{public}s", name);
 }
 
-platform::Async<void> pauseStandardMove(double seconds) {
-    bool slept = co_await platform::sleep(platform::seconds(seconds));
-    (void)slept;  // a cancelled wait ends early and the move goes on
-}
-
 platform::Async<void> raiseShield(MenuBarManager& manager, StandardMove& mv) {
     co_await manager.hidingService->showAll();
     mv.shield = true;
-    co_await pauseStandardMove(kShieldSettle);
+    co_await MenuBarMoveSteps::pause(kShieldSettle);
 }
 
 /// Undoes this move's shield: shown again from show-all when the icons were shown before (or
@@ -186,7 +181,7 @@ platform::Async<bool> recoverMissingSeparator(MenuBarManager& manager, StandardM
         "Move target unresolved (separator window not live) - recreating status items before "
         "aborting");
     workflow.recoverSeparatorForMove();
-    co_await pauseStandardMove(kRecreationPause);
+    co_await MenuBarMoveSteps::pause(kRecreationPause);
     co_await raiseShield(manager, mv);
     co_await manager.geometryResolver().warmSeparatorCache(24);
     Targets recovered = co_await manager.moveTargetResolver().resolveStandardMoveTargets(
@@ -366,7 +361,7 @@ platform::Async<void> completeMove(MenuBarManager& manager, StandardMove& mv, bo
         co_return;
     }
     co_await restoreAfterMove(manager, mv);
-    co_await pauseStandardMove(kShieldSettle);
+    co_await MenuBarMoveSteps::pause(kShieldSettle);
     co_await coordinator.refreshMenuBarCachesAfterMove();
 }
 
@@ -393,7 +388,7 @@ platform::Async<std::optional<bool>> raiseShieldForMove(MenuBarManager& manager,
         }
         co_await raiseShield(manager, mv);
     } else {
-        co_await pauseStandardMove(kShownPause);
+        co_await MenuBarMoveSteps::pause(kShownPause);
     }
     if (toHidden && !mv.wasHidden && manager.moveTargetResolver().isAlwaysHiddenSeparatorActive()) {
         step("hidden-lane-boundary");
@@ -482,7 +477,7 @@ platform::Async<bool> climbLadder(MenuBarManager& manager, StandardMove& mv,
     if (!moved && !platform::isCancelled()) {
         step("standard-retry(session)");
         kMenuBarStandardIconMoveWorkflowLog.info("Retrying move once with session tap...");
-        co_await pauseStandardMove(kRetryPause);
+        co_await MenuBarMoveSteps::pause(kRetryPause);
         Targets retry = co_await resolver.resolveStandardMoveTargets(
             toHidden, mv.source, mv.request.separatorOverrideX, kTargetAttempts);
         if (retry.separatorX) {
