@@ -470,6 +470,14 @@ platform::Async<platform::Result<Summary, Service::Failure>> Service::importSett
     applyHideAllOther(*manager, hidesAllOthers, show, run.lookup);
     run.running = runningBundleIdentifiers();
 
+    // A move's shield shows every section until its teardown hides them again: whether the
+    // section is hidden is read once the moves under way have ended, so that the run reveals it
+    // for its own moves and hides it again at the end.
+    manager.reset();
+    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(run.manager, "Import reveal");
+    manager = run.manager.lock();
+    if (!manager)
+        co_return Outcome(run.summary);
     const bool wasHidden = manager->hidingService->state.get() == HidingState::hidden;
     if (wasHidden) {
         bool shown = co_await manager->visibilityWorkflow().showHiddenItemsNow(
