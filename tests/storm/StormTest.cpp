@@ -162,12 +162,30 @@ const Row kRows[] = {
     // repair tried to move the separator right of it, each try hiding what the housing covered
     // (Spotlight, Wi-Fi, LegacyTray), then gave up and put them back while a reorder waited for
     // our items. The storm blamed the reorder for the put-back (step 850); the second arrival's
-    // repair then moved the separator, saying so.
-    {"AHousingRepairThatGivesUpPutsBackWhatItsTriesHid",
+    // repair then moved the separator, saying so. The row below reaches such a repair on purpose.
+    {"Moves11054275",
      {},
      {"a reorder of com.apple.menuextra.textinput", "not started"},
      {},
      SeedSteps{Storm::moves, 11054275, 850, true}},
+    // Six applications launched while hidden push Visible icons under the housing, and its repair
+    // begins to try places of the separator; four more, launched while it tries, push icons right
+    // of our main icon under the housing, which no place of the separator clears. The repair gives
+    // up and puts back what its tries hid: every icon is in the section it stood in before.
+    {"AHousingRepairThatGivesUpPutsBackWhatItsTriesHid",
+     {{"time passes", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"time passes", {0.1, 0.5}},
+      {"launch an application", {0.9, 0.99}},
+      {"launch an application", {0.9, 0.99}},
+      {"launch an application", {0.9, 0.99}},
+      {"launch an application", {0.9, 0.99}},
+      {"time passes", {0.9, 0.5}}}},
 
     // ---- Found by the fixed seeds of the move storm.
     // A display attached, then a move whose owner hangs: the main loop waited out its
