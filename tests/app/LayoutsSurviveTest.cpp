@@ -970,6 +970,52 @@ TEST_F(LayoutsSurviveTest, AMainIconCrowdedUpToTheHousingIsNotRecreatedAtEveryVa
     EXPECT_FALSE(logged("MenuBarManager", "Recreated status items from persisted layout"));
 }
 
+// Applications launched while hidden push a Visible icon under the housing, and the repair begins
+// to try places of the separator right of it; while it tries, more applications start and push our
+// main icon under the housing, which no place of the separator clears. The repair gives up and puts
+// the separator back where it stood: every icon stands in the section the person left it in, and no
+// hidden icon shows meanwhile.
+TEST_F(LayoutsSurviveTest, AHousingRepairThatGivesUpPutsBackWhatItsTriesHid) {
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto arrangement = truth().sections();
+    const std::string began =
+        "The camera housing covers status items or icons that should be in "
+        "sight - moving the separator right of it";
+    int n = 0;
+    for (; n < 10 && !logged("MenuBarStatusItemRecoveryWorkflow", began); ++n) {
+        launchArrival(n);
+        for (int read = 0; read < 60 && !logged("MenuBarStatusItemRecoveryWorkflow", began); ++read)
+            desktop.runFor(0.05);
+    }
+    ASSERT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", began));
+    ASSERT_FALSE(logged("MenuBarStatusItemRecoveryWorkflow", "Moved the separator right"));
+    for (int more = 0; more < 8; ++more)
+        launchArrival(10 + more);
+    // Each try slides what it takes out of Visible out of sight and back; an icon that stays in
+    // sight while hidden is shown.
+    std::string shown;
+    for (int read = 0; read < 400; ++read) {
+        desktop.runFor(0.05);
+        if (auto staying = truth().inSightToStay(Section::hidden);
+            shown.empty() && state() == HidingState::hidden && !staying.empty())
+            shown = staying.front();
+    }
+    EXPECT_EQ(shown, "");
+    ASSERT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow",
+                       "Could not clear the camera housing (icon-arrived:com.example.arrival" +
+                           std::to_string(n - 1) + ") without carrying a Visible icon"));
+    const MenuBarTruth after = truth();
+    ASSERT_TRUE(after.main && after.main->underHousing);
+    for (const auto& [icon, section] : after.sections()) {
+        if (arrangement.contains(icon)) {
+            EXPECT_EQ(section, arrangement.at(icon)) << icon;
+        }
+    }
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), 400);
+}
+
 // ---- The same flows with a top-bar host's room beside the fixed items -----------------------
 
 /// The default laptop as it comes: the top-bar host keeps room for its squares left of the clock,

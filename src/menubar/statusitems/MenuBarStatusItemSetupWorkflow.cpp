@@ -199,8 +199,15 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
                     if (!owner)
                         co_return;
                 }
-                co_await owner->hidingService->hide();
-                kMenuBarStatusItemSetupWorkflowLog.info("Initial hide complete");
+                if (owner->revealAskedWhileSettlingStartup) {
+                    // The icons are shown because someone asked to see them: they hide when that
+                    // reveal's auto-rehide says so, not at once.
+                    kMenuBarStatusItemSetupWorkflowLog.info(
+                        "Skipping initial hide: a reveal was asked for during start-up");
+                } else {
+                    co_await owner->hidingService->hide();
+                    kMenuBarStatusItemSetupWorkflowLog.info("Initial hide complete");
+                }
             }
             break;
     }
@@ -214,6 +221,7 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
     if (recovered)
         co_await owner->hidingService->show();
     owner->isSettlingStartup = false;
+    owner->revealAskedWhileSettlingStartup = false;
     owner->statusItemRecoveryWorkflow().schedulePositionValidation(
         MenuBarOperationCoordinator::PositionValidationContext::startupFollowUp, 0);
 }
