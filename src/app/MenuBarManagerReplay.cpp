@@ -26,15 +26,12 @@ constexpr int kReplayAttempts = 8;
 constexpr double kFirstReplayWait = 0.9;
 constexpr double kLaterReplayWait = 0.5;
 
-platform::Date managerReplayNow() {
-    return platform::mainLoop().wallNow();
-}
-
 }  // namespace
 
 bool MenuBarManager::canEnforceVisibilityIntent(const std::string& reason) {
     MenuBarStatusItemRecoveryWorkflow& recovery = statusItemRecoveryWorkflow();
-    if (recovery.recoveryDormantUntil && *recovery.recoveryDormantUntil > managerReplayNow()) {
+    if (recovery.recoveryDormantUntil &&
+        *recovery.recoveryDormantUntil > platform::mainLoop().wallNow()) {
         kMenuBarManagerReplayLog.debug(
             "Visibility intent enforcement skipped during recovery dormancy (%{public}s)", reason);
         return false;
@@ -49,7 +46,7 @@ bool MenuBarManager::canEnforceVisibilityIntent(const std::string& reason) {
     const TovelinSettings& current = settings.peek();
     bool allowListActive =
         current.hideAllOtherMenuBarItems && !current.hideAllOtherVisibleItemIds.empty();
-    bool wakePending = recovery.isWakeVisibleAllowListReplayPending(managerReplayNow());
+    bool wakePending = recovery.isWakeVisibleAllowListReplayPending(platform::mainLoop().wallNow());
     if (snapshot.structure == StatusItemStructure::ready &&
         !(hidingService->isAnimating.get() || hidingService->isTransitioning.get())) {
         if (snapshot.separatorAnchorSource == MenuBarAnchorSource::live &&
@@ -72,8 +69,8 @@ bool MenuBarManager::canEnforceVisibilityIntent(const std::string& reason) {
 
 void MenuBarManager::scheduleVisibilityIntentReplay(const std::string& reason) {
     std::string baseReason = wakeAwareValidationReason(
-        reason,
-        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(managerReplayNow()));
+        reason, statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(
+                    platform::mainLoop().wallNow()));
     const TovelinSettings& current = settings.peek();
     bool pinsActive =
         !current.alwaysHiddenPinnedItemIds.empty() && isAlwaysHiddenSectionAvailable();
@@ -186,7 +183,7 @@ platform::Async<void> MenuBarManager::runReplay(std::weak_ptr<MenuBarManager> we
         if (attempt < kReplayAttempts)
             continue;
         auto& until = manager->statusItemRecoveryWorkflow().pendingWakeVisibleAllowListReplayUntil;
-        if (until && !(managerReplayNow() > *until))
+        if (until && !(platform::mainLoop().wallNow() > *until))
             continue;
         kMenuBarManagerReplayLog.error(
             "Visibility intent replay gave up after %{public}ld attempts (%{public}s)", attempt,

@@ -27,10 +27,6 @@ std::vector<std::optional<double>> ownItemPositions() {
 
 const platform::Logger kMenuBarProfileWorkflowLog{"com.tovelin.app", "MenuBarProfileWorkflow"};
 
-platform::Date profileNow() {
-    return platform::mainLoop().wallNow();
-}
-
 }  // namespace
 
 // ---- Triggers and profiles ------------------------------------------------------------------
@@ -56,7 +52,7 @@ void MenuBarProfileWorkflow::performTriggerAction(TovelinSettings::TriggerAction
         return;
     }
     std::string key = deduplicationKey(reason, *profileID);
-    platform::Date started = profileNow();
+    platform::Date started = platform::mainLoop().wallNow();
     if (auto last = triggerProfileApplicationKeys.find(key);
         last != triggerProfileApplicationKeys.end() &&
         started.timeIntervalSince(last->second) < kTriggerDeduplicationWindow) {
@@ -95,7 +91,7 @@ platform::Result<void> MenuBarProfileWorkflow::saveCurrentAsProfile(const std::s
     if (auto bytes = platform::FileSystem::current()->readFile(store->customIconPath()))
         icon.pngData = Data(bytes->begin(), bytes->end());
     profile.customIconSnapshot = icon;
-    profile.createdAt = profileNow();
+    profile.createdAt = platform::mainLoop().wallNow();
     profile.modifiedAt = profile.createdAt;
     return store->saveProfile(profile);
 }
@@ -242,7 +238,7 @@ bool MenuBarProfileWorkflow::createLayoutRescueRestorePoint(const std::string& r
     TovelinLayoutSnapshot layout = StatusBarController::captureLayoutSnapshot();
     manager.settings.modify([&](TovelinSettings& s) {
         s.layoutRescueRestorePoint = layout;
-        s.layoutRescueRestorePointCreatedAt = profileNow();
+        s.layoutRescueRestorePointCreatedAt = platform::mainLoop().wallNow();
     });
     manager.saveSettings();
     kMenuBarProfileWorkflowLog.info("Created layout rescue restore point reason=%{public}s",

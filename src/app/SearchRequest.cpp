@@ -25,14 +25,12 @@ platform::Async<void> performSearchRequest(std::optional<std::string> query,
             co_return;
         }
     }
-    // One request asks once: the reveal does not prompt again after "Unlock hidden icons".
-    bool revealed = false;
-    if (authenticated)
-        revealed = co_await manager->visibilityWorkflow().showHiddenItemsNowAfterAuthentication(
-            MenuBarRevealTrigger::search);
-    else
-        revealed =
-            co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
+    // One request asks once: the reveal does not prompt again after "Unlock hidden icons". The
+    // window opens on the icons once they are in sight, after the moves under way.
+    std::weak_ptr<MenuBarManager> weak = manager;
+    manager.reset();
+    bool revealed = co_await MenuBarVisibilityWorkflow::showHiddenItemsAfterRunningMoves(
+        std::move(weak), MenuBarRevealTrigger::search, "Search reveal", authenticated);
     (void)revealed;
     // Asked above when it had to be: the window does not ask again.
     if (query)

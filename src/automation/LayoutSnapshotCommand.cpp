@@ -18,6 +18,8 @@
 
 namespace tovelin {
 
+using platform::isFinite;
+
 namespace appkit = platform::appkit;
 using platform::Rect;
 
@@ -31,10 +33,6 @@ constexpr double kNotchTolerance = 8;
 constexpr const char* kSuppressionHint =
     "possible macOS menu bar suppression: check System Settings > Menu Bar > Allow in Menu Bar "
     "for Tovelin";
-
-bool isFinite(const std::optional<double>& value) {
-    return value && std::isfinite(*value);
-}
 
 bool isVisible(const std::shared_ptr<appkit::StatusItem>& item) {
     return item && item->isVisible();

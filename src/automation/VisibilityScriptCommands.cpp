@@ -21,9 +21,8 @@ platform::Async<void> toggleHiddenItems() {
 // The window is shown once the reveal was made or declined, whatever its answer.
 platform::Async<void> revealAndShowBrowseWindow(SearchWindowMode mode,
                                                 std::optional<std::string> searchText) {
-    auto manager = MenuBarManager::shared();
-    bool revealed =
-        co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
+    bool revealed = co_await MenuBarVisibilityWorkflow::showHiddenItemsAfterRunningMoves(
+        MenuBarManager::shared(), MenuBarRevealTrigger::search, "Icon panel reveal");
     (void)revealed;
     if (searchText && searchText->empty())
         searchText.reset();

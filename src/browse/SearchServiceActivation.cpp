@@ -101,15 +101,19 @@ struct Reveal {
     bool refused = false;  // the authentication before an all-sections reveal failed
 };
 
-platform::Async<Reveal> revealFor(std::shared_ptr<MenuBarManager> manager, bool all,
-                                  bool needsAuthentication) {
+platform::Async<Reveal> revealFor(std::shared_ptr<SearchService> self,
+                                  std::shared_ptr<MenuBarManager> manager, bool all) {
     Reveal r;
+    // Under a move's shield every section is in sight only until its teardown hides them again,
+    // and its drags hold the pointer: the click comes once the moves under way have ended. Whether
+    // the icons are hidden is read after them, not from the shield.
     if (!all) {
-        r.didReveal =
-            co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
+        r.didReveal = co_await MenuBarVisibilityWorkflow::showHiddenItemsAfterRunningMoves(
+            manager, MenuBarRevealTrigger::search, "Activation reveal");
         co_return r;
     }
-    if (needsAuthentication) {
+    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(manager, "Activation reveal");
+    if (self->requiresAuthenticationBeforeReveal()) {
         bool shown =
             co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::search);
         if (!shown) {
@@ -195,8 +199,7 @@ platform::Async<std::optional<SearchServiceSupport::ActivationProblem>> SearchSe
     const bool farOffScreen =
         origin == Origin::browsePanel && app.xPosition && std::abs(*app.xPosition) >= kFarOffScreen;
     const bool all = pinned || farOffScreen;
-    Reveal reveal =
-        co_await revealFor(manager, all, all && self->requiresAuthenticationBeforeReveal());
+    Reveal reveal = co_await revealFor(self, manager, all);
     if (reveal.refused) {
         record.finalOutcome = "aborted (auth failed before always-hidden reveal)";
         self->endActivation(app, std::move(record), origin, true);

@@ -41,9 +41,6 @@ using Lookup = Service::MenuBarItemLookup;
 using KnownBundles = std::set<std::string, std::less<>>;
 using Zone = MenuBarMoveVerifier::Zone;
 
-constexpr std::string_view kAllOtherItems = "special.AllOtherItems";
-constexpr std::string_view kOwnItemsPrefix = "com.surteesstudios.Bartender";
-
 platform::Logger bartenderImportRunLog() {
     return platform::Logger{"com.tovelin.app", "BartenderImport"};
 }
@@ -224,7 +221,7 @@ platform::Async<void> placeScanned(Run& run, Service::ResolvedItem item, Zone zo
 /// An icon the scan did not report, of an owner that runs: dragged by its status-item window.
 /// The move that is running (whoever asked for it) ends first, so the drags never overlap.
 platform::Async<void> windowFrameDecision(Run& run, std::string item, bool toHidden) {
-    if (item.starts_with(kOwnItemsPrefix))
+    if (item.starts_with(Service::ownItemsKeyPrefix))
         co_return;
     std::optional<Service::OwnerSplit> split = Service::splitOwner(item, run.running);
     if (!split || !split->ownerIsKnown)
@@ -463,13 +460,21 @@ platform::Async<platform::Result<Summary, Service::Failure>> Service::importSett
     if (!manager)
         co_return Outcome(run.summary);
 
-    const bool hidesAllOthers = std::erase(hide, std::string(kAllOtherItems)) > 0;
+    const bool hidesAllOthers = std::erase(hide, std::string(Service::allOtherItemsKey)) > 0;
     std::vector<ResolvedItem> others;
     if (hidesAllOthers)
         others = otherItemsOutsideShowList(run.lookup, show);
     applyHideAllOther(*manager, hidesAllOthers, show, run.lookup);
     run.running = runningBundleIdentifiers();
 
+    // A move's shield shows every section until its teardown hides them again: whether the
+    // section is hidden is read once the moves under way have ended, so that the run reveals it
+    // for its own moves and hides it again at the end.
+    manager.reset();
+    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(run.manager, "Import reveal");
+    manager = run.manager.lock();
+    if (!manager)
+        co_return Outcome(run.summary);
     const bool wasHidden = manager->hidingService->state.get() == HidingState::hidden;
     if (wasHidden) {
         bool shown = co_await manager->visibilityWorkflow().showHiddenItemsNow(

@@ -23,8 +23,6 @@ namespace {
 using Service = BartenderImportService;
 using Dictionary = platform::PropertyList::Dictionary;
 
-constexpr std::string_view kAllOtherItemsKey = "special.AllOtherItems";
-constexpr std::string_view kOwnItemsKeyPrefix = "com.surteesstudios.Bartender";
 constexpr std::string_view kTovelinPrefix = "com.tovelin.";
 constexpr std::string_view kSystemMenuExtraPrefix = "com.apple.menuextra.";
 
@@ -290,7 +288,7 @@ std::optional<Service::ResolvedItem> Service::resolveItem(
     const std::map<std::string, MenuBarItemPosition, std::less<>>& byMenuExtraIdLowercased,
     const std::map<std::string, MenuBarItemPosition, std::less<>>& byBundleAndName,
     ImportSummary& summary) {
-    if (item.starts_with(kOwnItemsKeyPrefix)) {
+    if (item.starts_with(Service::ownItemsKeyPrefix)) {
         ++summary.skippedUnsupported;
         return std::nullopt;
     }
@@ -364,7 +362,7 @@ std::vector<Service::ResolvedItem> Service::otherItemsOutsideShowList(
     std::vector<ResolvedItem> others;
     for (const MenuBarItemPosition& position : lookup.items) {
         const RunningApp& app = position.app;
-        if (app.bundleId.starts_with(kOwnItemsKeyPrefix) ||
+        if (app.bundleId.starts_with(Service::ownItemsKeyPrefix) ||
             app.bundleId.starts_with(kTovelinPrefix))
             continue;
         if (showKeys.contains(keyOf(app.bundleId, app.menuExtraIdentifier, app.statusItemIndex)))
@@ -390,9 +388,9 @@ Service::PreviewClassification Service::classifyPreviewItems(const std::vector<s
                                                              const MenuBarItemLookup& lookup) {
     PreviewClassification result;
     for (const std::string& item : items) {
-        if (item == kAllOtherItemsKey)
+        if (item == Service::allOtherItemsKey)
             continue;
-        if (item.starts_with(kOwnItemsKeyPrefix) || item.starts_with(kTovelinPrefix)) {
+        if (item.starts_with(Service::ownItemsKeyPrefix) || item.starts_with(kTovelinPrefix)) {
             result.skipped.push_back(item);
             continue;
         }
@@ -415,7 +413,7 @@ TovelinImportPreviewPlan Service::previewPlan(const Profile& profile, std::strin
     std::vector<std::string> hide = normalizedItems(profile.hide);
     std::vector<std::string> show = normalizedItems(profile.show);
     std::vector<std::string> alwaysHide = normalizedItems(profile.alwaysHide);
-    auto allOther = std::find(hide.begin(), hide.end(), kAllOtherItemsKey);
+    auto allOther = std::find(hide.begin(), hide.end(), Service::allOtherItemsKey);
     const bool hideAllOtherItems = allOther != hide.end();
     if (hideAllOtherItems)
         hide.erase(allOther);

@@ -140,6 +140,10 @@ struct BartenderImportService {
     /// The error domain of `parseProfile`'s own failures (codes 10 and 11, and 12 for the other
     /// manager's settings file, which holds no profile).
     static constexpr const char* errorDomain = "Tovelin";
+    /// The hide list's entry for every item the file does not name.
+    static constexpr std::string_view allOtherItemsKey = "special.AllOtherItems";
+    /// The other manager's own items, which an import never places.
+    static constexpr std::string_view ownItemsKeyPrefix = "com.surteesstudios.Bartender";
 
     static platform::Result<Profile> parseProfile(std::string_view bytes);
     /// Scans the whole menu bar once through the shared Accessibility service.

@@ -20,13 +20,8 @@ const platform::Logger kIconHotkeysServiceLog{"com.tovelin.app", "IconHotkeysSer
 platform::Async<void> revealThenActivate(std::weak_ptr<IconHotkeysService> weakService,
                                          std::weak_ptr<MenuBarManager> weakManager,
                                          std::string bundleID) {
-    // A move's teardown would hide again what a reveal made under its shield showed.
-    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(weakManager, "Hotkey reveal");
-    auto manager = weakManager.lock();
-    if (!manager)
-        co_return;
-    bool revealed =
-        co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::hotkey);
+    bool revealed = co_await MenuBarVisibilityWorkflow::showHiddenItemsAfterRunningMoves(
+        std::move(weakManager), MenuBarRevealTrigger::hotkey, "Hotkey reveal");
     auto service = weakService.lock();
     if (revealed && service)
         service->activateApp(bundleID);

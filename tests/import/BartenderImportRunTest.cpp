@@ -284,6 +284,36 @@ TEST_F(BartenderImportGuardedTest, ACancelledRevealMovesNothing) {
     expectHiddenZoneOffScreen("after the refused reveal");
 }
 
+// A run that starts while another move shows every section under its shield: the section is
+// hidden again once that move has ended, so the run still asks before its reveal, and a cancelled
+// prompt moves nothing. Before, it took the shield for a section already shown, asked nothing and
+// moved QuickNote with the hidden icons in sight.
+TEST_F(BartenderImportGuardedTest, ARunStartedDuringAMoveStillAsks) {
+    start();
+    auto authentication = platform::system::LocalAuthentication::current();
+    authentication->push({platform::system::AuthenticationOutcome::success,
+                          platform::seconds(0.5)});  // the move's own prompt
+    authentication->push({platform::system::AuthenticationOutcome::cancel, platform::seconds(1)});
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, false)));
+    platform::Task<bool> move = manager->activeMoveTask;
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            return manager->hidingService->state.get() == HidingState::expanded || move.isDone();
+        },
+        10));
+    ASSERT_FALSE(move.isDone());
+    Outcome outcome = run(writeProfile({{"Show", PList(strings({"com.example.quicknote"}))}},
+                                       {{"MouseExitDelay", 0.5}}));
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), Failure(BartenderImportService::ImportError::authRequired));
+    ASSERT_TRUE(move.isDone());
+    EXPECT_EQ(move.result(), true);
+    EXPECT_EQ(zone(kDropSync), "visible");
+    EXPECT_EQ(zone(kQuickNote), "hidden");
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    expectHiddenZoneOffScreen("after the refused reveal");
+}
+
 // An application launched a moment ago: the scan the run starts from (the cached one) does not
 // know it yet, but its status-item window already stands in the menu bar.
 TEST_F(BartenderImportRunTest, AnIconTheScanMissesIsDraggedByItsWindow) {

@@ -11,14 +11,12 @@
 
 namespace tovelin {
 
+using platform::isFinite;
+
 namespace {
 
 const platform::Logger kMenuBarMoveTargetResolverLog{"com.tovelin.app",
                                                      "MenuBarMoveTargetResolver"};
-
-bool usableValue(const std::optional<double>& v) {
-    return v && std::isfinite(*v);
-}
 
 long milliseconds(int attempt) {
     return static_cast<long>(attempt) * 50;
@@ -49,14 +47,14 @@ MenuBarMoveTargetResolver::Acceptance MenuBarMoveTargetResolver::standardAccepta
     const StandardEvaluation& e) {
     const auto& s = e.targets.separatorX;
     const auto& b = e.targets.boundaryX;
-    if (!usableValue(s))
+    if (!isFinite(s))
         return Acceptance::wait;
     if (e.toHidden) {
-        if (!e.hasOverride && e.alwaysHiddenSeparatorActive && !(usableValue(b) && *s > *b))
+        if (!e.hasOverride && e.alwaysHiddenSeparatorActive && !(isFinite(b) && *s > *b))
             return Acceptance::wait;
         return e.live ? Acceptance::accept : Acceptance::stale;
     }
-    if (!(usableValue(b) && *s < *b))
+    if (!(isFinite(b) && *s < *b))
         return Acceptance::wait;
     if (e.sourcePrecise && e.sourceOnScreen)
         return Acceptance::acceptPreciseOnScreen;
@@ -77,7 +75,7 @@ MenuBarMoveTargetResolver::StandardMoveTargets MenuBarMoveTargetResolver::standa
         return last.targets;
     const auto& s = last.targets.separatorX;
     const auto& b = last.targets.boundaryX;
-    if (last.alwaysHiddenSeparatorActive && !(usableValue(s) && usableValue(b) && *b < *s)) {
+    if (last.alwaysHiddenSeparatorActive && !(isFinite(s) && isFinite(b) && *b < *s)) {
         kMenuBarMoveTargetResolverLog.error(
             "Regular hidden move target resolution failed without separator or always-hidden "
             "boundary");
@@ -96,7 +94,7 @@ std::optional<double> MenuBarMoveTargetResolver::hiddenTarget(
     std::optional<double> rightEdge) {
     if (separatorOverrideX)
         return separatorOverrideX;
-    if (!usableValue(rightEdge))
+    if (!isFinite(rightEdge))
         return origin;
     const double candidate = *rightEdge - 20;
     if (!origin)
@@ -112,7 +110,7 @@ std::optional<double> MenuBarMoveTargetResolver::hiddenTarget(
 
 std::optional<double> MenuBarMoveTargetResolver::alwaysHiddenBoundaryFor(
     std::optional<double> targetX, std::optional<double> boundary) {
-    if (!usableValue(boundary) || !usableValue(targetX))
+    if (!isFinite(boundary) || !isFinite(targetX))
         return std::nullopt;
     if (*boundary < *targetX - 4) {
         kMenuBarMoveTargetResolverLog.info("AH separator boundary for hidden target: %f",
@@ -197,7 +195,7 @@ MenuBarMoveTargetResolver::AlwaysHiddenMoveTargets MenuBarMoveTargetResolver::ev
         // drop the icon where the sections do not meet (and judge it by the seed).
         const std::optional<double> standing = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
         t.targetX = standing ? standing : geometry.inboundAlwaysHiddenBoundaryX(false);
-        t.alwaysHiddenSeparatorIsLive = usableValue(standing);
+        t.alwaysHiddenSeparatorIsLive = isFinite(standing);
         t.separatorIsLive = t.alwaysHiddenSeparatorIsLive;
         return t;
     }
@@ -255,13 +253,13 @@ MenuBarMoveTargetResolver::resolveAlwaysHiddenMoveTargets(bool intoAlwaysHidden,
     const int attempts = std::max(maxAttempts, 1);
     for (int n = 1; n <= attempts; ++n) {
         AlwaysHiddenMoveTargets t = evaluateAlwaysHidden(intoAlwaysHidden);
-        if (usableValue(t.targetX)) {
+        if (isFinite(t.targetX)) {
             bool accepted = false;
             bool ordered = true;
             if (intoAlwaysHidden) {
                 accepted = t.alwaysHiddenSeparatorIsLive;
             } else {
-                ordered = usableValue(t.visibleBoundaryX) && *t.targetX < *t.visibleBoundaryX;
+                ordered = isFinite(t.visibleBoundaryX) && *t.targetX < *t.visibleBoundaryX;
                 accepted = ordered && t.alwaysHiddenSeparatorIsLive && t.separatorIsLive;
             }
             if (accepted) {
@@ -295,7 +293,7 @@ platform::Async<bool> MenuBarMoveTargetResolver::acceptVisibleMoveAfterFreshGeom
     co_await owner->geometryResolver().warmSeparatorCache(16);
     std::optional<double> freshS = owner->geometryResolver().getSeparatorRightEdgeX(true);
     std::optional<double> freshB = owner->geometryResolver().getMainStatusItemLeftEdgeX();
-    if (!usableValue(freshS) || !usableValue(freshB) || !(*freshS < *freshB))
+    if (!isFinite(freshS) || !isFinite(freshB) || !(*freshS < *freshB))
         co_return false;
     std::optional<platform::Rect> after = sourceFrame(source);
     if (!after)

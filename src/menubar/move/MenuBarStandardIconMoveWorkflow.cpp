@@ -26,6 +26,8 @@
 
 namespace tovelin {
 
+using platform::isFinite;
+
 namespace {
 
 const platform::Logger kMenuBarStandardIconMoveWorkflowLog{"com.tovelin.app",
@@ -40,10 +42,6 @@ constexpr double kShieldSettle = 0.3;
 constexpr double kShownPause = 0.05;
 constexpr double kRetryPause = 0.2;
 constexpr double kRecreationPause = 0.4;
-
-bool usable(const std::optional<double>& v) {
-    return v && std::isfinite(*v);
-}
 
 const char* zoneName(MenuBarMoveVerifier::Zone zone) {
     switch (zone) {
@@ -219,7 +217,7 @@ platform::Async<bool> passLaneChecks(MenuBarManager& manager, const StandardMove
         }
         co_return true;
     }
-    if (!usable(b) || !(*b > *s)) {
+    if (!isFinite(b) || !(*b > *s)) {
         kMenuBarStandardIconMoveWorkflowLog.error(
             "Missing visible boundary for move-to-visible - ABORTING");
         co_await restoreAfterMove(manager, mv);
@@ -292,7 +290,8 @@ platform::Async<bool> retryWithShieldFallback(MenuBarManager& manager, StandardM
             "Shield fallback could not resolve separator - keeping failure");
         co_return false;
     }
-    if (!toHidden && (!usable(targets.boundaryX) || !(*targets.boundaryX > *targets.separatorX))) {
+    if (!toHidden &&
+        (!isFinite(targets.boundaryX) || !(*targets.boundaryX > *targets.separatorX))) {
         kMenuBarStandardIconMoveWorkflowLog.error(
             "Shield fallback could not resolve ordered visible boundary - keeping failure");
         co_return false;
@@ -328,7 +327,7 @@ void postVisibleLaneCrowding(const Request& request, const Targets& targets) {
         info["menuExtraID"] = *request.menuExtraId;
     if (request.statusItemIndex)
         info["statusItemIndex"] = *request.statusItemIndex;
-    if (usable(targets.boundaryX))
+    if (isFinite(targets.boundaryX))
         info["visibleBoundaryX"] = *targets.boundaryX;
     platform::NotificationCenter::defaultCenter().post(
         MenuBarStandardIconMoveWorkflow::kVisibleLaneCrowdingNotification, nullptr, info);
@@ -526,9 +525,10 @@ platform::Async<bool> moveThroughTheSteps(MenuBarManager& manager, StandardMove&
 
     // Where the icon and every other icon stand before the first drag: a move that fails must
     // leave them there.
-    MenuBarMoveSteps::Before before = co_await MenuBarMoveSteps::readBefore(manager, icon);
     const MenuBarMoveVerifier::Zone targetZone =
         request.toHidden ? MenuBarMoveVerifier::Zone::hidden : MenuBarMoveVerifier::Zone::visible;
+    MenuBarMoveSteps::Before before =
+        co_await MenuBarMoveSteps::readBefore(manager, icon, targetZone);
     // An icon that already stands in the section asked (a request made from an older look at
     // the bar: the hide-all-other rule's second pass asks its first pass's moves again) is not
     // dragged: a drop aimed at the lane's edge from inside the lane can let go past the separator

@@ -13,15 +13,13 @@
 
 namespace tovelin {
 
+using platform::isFinite;
+
 using platform::Rect;
 
 namespace {
 
 const platform::Logger kMenuBarGeometryResolverLog{"com.tovelin.app", "MenuBarGeometryResolver"};
-
-bool finite(std::optional<double> value) {
-    return value && std::isfinite(*value);
-}
 
 std::string frameText(const Rect& frame) {
     return fmt::format("({}, {}, {}, {})", frame.minX(), frame.minY(), frame.width(),
@@ -99,7 +97,7 @@ bool MenuBarGeometryResolver::refillFromHidingSeparator() {
     double width = kDefaultSeparatorWidth;
     auto origin = cache->separatorX();
     auto cachedRight = cache->separatorRightEdgeX();
-    if (finite(origin) && finite(cachedRight) && *cachedRight > *origin &&
+    if (isFinite(origin) && isFinite(cachedRight) && *cachedRight > *origin &&
         *cachedRight - *origin <= kWidthWindow)
         width = *cachedRight - *origin;
     cache->setSeparatorX(right - width);
@@ -129,7 +127,7 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorOriginX(bool allowEst
             return cached;
         }
         if (allowEstimatedFallback) {
-            if (auto left = getMainStatusItemLeftEdgeX(); finite(left)) {
+            if (auto left = getMainStatusItemLeftEdgeX(); isFinite(left)) {
                 kMenuBarGeometryResolverLog.error(
                     "getSeparatorOriginX: blocking mode with empty cache, using estimated %f",
                     *left - kEstimateOffset);
@@ -151,7 +149,7 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorOriginX(bool allowEst
     if (auto cached = cache->separatorX())
         return cached;
     if (allowEstimatedFallback) {
-        if (auto left = getMainStatusItemLeftEdgeX(); finite(left)) {
+        if (auto left = getMainStatusItemLeftEdgeX(); isFinite(left)) {
             kMenuBarGeometryResolverLog.error(
                 "getSeparatorOriginX: stale/off-screen frame with empty cache, using estimated %f",
                 *left - kEstimateOffset);
@@ -165,22 +163,22 @@ std::optional<double> MenuBarGeometryResolver::cachedSeparatorRightEdgeX(
     bool allowEstimatedFallback) {
     std::optional<double> right = cache->separatorRightEdgeX();
     std::optional<double> origin = cache->separatorX();
-    if (!finite(origin))
+    if (!isFinite(origin))
         origin.reset();
     if (origin) {
         if (!(right && *right > *origin && *right <= *origin + kWidthWindow))
             right = *origin + kDefaultSeparatorWidth;
     } else if (!right && allowEstimatedFallback) {
-        if (auto left = getMainStatusItemLeftEdgeX(); finite(left))
+        if (auto left = getMainStatusItemLeftEdgeX(); isFinite(left))
             right = (*left - kEstimateOffset) + kDefaultSeparatorWidth;
     }
     if (right) {
-        if (auto left = getMainStatusItemLeftEdgeX(); finite(left) && *right >= *left)
+        if (auto left = getMainStatusItemLeftEdgeX(); isFinite(left) && *right >= *left)
             right = *left - kMainIconClearance;
         if (origin && *right <= *origin)
             right = *origin + kMinimumWidth;
     }
-    if (!finite(right))
+    if (!isFinite(right))
         return std::nullopt;
     return right;
 }
@@ -193,7 +191,7 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorRightEdgeX(bool allow
     }
     if (const double length = separator->length(); length > kBlockingLength) {
         (void)refillFromHidingSeparator();
-        if (auto cached = cachedSeparatorRightEdgeX(allowEstimatedFallback); finite(cached)) {
+        if (auto cached = cachedSeparatorRightEdgeX(allowEstimatedFallback); isFinite(cached)) {
             kMenuBarGeometryResolverLog.debug(
                 "getSeparatorRightEdgeX: blocking mode (length=%f), using cached %f", length,
                 *cached);
@@ -228,7 +226,7 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorRightEdgeX(bool allow
             return cached;
         }
         if (allowEstimatedFallback) {
-            if (auto left = getMainStatusItemLeftEdgeX(); finite(left)) {
+            if (auto left = getMainStatusItemLeftEdgeX(); isFinite(left)) {
                 const double estimate = (*left - kEstimateOffset) + kDefaultSeparatorWidth;
                 if (log)
                     kMenuBarGeometryResolverLog.error(
@@ -250,7 +248,7 @@ std::optional<double> MenuBarGeometryResolver::getSeparatorRightEdgeX(bool allow
     const std::optional<double> left = getMainStatusItemLeftEdgeX();
     if (std::isfinite(origin) && !(right > origin && right <= origin + kWidthWindow))
         right = origin + kDefaultSeparatorWidth;
-    if (finite(left) && right >= *left)
+    if (isFinite(left) && right >= *left)
         right = *left - kMainIconClearance;
     if (std::isfinite(origin) && right <= origin)
         right = origin + kMinimumWidth;
@@ -338,7 +336,7 @@ MenuBarAnchorSource MenuBarGeometryResolver::separatorAnchorSource() {
     (void)refillFromHidingSeparator();
     if (cache->separatorX())
         return MenuBarAnchorSource::cached;
-    if (finite(getMainStatusItemLeftEdgeX()))
+    if (isFinite(getMainStatusItemLeftEdgeX()))
         return MenuBarAnchorSource::estimated;
     return MenuBarAnchorSource::missing;
 }

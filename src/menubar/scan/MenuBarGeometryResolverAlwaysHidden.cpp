@@ -8,6 +8,8 @@
 
 namespace tovelin {
 
+using platform::isFinite;
+
 using platform::Rect;
 
 namespace {
@@ -15,14 +17,10 @@ namespace {
 const platform::Logger kMenuBarGeometryResolverAlwaysHiddenLog{"com.tovelin.app",
                                                                "MenuBarGeometryResolver"};
 
-bool finiteValue(std::optional<double> value) {
-    return value && std::isfinite(*value);
-}
-
 /// A right edge R of an always-hidden separator at origin O: kept only within (O, O + 250],
 /// else O + 20; untouched without a finite origin.
 std::optional<double> widthRule(std::optional<double> right, std::optional<double> origin) {
-    if (!finiteValue(origin))
+    if (!isFinite(origin))
         return right;
     if (right && *right > *origin && *right <= *origin + MenuBarGeometryResolver::kWidthWindow)
         return right;
@@ -30,7 +28,7 @@ std::optional<double> widthRule(std::optional<double> right, std::optional<doubl
 }
 
 bool accepted(std::optional<double> right, std::optional<double> main) {
-    return finiteValue(main) && finiteValue(right) &&
+    return isFinite(main) && isFinite(right) &&
            *right < *main - MenuBarGeometryResolver::kAlwaysHiddenSeparation;
 }
 
@@ -43,7 +41,7 @@ bool MenuBarGeometryResolver::refillFromHidingAlwaysHiddenSeparator() {
     double width = kDefaultSeparatorWidth;
     auto origin = cache->alwaysHiddenSeparatorX();
     auto cachedRight = cache->alwaysHiddenSeparatorRightEdgeX();
-    if (finiteValue(origin) && finiteValue(cachedRight) && *cachedRight > *origin &&
+    if (isFinite(origin) && isFinite(cachedRight) && *cachedRight > *origin &&
         *cachedRight - *origin <= kWidthWindow)
         width = *cachedRight - *origin;
     cache->setAlwaysHiddenSeparatorX(*end - width);

@@ -20,10 +20,6 @@ bool allowListActive(const TovelinSettings& settings) {
     return hasHideAllOtherAllowList(settings);
 }
 
-platform::Date replayNow() {
-    return platform::mainLoop().wallNow();
-}
-
 }  // namespace
 
 bool MenuBarManager::isHideAllOtherAllowListActive() {
@@ -32,11 +28,11 @@ bool MenuBarManager::isHideAllOtherAllowListActive() {
 }
 
 void MenuBarManager::rearmAutoRehideAfterRecoveryReplay(const std::string& reason) {
-    switch (recoveryReplayRehide(
-        reason, allowListActive(settings.peek()),
-        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(replayNow()),
-        settings.peek().autoRehide, hidingService->state.get(), isRevealPinned.get(),
-        shouldSkipHideForExternalMonitor())) {
+    switch (recoveryReplayRehide(reason, allowListActive(settings.peek()),
+                                 statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(
+                                     platform::mainLoop().wallNow()),
+                                 settings.peek().autoRehide, hidingService->state.get(),
+                                 isRevealPinned.get(), shouldSkipHideForExternalMonitor())) {
         case RecoveryRehide::awaitAllowListReplay:
             kMenuBarManagerVisibilityReplayLog.info(
                 "Deferring post-wake auto-rehide until Hide All Other visible allow-list replay "
@@ -70,7 +66,8 @@ void MenuBarManager::restoreHiddenStateAfterRecoveryWarmup(
         return;
     }
     bool active = allowListActive(settings.peek());
-    if (active && statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(replayNow())) {
+    if (active && statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(
+                      platform::mainLoop().wallNow())) {
         pendingRecoveryHideRestore = true;
         kMenuBarManagerVisibilityReplayLog.info(
             "Deferring post-recovery hidden state warmup until wake visible allow-list "
@@ -101,7 +98,8 @@ void MenuBarManager::reapplyHiddenStateAfterHealthyValidation(const std::string&
     }
     bool active = allowListActive(settings.peek());
     if (active && isWakeReplayReason(reason) &&
-        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(replayNow())) {
+        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(
+            platform::mainLoop().wallNow())) {
         pendingRecoveryHideRestore = true;
         kMenuBarManagerVisibilityReplayLog.info(
             "Deferring hidden state after wake until Hide All Other visible allow-list "
@@ -130,10 +128,12 @@ MenuBarManager::shouldDowngradeVisibilityReplayToAudit(const std::string& reason
     StatusItemHealthSnapshot snapshot = statusItemRecoveryWorkflow().statusItemHealthSnapshot();
     VisibilityReplayMode mode = visibilityReplayMode(
         reason, snapshot.geometryConfidence, tovelin::hasLiveStatusItemAnchors(snapshot),
-        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(replayNow()),
+        statusItemRecoveryWorkflow().isWakeVisibleAllowListReplayPending(
+            platform::mainLoop().wallNow()),
         allowListActive(settings.peek()));
     if (mode.armsMoveBudget)
-        AccessibilityService::shared()->automaticMoveGate.arm(6, replayNow(), 30);
+        AccessibilityService::shared()->automaticMoveGate.arm(6, platform::mainLoop().wallNow(),
+                                                              30);
     if (mode.defersWakeRestore) {
         statusItemRecoveryWorkflow().pendingDeferredWakeRestoreReason = reason;
         kMenuBarManagerVisibilityReplayLog.error(
@@ -167,12 +167,13 @@ void MenuBarManager::markHideAllOtherAllowListReplayPending(const std::string& r
         return;
     if (onlyWhileHidden && hidingService->state.get() != HidingState::hidden)
         return;
-    statusItemRecoveryWorkflow().markWakeVisibleAllowListReplayPending(reason, replayNow(), true);
+    statusItemRecoveryWorkflow().markWakeVisibleAllowListReplayPending(
+        reason, platform::mainLoop().wallNow(), true);
 }
 
 void MenuBarManager::clearExpiredWakeVisibleAllowListReplay() {
     auto& until = statusItemRecoveryWorkflow().pendingWakeVisibleAllowListReplayUntil;
-    if (until && replayNow() > *until)
+    if (until && platform::mainLoop().wallNow() > *until)
         until.reset();
 }
 

@@ -29,10 +29,6 @@ using Context = MenuBarOperationCoordinator::PositionValidationContext;
 using Kind = StatusItemRecoveryAction::Kind;
 using ItemPointer = std::shared_ptr<platform::appkit::StatusItem>;
 
-platform::Date recoveryNow() {
-    return platform::mainLoop().wallNow();
-}
-
 struct ItemWindow {
     std::optional<platform::Rect> frame;
     std::optional<platform::appkit::Screen> screen;
@@ -253,7 +249,7 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
     }
     if (self.recoveryDormantUntil) {
         if (context == Context::manualLayoutRestore ||
-            recoveryNow() >= *self.recoveryDormantUntil) {
+            platform::mainLoop().wallNow() >= *self.recoveryDormantUntil) {
             self.recoveryDormantUntil.reset();
             self.visibilityFlapDetector.reset();
         } else {
@@ -286,10 +282,11 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
                                                     : classifyStatusItemGeometry(last);
         lastMisordered = recovery.checkAlwaysHiddenSeparatorOrder(last);
         recovery.visibilityFlapDetector.record(geometryClass == StatusItemGeometryClass::none,
-                                               recoveryNow());
-        if (recovery.visibilityFlapDetector.isFlapping(recoveryNow(), kFlapTransitions,
-                                                       kFlapWindow)) {
-            recovery.recoveryDormantUntil = recoveryNow() + platform::seconds(kFlapDormancy);
+                                               platform::mainLoop().wallNow());
+        if (recovery.visibilityFlapDetector.isFlapping(platform::mainLoop().wallNow(),
+                                                       kFlapTransitions, kFlapWindow)) {
+            recovery.recoveryDormantUntil =
+                platform::mainLoop().wallNow() + platform::seconds(kFlapDormancy);
             manager->pendingRecoveryHideRestore = false;
             kMenuBarStatusItemRecoveryWorkflowLog.error(
                 "macOS appears to be flapping status-item visibility — standing down recovery for "

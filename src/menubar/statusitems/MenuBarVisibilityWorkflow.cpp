@@ -38,15 +38,8 @@ constexpr double kOverlapCheckDelay = 0.14;
 constexpr double kSeriesPollInterval = 0.1;
 
 platform::Async<void> revealForAutomation(std::weak_ptr<MenuBarManager> weak) {
-    // A move puts back at its end what its shield found, and a series of moves puts back the
-    // sections as they were when it began: a reveal made under either is hidden again a moment
-    // later. It comes after them, as a hide does.
-    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(weak, "Reveal");
-    auto manager = weak.lock();
-    if (!manager)
-        co_return;
-    bool revealed =
-        co_await manager->visibilityWorkflow().showHiddenItemsNow(MenuBarRevealTrigger::automation);
+    bool revealed = co_await MenuBarVisibilityWorkflow::showHiddenItemsAfterRunningMoves(
+        std::move(weak), MenuBarRevealTrigger::automation, "Reveal");
     (void)revealed;
 }
 
@@ -156,6 +149,23 @@ platform::Async<void> MenuBarVisibilityWorkflow::waitForRunningMoves(
     }
 }
 
+platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsAfterRunningMoves(
+    std::weak_ptr<MenuBarManager> weak, MenuBarRevealTrigger trigger, const char* request,
+    bool alreadyAuthenticated) {
+    // A move puts back at its end what its shield found, and a series of moves puts back the
+    // sections as they were when it began: a reveal made under either is hidden again a moment
+    // later. It comes after them, as a hide does.
+    co_await waitForRunningMoves(weak, request);
+    auto manager = weak.lock();
+    if (!manager)
+        co_return false;
+    MenuBarVisibilityWorkflow& visibility = manager->visibilityWorkflow();
+    bool revealed = alreadyAuthenticated
+                        ? co_await visibility.showHiddenItemsNowAfterAuthentication(trigger)
+                        : co_await visibility.showHiddenItemsNow(trigger);
+    co_return revealed;
+}
+
 platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevealTrigger trigger) {
     // Held across the suspensions: the prompt, the show and the warm-up.
     std::shared_ptr<MenuBarManager> owner = manager.shared_from_this();
@@ -185,6 +195,10 @@ platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevea
     bool wasHidden = hiding.state.get() == HidingState::hidden;
     if (wasHidden)
         owner->lastMenuBarRevealTrigger = trigger;
+    // A move's own reveal is its shield, which its teardown takes back; any other is asked for by
+    // the person or a request, and the start-up's first hide must not take it back.
+    if (owner->isSettlingStartup && trigger != MenuBarRevealTrigger::findIcon)
+        owner->revealAskedWhileSettlingStartup = true;
     co_await hiding.show();
     co_await warmSeparatorGeometry(*owner);
     const TovelinSettings& settings = owner->settings.peek();

@@ -52,6 +52,13 @@ class MenuBarVisibilityWorkflow {
     /// in the log.
     static platform::Async<void> waitForRunningMoves(std::weak_ptr<MenuBarManager> manager,
                                                      const char* request);
+    /// A request's reveal: `showHiddenItemsNow` (or, `alreadyAuthenticated`, its variant without
+    /// a second prompt) once `waitForRunningMoves` has returned; false without a reveal when the
+    /// manager went meanwhile. Every door but a move's own reveal comes this way: a reveal under
+    /// a move's shield is hidden again by its teardown, and a move would wait for itself.
+    static platform::Async<bool> showHiddenItemsAfterRunningMoves(
+        std::weak_ptr<MenuBarManager> manager, MenuBarRevealTrigger trigger, const char* request,
+        bool alreadyAuthenticated = false);
     /// The reveal with every policy step; true only when the icons were hidden before the call.
     /// With authentication required it prompts whatever the state (under the external-monitor
     /// policy only while hidden); a refusal or a prompt already open answers false.

@@ -7,13 +7,11 @@
 
 namespace tovelin {
 
+using platform::isFinite;
+
 namespace {
 
 const platform::Logger kStatusItemHealthLog{"com.tovelin.app", "MenuBarStatusItemRecoveryWorkflow"};
-
-bool isFinite(const std::optional<double>& value) {
-    return value && std::isfinite(*value);
-}
 
 /// Both edges known and finite, the separator left of the main icon.
 bool edgesInOrder(const StatusItemHealthSnapshot& s) {

@@ -21,6 +21,12 @@
 
 namespace tovelin::platform {
 
+/// True when a coordinate read that can fail (an Accessibility value, a cached edge) gave a number
+/// a frame can be built from.
+inline bool isFinite(const std::optional<double>& value) {
+    return value && std::isfinite(*value);
+}
+
 struct Point {
     double x = 0;
     double y = 0;

@@ -9,8 +9,10 @@
 #include <cctype>
 #include <functional>
 
+#include "app/TovelinAppDelegate.h"
 #include "app/TovelinControlService.h"
 #include "app/TovelinIntentRunner.h"
+#include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
@@ -216,16 +218,25 @@ INSTANTIATE_TEST_SUITE_P(Landings, HideDuringASeriesTest, ::testing::ValuesIn(kS
                          rowName);
 
 // A reveal asked for while the icons are hidden and an icon moves under its shield (a trigger that
-// fires, the show shortcut's, script's or intent's door, an icon's hotkey): alone, or during the
-// hide-all-other rule's series of moves, whose put-back hides again what was hidden when it
-// began. The reveal waits for the moves and shows once they have ended, the auto-rehide armed as
-// after any reveal of its kind; before, the move's teardown or the series' put-back hid the icons
-// a moment after they were shown.
+// fires, the show shortcut's, script's or intent's door, an icon's hotkey, a search or the icon
+// panel asked from outside, an icon's activation): alone, or during the hide-all-other rule's
+// series of moves, whose put-back hides again what was hidden when it began. The reveal waits for
+// the moves and shows once they have ended, and stays as its kind keeps it: until the auto-rehide
+// of the reveal or of the activation, or while the browse window it opened is up. Before, the
+// move's teardown or the series' put-back hid the icons a moment after they were shown.
 struct RevealLanding {
+    /// What holds the icons in sight once the moves have ended.
+    enum class Keeps {
+        rehide,
+        browseWindow,
+        /// QuickNote's activation: its menu opens, and the activation's own rehide is armed.
+        activation,
+    };
     const char* name;
     /// During the hide-all-other rule's series rather than one move.
     bool series;
     std::function<void(RequestsEndCleanlyTest&)> ask;
+    Keeps keeps = Keeps::rehide;
 };
 
 class RevealDuringAMoveTest : public RequestsEndCleanlyTest,
@@ -261,8 +272,22 @@ TEST_P(RevealDuringAMoveTest, ShowsOnceTheMovesHaveEnded) {
     EXPECT_EQ(zoneName(desktopZone(kDropSync)), row.series ? "visible" : "hidden");
     EXPECT_EQ(manager->hidingService->state.get(), HidingState::expanded);
     EXPECT_FALSE(hiddenInSight().empty());
-    EXPECT_TRUE(manager->hidingService->isRehideArmed());
-    desktop.runFor(manager->settings.peek().rehideDelay + 1.5);
+    using Keeps = RevealLanding::Keeps;
+    const bool windowUp = SearchWindowController::shared()->isWindowVisible();
+    EXPECT_EQ(windowUp, row.keeps == Keeps::browseWindow);
+    EXPECT_EQ(manager->hidingService->isRehideArmed(), row.keeps != Keeps::browseWindow);
+    if (row.keeps == Keeps::activation) {
+        EXPECT_TRUE(info(kQuickNote).menuOpen);
+    }
+    const TovelinSettings& settings = manager->settings.peek();
+    desktop.runFor(
+        (row.keeps == Keeps::activation ? settings.findIconRehideDelay : settings.rehideDelay) +
+        1.5);
+    if (row.keeps == Keeps::browseWindow) {
+        EXPECT_EQ(manager->hidingService->state.get(), HidingState::expanded);
+        EXPECT_FALSE(hiddenInSight().empty());
+        return;
+    }
     EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
     EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
 }
@@ -287,6 +312,28 @@ const RevealLanding kRevealLandings[] = {
          IconHotkeysService::shared()->handleHotkey("com.example.weatherly");
      }},
     {"a trigger's reveal during a series", true, kAutomationReveal},
+    {"the search URL during a move", false,
+     [](RequestsEndCleanlyTest&) {
+         platform::spawn(TovelinAppDelegate::handleURLCommand, std::string("search"),
+                         std::optional<std::string>(" note "));
+     },
+     RevealLanding::Keeps::browseWindow},
+    {"the Quick Search intent during a move", false,
+     [](RequestsEndCleanlyTest&) {
+         platform::spawn([]() -> platform::Async<void> {
+             auto result = co_await performTovelinIntent("QuickSearchTovelinIntent", "note");
+             (void)result;
+         });
+     },
+     RevealLanding::Keeps::browseWindow},
+    {"the show icon panel script command during a move", false,
+     [](RequestsEndCleanlyTest& t) { t.postScriptCommand({"show icon panel"}); },
+     RevealLanding::Keeps::browseWindow},
+    {"an icon's activation during a move", false,
+     [](RequestsEndCleanlyTest& t) {
+         t.postScriptCommand({"activate icon", t.app(kQuickNote).uniqueId()});
+     },
+     RevealLanding::Keeps::activation},
 };
 
 INSTANTIATE_TEST_SUITE_P(Doors, RevealDuringAMoveTest, ::testing::ValuesIn(kRevealLandings),
