@@ -176,6 +176,9 @@ class MenuBarManager : public platform::ObservableObject,
     /// icons hidden or left shown): what the bar shows before then is no layout of the user's, so
     /// the script commands that read or move icons wait for it.
     bool isSettlingStartup = false;
+    /// A reveal the person or a request asked for while the start-up settled: the first hide
+    /// leaves the icons shown, to the reveal's own auto-rehide.
+    bool revealAskedWhileSettlingStartup = false;
     /// Recreations of the own items (a profile's layout, a recovery) whose geometry warm-up has
     /// not ended: until then they stand where the window server first put them.
     int recreatedItemsWarming = 0;

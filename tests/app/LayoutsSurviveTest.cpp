@@ -15,6 +15,7 @@
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TovelinIntentRunner.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
+#include "menubar/move/MenuBarMoveRecord.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -988,6 +989,52 @@ TEST_F(LayoutsSurviveTest, AMainIconCrowdedUpToTheHousingIsNotRecreatedAtEveryVa
     EXPECT_FALSE(logged("MenuBarManager", "Recreated status items from persisted layout"));
 }
 
+// Applications launched while hidden push a Visible icon under the housing, and the repair begins
+// to try places of the separator right of it; while it tries, more applications start and push our
+// main icon under the housing, which no place of the separator clears. The repair gives up and puts
+// the separator back where it stood: every icon stands in the section the person left it in, and no
+// hidden icon shows meanwhile.
+TEST_F(LayoutsSurviveTest, AHousingRepairThatGivesUpPutsBackWhatItsTriesHid) {
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    const auto arrangement = truth().sections();
+    const std::string began =
+        "The camera housing covers status items or icons that should be in "
+        "sight - moving the separator right of it";
+    int n = 0;
+    for (; n < 10 && !logged("MenuBarStatusItemRecoveryWorkflow", began); ++n) {
+        launchArrival(n);
+        for (int read = 0; read < 60 && !logged("MenuBarStatusItemRecoveryWorkflow", began); ++read)
+            desktop.runFor(0.05);
+    }
+    ASSERT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow", began));
+    ASSERT_FALSE(logged("MenuBarStatusItemRecoveryWorkflow", "Moved the separator right"));
+    for (int more = 0; more < 8; ++more)
+        launchArrival(10 + more);
+    // Each try slides what it takes out of Visible out of sight and back; an icon that stays in
+    // sight while hidden is shown.
+    std::string shown;
+    for (int read = 0; read < 400; ++read) {
+        desktop.runFor(0.05);
+        if (auto staying = truth().inSightToStay(Section::hidden);
+            shown.empty() && state() == HidingState::hidden && !staying.empty())
+            shown = staying.front();
+    }
+    EXPECT_EQ(shown, "");
+    ASSERT_TRUE(logged("MenuBarStatusItemRecoveryWorkflow",
+                       "Could not clear the camera housing (icon-arrived:com.example.arrival" +
+                           std::to_string(n - 1) + ") without carrying a Visible icon"));
+    const MenuBarTruth after = truth();
+    ASSERT_TRUE(after.main && after.main->underHousing);
+    for (const auto& [icon, section] : after.sections()) {
+        if (arrangement.contains(icon)) {
+            EXPECT_EQ(section, arrangement.at(icon)) << icon;
+        }
+    }
+    EXPECT_EQ(stored(StatusBarController::separatorAutosaveName()), 400);
+}
+
 // ---- The same flows with a top-bar host's room beside the fixed items -----------------------
 
 /// The default laptop as it comes: the top-bar host keeps room for its squares left of the clock,
@@ -1511,30 +1558,49 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](platform::desktop::Desktop& d) { d.switchSpace(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- A quit while a move runs ------------------------------------------------------------
+// ---- A quit or a kill while a move runs --------------------------------------------------
 
-struct QuitDuringTheRoad {
+struct EndDuringAMove {
     const char* name;
-    /// An icon of Always Hidden left of the camera housing or under it, with the always-hidden
-    /// separator 482 points from the right edge.
+    /// An icon of Always Hidden, with the always-hidden separator `alwaysHiddenAt` points from
+    /// the right edge: left of the camera housing or under it at 482, clear of it at 380.
     const char* icon;
+    /// How the program ends: a quit lets the move take back what its drags did; a kill -9 ends
+    /// it there, and the next start takes it back.
+    bool kill = false;
+    double alwaysHiddenAt = 482;
+    /// How many slots left of where it is aimed the move's own drop lands (0: where aimed).
+    int dropOff = 0;
 };
 
-class QuitDuringTheRoadTest : public LayoutsSurviveTest,
-                              public ::testing::WithParamInterface<QuitDuringTheRoad> {};
+class EndDuringAMoveTest : public LayoutsSurviveTest,
+                           public ::testing::WithParamInterface<EndDuringAMove> {
+  protected:
+    /// The icons right to left.
+    std::vector<std::string> order() {
+        std::vector<std::string> names;
+        for (const IconTruth& icon : truth().icons)
+            names.push_back(icon.name);
+        return names;
+    }
+};
 
 // The program's own move takes an icon of Always Hidden out to Visible (the hide-all-other rule
-// allows it there): its road past the camera housing first drags it into the Hidden lane, and the
-// person quits before the move's own drag. The quit lets the move take back what its drags did,
-// so the next start finds every icon in the section it stood in.
-TEST_P(QuitDuringTheRoadTest, TheNextStartFindsEveryIconInItsSection) {
+// allows it there). Either its road past the camera housing first drags it into the Hidden lane
+// and the program ends before the move's own drag, or its own drop lands a slot off, in Hidden,
+// and the program ends before the way back. The next start finds every icon in the section it
+// stood in, and in its order (an icon under the housing comes back beside it: the bar lets no
+// drop rest under it).
+TEST_P(EndDuringAMoveTest, TheNextStartFindsEveryIconInItsSection) {
+    const EndDuringAMove& row = GetParam();
     settings.autoRehide = false;
     settings.alwaysHiddenSectionEnabled = true;
     StatusBarController::setPreferredPosition(
-        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+        row.alwaysHiddenAt, StatusBarController::alwaysHiddenSeparatorAutosaveName());
     launch();
     const auto sections = truth().sections();
-    ASSERT_EQ(sections.at(GetParam().icon), Section::alwaysHidden);
+    const std::vector<std::string> orderBefore = order();
+    ASSERT_EQ(sections.at(row.icon), Section::alwaysHidden);
     std::shared_ptr<platform::desktop::InputWorld> input =
         platform::desktop::InputWorld::of(desktop.desktopPointer());
     const std::size_t dropsBefore = input->drops().size();
@@ -1547,28 +1613,122 @@ TEST_P(QuitDuringTheRoadTest, TheNextStartFindsEveryIconInItsSection) {
     ASSERT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
     std::optional<RunningApp> icon;
     for (const auto& position : scan.result().value_or(std::vector<MenuBarItemPosition>{}))
-        if (position.app.menuExtraIdentifier == GetParam().icon)
+        if (position.app.menuExtraIdentifier == row.icon)
             icon = position.app;
     ASSERT_TRUE(icon.has_value());
     MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
         icon->bundleId, icon->menuExtraIdentifier, icon->statusItemIndex, icon->centerX(),
         MenuBarPhysicalMoveOrigin::systemWakeRecovery};
     AccessibilityService::shared()->automaticMoveGate.arm(6, platform::wallNow(), 30);
+    desktop.desktop().setDropSlotOffset(row.dropOff);
     ASSERT_TRUE(
         manager().alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false));
     ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
-    ASSERT_EQ(input->drops().size(), dropsBefore + 1) << "only the road's drag has let go";
-    ASSERT_EQ(truth().sections().at(GetParam().icon), Section::hidden);
+    desktop.desktop().setDropSlotOffset(0);
+    if (row.kill)
+        desktop.runFor(0.2);
+    ASSERT_EQ(input->drops().size(), dropsBefore + 1) << "only one drag has let go";
+    ASSERT_EQ(truth().sections().at(row.icon), Section::hidden);
 
-    program.quit();
+    if (row.kill)
+        program.kill();
+    else
+        program.quit();
     launch();
     EXPECT_EQ(truth().sections(), sections);
+    if (std::string(row.icon) != "com.example.snapit.capture") {
+        EXPECT_EQ(order(), orderBefore);
+    }
+    launch();
+    EXPECT_EQ(truth().sections(), sections) << "after one more start";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Icons, QuitDuringTheRoadTest,
-    ::testing::Values(QuitDuringTheRoad{"LeftOfTheHousing", "com.example.daypeek.today"},
-                      QuitDuringTheRoad{"UnderTheHousing", "com.example.snapit.capture"}),
+    Icons, EndDuringAMoveTest,
+    ::testing::Values(EndDuringAMove{"QuitLeftOfTheHousing", "com.example.daypeek.today"},
+                      EndDuringAMove{"QuitUnderTheHousing", "com.example.snapit.capture"},
+                      EndDuringAMove{"KillLeftOfTheHousing", "com.example.daypeek.today", true},
+                      EndDuringAMove{"KillUnderTheHousing", "com.example.snapit.capture", true},
+                      EndDuringAMove{"KillAfterADropASlotOff", "com.example.weatherly.temp", true,
+                                     380, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- What a start makes of the record a move left --------------------------------------
+
+struct LeftRecord {
+    const char* name;
+    std::string text;
+    /// The log line the start says it with.
+    const char* said;
+};
+
+class LeftRecordTest : public LayoutsSurviveTest,
+                       public ::testing::WithParamInterface<LeftRecord> {};
+
+// The record of a move under way is outside input to the next start: one it cannot read, or
+// one that leaves nothing to take back, moves no icon, and goes.
+TEST_P(LeftRecordTest, MovesNoIconAndGoes) {
+    settings.autoRehide = false;
+    launch();
+    const auto sections = truth().sections();
+    ASSERT_EQ(sections.at("com.example.weatherly.temp"), Section::hidden);
+    program.kill();
+    const std::string path = PersistenceService::shared()->appSupportDirectory() + "/" +
+                             std::string(MenuBarMoveRecord::kFileName);
+    auto files = platform::FileSystem::current();
+    ASSERT_TRUE(files->writeFile(path, GetParam().text));
+    std::shared_ptr<platform::desktop::InputWorld> input =
+        platform::desktop::InputWorld::of(desktop.desktopPointer());
+    const std::size_t drops = input->drops().size();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(input->drops().size(), drops) << "nothing was dragged";
+    EXPECT_FALSE(files->fileExists(path));
+    EXPECT_TRUE(logged("MenuBarMoveRecord", GetParam().said));
+}
+
+const char* const kIgnored = "Ignoring the record of a move cut short";
+const char* const kCutShort = "A move of ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, LeftRecordTest,
+    ::testing::Values(
+        LeftRecord{"NotJson", "{\"icon\": {", kIgnored},
+        LeftRecord{"NotAnObject", "[1, 2]", kIgnored},
+        LeftRecord{"NoIcon", R"({"from": "hidden", "to": "visible"})", kIgnored},
+        LeftRecord{"AnEmptyBundle",
+                   R"({"icon": {"bundleID": ""}, "from": "hidden", "to": "visible"})", kIgnored},
+        LeftRecord{"ABadIndex",
+                   R"({"icon": {"bundleID": "com.example.weatherly", "statusItemIndex": -3},
+                       "from": "hidden", "to": "visible"})",
+                   kIgnored},
+        LeftRecord{"OneSection",
+                   R"({"icon": {"bundleID": "com.example.weatherly"}, "from": "hidden",
+                       "to": "hidden"})",
+                   kIgnored},
+        LeftRecord{"AnUnknownSection",
+                   R"({"icon": {"bundleID": "com.example.weatherly"}, "from": "attic",
+                       "to": "visible"})",
+                   kIgnored},
+        LeftRecord{"TooLarge",
+                   std::string(20000, ' ') +
+                       R"({"icon": {"bundleID": "com.example.weatherly"}, "from": "visible",
+                           "to": "hidden"})",
+                   kIgnored},
+        LeftRecord{"AnIconNotOnTheBar",
+                   R"({"icon": {"bundleID": "com.example.gone"}, "from": "visible",
+                       "to": "hidden"})",
+                   kCutShort},
+        LeftRecord{"AnIconWhereItStood",
+                   R"({"icon": {"bundleID": "com.example.weatherly",
+                                "menuExtraId": "com.example.weatherly.temp"},
+                       "from": "hidden", "to": "visible"})",
+                   kCutShort},
+        LeftRecord{"AnIconWhereItWasAsked",
+                   R"({"icon": {"bundleID": "com.example.weatherly",
+                                "menuExtraId": "com.example.weatherly.temp"},
+                       "from": "visible", "to": "hidden"})",
+                   kCutShort}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -158,16 +158,31 @@ const Row kRows[] = {
     // thread ended with the process, its mouse-up unposted, and the icon followed the pointer
     // right of the separator, in sight, while the started program kept it Hidden (step 858).
     foundRow("AQuitDuringTheProgramsDragLetsGoOfTheIcon", Storm::moves, 20240104, 862),
-    // Two applications launched one after the other crowd the housing: the first arrival's
+    // Two applications launched one after the other crowded the housing: the first arrival's
     // repair tried to move the separator right of it, each try hiding what the housing covered
     // (Spotlight, Wi-Fi, LegacyTray), then gave up and put them back while a reorder waited for
-    // our items. The storm blamed the reorder for the put-back (step 850); the second arrival's
-    // repair then moved the separator, saying so.
+    // our items, and the storm blamed the reorder for the put-back (step 850). The start-up now
+    // keeps a reveal asked as it settles, and the seed no longer reaches that repair; the row
+    // below does.
+    {"Moves11054275", {}, {}, {}, SeedSteps{Storm::moves, 11054275, 850, true}},
+    // Six applications launched while hidden push Visible icons under the housing, and its repair
+    // begins to try places of the separator; four more, launched while it tries, push icons right
+    // of our main icon under the housing, which no place of the separator clears. The repair gives
+    // up and puts back what its tries hid: every icon is in the section it stood in before.
     {"AHousingRepairThatGivesUpPutsBackWhatItsTriesHid",
-     {},
-     {"a reorder of com.apple.menuextra.textinput", "not started"},
-     {},
-     SeedSteps{Storm::moves, 11054275, 850, true}},
+     {{"time passes", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"launch an application", {0.9, 0.5}},
+      {"time passes", {0.1, 0.5}},
+      {"launch an application", {0.9, 0.99}},
+      {"launch an application", {0.9, 0.99}},
+      {"launch an application", {0.9, 0.99}},
+      {"launch an application", {0.9, 0.99}},
+      {"time passes", {0.9, 0.5}}}},
 
     // ---- Found by the fixed seeds of the move storm.
     // A display attached, then a move whose owner hangs: the main loop waited out its

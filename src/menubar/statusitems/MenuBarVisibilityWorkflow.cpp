@@ -195,6 +195,10 @@ platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevea
     bool wasHidden = hiding.state.get() == HidingState::hidden;
     if (wasHidden)
         owner->lastMenuBarRevealTrigger = trigger;
+    // A move's own reveal is its shield, which its teardown takes back; any other is asked for by
+    // the person or a request, and the start-up's first hide must not take it back.
+    if (owner->isSettlingStartup && trigger != MenuBarRevealTrigger::findIcon)
+        owner->revealAskedWhileSettlingStartup = true;
     co_await hiding.show();
     co_await warmSeparatorGeometry(*owner);
     const TovelinSettings& settings = owner->settings.peek();

@@ -576,6 +576,37 @@ TEST_F(InitialHideTest, StatusItemsOnTheExternalMonitorSkipWithTheManagersLine) 
     EXPECT_TRUE(logged(kSetup, "Skipping initial hide: user is on external monitor"));
 }
 
+// A trigger, a hotkey, a search or the pointer that asks for the icons in the half second before
+// the first hide keeps them shown: the first hide leaves them to the reveal's own auto-rehide.
+class RevealBeforeTheFirstHideTest : public InitialHideTest,
+                                     public ::testing::WithParamInterface<MenuBarRevealTrigger> {};
+
+TEST_P(RevealBeforeTheFirstHideTest, IsNotTakenBack) {
+    launchWith([this] {
+        platform::spawn(
+            [](std::shared_ptr<MenuBarManager> m,
+               MenuBarRevealTrigger trigger) -> platform::Async<void> {
+                bool revealed = co_await m->visibilityWorkflow().showHiddenItemsNow(trigger);
+                (void)revealed;
+            },
+            manager, GetParam());
+    });
+    ASSERT_FALSE(manager->isSettlingStartup);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_TRUE(logged(kSetup, "Skipping initial hide: a reveal was asked for during start-up"));
+    EXPECT_FALSE(logged(kSetup, "Initial hide complete"));
+    // The reveal's auto-rehide hides them once its delay has passed.
+    desktop.runFor(stored.rehideDelay + 1);
+    EXPECT_EQ(state(), HidingState::hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, RevealBeforeTheFirstHideTest,
+                         ::testing::Values(MenuBarRevealTrigger::automation,
+                                           MenuBarRevealTrigger::hotkey,
+                                           MenuBarRevealTrigger::search,
+                                           MenuBarRevealTrigger::hover),
+                         [](const auto& info) { return std::string(rawValue(info.param)); });
+
 TEST_F(InitialHideTest, AFirstLaunchWithItemsOffTheMenuBarRecoversAndStartsRevealed) {
     stored.hasCompletedOnboarding = false;
     launchWith([this] {
