@@ -15,6 +15,7 @@
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TovelinIntentRunner.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
+#include "menubar/move/MenuBarMoveRecord.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -414,14 +415,17 @@ TEST_F(LayoutsSurviveTest, ADropFollowedAtOnceByAHideSurvivesARelaunchWithADispl
 // An application starts, or one quits, the moment after a drop (a person's, or one of a move of
 // the program's own, which writes our positions as it answers): an icon without a stored position
 // takes the place next to the system items, or one right of our items leaves, and every item left
-// of it slides on by that icon's room while the drop's frames still settle. The bar keyed every
-// item by its distance at the drop; our items' stored positions must be those distances too, not
-// the ones after the launch or the quit, or the next start (a kill -9: no quit hook) sorts the
-// separator past the icon beside it.
+// of it slides on by that icon's room while the drop's frames still settle. An icon the system
+// held off the bar that shows again, or one that hides, does the same, its window parked off the
+// bar meanwhile. The bar keyed every item by its distance at the drop; our items' stored positions
+// must be those distances too, not the ones after the change, or the next start (a kill -9: no
+// quit hook) sorts the separator past the icon beside it.
+enum class BarChange { arrives, leaves, showsAgain, hides };
+
 struct BarChangeAfterADrop {
     const char* name;
     bool programMoves;
-    bool launches;
+    BarChange change;
 };
 
 // On the desktop with its top-bar host, whose own items take the room beside the system items:
@@ -436,9 +440,13 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
     const BarChangeAfterADrop& row = GetParam();
     settings.autoRehide = false;
     arranged();
-    // The icon that leaves stands right of every one of ours, next to the system items.
-    if (!row.launches)
+    // The icon that leaves, shows again or hides stands right of every one of ours, next to the
+    // system items.
+    const std::string beside = "com.example.arrival0.icon";
+    if (row.change != BarChange::arrives)
         launchArrival(0);
+    if (row.change == BarChange::showsAgain)
+        desktop.desktop().setVisible(desktop.item(beside), false);
     launch();
     ASSERT_EQ(state(), HidingState::expanded);
     auto input = platform::desktop::InputWorld::of(desktop.desktopPointer());
@@ -482,10 +490,17 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
         person::commandDrag(centre(moved), justRightOf(*truth().separator));
     }
     desktop.runFor(0.06);
-    if (row.launches) {
-        launchArrival(1);
-    } else {
-        ASSERT_TRUE(desktop.desktop().quit(*desktop.desktop().pidOf("com.example.arrival0")));
+    switch (row.change) {
+        case BarChange::arrives:
+            launchArrival(1);
+            break;
+        case BarChange::leaves:
+            ASSERT_TRUE(desktop.desktop().quit(*desktop.desktop().pidOf("com.example.arrival0")));
+            break;
+        case BarChange::showsAgain:
+        case BarChange::hides:
+            desktop.desktop().setVisible(desktop.item(beside), row.change == BarChange::showsAgain);
+            break;
     }
     if (move.valid()) {
         ASSERT_TRUE(desktop.runUntil([&] { return move.isDone(); }, 30));
@@ -503,10 +518,15 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
 
 INSTANTIATE_TEST_SUITE_P(
     LaunchOrQuit, ABarChangeRightAfterADropTest,
-    ::testing::Values(BarChangeAfterADrop{"APersonsDropThenAnIconArrives", false, true},
-                      BarChangeAfterADrop{"APersonsDropThenAnIconLeaves", false, false},
-                      BarChangeAfterADrop{"AMovesDropThenAnIconArrives", true, true},
-                      BarChangeAfterADrop{"AMovesDropThenAnIconLeaves", true, false}),
+    ::testing::Values(
+        BarChangeAfterADrop{"APersonsDropThenAnIconArrives", false, BarChange::arrives},
+        BarChangeAfterADrop{"APersonsDropThenAnIconLeaves", false, BarChange::leaves},
+        BarChangeAfterADrop{"AMovesDropThenAnIconArrives", true, BarChange::arrives},
+        BarChangeAfterADrop{"AMovesDropThenAnIconLeaves", true, BarChange::leaves},
+        BarChangeAfterADrop{"APersonsDropThenAHiddenIconShowsAgain", false, BarChange::showsAgain},
+        BarChangeAfterADrop{"APersonsDropThenAnIconHides", false, BarChange::hides},
+        BarChangeAfterADrop{"AMovesDropThenAHiddenIconShowsAgain", true, BarChange::showsAgain},
+        BarChangeAfterADrop{"AMovesDropThenAnIconHides", true, BarChange::hides}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The person drags the main icon to the left end of Visible, and an icon launched since takes
@@ -1538,30 +1558,49 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](platform::desktop::Desktop& d) { d.switchSpace(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- A quit while a move runs ------------------------------------------------------------
+// ---- A quit or a kill while a move runs --------------------------------------------------
 
-struct QuitDuringTheRoad {
+struct EndDuringAMove {
     const char* name;
-    /// An icon of Always Hidden left of the camera housing or under it, with the always-hidden
-    /// separator 482 points from the right edge.
+    /// An icon of Always Hidden, with the always-hidden separator `alwaysHiddenAt` points from
+    /// the right edge: left of the camera housing or under it at 482, clear of it at 380.
     const char* icon;
+    /// How the program ends: a quit lets the move take back what its drags did; a kill -9 ends
+    /// it there, and the next start takes it back.
+    bool kill = false;
+    double alwaysHiddenAt = 482;
+    /// How many slots left of where it is aimed the move's own drop lands (0: where aimed).
+    int dropOff = 0;
 };
 
-class QuitDuringTheRoadTest : public LayoutsSurviveTest,
-                              public ::testing::WithParamInterface<QuitDuringTheRoad> {};
+class EndDuringAMoveTest : public LayoutsSurviveTest,
+                           public ::testing::WithParamInterface<EndDuringAMove> {
+  protected:
+    /// The icons right to left.
+    std::vector<std::string> order() {
+        std::vector<std::string> names;
+        for (const IconTruth& icon : truth().icons)
+            names.push_back(icon.name);
+        return names;
+    }
+};
 
 // The program's own move takes an icon of Always Hidden out to Visible (the hide-all-other rule
-// allows it there): its road past the camera housing first drags it into the Hidden lane, and the
-// person quits before the move's own drag. The quit lets the move take back what its drags did,
-// so the next start finds every icon in the section it stood in.
-TEST_P(QuitDuringTheRoadTest, TheNextStartFindsEveryIconInItsSection) {
+// allows it there). Either its road past the camera housing first drags it into the Hidden lane
+// and the program ends before the move's own drag, or its own drop lands a slot off, in Hidden,
+// and the program ends before the way back. The next start finds every icon in the section it
+// stood in, and in its order (an icon under the housing comes back beside it: the bar lets no
+// drop rest under it).
+TEST_P(EndDuringAMoveTest, TheNextStartFindsEveryIconInItsSection) {
+    const EndDuringAMove& row = GetParam();
     settings.autoRehide = false;
     settings.alwaysHiddenSectionEnabled = true;
     StatusBarController::setPreferredPosition(
-        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+        row.alwaysHiddenAt, StatusBarController::alwaysHiddenSeparatorAutosaveName());
     launch();
     const auto sections = truth().sections();
-    ASSERT_EQ(sections.at(GetParam().icon), Section::alwaysHidden);
+    const std::vector<std::string> orderBefore = order();
+    ASSERT_EQ(sections.at(row.icon), Section::alwaysHidden);
     std::shared_ptr<platform::desktop::InputWorld> input =
         platform::desktop::InputWorld::of(desktop.desktopPointer());
     const std::size_t dropsBefore = input->drops().size();
@@ -1574,28 +1613,122 @@ TEST_P(QuitDuringTheRoadTest, TheNextStartFindsEveryIconInItsSection) {
     ASSERT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
     std::optional<RunningApp> icon;
     for (const auto& position : scan.result().value_or(std::vector<MenuBarItemPosition>{}))
-        if (position.app.menuExtraIdentifier == GetParam().icon)
+        if (position.app.menuExtraIdentifier == row.icon)
             icon = position.app;
     ASSERT_TRUE(icon.has_value());
     MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
         icon->bundleId, icon->menuExtraIdentifier, icon->statusItemIndex, icon->centerX(),
         MenuBarPhysicalMoveOrigin::systemWakeRecovery};
     AccessibilityService::shared()->automaticMoveGate.arm(6, platform::wallNow(), 30);
+    desktop.desktop().setDropSlotOffset(row.dropOff);
     ASSERT_TRUE(
         manager().alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false));
     ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
-    ASSERT_EQ(input->drops().size(), dropsBefore + 1) << "only the road's drag has let go";
-    ASSERT_EQ(truth().sections().at(GetParam().icon), Section::hidden);
+    desktop.desktop().setDropSlotOffset(0);
+    if (row.kill)
+        desktop.runFor(0.2);
+    ASSERT_EQ(input->drops().size(), dropsBefore + 1) << "only one drag has let go";
+    ASSERT_EQ(truth().sections().at(row.icon), Section::hidden);
 
-    program.quit();
+    if (row.kill)
+        program.kill();
+    else
+        program.quit();
     launch();
     EXPECT_EQ(truth().sections(), sections);
+    if (std::string(row.icon) != "com.example.snapit.capture") {
+        EXPECT_EQ(order(), orderBefore);
+    }
+    launch();
+    EXPECT_EQ(truth().sections(), sections) << "after one more start";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Icons, QuitDuringTheRoadTest,
-    ::testing::Values(QuitDuringTheRoad{"LeftOfTheHousing", "com.example.daypeek.today"},
-                      QuitDuringTheRoad{"UnderTheHousing", "com.example.snapit.capture"}),
+    Icons, EndDuringAMoveTest,
+    ::testing::Values(EndDuringAMove{"QuitLeftOfTheHousing", "com.example.daypeek.today"},
+                      EndDuringAMove{"QuitUnderTheHousing", "com.example.snapit.capture"},
+                      EndDuringAMove{"KillLeftOfTheHousing", "com.example.daypeek.today", true},
+                      EndDuringAMove{"KillUnderTheHousing", "com.example.snapit.capture", true},
+                      EndDuringAMove{"KillAfterADropASlotOff", "com.example.weatherly.temp", true,
+                                     380, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- What a start makes of the record a move left --------------------------------------
+
+struct LeftRecord {
+    const char* name;
+    std::string text;
+    /// The log line the start says it with.
+    const char* said;
+};
+
+class LeftRecordTest : public LayoutsSurviveTest,
+                       public ::testing::WithParamInterface<LeftRecord> {};
+
+// The record of a move under way is outside input to the next start: one it cannot read, or
+// one that leaves nothing to take back, moves no icon, and goes.
+TEST_P(LeftRecordTest, MovesNoIconAndGoes) {
+    settings.autoRehide = false;
+    launch();
+    const auto sections = truth().sections();
+    ASSERT_EQ(sections.at("com.example.weatherly.temp"), Section::hidden);
+    program.kill();
+    const std::string path = PersistenceService::shared()->appSupportDirectory() + "/" +
+                             std::string(MenuBarMoveRecord::kFileName);
+    auto files = platform::FileSystem::current();
+    ASSERT_TRUE(files->writeFile(path, GetParam().text));
+    std::shared_ptr<platform::desktop::InputWorld> input =
+        platform::desktop::InputWorld::of(desktop.desktopPointer());
+    const std::size_t drops = input->drops().size();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(input->drops().size(), drops) << "nothing was dragged";
+    EXPECT_FALSE(files->fileExists(path));
+    EXPECT_TRUE(logged("MenuBarMoveRecord", GetParam().said));
+}
+
+const char* const kIgnored = "Ignoring the record of a move cut short";
+const char* const kCutShort = "A move of ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, LeftRecordTest,
+    ::testing::Values(
+        LeftRecord{"NotJson", "{\"icon\": {", kIgnored},
+        LeftRecord{"NotAnObject", "[1, 2]", kIgnored},
+        LeftRecord{"NoIcon", R"({"from": "hidden", "to": "visible"})", kIgnored},
+        LeftRecord{"AnEmptyBundle",
+                   R"({"icon": {"bundleID": ""}, "from": "hidden", "to": "visible"})", kIgnored},
+        LeftRecord{"ABadIndex",
+                   R"({"icon": {"bundleID": "com.example.weatherly", "statusItemIndex": -3},
+                       "from": "hidden", "to": "visible"})",
+                   kIgnored},
+        LeftRecord{"OneSection",
+                   R"({"icon": {"bundleID": "com.example.weatherly"}, "from": "hidden",
+                       "to": "hidden"})",
+                   kIgnored},
+        LeftRecord{"AnUnknownSection",
+                   R"({"icon": {"bundleID": "com.example.weatherly"}, "from": "attic",
+                       "to": "visible"})",
+                   kIgnored},
+        LeftRecord{"TooLarge",
+                   std::string(20000, ' ') +
+                       R"({"icon": {"bundleID": "com.example.weatherly"}, "from": "visible",
+                           "to": "hidden"})",
+                   kIgnored},
+        LeftRecord{"AnIconNotOnTheBar",
+                   R"({"icon": {"bundleID": "com.example.gone"}, "from": "visible",
+                       "to": "hidden"})",
+                   kCutShort},
+        LeftRecord{"AnIconWhereItStood",
+                   R"({"icon": {"bundleID": "com.example.weatherly",
+                                "menuExtraId": "com.example.weatherly.temp"},
+                       "from": "hidden", "to": "visible"})",
+                   kCutShort},
+        LeftRecord{"AnIconWhereItWasAsked",
+                   R"({"icon": {"bundleID": "com.example.weatherly",
+                                "menuExtraId": "com.example.weatherly.temp"},
+                       "from": "visible", "to": "hidden"})",
+                   kCutShort}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -259,7 +259,7 @@ platform::Async<bool> dragAndSettle(MenuBarManager& manager, AlwaysHiddenMove& m
                                     bool exact, Drags drags) {
     MoveWorkflow& workflow = manager.alwaysHiddenIconMoveWorkflow();
     MenuBarMoveSteps::Before before =
-        co_await MenuBarMoveSteps::readBefore(manager, movedIcon(mv, context));
+        co_await MenuBarMoveSteps::readBefore(manager, movedIcon(mv, context), target);
     before.hop = hiddenLaneHop(workflow, mv, context);
     if (!platform::isCancelled()) {
         MenuBarHousingRoad::Road road =

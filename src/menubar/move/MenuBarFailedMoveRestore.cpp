@@ -189,7 +189,8 @@ platform::Async<void> MenuBarFailedMoveRestore::putBackCarried(MenuBarManager& m
 }
 
 platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager, Icon icon,
-                                                        Zone from, bool exactIdentity) {
+                                                        Zone from, bool exactIdentity,
+                                                        std::optional<double> dropX) {
     std::optional<Zone> now = zoneNow(manager, icon);
     if (!now || *now == from)
         co_return true;
@@ -213,6 +214,7 @@ platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager,
     move.screenFrame = icon.referenceScreenFrame;
     move.tap = AccessibilityMenuBarDragService::Tap::hid;
     move.takesBack = true;
+    move.dropX = dropX;
     if (from == Zone::alwaysHidden) {
         // Left of the always-hidden separator as it stands now.
         std::optional<double> boundary =

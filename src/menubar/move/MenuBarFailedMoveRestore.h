@@ -48,9 +48,12 @@ class MenuBarFailedMoveRestore {
 
     /// After a failed move of an icon that stood in `from` when its first drag began: when it
     /// stands elsewhere now, one more drag takes it back. Only an icon known by an exact identity
-    /// is dragged again. True when the icon stands in `from` at the end (or nobody can tell).
+    /// is dragged again; it lets go at `dropX` when given (a place in `from` the caller needs the
+    /// icon at), else at the section's own drop point. True when the icon stands in `from` at the
+    /// end (or nobody can tell).
     static platform::Async<bool> putBack(MenuBarManager& manager, Icon icon, Zone from,
-                                         bool exactIdentity);
+                                         bool exactIdentity,
+                                         std::optional<double> dropX = std::nullopt);
 
     /// The section of every other application's icon on the bar, read live, and how many
     /// Command presses the menu bar saw and our drags posted so far: a press beyond ours was the

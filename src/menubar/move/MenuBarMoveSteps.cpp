@@ -4,6 +4,7 @@
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
+#include "menubar/move/MenuBarMoveRecord.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
 #include "menubar/scan/RunningApp.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
@@ -33,17 +34,20 @@ platform::Async<std::vector<std::string>> carriedNow(MenuBarManager& manager,
     co_return carried;
 }
 
-/// A drag that let go of a Visible icon left of the camera housing (one slot off, beside a
-/// separator that stands there) leaves it where no drag back to Visible may start: it takes the
-/// road through the Hidden lane first, from the section it stands in now.
-platform::Async<void> crossBackToVisible(MenuBarManager& manager, const Before& before) {
-    const std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
-    if (!now || *now == Zone::visible)
-        co_return;
-    MenuBarHousingRoad::IconMove hop = before.hop;
-    hop.preferredCenterX.reset();
+/// The road past the camera housing for `icon`, which stands in `now` (Hidden or Always Hidden):
+/// out from under the housing, and on to the Hidden lane's right end, clear of it, when the icon
+/// is on its way to Visible. Every drag of it takes back what a move did.
+platform::Async<void> clearTheHousingFrom(MenuBarManager& manager, const Icon& icon, Zone now,
+                                          bool toVisible) {
+    MenuBarHousingRoad::IconMove hop;
+    hop.bundleID = icon.bundleID;
+    hop.menuExtraId = icon.menuExtraId;
+    hop.statusItemIndex = icon.statusItemIndex;
+    hop.pointerPosition = icon.pointerPosition;
+    hop.physicalMoveOrigin = icon.physicalMoveOrigin;
+    hop.screenFrame = icon.referenceScreenFrame;
     hop.takesBack = true;
-    if (*now == Zone::alwaysHidden) {
+    if (now == Zone::alwaysHidden) {
         auto lane = manager.alwaysHiddenIconMoveWorkflow().liveAlwaysHiddenToHiddenTargets();
         if (!lane)
             co_return;
@@ -59,8 +63,40 @@ platform::Async<void> crossBackToVisible(MenuBarManager& manager, const Before& 
         hop.separatorX = *edge;
         hop.visibleBoundaryX = resolver.alwaysHiddenBoundaryForHiddenTarget(*edge, std::nullopt);
     }
-    MenuBarHousingRoad::Road road = co_await MenuBarHousingRoad::clear(manager, hop, true);
+    MenuBarHousingRoad::Road road = co_await MenuBarHousingRoad::clear(manager, hop, toVisible);
     (void)road;  // where the icon stands now decides the way back
+}
+
+/// A drag that let go of a Visible icon left of the camera housing (one slot off, beside a
+/// separator that stands there) leaves it where no drag back to Visible may start: it takes the
+/// road through the Hidden lane first, from the section it stands in now.
+platform::Async<void> crossBackToVisible(MenuBarManager& manager, const Before& before) {
+    const std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
+    if (!now || *now == Zone::visible)
+        co_return;
+    co_await clearTheHousingFrom(manager, before.icon, *now, true);
+}
+
+/// The icon of the section `zone` that stands right of the icon at `frame`, when a drag finds it
+/// and no other: the way back of a move cut short lets go left of it.
+std::optional<MenuBarMoveRecord::Icon> rightNeighbourOf(
+    const MenuBarFailedMoveRestore::Sections& sections, const platform::Rect& frame, Zone zone) {
+    const MenuBarFailedMoveRestore::Sections::Entry* nearest = nullptr;
+    for (const auto& [key, entry] : sections.icons) {
+        if (entry.zone != zone || entry.item.x <= frame.minX() + 1)
+            continue;
+        if (!nearest || entry.item.x < nearest->item.x)
+            nearest = &entry;
+    }
+    if (!nearest)
+        return std::nullopt;
+    const RunningApp& app = nearest->item.app;
+    const bool identified = app.menuExtraIdentifier && !app.menuExtraIdentifier->empty();
+    auto owned = sections.iconsOfOwner.find(app.bundleId);
+    if (!identified && (owned == sections.iconsOfOwner.end() || owned->second != 1))
+        return std::nullopt;
+    return MenuBarMoveRecord::Icon{app.bundleId, app.menuExtraIdentifier,
+                                   identified ? std::nullopt : app.statusItemIndex};
 }
 
 /// Everything a failed move's drags changed, taken back: the road's drag past the housing, the
@@ -143,7 +179,7 @@ void explainFailure(const Icon& icon, Zone target) {
     store->record(std::move(reason));
 }
 
-platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon) {
+platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon, Zone target) {
     // What an earlier move of the icon left unread says nothing of this one.
     auto store = AccessibilityMenuBarMoveFailureStore::shared();
     (void)store->consumeFailureOf(identityOf(icon));
@@ -154,7 +190,37 @@ platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon) {
         co_await MenuBarFailedMoveRestore::sectionsNow(manager);
     before.sections = std::move(sections);
     before.icon = std::move(icon);
+    // Written before the first drag: a kill between two of the move's drags leaves it for the
+    // next start, which takes the icon back.
+    const std::optional<platform::Rect> frame = AccessibilityService::shared()->getMenuBarIconFrame(
+        before.icon.bundleID, before.icon.menuExtraId, before.icon.statusItemIndex, std::nullopt);
+    if (before.zone && *before.zone != target && frame) {
+        MenuBarMoveRecord::Record record;
+        record.icon = {before.icon.bundleID, before.icon.menuExtraId, before.icon.statusItemIndex};
+        record.from = *before.zone;
+        record.to = target;
+        record.rightNeighbour = rightNeighbourOf(before.sections, *frame, *before.zone);
+        MenuBarMoveRecord::write(manager, record);
+    } else {
+        MenuBarMoveRecord::clear(manager);
+    }
     co_return before;
+}
+
+platform::Async<bool> takeBackCutShort(MenuBarManager& manager, Icon icon, Zone from,
+                                       std::optional<double> dropX, bool exact) {
+    const std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, icon);
+    if (!now || *now == from)
+        co_return true;
+    if (*now != Zone::visible && exact) {
+        co_await clearTheHousingFrom(manager, icon, *now, from == Zone::visible);
+        // The road may have taken it where it stood (out from under the housing, into Hidden).
+        if (MenuBarFailedMoveRestore::zoneNow(manager, icon) == from)
+            co_return true;
+    }
+    bool back =
+        co_await MenuBarFailedMoveRestore::putBack(manager, std::move(icon), from, exact, dropX);
+    co_return back;
 }
 
 namespace {
@@ -214,10 +280,9 @@ platform::Async<bool> judgeAfterCancel(std::weak_ptr<MenuBarManager> weak, Befor
     co_return moved;
 }
 
-}  // namespace
-
-platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
-                             bool dragged) {
+/// The desktop's word, and the way back, as `settle` gives them.
+platform::Async<bool> judgeOrTakeBack(MenuBarManager& manager, const Before& before, Zone target,
+                                      bool exact, bool dragged) {
     if (!platform::isCancelled()) {
         bool moved = co_await judge(manager, before, target, exact, dragged);
         co_return moved;
@@ -229,6 +294,16 @@ platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone
     platform::Task<bool> judging =
         platform::spawn(judgeAfterCancel, manager.weak_from_this(), before, target, exact, dragged);
     bool moved = co_await judging;
+    co_return moved;
+}
+
+}  // namespace
+
+platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
+                             bool dragged) {
+    bool moved = co_await judgeOrTakeBack(manager, before, target, exact, dragged);
+    // Done, or taken back: nothing of the move is left for a next start to take back.
+    MenuBarMoveRecord::clear(manager);
     co_return moved;
 }
 

@@ -53,8 +53,10 @@ struct Before {
     MenuBarHousingRoad::IconMove hop;
 };
 
-/// Reads what the move must leave as it was: the icon's section and every other icon's.
-platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon);
+/// Reads what the move to `target` must leave as it was: the icon's section and every other
+/// icon's; and writes the record of the move under way (MenuBarMoveRecord), which `settle`
+/// removes (none for an icon that already stands in `target`, which no drag needs to take there).
+platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon, Zone target);
 
 /// The desktop's word on a move to `target` whose drags answered `dragged`; the way back when it
 /// failed. A cancelled move drags no more towards `target`, but what its drags did is judged all
@@ -62,6 +64,13 @@ platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon);
 /// stood in.
 platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
                              bool dragged);
+
+/// At a start after a move a kill cut short: takes `icon` back into `from` from wherever it stands
+/// now, as a failed move's way back does: past the camera housing first where it must (out from
+/// under it; through the Hidden lane on its way to Visible), then one drag, which lets go at
+/// `dropX` when given. True when the icon stands in `from` at the end.
+platform::Async<bool> takeBackCutShort(MenuBarManager& manager, Icon icon, Zone from,
+                                       std::optional<double> dropX, bool exact);
 
 /// After a move that failed before its drags (or was refused its reveal): says so, naming the
 /// icon, unless one of its steps already said why.

@@ -525,9 +525,10 @@ platform::Async<bool> moveThroughTheSteps(MenuBarManager& manager, StandardMove&
 
     // Where the icon and every other icon stand before the first drag: a move that fails must
     // leave them there.
-    MenuBarMoveSteps::Before before = co_await MenuBarMoveSteps::readBefore(manager, icon);
     const MenuBarMoveVerifier::Zone targetZone =
         request.toHidden ? MenuBarMoveVerifier::Zone::hidden : MenuBarMoveVerifier::Zone::visible;
+    MenuBarMoveSteps::Before before =
+        co_await MenuBarMoveSteps::readBefore(manager, icon, targetZone);
     // An icon that already stands in the section asked (a request made from an older look at
     // the bar: the hide-all-other rule's second pass asks its first pass's moves again) is not
     // dragged: a drop aimed at the lane's edge from inside the lane can let go past the separator

@@ -1,12 +1,14 @@
 // Menu-bar owner discovery: which running applications own status items at all.
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,9 +34,18 @@ namespace {
 const platform::Logger kAccessibilityMenuBarOwnerDiscoveryLog{
     "com.tovelin.app", "AccessibilityMenuBarScanningService"};
 
-/// Keys of the entries already added: identity strings, the first entry of a key wins.
+/// Pids in ascending order, each once: a crowd's hundreds are looked up by a binary search over
+/// one block instead of a walk down a tree's nodes.
+using PidList = std::vector<int>;
+
+bool hasPid(const PidList& pids, int pid) {
+    return std::binary_search(pids.begin(), pids.end(), pid);
+}
+
+/// Keys of the entries already added: identity strings, the first entry of a key wins. Hashed: the
+/// keys share long prefixes, which an ordered set compares over at every level of its tree.
 struct OwnerList {
-    std::set<std::string> keys;
+    std::unordered_set<std::string> keys;
     std::vector<RunningApp> entries;
 
     void addWhole(RunningApp app) {
@@ -113,7 +124,7 @@ class ExtrasMenuBarProbes : public std::enable_shared_from_this<ExtrasMenuBarPro
         : pids_(std::move(pids)), answered_(pids_.size(), 0) {}
 
     /// The candidates that answer for an extras menu bar; none when cancelled.
-    static Async<std::set<int>> probe(std::vector<int> pids) {
+    static Async<PidList> probe(std::vector<int> pids) {
         auto probes = std::make_shared<ExtrasMenuBarProbes>(std::move(pids));
         platform::TaskGroup<void> group;
         probes->group_ = &group;
@@ -122,12 +133,14 @@ class ExtrasMenuBarProbes : public std::enable_shared_from_this<ExtrasMenuBarPro
             probes->addRunner();
         }
         co_await group.waitAll();
-        std::set<int> owners;
+        PidList owners;
         if (isCancelled())
             co_return owners;
         for (std::size_t i = 0; i < probes->pids_.size(); ++i)
             if (probes->answered_[i])
-                owners.insert(probes->pids_[i]);
+                owners.push_back(probes->pids_[i]);
+        std::sort(owners.begin(), owners.end());
+        owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
         co_return owners;
     }
 
@@ -160,7 +173,7 @@ class ExtrasMenuBarProbes : public std::enable_shared_from_this<ExtrasMenuBarPro
 /// What the window server shows of the candidates: their compact windows and top-bar hosts, from
 /// one reading of the window list.
 struct WindowEvidence {
-    std::set<int> compactOwners;
+    PidList compactOwners;
     std::set<int> topBarHosts;
     /// Per compact owner, its right-most compact window.
     std::map<int, platform::Rect> rightmost;
@@ -168,8 +181,8 @@ struct WindowEvidence {
 
 WindowEvidence windowEvidence(const std::vector<RunningApplication>& candidates) {
     std::set<int> candidatePIDs;
-    for (const auto& candidate : candidates)
-        candidatePIDs.insert(candidate.processIdentifier());
+    for (const auto& candidate : candidates)  // mostly in pid order: each goes in at the end
+        candidatePIDs.insert(candidatePIDs.end(), candidate.processIdentifier());
     std::vector<Scanning::WindowBackedStatusItem> windowItems;
     WindowEvidence evidence;
     if (!candidatePIDs.empty()) {
@@ -177,8 +190,9 @@ WindowEvidence windowEvidence(const std::vector<RunningApplication>& candidates)
         windowItems = Scanning::windowBackedStatusItems(windowList, candidatePIDs);
         evidence.topBarHosts = Scanning::topBarHostCandidatePIDs(windowList, candidatePIDs);
     }
-    for (const auto& item : windowItems)
-        evidence.compactOwners.insert(item.pid);
+    for (const auto& item : windowItems)  // by ascending owner
+        if (evidence.compactOwners.empty() || evidence.compactOwners.back() != item.pid)
+            evidence.compactOwners.push_back(item.pid);
     evidence.rightmost = Scanning::rightmostWindowFrames(windowItems);
     if (!evidence.compactOwners.empty() || !evidence.topBarHosts.empty())
         kAccessibilityMenuBarOwnerDiscoveryLog.debug(
@@ -198,7 +212,7 @@ struct SystemHosts {
 /// Adds the owners proper (extras menu bar or compact windows), whole, placed at their right-most
 /// compact window; remembers the bundles found only by their windows. False when cancelled.
 bool addProperOwners(AccessibilityService& service, const Candidates& candidates,
-                     const std::set<int>& proper, const std::set<int>& accessibilityOwners,
+                     const PidList& proper, const PidList& accessibilityOwners,
                      const WindowEvidence& evidence, OwnerList& owners, SystemHosts& hosts) {
     for (int pid : proper) {
         if (isCancelled())
@@ -207,7 +221,7 @@ bool addProperOwners(AccessibilityService& service, const Candidates& candidates
         if (!owner)
             continue;
         const std::string& bundle = owner->bundle;
-        if (evidence.compactOwners.contains(pid) && !accessibilityOwners.contains(pid))
+        if (hasPid(evidence.compactOwners, pid) && !hasPid(accessibilityOwners, pid))
             service.bundlesWithoutExtrasMenuBar.insert(bundle);
         if (bundle == Scanning::kControlCenterBundle) {
             hosts.controlCenter = pid;
@@ -232,9 +246,9 @@ bool addProperOwners(AccessibilityService& service, const Candidates& candidates
 /// Adds the top-bar hosts that are no owners yet: their precise items, else the known agents
 /// whole. False when cancelled.
 bool addTopBarHosts(const Candidates& candidates, const std::set<int>& topBarHosts,
-                    const std::set<int>& proper, OwnerList& owners) {
+                    const PidList& proper, OwnerList& owners) {
     for (int pid : topBarHosts) {
-        if (proper.contains(pid))
+        if (hasPid(proper, pid))
             continue;
         if (isCancelled())
             return false;
@@ -327,7 +341,7 @@ Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
     std::vector<int> pids;
     for (const RunningApplication& candidate : candidates)
         pids.push_back(candidate.processIdentifier());
-    const std::set<int> accessibilityOwners = co_await ExtrasMenuBarProbes::probe(std::move(pids));
+    const PidList accessibilityOwners = co_await ExtrasMenuBarProbes::probe(std::move(pids));
     if (isCancelled())
         co_return std::vector<RunningApp>{};
 
@@ -339,8 +353,12 @@ Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
     // 4. Owners proper; 5. top-bar hosts that are no owners yet; 6. the two system hosts.
     OwnerList owners;
     SystemHosts hosts;
-    std::set<int> proper = accessibilityOwners;
-    proper.insert(evidence.compactOwners.begin(), evidence.compactOwners.end());
+    PidList proper;
+    std::set_union(accessibilityOwners.begin(), accessibilityOwners.end(),
+                   evidence.compactOwners.begin(), evidence.compactOwners.end(),
+                   std::back_inserter(proper));
+    owners.keys.reserve(proper.size());  // about one entry per owner proper
+    owners.entries.reserve(proper.size());
     const Candidates byPid(candidates);
     if (!addProperOwners(service, byPid, proper, accessibilityOwners, evidence, owners, hosts) ||
         !addTopBarHosts(byPid, evidence.topBarHosts, proper, owners) ||

@@ -250,11 +250,19 @@ std::vector<Scanning::WindowBackedStatusItem> Scanning::windowBackedStatusItems(
     const std::optional<WindowList>& windowList, const std::set<int>& ownerPIDs) {
     if (ownerPIDs.empty() || platform::isCancelled() || !windowList)
         return {};
-    std::map<int, std::vector<Rect>> framesByOwner;
+    // Looked up once per window of the list: a binary search over one block.
+    const std::vector<int> owners(ownerPIDs.begin(), ownerPIDs.end());
+    struct Compact {
+        int pid;
+        Rect frame;
+    };
+    std::vector<Compact> compact;
+    compact.reserve(windowList->size());
     for (const platform::system::WindowListEntry& window : *windowList) {
         if (platform::isCancelled())
             return {};
-        if (!window.ownerPID || !ownerPIDs.contains(static_cast<int>(*window.ownerPID)))
+        if (!window.ownerPID ||
+            !std::binary_search(owners.begin(), owners.end(), static_cast<int>(*window.ownerPID)))
             continue;
         if (!window.layer || (*window.layer != 24 && *window.layer != 25))
             continue;
@@ -267,21 +275,30 @@ std::vector<Scanning::WindowBackedStatusItem> Scanning::windowBackedStatusItems(
         const double height = bounds.height();
         if (!(width > 0 && width <= 500 && height > 0 && height <= 60))
             continue;
-        framesByOwner[static_cast<int>(*window.ownerPID)].push_back(bounds);
+        compact.push_back({static_cast<int>(*window.ownerPID), bounds});
     }
+    // By owner, each owner's from the left (the narrower first at one centre): one stable sort of
+    // the whole list keeps the list's order among equals, as sorting each owner's windows would.
+    std::stable_sort(compact.begin(), compact.end(), [](const Compact& a, const Compact& b) {
+        if (a.pid != b.pid)
+            return a.pid < b.pid;
+        if (a.frame.midX() != b.frame.midX())
+            return a.frame.midX() < b.frame.midX();
+        return a.frame.width() < b.frame.width();
+    });
     std::vector<WindowBackedStatusItem> items;
-    for (auto& [pid, frames] : framesByOwner) {
-        std::stable_sort(frames.begin(), frames.end(), [](const Rect& a, const Rect& b) {
-            if (a.midX() != b.midX())
-                return a.midX() < b.midX();
-            return a.width() < b.width();
-        });
-        for (std::size_t i = 0; i < frames.size(); ++i) {
+    items.reserve(compact.size());
+    for (std::size_t first = 0; first < compact.size();) {
+        std::size_t end = first + 1;
+        while (end < compact.size() && compact[end].pid == compact[first].pid)
+            ++end;
+        for (std::size_t i = first; i < end; ++i) {
             std::optional<std::int64_t> index;
-            if (frames.size() >= 2)
-                index = static_cast<std::int64_t>(i);
-            items.push_back({pid, frames[i], index});
+            if (end - first >= 2)
+                index = static_cast<std::int64_t>(i - first);
+            items.push_back({compact[i].pid, compact[i].frame, index});
         }
+        first = end;
     }
     return items;
 }
@@ -291,10 +308,13 @@ std::set<int> Scanning::topBarHostPIDs(const std::optional<WindowList>& windowLi
     std::set<int> hosts;
     if (candidatePIDs.empty() || !windowList)
         return hosts;
+    // Looked up once per window of the list: a binary search over one block.
+    const std::vector<int> candidates(candidatePIDs.begin(), candidatePIDs.end());
     for (const platform::system::WindowListEntry& window : *windowList) {
         if (platform::isCancelled())
             return {};
-        if (!window.ownerPID || !candidatePIDs.contains(static_cast<int>(*window.ownerPID)))
+        if (!window.ownerPID || !std::binary_search(candidates.begin(), candidates.end(),
+                                                    static_cast<int>(*window.ownerPID)))
             continue;
         if (window.y && window.width && window.height && *window.y <= 1 && *window.height >= 20 &&
             *window.height <= 40 && *window.width >= minimumWidth)
@@ -323,8 +343,10 @@ std::map<int, Rect> Scanning::rightmostWindowFrames(
     const std::vector<WindowBackedStatusItem>& items) {
     std::map<int, Rect> rightmost;
     for (const auto& item : items) {
-        auto [it, inserted] = rightmost.try_emplace(item.pid, item.frame);
-        if (!inserted && item.frame.midX() > it->second.midX())
+        // The items come by owner: the hint at the end finds an owner's place at once.
+        const std::size_t before = rightmost.size();
+        auto it = rightmost.try_emplace(rightmost.end(), item.pid, item.frame);
+        if (rightmost.size() == before && item.frame.midX() > it->second.midX())
             it->second = item.frame;
     }
     return rightmost;

@@ -105,8 +105,13 @@ class IdentityIndex {
     std::size_t firstRule(std::string_view text) const {
         std::size_t first = kIdentityRuleCount;
         for (std::size_t at = 0; at < text.size(); ++at) {
+            const std::string_view rest = text.substr(at);
             for (const Entry& entry : byFirst_[static_cast<unsigned char>(text[at])]) {
-                if (entry.rule < first && text.substr(at).starts_with(entry.part))
+                // Most parts that share a first byte differ at the second: tested in place before
+                // the whole part is compared.
+                if (entry.rule < first && rest.size() >= entry.part.size() &&
+                    (entry.part.size() < 2 || rest[1] == entry.part[1]) &&
+                    rest.starts_with(entry.part))
                     first = entry.rule;
             }
         }

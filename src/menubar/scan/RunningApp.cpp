@@ -3,6 +3,7 @@
 #include <bit>
 #include <list>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/appkit/RunningApplication.h"
@@ -15,6 +16,14 @@ namespace {
 constexpr std::string_view kMenuExtraPrefix = "com.apple.menuextra.";
 constexpr std::size_t kMetadataCacheCapacity = 128;
 
+/// Hashes a key given as a view, so that a lookup by the caller's own text builds no key.
+struct MetadataKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+        return std::hash<std::string_view>{}(key);
+    }
+};
+
 struct MetadataCache {
     struct Entry {
         RunningApp::CachedMetadata metadata;
@@ -23,14 +32,14 @@ struct MetadataCache {
     std::mutex lock;
     // Hashed: the keys are bundle identifiers that share long prefixes ("com.maker."), which an
     // ordered map compares over and over at every level of its tree.
-    std::unordered_map<std::string, Entry> entries;
+    std::unordered_map<std::string, Entry, MetadataKeyHash, std::equal_to<>> entries;
     /// The keys from the least recently looked up to the most: the one to evict is at the front
     /// (a crowd of more owners than the cache holds evicts at every lookup of a scan).
     std::list<const std::string*> byRecency;
     std::uint64_t accessCounter = 0;
 
     /// The entry of `key`, marked as looked up now; null when there is none.
-    const RunningApp::CachedMetadata* find(const std::string& key) {
+    const RunningApp::CachedMetadata* find(std::string_view key) {
         auto it = entries.find(key);
         if (it == entries.end())
             return nullptr;
@@ -38,13 +47,18 @@ struct MetadataCache {
         byRecency.splice(byRecency.end(), byRecency, it->second.recency);
         return &it->second.metadata;
     }
-    void add(const std::string& key, RunningApp::CachedMetadata metadata) {
+    void add(std::string_view key, RunningApp::CachedMetadata metadata) {
         if (entries.size() > kMetadataCacheCapacity - 1) {
-            const auto oldest = entries.find(*byRecency.front());
-            byRecency.pop_front();
-            entries.erase(oldest);
+            // The evicted entry's node and its place in the recency list take the new key, so
+            // that a full cache allocates nothing for it.
+            auto node = entries.extract(entries.find(*byRecency.front()));
+            byRecency.splice(byRecency.end(), byRecency, byRecency.begin());
+            node.key().assign(key);
+            node.mapped().metadata = std::move(metadata);
+            entries.insert(std::move(node));
+            return;
         }
-        auto it = entries.emplace(key, Entry{std::move(metadata), {}}).first;
+        auto it = entries.emplace(std::string(key), Entry{std::move(metadata), {}}).first;
         it->second.recency = byRecency.insert(byRecency.end(), &it->first);
     }
     void clear() {
@@ -61,13 +75,16 @@ MetadataCache& metadataCache() {
     return gMetadataCache;
 }
 
-std::string metadataKey(const RunningApp::ApplicationFacts& application,
-                        const std::optional<std::string>& bundleId) {
+/// The key of an application's entry: a view of the given or its own bundle identifier, else
+/// "pid:" and its pid, written into `pidKey`.
+std::string_view metadataKey(const RunningApp::ApplicationFacts& application,
+                             const std::optional<std::string>& bundleId, std::string& pidKey) {
     if (bundleId && !bundleId->empty())
         return *bundleId;
     if (application.bundleIdentifier && !application.bundleIdentifier->empty())
         return *application.bundleIdentifier;
-    return "pid:" + std::to_string(application.pid);
+    pidKey = "pid:" + std::to_string(application.pid);
+    return pidKey;
 }
 
 void hashCombine(std::size_t& seed, std::size_t value) {
@@ -145,7 +162,8 @@ RunningApp::CachedMetadata RunningApp::cachedMetadata(const ApplicationFacts& ap
                                                       const std::optional<std::string>& bundleId,
                                                       const DeclaredCategoryReader& reader) {
     MetadataCache& cache = metadataCache();
-    const std::string key = metadataKey(application, bundleId);
+    std::string pidKey;
+    const std::string_view key = metadataKey(application, bundleId, pidKey);
     {
         std::lock_guard guard(cache.lock);
         ++cache.accessCounter;
@@ -154,7 +172,11 @@ RunningApp::CachedMetadata RunningApp::cachedMetadata(const ApplicationFacts& ap
     }
 
     // Inference may read a bundle's information file: never under the lock.
-    std::string inferenceId = bundleId ? *bundleId : application.bundleIdentifier.value_or("");
+    std::string_view inferenceId;
+    if (bundleId)
+        inferenceId = *bundleId;
+    else if (application.bundleIdentifier)
+        inferenceId = *application.bundleIdentifier;
     CachedMetadata fresh;
     fresh.name = application.localizedName.value_or("Unknown");
     fresh.icon = application.icon;
@@ -191,8 +213,8 @@ RunningApp RunningApp::fromApplication(const ApplicationFacts& application,
     CachedMetadata metadata = cachedMetadata(application, bundleId);
     RunningApp app;
     app.bundleId = bundleId;
-    app.name = metadata.name;
-    app.icon = metadata.icon;
+    app.name = std::move(metadata.name);
+    app.icon = std::move(metadata.icon);
     app.policy = policyFromActivationPolicy(application.activationPolicy);
     app.category = metadata.category;
     app.xPosition = xPosition;

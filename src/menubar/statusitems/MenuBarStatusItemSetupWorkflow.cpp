@@ -1,6 +1,7 @@
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
@@ -157,6 +158,9 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
                 "initial hide and relying on position validation");
             break;
         case StatusItemGeometryClass::none:
+            if (std::optional<MenuBarMoveRecord::Record> cutShort =
+                    std::exchange(cutShortMove, std::nullopt))
+                co_await MenuBarMoveRecord::takeBack(*owner, std::move(*cutShort));
             co_await owner->alwaysHiddenPinWorkflow().repairAlwaysHiddenSeparatorOrder("startup",
                                                                                        false);
             if (!settings.autoRehide) {
@@ -206,6 +210,13 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
                 }
             }
             break;
+    }
+    if (cutShortMove) {
+        kMenuBarStatusItemSetupWorkflowLog.error(
+            "A move was cut short by the end of the last process, but the status items need "
+            "recovery first; its icon is left where it stands");
+        cutShortMove.reset();
+        MenuBarMoveRecord::clear(*owner);
     }
     if (recovered)
         co_await owner->hidingService->show();
@@ -262,6 +273,7 @@ void MenuBarStatusItemSetupWorkflow::setupStatusItems() {
     controller.ensureAlwaysHiddenSeparator(manager.isAlwaysHiddenSectionAvailable());
     manager.setAlwaysHiddenSeparatorItem(controller.alwaysHiddenSeparatorItem);
     manager.statusItemRecoveryWorkflow().markBootstrapAwaitingAnchor("initial-setup");
+    cutShortMove = MenuBarMoveRecord::read(manager);
     observeStatusItemVisibility();
     MenuBarActionWorkflow& actions = manager.actionWorkflow();
     manager.statusMenu = controller.makeStatusMenu(actions.statusMenuActions());

@@ -14,12 +14,19 @@
 // It also starts the position follower (StatusItemPositionFollower.h): the own items' stored
 // positions follow their slots when a person drops another application's icon next to them.
 //
+// A move an earlier process was killed in the middle of left its record (MenuBarMoveRecord.h):
+// the set-up reads it with the items, before any move can start and write its own, and the first
+// hide takes the icon back before the order repair and the hide judge the layout. Where the
+// layout needs a recovery first, the record is dropped with a log line: a drag made against
+// geometry that is being rebuilt could move icons nobody asked to move.
+//
 // Created by the manager on first use and kept for its life; it holds the manager without owning
 // it. The operations the manager calls are virtual so that tests can stand in for the workflow.
 // Main thread.
 #include <optional>
 #include <string>
 
+#include "menubar/move/MenuBarMoveRecord.h"
 #include "menubar/statusitems/StatusItemPositionFollower.h"
 #include "platform/appkit/StatusItem.h"
 #include "platform/runtime/Task.h"
@@ -59,6 +66,8 @@ class MenuBarStatusItemSetupWorkflow {
     /// Keeps the own items' stored positions on their slots when other icons are dropped next
     /// to them; started by the set-up.
     StatusItemPositionFollower positionFollower;
+    /// The record of a move cut short that the set-up found, until the first hide takes it back.
+    std::optional<MenuBarMoveRecord::Record> cutShortMove;
 
   private:
     void configureMainButton(const std::shared_ptr<platform::appkit::StatusItem>& item);

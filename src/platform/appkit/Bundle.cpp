@@ -7,13 +7,23 @@
 
 namespace tovelin::platform::appkit {
 
-std::string pathFromFileURL(std::string_view pathOrURL) {
+namespace {
+
+/// The path of a "file://" URL or a plain path, as a view into it.
+std::string_view pathInFileURL(std::string_view pathOrURL) {
     constexpr std::string_view scheme = "file://";
-    std::string path(pathOrURL.substr(0, scheme.size()) == scheme ? pathOrURL.substr(scheme.size())
-                                                                  : pathOrURL);
+    std::string_view path = pathOrURL;
+    if (path.starts_with(scheme))
+        path.remove_prefix(scheme.size());
     while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+        path.remove_suffix(1);
     return path;
+}
+
+}  // namespace
+
+std::string pathFromFileURL(std::string_view pathOrURL) {
+    return std::string(pathInFileURL(pathOrURL));
 }
 
 Bundle::Bundle(std::optional<std::string> bundleIdentifier, std::string path, nlohmann::json info)
@@ -47,7 +57,9 @@ std::optional<Bundle> Bundle::open(std::string_view pathOrURL) {
 
 std::optional<std::optional<std::string>> Bundle::infoStringOfBundle(std::string_view pathOrURL,
                                                                      std::string_view key) {
-    std::string path = pathFromFileURL(pathOrURL);
+    // The system keeps each bundle it opened, its information read once, and finds it again by
+    // its path: no copy of the path nor of the bundle.
+    const std::string_view path = pathInFileURL(pathOrURL);
     if (path.empty())
         return std::nullopt;
     if (path == ProcessContext::current()->mainBundle.bundlePath)

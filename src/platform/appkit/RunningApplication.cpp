@@ -148,7 +148,10 @@ namespace {
 std::optional<std::string> bundleURLOf(const std::optional<std::string>& path) {
     if (!path)
         return std::nullopt;
-    return "file://" + *path + "/";
+    std::string url;
+    url.reserve(path->size() + 8);  // every scan asks for each owner's: one allocation
+    url.append("file://").append(*path).push_back('/');
+    return url;
 }
 
 std::optional<std::string> executableURLOf(const std::optional<std::string>& path) {

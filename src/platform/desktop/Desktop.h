@@ -372,7 +372,7 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     /// Runs `read` on the bundle at a path in place, under the shared lock, without copying it;
     /// false (and `read` not run) when there is none or it cannot be opened. `read` must not call
     /// the desktop.
-    bool readBundle(const std::string& path,
+    bool readBundle(std::string_view path,
                     const std::function<void(const BundleSpec&)>& read) const;
     void addBundle(const BundleSpec& bundle);
     /// The path of the application bundle with this identifier, when one is known.

@@ -256,7 +256,7 @@ std::optional<BundleSpec> Desktop::bundle(const std::string& path) const {
     return found;
 }
 
-bool Desktop::readBundle(const std::string& path,
+bool Desktop::readBundle(std::string_view path,
                          const std::function<void(const BundleSpec&)>& read) const {
     std::shared_lock lock(mutex_);
     auto it = world_->bundles.find(path);

@@ -206,7 +206,7 @@ struct Desktop::World {
     Pid selfPid = 0;
     Pid nextPid = 500;
     std::optional<Pid> front;
-    std::map<std::string, BundleSpec> bundles;
+    std::map<std::string, BundleSpec, std::less<>> bundles;  // found by a view of a path
 
     std::map<ItemId, ItemEntry> items;
     ItemId nextItem = 1;

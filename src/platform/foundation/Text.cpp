@@ -48,11 +48,32 @@ using detail::toUtf8;
 // locale and option set.
 icu::Collator* collator(std::string_view locale, CompareOptions options) {
     thread_local std::map<std::string, std::unique_ptr<icu::Collator>> cache;
-    std::string identifier = detail::localeIdentifier(locale);
-    std::string key = identifier + "/" + std::to_string(static_cast<unsigned>(options));
+    // A sort asks once per text, all in one locale: the last answer is checked first, against the
+    // context's identifier read in place.
+    thread_local struct {
+        std::string identifier;
+        CompareOptions options{};
+        icu::Collator* collator = nullptr;
+    } last;
+    std::shared_ptr<const ProcessContext> context;
+    std::string_view identifier = locale;
+    if (identifier.empty()) {
+        context = ProcessContext::current();
+        identifier = context->localeIdentifier;
+    }
+    if (last.collator && last.options == options && last.identifier == identifier)
+        return last.collator;
+    const auto remember = [&](icu::Collator* found) {
+        last.identifier.assign(identifier);
+        last.options = options;
+        last.collator = found;
+        return found;
+    };
+    std::string key =
+        std::string(identifier) + "/" + std::to_string(static_cast<unsigned>(options));
     auto found = cache.find(key);
     if (found != cache.end()) {
-        return found->second.get();
+        return remember(found->second.get());
     }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> made(
@@ -77,7 +98,7 @@ icu::Collator* collator(std::string_view locale, CompareOptions options) {
                        hasOption(options, CompareOptions::numeric) ? UCOL_ON : UCOL_OFF, status);
     icu::Collator* result = made.get();
     cache.emplace(std::move(key), std::move(made));
-    return result;
+    return remember(result);
 }
 
 std::weak_ordering ordering(int value) {

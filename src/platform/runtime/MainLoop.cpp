@@ -70,6 +70,12 @@ std::shared_ptr<CancelState> currentCancelState() {
     return threadCancel();
 }
 
+const CancelState* currentCancelStateInPlace() {
+    if (tl_task)
+        return tl_task->cancel.get();
+    return threadCancel().get();
+}
+
 bool post(const std::shared_ptr<LoopCore>& core, std::function<void()> fn) {
     if (!core)
         return false;

@@ -139,7 +139,8 @@ void TaskStateBase::abandon() {
 }  // namespace detail
 
 bool isCancelled() {
-    auto state = detail::currentCancelState();
+    // Asked in every loop over a crowd's windows and owners: a look, not a share of the state.
+    const detail::CancelState* state = detail::currentCancelStateInPlace();
     return state && state->isCancelled();
 }
 

@@ -9,7 +9,7 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double compactUnbounded = std::numeric_limits<double>::infinity();
 
 Node iconBox(const std::optional<std::string>& icon, const Color& color) {
     if (!icon)
@@ -145,8 +145,9 @@ Node VellSettingsPage::body(Scope&) const {
                                 VellSettingsChrome::pageBottomInset, VellSettingsChrome::pageInset})
             .maxWidthInfinity(Alignment::topLeading());
     return ScrollView(std::move(column), Axis::vertical, /*showsIndicators=*/false)
-        .frame(mod::Frame{
-            .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()});
+        .frame(mod::Frame{.maxWidth = compactUnbounded,
+                          .maxHeight = compactUnbounded,
+                          .alignment = Alignment::topLeading()});
 }
 
 }  // namespace tovelin

@@ -158,6 +158,28 @@ TEST_F(MetadataCacheTest, EvictsTheLeastRecentlyUsedKeyBeyond128) {
     EXPECT_EQ(evicted.name, "Recomputed");
 }
 
+// A crowd of more owners than the cache holds, looked up in turn scan after scan: every lookup
+// evicts, and what stays is always the 128 keys looked up last, each with what was read for it.
+TEST_F(MetadataCacheTest, EvictionsInARowKeepTheLast128) {
+    const auto lookUp = [&](int i, const std::string& name) {
+        return RunningApp::cachedMetadata(facts(i, "com.crowd.app" + std::to_string(i), name),
+                                          std::nullopt)
+            .name;
+    };
+    for (int scan = 0; scan < 3; ++scan)
+        for (int i = 0; i < 300; ++i)
+            EXPECT_EQ(lookUp(i, "Scan " + std::to_string(scan)), "Scan " + std::to_string(scan));
+    EXPECT_EQ(RunningApp::metadataCacheCount(), 128u);
+    // The last scan's 128 are hits, newest last, so that none of them is evicted meanwhile.
+    for (int i = 172; i < 300; ++i)
+        EXPECT_EQ(lookUp(i, "Later"), "Scan 2") << i;
+    // One more key evicts the least recent of them (172), which is read again when looked up.
+    EXPECT_EQ(lookUp(171, "Later"), "Later");
+    EXPECT_EQ(lookUp(173, "Later"), "Scan 2");
+    EXPECT_EQ(lookUp(172, "Later"), "Later");
+    EXPECT_EQ(RunningApp::metadataCacheCount(), 128u);
+}
+
 TEST_F(MetadataCacheTest, ConcurrentLookupsKeepOneEntry) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

@@ -80,6 +80,8 @@ bool loopTearingDown();
 const std::shared_ptr<TaskContext>& currentTaskContext();
 /// Cancellation visible on this thread: the executing task's, or the background function's.
 std::shared_ptr<CancelState> currentCancelState();
+/// The same without a share of it, for a look that ends before the task or function does.
+const CancelState* currentCancelStateInPlace();
 
 /// Posts fn to the core's loop (any thread). False when the loop is gone or tearing down.
 bool post(const std::shared_ptr<LoopCore>& core, std::function<void()> fn);

@@ -1,0 +1,309 @@
+#include "menubar/move/MenuBarMoveRecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/MenuBarManager.h"
+#include "menubar/move/AccessibilityMenuBarDragService.h"
+#include "menubar/move/MenuBarFailedMoveRestore.h"
+#include "menubar/move/MenuBarMoveSteps.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
+#include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/RunningApp.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+#include "menubar/statusitems/StatusItemScreenResolver.h"
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Logger.h"
+#include "settings/PersistenceService.h"
+
+namespace tovelin {
+
+namespace {
+
+const platform::Logger kMenuBarMoveRecordLog{"com.tovelin.app", "MenuBarMoveRecord"};
+
+using Zone = MenuBarMoveRecord::Zone;
+using Record = MenuBarMoveRecord::Record;
+
+/// The longest identity text a record may carry.
+constexpr std::size_t kMaximumIdentityLength = 1024;
+/// How long the shown sections settle before the way back's first drag.
+constexpr double kShownSettle = 0.3;
+
+const char* recordZoneText(Zone zone) {
+    switch (zone) {
+        case Zone::visible:
+            return "visible";
+        case Zone::hidden:
+            return "hidden";
+        case Zone::alwaysHidden:
+            return "alwaysHidden";
+    }
+    return "visible";
+}
+
+/// The section `json[key]` names, into `zone`; false when it names none.
+bool recordZone(const nlohmann::json& json, const char* key, Zone& zone) {
+    if (!json.contains(key) || !json[key].is_string())
+        return false;
+    const std::string& text = json[key].get_ref<const std::string&>();
+    for (Zone candidate : {Zone::visible, Zone::hidden, Zone::alwaysHidden}) {
+        if (text == recordZoneText(candidate)) {
+            zone = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+nlohmann::json iconJson(const MenuBarMoveRecord::Icon& icon) {
+    nlohmann::json json{{"bundleID", icon.bundleID}};
+    if (icon.menuExtraId)
+        json["menuExtraId"] = *icon.menuExtraId;
+    if (icon.statusItemIndex)
+        json["statusItemIndex"] = *icon.statusItemIndex;
+    return json;
+}
+
+bool shortText(const nlohmann::json& json) {
+    return json.is_string() && !json.get_ref<const std::string&>().empty() &&
+           json.get_ref<const std::string&>().size() <= kMaximumIdentityLength;
+}
+
+/// An icon a drag can find by its identity; none for anything else.
+std::optional<MenuBarMoveRecord::Icon> recordIcon(const nlohmann::json& json) {
+    if (!json.is_object() || !json.contains("bundleID") || !shortText(json["bundleID"]))
+        return std::nullopt;
+    MenuBarMoveRecord::Icon icon{json["bundleID"].get<std::string>(), std::nullopt, std::nullopt};
+    if (json.contains("menuExtraId")) {
+        if (!shortText(json["menuExtraId"]))
+            return std::nullopt;
+        icon.menuExtraId = json["menuExtraId"].get<std::string>();
+    }
+    if (json.contains("statusItemIndex")) {
+        const nlohmann::json& index = json["statusItemIndex"];
+        if (!index.is_number_integer() || index.get<std::int64_t>() < 0 ||
+            index.get<std::int64_t>() > 10'000)
+            return std::nullopt;
+        icon.statusItemIndex = index.get<std::int64_t>();
+    }
+    return icon;
+}
+
+std::string recordPath(MenuBarManager& manager) {
+    return manager.fileStore()->appSupportDirectory() + "/" +
+           std::string(MenuBarMoveRecord::kFileName);
+}
+
+void removeRecordFile(const std::string& path) {
+    auto files = platform::FileSystem::current();
+    if (files->fileExists(path))
+        (void)files->removeItem(path);
+}
+
+/// Where the way back lets go: just inside the left end of the icon that stood right of it, when
+/// that icon still stands in the section the moved icon left (it then lands left of it, in its
+/// old place), else at the section's own drop point.
+std::optional<double> dropLeftOfNeighbour(MenuBarManager& manager, const Record& record,
+                                          const MenuBarFailedMoveRestore::Icon& moved) {
+    if (!record.rightNeighbour)
+        return std::nullopt;
+    MenuBarFailedMoveRestore::Icon neighbour = moved;
+    neighbour.bundleID = record.rightNeighbour->bundleID;
+    neighbour.menuExtraId = record.rightNeighbour->menuExtraId;
+    neighbour.statusItemIndex = record.rightNeighbour->statusItemIndex;
+    if (MenuBarFailedMoveRestore::zoneNow(manager, neighbour) != record.from)
+        return std::nullopt;
+    std::optional<platform::Rect> frame = AccessibilityService::shared()->getMenuBarIconFrame(
+        neighbour.bundleID, neighbour.menuExtraId, neighbour.statusItemIndex, std::nullopt);
+    if (!frame)
+        return std::nullopt;
+    return frame->minX() + 1;
+}
+
+/// The way back, inside its own move task: every section shown (as a move shows them), the
+/// drags, our items' positions following the drop, and the sections as they were.
+platform::Async<bool> takeBackInTask(MenuBarManager& manager, Record record) {
+    std::optional<platform::Rect> screenFrame;
+    if (auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
+                                                                       manager.separatorItem()))
+        screenFrame = screen->frame();
+    const MenuBarFailedMoveRestore::Icon icon{
+        record.icon.bundleID,
+        record.icon.menuExtraId,
+        record.icon.statusItemIndex,
+        MenuBarPhysicalMoveOrigin::systemWakeRecovery,
+        AccessibilityMenuBarDragService::currentPointerEventLocation(),
+        screenFrame};
+    const std::string identity =
+        menuBarItemIdentity(icon.bundleID, icon.menuExtraId, icon.statusItemIndex);
+    const bool wasHidden = manager.hidingService->state.get() == HidingState::hidden;
+    co_await manager.hidingService->showAll();
+    co_await MenuBarMoveSteps::pause(kShownSettle);
+    const AccessibilityService::MoveResolutionSafety safety =
+        MenuBarMoveSteps::proveIdentity(icon, std::nullopt, kMenuBarMoveRecordLog,
+                                        "A move of %{private}s was cut short, but its icon cannot "
+                                        "be told apart from its owner's others; left where it is");
+    const std::uint64_t pressesBefore = AccessibilityMenuBarDragService::pressesPosted();
+    bool back = false;
+    if (safety.safe && safety.exact) {
+        const std::optional<double> dropX = dropLeftOfNeighbour(manager, record, icon);
+        bool taken = co_await MenuBarMoveSteps::takeBackCutShort(manager, icon, record.from, dropX,
+                                                                 safety.exact);
+        back = taken;
+        kMenuBarMoveRecordLog.info(
+            "Taking %{private}s back into %{public}s returned: %{bool,public}d", identity,
+            recordZoneText(record.from), back);
+    }
+    // The drops keyed every icon by its distance from the right end: ours follow now, so that a
+    // next start finds the sections as they are.
+    if (AccessibilityMenuBarDragService::pressesPosted() > pressesBefore)
+        (void)manager.statusItemSetupWorkflow().positionFollower.writeCurrentPositions();
+    co_await MenuBarMoveSteps::snapshotGeometry(manager);
+    if (wasHidden)
+        co_await manager.hidingService->hide();
+    else
+        co_await manager.hidingService->restoreFromShowAll();
+    co_await MenuBarMoveSteps::pause(kShownSettle);
+    co_await manager.moveTaskCoordinator().refreshMenuBarCachesAfterMove();
+    co_return back;
+}
+
+/// Whether the icon stands where the move cut short leaves nothing to take back: in the section
+/// it left, or in the one asked (its last drop had landed). None when it cannot be found.
+std::optional<bool> nothingToTakeBack(MenuBarManager& manager, const Record& record) {
+    MenuBarFailedMoveRestore::Icon icon;
+    icon.bundleID = record.icon.bundleID;
+    icon.menuExtraId = record.icon.menuExtraId;
+    icon.statusItemIndex = record.icon.statusItemIndex;
+    const std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, icon);
+    if (!now)
+        return std::nullopt;
+    return *now == record.from || *now == record.to;
+}
+
+}  // namespace
+
+nlohmann::json MenuBarMoveRecord::Record::toJson() const {
+    nlohmann::json json{
+        {"icon", iconJson(icon)}, {"from", recordZoneText(from)}, {"to", recordZoneText(to)}};
+    if (rightNeighbour)
+        json["rightNeighbour"] = iconJson(*rightNeighbour);
+    return json;
+}
+
+std::optional<MenuBarMoveRecord::Record> MenuBarMoveRecord::Record::fromJson(
+    const nlohmann::json& json, std::string& why) {
+    if (!json.is_object()) {
+        why = "it is not an object";
+        return std::nullopt;
+    }
+    Record record;
+    std::optional<Icon> icon = json.contains("icon") ? recordIcon(json["icon"]) : std::nullopt;
+    if (!icon) {
+        why = "it names no icon by an identity";
+        return std::nullopt;
+    }
+    record.icon = std::move(*icon);
+    if (!recordZone(json, "from", record.from) || !recordZone(json, "to", record.to) ||
+        record.from == record.to) {
+        why = "it names no two sections";
+        return std::nullopt;
+    }
+    // A neighbour that cannot be read only costs the icon its order.
+    if (json.contains("rightNeighbour"))
+        record.rightNeighbour = recordIcon(json["rightNeighbour"]);
+    return record;
+}
+
+void MenuBarMoveRecord::write(MenuBarManager& manager, const Record& record) {
+    const std::string path = recordPath(manager);
+    auto files = platform::FileSystem::current();
+    const std::string text = record.toJson().dump();
+    auto written = files->writeFile(path, text);
+    if (!written) {
+        (void)files->createDirectory(manager.fileStore()->appSupportDirectory());
+        written = files->writeFile(path, text);
+    }
+    if (!written)
+        kMenuBarMoveRecordLog.error("Could not write the record of the move under way: %{public}s",
+                                    written.error().description());
+}
+
+void MenuBarMoveRecord::clear(MenuBarManager& manager) {
+    removeRecordFile(recordPath(manager));
+}
+
+std::optional<MenuBarMoveRecord::Record> MenuBarMoveRecord::read(MenuBarManager& manager) {
+    const std::string path = recordPath(manager);
+    auto files = platform::FileSystem::current();
+    if (!files->fileExists(path))
+        return std::nullopt;
+    std::string why;
+    std::optional<Record> record;
+    auto attributes = files->attributesOfItem(path);
+    if (!attributes || attributes->type != platform::FileType::regular) {
+        why = "it is not a file";
+    } else if (attributes->size > kMaximumBytes) {
+        why = "it is too large";
+    } else if (auto bytes = files->readFile(path); !bytes) {
+        why = bytes.error().description();
+    } else {
+        const nlohmann::json json = nlohmann::json::parse(*bytes, nullptr, false);
+        if (json.is_discarded())
+            why = "it does not decode";
+        else
+            record = Record::fromJson(json, why);
+    }
+    if (!record) {
+        kMenuBarMoveRecordLog.error(
+            "Ignoring the record of a move cut short, and removing it: %{public}s", why);
+        removeRecordFile(path);
+    }
+    return record;
+}
+
+platform::Async<void> MenuBarMoveRecord::takeBack(MenuBarManager& manager, Record record) {
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    const std::string identity = menuBarItemIdentity(record.icon.bundleID, record.icon.menuExtraId,
+                                                     record.icon.statusItemIndex);
+    // A move asked right after the launch goes first; the way back judges the bar it leaves.
+    for (int waited = 0; waited < 600; ++waited) {
+        std::shared_ptr<MenuBarManager> owner = weak.lock();
+        if (!owner)
+            co_return;
+        if (!owner->moveTaskCoordinator().areMovesUnderWay())
+            break;
+        owner.reset();
+        co_await MenuBarMoveSteps::pause(0.1);
+    }
+    std::shared_ptr<MenuBarManager> owner = weak.lock();
+    if (!owner)
+        co_return;
+    const std::optional<bool> nothing = nothingToTakeBack(*owner, record);
+    if (!nothing || *nothing || owner->moveTaskCoordinator().areMovesUnderWay()) {
+        kMenuBarMoveRecordLog.info(
+            "A move of %{private}s from %{public}s to %{public}s was cut short; %{public}s",
+            identity, recordZoneText(record.from), recordZoneText(record.to),
+            !nothing   ? "its icon is not on the menu bar, so it is left as it is"
+            : *nothing ? "its icon stands where it stood or where it was asked to go"
+                       : "a move is still under way, so it is left as it is");
+        clear(*owner);
+        co_return;
+    }
+    kMenuBarMoveRecordLog.error(
+        "A move of %{private}s from %{public}s to %{public}s was cut short with the icon in "
+        "another section; taking it back",
+        identity, recordZoneText(record.from), recordZoneText(record.to));
+    (void)owner->moveTaskCoordinator().startMoveTask(
+        "takeBackCutShortMove", std::nullopt,
+        [record](MenuBarManager& m) { return takeBackInTask(m, record); });
+    platform::Task<bool> running = owner->activeMoveTask;
+    owner.reset();
+    bool back = co_await running;
+    (void)back;
+    if (std::shared_ptr<MenuBarManager> after = weak.lock())
+        clear(*after);
+}
+
+}  // namespace tovelin
