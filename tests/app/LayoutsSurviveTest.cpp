@@ -418,14 +418,17 @@ TEST_F(LayoutsSurviveTest, ADropFollowedAtOnceByAHideSurvivesARelaunchWithADispl
 // An application starts, or one quits, the moment after a drop (a person's, or one of a move of
 // the program's own, which writes our positions as it answers): an icon without a stored position
 // takes the place next to the system items, or one right of our items leaves, and every item left
-// of it slides on by that icon's room while the drop's frames still settle. The bar keyed every
-// item by its distance at the drop; our items' stored positions must be those distances too, not
-// the ones after the launch or the quit, or the next start (a kill -9: no quit hook) sorts the
-// separator past the icon beside it.
+// of it slides on by that icon's room while the drop's frames still settle. An icon the system
+// held off the bar that shows again, or one that hides, does the same, its window parked off the
+// bar meanwhile. The bar keyed every item by its distance at the drop; our items' stored positions
+// must be those distances too, not the ones after the change, or the next start (a kill -9: no
+// quit hook) sorts the separator past the icon beside it.
+enum class BarChange { arrives, leaves, showsAgain, hides };
+
 struct BarChangeAfterADrop {
     const char* name;
     bool programMoves;
-    bool launches;
+    BarChange change;
 };
 
 // On the desktop with its top-bar host, whose own items take the room beside the system items:
@@ -440,9 +443,13 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
     const BarChangeAfterADrop& row = GetParam();
     settings.autoRehide = false;
     arranged();
-    // The icon that leaves stands right of every one of ours, next to the system items.
-    if (!row.launches)
+    // The icon that leaves, shows again or hides stands right of every one of ours, next to the
+    // system items.
+    const std::string beside = "com.example.arrival0.icon";
+    if (row.change != BarChange::arrives)
         launchArrival(0);
+    if (row.change == BarChange::showsAgain)
+        desktop.desktop().setVisible(desktop.item(beside), false);
     launch();
     ASSERT_EQ(state(), HidingState::expanded);
     auto input = platform::desktop::InputWorld::of(desktop.desktopPointer());
@@ -486,10 +493,17 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
         person::commandDrag(centre(moved), justRightOf(*truth().separator));
     }
     desktop.runFor(0.06);
-    if (row.launches) {
-        launchArrival(1);
-    } else {
-        ASSERT_TRUE(desktop.desktop().quit(*desktop.desktop().pidOf("com.example.arrival0")));
+    switch (row.change) {
+        case BarChange::arrives:
+            launchArrival(1);
+            break;
+        case BarChange::leaves:
+            ASSERT_TRUE(desktop.desktop().quit(*desktop.desktop().pidOf("com.example.arrival0")));
+            break;
+        case BarChange::showsAgain:
+        case BarChange::hides:
+            desktop.desktop().setVisible(desktop.item(beside), row.change == BarChange::showsAgain);
+            break;
     }
     if (move.valid()) {
         ASSERT_TRUE(desktop.runUntil([&] { return move.isDone(); }, 30));
@@ -507,10 +521,15 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
 
 INSTANTIATE_TEST_SUITE_P(
     LaunchOrQuit, ABarChangeRightAfterADropTest,
-    ::testing::Values(BarChangeAfterADrop{"APersonsDropThenAnIconArrives", false, true},
-                      BarChangeAfterADrop{"APersonsDropThenAnIconLeaves", false, false},
-                      BarChangeAfterADrop{"AMovesDropThenAnIconArrives", true, true},
-                      BarChangeAfterADrop{"AMovesDropThenAnIconLeaves", true, false}),
+    ::testing::Values(
+        BarChangeAfterADrop{"APersonsDropThenAnIconArrives", false, BarChange::arrives},
+        BarChangeAfterADrop{"APersonsDropThenAnIconLeaves", false, BarChange::leaves},
+        BarChangeAfterADrop{"AMovesDropThenAnIconArrives", true, BarChange::arrives},
+        BarChangeAfterADrop{"AMovesDropThenAnIconLeaves", true, BarChange::leaves},
+        BarChangeAfterADrop{"APersonsDropThenAHiddenIconShowsAgain", false, BarChange::showsAgain},
+        BarChangeAfterADrop{"APersonsDropThenAnIconHides", false, BarChange::hides},
+        BarChangeAfterADrop{"AMovesDropThenAHiddenIconShowsAgain", true, BarChange::showsAgain},
+        BarChangeAfterADrop{"AMovesDropThenAnIconHides", true, BarChange::hides}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The person drags the main icon to the left end of Visible, and an icon launched since takes
