@@ -16,6 +16,7 @@
 #include "app/TovelinIntentRunner.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarMoveRecord.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -78,14 +79,16 @@ class LayoutsSurviveTest : public ::testing::Test {
         platform::LogStore::install(previousLogs);
     }
 
-    /// The n-th of a run of applications that start with one 30-point icon each.
-    void launchArrival(int n) {
+    /// The n-th of a run of applications that start with one 30-point icon each (stored at
+    /// `position` when given, else right of every stored icon).
+    void launchArrival(int n, std::optional<double> position = std::nullopt) {
         platform::desktop::ApplicationSpec app;
         app.id = "com.example.arrival" + std::to_string(n);
         app.bundleIdentifier = app.id;
         platform::desktop::StatusItemSpec icon;
         icon.identifier = app.id + ".icon";
         icon.width = 30;
+        icon.position = position;
         desktop.desktop().launch(app, {icon});
     }
 
@@ -415,14 +418,17 @@ TEST_F(LayoutsSurviveTest, ADropFollowedAtOnceByAHideSurvivesARelaunchWithADispl
 // An application starts, or one quits, the moment after a drop (a person's, or one of a move of
 // the program's own, which writes our positions as it answers): an icon without a stored position
 // takes the place next to the system items, or one right of our items leaves, and every item left
-// of it slides on by that icon's room while the drop's frames still settle. The bar keyed every
-// item by its distance at the drop; our items' stored positions must be those distances too, not
-// the ones after the launch or the quit, or the next start (a kill -9: no quit hook) sorts the
-// separator past the icon beside it.
+// of it slides on by that icon's room while the drop's frames still settle. An icon the system
+// held off the bar that shows again, or one that hides, does the same, its window parked off the
+// bar meanwhile. The bar keyed every item by its distance at the drop; our items' stored positions
+// must be those distances too, not the ones after the change, or the next start (a kill -9: no
+// quit hook) sorts the separator past the icon beside it.
+enum class BarChange { arrives, leaves, showsAgain, hides };
+
 struct BarChangeAfterADrop {
     const char* name;
     bool programMoves;
-    bool launches;
+    BarChange change;
 };
 
 // On the desktop with its top-bar host, whose own items take the room beside the system items:
@@ -437,9 +443,13 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
     const BarChangeAfterADrop& row = GetParam();
     settings.autoRehide = false;
     arranged();
-    // The icon that leaves stands right of every one of ours, next to the system items.
-    if (!row.launches)
+    // The icon that leaves, shows again or hides stands right of every one of ours, next to the
+    // system items.
+    const std::string beside = "com.example.arrival0.icon";
+    if (row.change != BarChange::arrives)
         launchArrival(0);
+    if (row.change == BarChange::showsAgain)
+        desktop.desktop().setVisible(desktop.item(beside), false);
     launch();
     ASSERT_EQ(state(), HidingState::expanded);
     auto input = platform::desktop::InputWorld::of(desktop.desktopPointer());
@@ -483,10 +493,17 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
         person::commandDrag(centre(moved), justRightOf(*truth().separator));
     }
     desktop.runFor(0.06);
-    if (row.launches) {
-        launchArrival(1);
-    } else {
-        ASSERT_TRUE(desktop.desktop().quit(*desktop.desktop().pidOf("com.example.arrival0")));
+    switch (row.change) {
+        case BarChange::arrives:
+            launchArrival(1);
+            break;
+        case BarChange::leaves:
+            ASSERT_TRUE(desktop.desktop().quit(*desktop.desktop().pidOf("com.example.arrival0")));
+            break;
+        case BarChange::showsAgain:
+        case BarChange::hides:
+            desktop.desktop().setVisible(desktop.item(beside), row.change == BarChange::showsAgain);
+            break;
     }
     if (move.valid()) {
         ASSERT_TRUE(desktop.runUntil([&] { return move.isDone(); }, 30));
@@ -504,10 +521,15 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
 
 INSTANTIATE_TEST_SUITE_P(
     LaunchOrQuit, ABarChangeRightAfterADropTest,
-    ::testing::Values(BarChangeAfterADrop{"APersonsDropThenAnIconArrives", false, true},
-                      BarChangeAfterADrop{"APersonsDropThenAnIconLeaves", false, false},
-                      BarChangeAfterADrop{"AMovesDropThenAnIconArrives", true, true},
-                      BarChangeAfterADrop{"AMovesDropThenAnIconLeaves", true, false}),
+    ::testing::Values(
+        BarChangeAfterADrop{"APersonsDropThenAnIconArrives", false, BarChange::arrives},
+        BarChangeAfterADrop{"APersonsDropThenAnIconLeaves", false, BarChange::leaves},
+        BarChangeAfterADrop{"AMovesDropThenAnIconArrives", true, BarChange::arrives},
+        BarChangeAfterADrop{"AMovesDropThenAnIconLeaves", true, BarChange::leaves},
+        BarChangeAfterADrop{"APersonsDropThenAHiddenIconShowsAgain", false, BarChange::showsAgain},
+        BarChangeAfterADrop{"APersonsDropThenAnIconHides", false, BarChange::hides},
+        BarChangeAfterADrop{"AMovesDropThenAHiddenIconShowsAgain", true, BarChange::showsAgain},
+        BarChangeAfterADrop{"AMovesDropThenAnIconHides", true, BarChange::hides}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The person drags the main icon to the left end of Visible, and an icon launched since takes
@@ -1633,6 +1655,58 @@ INSTANTIATE_TEST_SUITE_P(
                       EndDuringAMove{"KillAfterADropASlotOff", "com.example.weatherly.temp", true,
                                      380, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A failed move's way back on a crowded bar -------------------------------------------
+
+// A move into Always Hidden on a bar so crowded that, while every section is shown, the front
+// application's menus cover the always-hidden separator and the icons beside it. The move's drop
+// lands a slot right of where it was aimed: right of that separator, in Hidden, under the menus,
+// where no drag can pick an icon up. The way back takes the front application's menus off the bar
+// for its drags (as an inline reveal does), so the icon stands in Visible again, and gives the
+// bar back to the application that was in front.
+TEST_F(LayoutsSurviveTest, AFailedMovesWayBackReachesAnIconItLeftUnderTheMenus) {
+    settings.autoRehide = false;
+    settings.alwaysHiddenSectionEnabled = true;
+    StatusBarController::setPreferredPosition(
+        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    launch();
+    for (int n = 0; n < 18; ++n)
+        launchArrival(n, 300);
+    launchArrival(18);
+    desktop.runFor(3);
+    const auto sections = truth().sections();
+    ASSERT_EQ(sections.at("com.example.arrival18.icon"), Section::visible);
+    const auto front = desktop.desktop().frontmostPid();
+
+    auto service = AccessibilityService::shared();
+    service->invalidateMenuBarItemCaches(std::nullopt);
+    auto scan = platform::spawn(
+        [](std::shared_ptr<AccessibilityService> s) { return s->listMenuBarItemsWithPositions(); },
+        service);
+    ASSERT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
+    std::optional<RunningApp> icon;
+    for (const auto& position : scan.result().value_or(std::vector<MenuBarItemPosition>{}))
+        if (position.app.menuExtraIdentifier == "com.example.arrival18.icon")
+            icon = position.app;
+    ASSERT_TRUE(icon.has_value());
+    MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+        icon->bundleId, icon->menuExtraIdentifier, icon->statusItemIndex, icon->centerX(),
+        MenuBarPhysicalMoveOrigin::explicitUserAction};
+    std::shared_ptr<platform::desktop::InputWorld> input =
+        platform::desktop::InputWorld::of(desktop.desktopPointer());
+    const std::size_t dropsBefore = input->drops().size();
+    desktop.desktop().setDropSlotOffset(-2);
+    ASSERT_TRUE(
+        manager().alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, true, false));
+    ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
+    desktop.desktop().setDropSlotOffset(0);
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return !manager().moveTaskCoordinator().isMoveRunning(); }, 60));
+    desktop.runFor(2);
+
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(desktop.desktop().frontmostPid(), front);
+}
 
 // ---- What a start makes of the record a move left --------------------------------------
 

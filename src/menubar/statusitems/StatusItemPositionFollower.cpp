@@ -162,8 +162,10 @@ std::optional<Rect> boundsIn(const platform::PropertyList& bounds) {
 /// applications' status items that came into its bar right of it since, less those that left from
 /// there: an arrival moves every item left of it by its room (its width and the gap to the item
 /// left of it), a departure moves them back by as much. The drop keyed every item by its distance
-/// then; these moves change distances, not keys. Our own windows (`ours`, then and now) are left
-/// out: a recreated item of ours came back at its stored position, which is no arrival.
+/// then; these moves change distances, not keys. An item the system holds off the bar (hidden, or
+/// kept out) keeps its window, parked off the bar: it arrives when it comes into the bar and
+/// leaves when it is parked, as one launched or quit does. Our own windows (`ours`, then and now)
+/// are left out: a recreated item of ours came back at its stored position, which is no arrival.
 double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWindows& atDrop,
                       const StatusItemPositionFollower::BarWindows& now,
                       const std::set<std::int64_t>& ours) {
@@ -193,18 +195,37 @@ double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWi
         auto self = boundsAt(item, layout);
         return self && sameBar(window, *self) && window.minX() >= self->maxX() - 0.5;
     };
+    // Whether the window `number` stands in the item's bar in `layout` (in the list at all where
+    // the item itself is not).
+    auto inItemsBar = [&](std::int64_t number, const BarWindows& layout) {
+        auto window = boundsAt(number, layout);
+        auto self = boundsAt(item, layout);
+        return window && (!self || sameBar(*window, *self));
+    };
     double shift = 0;
     for (const auto& [number, bounds] : now) {
         auto window = boundsIn(bounds);
-        if (!atDrop.contains(number) && !ours.contains(number) && window &&
+        if (!inItemsBar(number, atDrop) && !ours.contains(number) && window &&
             rightOfItem(*window, now))
             shift += room(*window, now);
     }
     for (const auto& [number, bounds] : atDrop) {
         auto window = boundsIn(bounds);
-        if (!now.contains(number) && !ours.contains(number) && window &&
+        if (!inItemsBar(number, now) && !ours.contains(number) && window &&
             rightOfItem(*window, atDrop))
             shift -= room(*window, atDrop);
+    }
+    // A window right of the item then and now that changed its length since (our separator
+    // lengthened to slide an icon out from under the housing, or hiding): it moved the item as
+    // far, and the key the drop gave it does not hold that either.
+    for (const auto& [number, bounds] : now) {
+        if (number == item)
+            continue;
+        auto found = atDrop.find(number);
+        auto window = boundsIn(bounds);
+        auto then = found == atDrop.end() ? std::nullopt : boundsIn(found->second);
+        if (window && then && rightOfItem(*window, now) && rightOfItem(*then, atDrop))
+            shift += window->width() - then->width();
     }
     return shift;
 }
@@ -228,6 +249,7 @@ platform::Async<void> followOnceSettled(
                 kStatusItemPositionFollowerLog.info(
                     "Command-drag in the menu bar moved no item; own item positions left as "
                     "stored");
+                follower.takeBackLastDrop();
                 co_return;
             }
             follower.writeCurrentPositions(atDragStart);
@@ -405,6 +427,8 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
             if (dropped) {
                 // The drop keys every item by its distance now: what the bar does afterwards
                 // moves items, not keys.
+                dropBefore_ = std::move(lastDrop_);
+                oursBeforeDrop_ = std::move(oursAtLastDrop_);
                 lastDrop_ = barWindows();
                 oursAtLastDrop_.clear();
                 for (const auto& [item, name] : autosavedItems(manager))
@@ -416,6 +440,13 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
         default:
             return;
     }
+}
+
+void StatusItemPositionFollower::takeBackLastDrop() {
+    lastDrop_ = std::move(dropBefore_);
+    oursAtLastDrop_ = std::move(oursBeforeDrop_);
+    dropBefore_.reset();
+    oursBeforeDrop_.clear();
 }
 
 void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows> atDragStart,
