@@ -123,6 +123,9 @@ class MenuBarManager : public platform::ObservableObject,
     platform::Task<void> appMenuSuppressionTask;
     platform::Task<void> appMenuDockPolicyTask;
     bool isAppMenuSuppressed = false;
+    /// A failed move's way back holds the front application's menus off the bar while it drags
+    /// an icon they cover: the reveal's own overlap check leaves that suppression alone.
+    bool appMenusHeldOffForMove = false;
     std::optional<platform::appkit::RunningApplication> appToReactivateAfterSuppression;
     bool pendingExplicitStatusMenuRightClick = false;
     MenuBarRevealTrigger lastMenuBarRevealTrigger = MenuBarRevealTrigger::automation;

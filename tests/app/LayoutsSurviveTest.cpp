@@ -16,6 +16,7 @@
 #include "app/TovelinIntentRunner.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarMoveRecord.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -78,14 +79,16 @@ class LayoutsSurviveTest : public ::testing::Test {
         platform::LogStore::install(previousLogs);
     }
 
-    /// The n-th of a run of applications that start with one 30-point icon each.
-    void launchArrival(int n) {
+    /// The n-th of a run of applications that start with one 30-point icon each (stored at
+    /// `position` when given, else right of every stored icon).
+    void launchArrival(int n, std::optional<double> position = std::nullopt) {
         platform::desktop::ApplicationSpec app;
         app.id = "com.example.arrival" + std::to_string(n);
         app.bundleIdentifier = app.id;
         platform::desktop::StatusItemSpec icon;
         icon.identifier = app.id + ".icon";
         icon.width = 30;
+        icon.position = position;
         desktop.desktop().launch(app, {icon});
     }
 
@@ -1652,6 +1655,58 @@ INSTANTIATE_TEST_SUITE_P(
                       EndDuringAMove{"KillAfterADropASlotOff", "com.example.weatherly.temp", true,
                                      380, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A failed move's way back on a crowded bar -------------------------------------------
+
+// A move into Always Hidden on a bar so crowded that, while every section is shown, the front
+// application's menus cover the always-hidden separator and the icons beside it. The move's drop
+// lands a slot right of where it was aimed: right of that separator, in Hidden, under the menus,
+// where no drag can pick an icon up. The way back takes the front application's menus off the bar
+// for its drags (as an inline reveal does), so the icon stands in Visible again, and gives the
+// bar back to the application that was in front.
+TEST_F(LayoutsSurviveTest, AFailedMovesWayBackReachesAnIconItLeftUnderTheMenus) {
+    settings.autoRehide = false;
+    settings.alwaysHiddenSectionEnabled = true;
+    StatusBarController::setPreferredPosition(
+        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    launch();
+    for (int n = 0; n < 18; ++n)
+        launchArrival(n, 300);
+    launchArrival(18);
+    desktop.runFor(3);
+    const auto sections = truth().sections();
+    ASSERT_EQ(sections.at("com.example.arrival18.icon"), Section::visible);
+    const auto front = desktop.desktop().frontmostPid();
+
+    auto service = AccessibilityService::shared();
+    service->invalidateMenuBarItemCaches(std::nullopt);
+    auto scan = platform::spawn(
+        [](std::shared_ptr<AccessibilityService> s) { return s->listMenuBarItemsWithPositions(); },
+        service);
+    ASSERT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
+    std::optional<RunningApp> icon;
+    for (const auto& position : scan.result().value_or(std::vector<MenuBarItemPosition>{}))
+        if (position.app.menuExtraIdentifier == "com.example.arrival18.icon")
+            icon = position.app;
+    ASSERT_TRUE(icon.has_value());
+    MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+        icon->bundleId, icon->menuExtraIdentifier, icon->statusItemIndex, icon->centerX(),
+        MenuBarPhysicalMoveOrigin::explicitUserAction};
+    std::shared_ptr<platform::desktop::InputWorld> input =
+        platform::desktop::InputWorld::of(desktop.desktopPointer());
+    const std::size_t dropsBefore = input->drops().size();
+    desktop.desktop().setDropSlotOffset(-2);
+    ASSERT_TRUE(
+        manager().alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, true, false));
+    ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
+    desktop.desktop().setDropSlotOffset(0);
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return !manager().moveTaskCoordinator().isMoveRunning(); }, 60));
+    desktop.runFor(2);
+
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(desktop.desktop().frontmostPid(), front);
+}
 
 // ---- What a start makes of the record a move left --------------------------------------
 

@@ -8,6 +8,7 @@
 #include "menubar/move/MenuBarMoveTargetResolver.h"
 #include "menubar/scan/RunningApp.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "platform/foundation/Logger.h"
 
 namespace tovelin::MenuBarMoveSteps {
@@ -15,6 +16,9 @@ namespace tovelin::MenuBarMoveSteps {
 namespace {
 
 const platform::Logger kMenuBarMoveStepsLog{"com.tovelin.app", "MenuBarMoveSteps"};
+
+/// How long the bar takes to give the room of the front application's menus back.
+constexpr double kMenusSettle = 0.3;
 
 std::string identityOf(const Icon& icon) {
     return menuBarItemIdentity(icon.bundleID, icon.menuExtraId, icon.statusItemIndex);
@@ -99,9 +103,41 @@ std::optional<MenuBarMoveRecord::Icon> rightNeighbourOf(
                                    identified ? std::nullopt : app.statusItemIndex};
 }
 
+/// The room the reveal's overlap check leaves between the front application's menus and an icon.
+constexpr double kMenusMargin = 2;
+
+/// A drop that let go a slot off, on a bar so crowded that the front application's menus reach
+/// past the always-hidden separator while every section is shown, can leave the icon under those
+/// menus, where no drag picks it up: the way back takes the menus off the bar for its drags (as
+/// an inline reveal does, by making us the active application). True when it did, and the menus
+/// are to be given back.
+platform::Async<bool> uncoverFromTheMenus(MenuBarManager& manager, const Icon& icon) {
+    if (manager.isAppMenuSuppressed)
+        co_return false;
+    const std::optional<platform::Rect> frame = AccessibilityService::shared()->getMenuBarIconFrame(
+        icon.bundleID, icon.menuExtraId, icon.statusItemIndex, std::nullopt);
+    const std::optional<platform::Rect> menus =
+        manager.visibilityWorkflow().frontmostApplicationMenuFrame();
+    if (!frame || !menus || frame->minX() > menus->maxX() + kMenusMargin ||
+        frame->maxX() < menus->minX())
+        co_return false;
+    kMenuBarMoveStepsLog.info(
+        "Failed move left %{private}s under the front application's menus; taking them off the "
+        "menu bar for the way back",
+        icon.bundleID);
+    manager.appMenusHeldOffForMove = true;
+    manager.visibilityWorkflow().suppressApplicationMenus();
+    if (!manager.isAppMenuSuppressed) {
+        manager.appMenusHeldOffForMove = false;
+        co_return false;
+    }
+    co_await pause(kMenusSettle);
+    co_return true;
+}
+
 /// Everything a failed move's drags changed, taken back: the road's drag past the housing, the
 /// icon's section, and every other icon a drag carried.
-platform::Async<void> wayBack(MenuBarManager& manager, const Before& before, bool exact) {
+platform::Async<void> takeBackTheDrags(MenuBarManager& manager, const Before& before, bool exact) {
     if (before.road.crossedCenterX && before.zone && *before.zone != Zone::visible) {
         const bool fromAlwaysHidden = *before.zone == Zone::alwaysHidden;
         const std::optional<double> edge =
@@ -120,6 +156,17 @@ platform::Async<void> wayBack(MenuBarManager& manager, const Before& before, boo
         (void)co_await MenuBarFailedMoveRestore::putBack(manager, before.icon, *before.zone, exact);
     if (!platform::isCancelled())
         co_await MenuBarFailedMoveRestore::putBackCarried(manager, before.icon, before.sections);
+}
+
+/// The way back, with the front application's menus off the bar while it drags an icon they
+/// cover.
+platform::Async<void> wayBack(MenuBarManager& manager, const Before& before, bool exact) {
+    const bool uncovered = co_await uncoverFromTheMenus(manager, before.icon);
+    co_await takeBackTheDrags(manager, before, exact);
+    if (uncovered) {
+        manager.appMenusHeldOffForMove = false;
+        manager.visibilityWorkflow().restoreApplicationMenus("moveWayBack");
+    }
 }
 
 /// Why the move failed, unless one of its steps already said: where the icon stands.

@@ -359,6 +359,10 @@ void MenuBarVisibilityWorkflow::scheduleSearchRehide(double after) {
 // ---- Application-menu suppression ------------------------------------------------------------
 
 void MenuBarVisibilityWorkflow::updateAppMenuSuppression() {
+    // Our own activation, which takes the menus off the bar for a move's way back, reports itself
+    // here too: the way back gives the menus back when its drags are done.
+    if (manager.appMenusHeldOffForMove)
+        return;
     manager.appMenuSuppressionTask.cancel();
     manager.appMenuSuppressionTask = {};
     const TovelinSettings& settings = manager.settings.peek();

@@ -215,6 +215,18 @@ double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWi
             rightOfItem(*window, atDrop))
             shift -= room(*window, atDrop);
     }
+    // A window right of the item then and now that changed its length since (our separator
+    // lengthened to slide an icon out from under the housing, or hiding): it moved the item as
+    // far, and the key the drop gave it does not hold that either.
+    for (const auto& [number, bounds] : now) {
+        if (number == item)
+            continue;
+        auto found = atDrop.find(number);
+        auto window = boundsIn(bounds);
+        auto then = found == atDrop.end() ? std::nullopt : boundsIn(found->second);
+        if (window && then && rightOfItem(*window, now) && rightOfItem(*then, atDrop))
+            shift += window->width() - then->width();
+    }
     return shift;
 }
 
@@ -237,6 +249,7 @@ platform::Async<void> followOnceSettled(
                 kStatusItemPositionFollowerLog.info(
                     "Command-drag in the menu bar moved no item; own item positions left as "
                     "stored");
+                follower.takeBackLastDrop();
                 co_return;
             }
             follower.writeCurrentPositions(atDragStart);
@@ -414,6 +427,8 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
             if (dropped) {
                 // The drop keys every item by its distance now: what the bar does afterwards
                 // moves items, not keys.
+                dropBefore_ = std::move(lastDrop_);
+                oursBeforeDrop_ = std::move(oursAtLastDrop_);
                 lastDrop_ = barWindows();
                 oursAtLastDrop_.clear();
                 for (const auto& [item, name] : autosavedItems(manager))
@@ -425,6 +440,13 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
         default:
             return;
     }
+}
+
+void StatusItemPositionFollower::takeBackLastDrop() {
+    lastDrop_ = std::move(dropBefore_);
+    oursAtLastDrop_ = std::move(oursBeforeDrop_);
+    dropBefore_.reset();
+    oursBeforeDrop_.clear();
 }
 
 void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows> atDragStart,

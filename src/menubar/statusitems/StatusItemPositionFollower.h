@@ -88,6 +88,10 @@ class StatusItemPositionFollower {
     void followSlotsOnceSettled(std::optional<BarWindows> atDragStart = std::nullopt,
                                 bool pickedUp = false);
 
+    /// The last Command-drag lifted nothing and left the bar as it stood (the system ignored
+    /// it): it dropped nothing, and the bar's keys are those of the drop before it.
+    void takeBackLastDrop();
+
     /// Writes the own items' distances from the right end of their screen now (those that
     /// differ from what is stored, and, with `inBarThen`, only those whose windows it lists:
     /// the items a drop re-keyed), less the room of the other applications' icons that came into
@@ -128,6 +132,9 @@ class StatusItemPositionFollower {
     /// The bar's windows at the last drop seen, and which of them were ours.
     std::optional<BarWindows> lastDrop_;
     std::set<std::int64_t> oursAtLastDrop_;
+    /// The same for the drop before it.
+    std::optional<BarWindows> dropBefore_;
+    std::set<std::int64_t> oursBeforeDrop_;
     std::uint64_t generation_ = 0;
     std::uint64_t commandPresses_ = 0;
 };

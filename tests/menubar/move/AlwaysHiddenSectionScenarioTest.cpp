@@ -181,5 +181,32 @@ TEST_F(AlwaysHiddenSectionTest, IconsStillMoveInAfterAMoveOutLeftTheSeparatorBes
     expectOwnItemsHealthy("after the moves");
 }
 
+// An icon of Always Hidden under the housing moves to Hidden: the separator, lengthened for a
+// moment, slides it out from under the housing, and the road's drop re-keys every item left of
+// the separator while it is long. The always-hidden separator's stored position must be the key
+// the drop gave it, not its distance once the separator is short again, or the next start puts
+// it right of the icons beside it.
+TEST_F(AlwaysHiddenSectionTest, AMoveOutFromUnderTheHousingKeepsTheSeparatorsSlotForTheNextStart) {
+    StatusBarController::setPreferredPosition(
+        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    TovelinSettings settings = storedSettings();
+    settings.alwaysHiddenSectionEnabled = true;
+    ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+    start();
+    Sections expected = sections();
+    ASSERT_EQ(expected.at(kSnapIt), Section::alwaysHidden);
+
+    // The drags posted at the HID tap are lost: the road retries at the session tap, while the
+    // separator is still long.
+    input->ignoreCommandDragsOf(item(kSnapIt), {platform::events::EventTapLocation::hid});
+    EXPECT_EQ(enqueue(kSnapIt, MenuBarZoneMoveRequest::alwaysHiddenToHidden), true);
+    input->ignoreCommandDragsOf(item(kSnapIt), {});
+    expected[kSnapIt] = Section::hidden;
+    ASSERT_EQ(sections(), expected);
+
+    relaunch();
+    EXPECT_EQ(sections(), expected);
+}
+
 }  // namespace
 }  // namespace tovelin::test
