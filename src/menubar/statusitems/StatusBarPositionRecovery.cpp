@@ -125,6 +125,20 @@ bool StatusBarController::validateDisplayWidthAtStartup(const std::optional<Scre
             setCalibratedScreenWidth(width);
             return false;
         }
+        // Stored positions are distances from the bar's right end, as every other application's
+        // are: a pair that still fits the bar keeps each icon between the same neighbours, so
+        // only a pair the bar can no longer hold is reset.
+        const std::optional<double> main = storedMain();
+        const std::optional<double> separator = storedSeparator();
+        if (screenCount <= 1 && isPixelPair(main, separator) &&
+            fitsWidth(*main, *separator, width)) {
+            kStoreLog.info(
+                "Display validation: width changed (%f → %f) with pixel positions that fit the "
+                "screen — preserving layout",
+                calibrated, width);
+            setCalibratedScreenWidth(width);
+            return false;
+        }
         if (screenCount <= 1) {
             kStoreLog.info(
                 "Display validation: screen width changed (%f → %f) with pixel positions on "

@@ -136,15 +136,29 @@ class WiderScreenTest : public StartupRecoveryTest {
                                   .build()) {}
 };
 
-TEST_F(WiderScreenTest, PixelPositionsOnOneDisplayAreResetToTheLaunchSafePair) {
+// Stored positions are distances from the bar's right end: a pair the new bar still holds keeps
+// every icon between the same neighbours.
+TEST_F(WiderScreenTest, PixelPositionsThatFitTheNewWidthArePreserved) {
     setCalibrated(1512);
     storeApplicationPair(170, 330);
-    EXPECT_TRUE(Controller::validateDisplayWidthAtStartup(std::nullopt));
-    EXPECT_EQ(Controller::calibratedScreenWidth(), 1512);  // left for the caller
-    // The old width's backup was kept for a return to it.
-    EXPECT_EQ(UserDefaults::standard().doubleValue("Tovelin_Position_Backup_1512_main"), 170);
+    EXPECT_FALSE(Controller::validateDisplayWidthAtStartup(std::nullopt));
+    EXPECT_EQ(currentPair().first, 170);
+    EXPECT_EQ(currentPair().second, 330);
+    EXPECT_EQ(Controller::calibratedScreenWidth(), 1728);
     EXPECT_TRUE(logged("StatusBarPositionStore",
-                       "Display validation: screen width changed (1512.000000 → 1728.000000) "
+                       "Display validation: width changed (1512.000000 → 1728.000000) with pixel "
+                       "positions that fit the screen — preserving layout"));
+}
+
+TEST_F(WiderScreenTest, PixelPositionsBeyondTheNewWidthAreResetToTheLaunchSafePair) {
+    setCalibrated(2560);
+    storeApplicationPair(170, 1800);
+    EXPECT_TRUE(Controller::validateDisplayWidthAtStartup(std::nullopt));
+    EXPECT_EQ(Controller::calibratedScreenWidth(), 2560);  // left for the caller
+    // The old width's backup was kept for a return to it.
+    EXPECT_EQ(UserDefaults::standard().doubleValue("Tovelin_Position_Backup_2560_main"), 170);
+    EXPECT_TRUE(logged("StatusBarPositionStore",
+                       "Display validation: screen width changed (2560.000000 → 1728.000000) "
                        "with pixel positions on single display — resetting"));
 
     // The construction then puts the launch-safe pair for 1728 in place of a reset.
