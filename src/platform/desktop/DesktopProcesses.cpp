@@ -273,9 +273,13 @@ void Desktop::addBundle(const BundleSpec& bundle) {
 
 std::optional<std::string> Desktop::bundlePathFor(const std::string& bundleIdentifier) const {
     std::lock_guard lock(mutex_);
+    // The first such path in the order of the paths.
+    const std::string* first = nullptr;
     for (const auto& [path, b] : world_->bundles)
-        if (b.bundleIdentifier == bundleIdentifier)
-            return path;
+        if (b.bundleIdentifier == bundleIdentifier && (!first || path < *first))
+            first = &path;
+    if (first)
+        return *first;
     for (Pid pid : world_->running) {
         const auto& info = world_->processes.at(pid).info;
         if (info.bundleIdentifier == bundleIdentifier && info.bundlePath)

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,14 @@
 #include "platform/desktop/MenuBarLayout.h"
 
 namespace tovelin::platform::desktop {
+
+/// Hashes a path given as a view, so that a lookup by a caller's view copies nothing.
+struct BundlePathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const noexcept {
+        return std::hash<std::string_view>{}(path);
+    }
+};
 
 constexpr int kTopBarLayer = kStatusWindowLayer;
 constexpr double kTopBarHeight = 28;
@@ -206,7 +215,9 @@ struct Desktop::World {
     Pid selfPid = 0;
     Pid nextPid = 500;
     std::optional<Pid> front;
-    std::map<std::string, BundleSpec, std::less<>> bundles;  // found by a view of a path
+    /// By path, hashed as the system's own cache of the bundles it opened is: a scan reads one
+    /// key of every owner's bundle, each found by a view of its path.
+    std::unordered_map<std::string, BundleSpec, BundlePathHash, std::equal_to<>> bundles;
 
     std::map<ItemId, ItemEntry> items;
     ItemId nextItem = 1;

@@ -24,6 +24,7 @@
 #include "platform/foundation/FileSystem.h"
 #include "support/DesktopTruth.h"
 #include "triggers/IconHotkeysService.h"
+#include "triggers/ScriptTriggerService.h"
 
 namespace tovelin::test {
 namespace {
@@ -121,6 +122,10 @@ TEST_P(HideDuringAMoveTest, TheHideWaitsForTheMove) {
 
 const HideDoor kHideDoors[] = {
     {"a script trigger that exits 1", false, [](RequestsEndCleanlyTest&) {}},
+    // The real script's answer lands whenever its process ends, maybe late in the move: the
+    // trigger's answer itself, every half second, lands in the middle of it.
+    {"a script trigger's answer 1", true,
+     [](RequestsEndCleanlyTest& t) { t.manager->scriptTriggerService->applyResult(1); }},
     {"the hide intent", true,
      [](RequestsEndCleanlyTest&) {
          platform::spawn([]() -> platform::Async<void> {

@@ -152,6 +152,12 @@ TEST(Workspace, OpeningURLsAndApplications) {
     d.desktop().addBundle(settings);
     EXPECT_EQ(Workspace::shared().urlForApplication("com.apple.systempreferences"),
               "file:///System/Applications/System Settings.app/");
+    // Two copies of one application: the first path in order, whichever was added first.
+    desktop::BundleSpec copy = settings;
+    copy.path = "/Applications/System Settings.app";
+    d.desktop().addBundle(copy);
+    EXPECT_EQ(Workspace::shared().urlForApplication("com.apple.systempreferences"),
+              "file:///Applications/System Settings.app/");
 
     std::atomic<bool> done{false};
     std::optional<RunningApplication> opened;
