@@ -50,7 +50,7 @@ MenuBarHousingRoad::Road closed(const MenuBarHousingRoad::IconMove& hop, bool un
         menuBarItemIdentity(hop.bundleID, hop.menuExtraId, hop.statusItemIndex), underHousing);
     kMenuBarHousingRoadLog.error("%{public}s", reason);
     AccessibilityMenuBarMoveFailureStore::shared()->record(reason);
-    return {Outcome::closed, startFrame, std::nullopt};
+    return {Outcome::closed, startFrame, std::nullopt, std::nullopt};
 }
 
 /// Where the road's drag left the icon: across when it stands clear of the housing, else the
@@ -64,7 +64,7 @@ MenuBarHousingRoad::Road crossing(const MenuBarHousingRoad::IconMove& hop,
             road.crossedCenterX = now->midX();
         return road;
     }
-    return {Outcome::crossed, start, now->midX()};
+    return {Outcome::crossed, start, now->midX(), std::nullopt};
 }
 
 /// Whether the icon at `frame` would stand clear of the housing at the Hidden lane's right end,
@@ -171,7 +171,9 @@ platform::Async<MenuBarHousingRoad::Road> slideOutFromUnder(MenuBarManager& mana
     if (std::shared_ptr<MenuBarManager> owner = weak.lock();
         owner && now && std::abs(now->minX() - frame.minX()) > 1)
         owner->statusItemSetupWorkflow().positionFollower.followSlotsOnceSettled();
-    co_return crossing(hop, frame, now, true);
+    MenuBarHousingRoad::Road road = crossing(hop, frame, now, true);
+    road.slide = slide;
+    co_return road;
 }
 
 }  // namespace
@@ -209,8 +211,8 @@ platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(MenuBarManag
     co_return crossing(hop, *frame, frameOf(hop), false);
 }
 
-platform::Async<void> MenuBarHousingRoad::goBack(IconMove hop, const Road& road, Lane lane,
-                                                 double separatorX) {
+platform::Async<void> MenuBarHousingRoad::goBack(MenuBarManager& manager, IconMove hop, Road road,
+                                                 Lane lane, double separatorX) {
     // An icon that stands where it stood (the road cut short while it slid back) stays.
     if (!road.startFrame || !road.crossedCenterX || standsAt(hop, *road.startFrame))
         co_return;
@@ -223,9 +225,37 @@ platform::Async<void> MenuBarHousingRoad::goBack(IconMove hop, const Road& road,
     // lands the icon left of it, between the two it stood between, whatever their widths.
     hop.dropX = road.startFrame->minX() + 1;
     hop.takesBack = true;
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    // A place under the housing takes no drop: the separator, lengthened as on the way out,
+    // slides that place and the icon (with every icon left of it) out to the left, clear of it.
+    const DelimiterItem* live = road.slide ? manager.hidingService->delimiterItem() : nullptr;
+    std::optional<DelimiterItem> separator;
+    double length = 0;
+    if (live) {
+        separator = *live;
+        length = separator->length();
+        separator->setLength(length + *road.slide);
+        *hop.preferredCenterX -= *road.slide;
+        hop.separatorX -= *road.slide;
+        if (hop.visibleBoundaryX)
+            *hop.visibleBoundaryX -= *road.slide;
+        *hop.dropX -= *road.slide;
+        std::optional<platform::Rect> out = co_await settledFrameOf(hop);
+        (void)out;  // the drag looks the icon up where it stands now
+    }
     bool back = co_await drag(hop);
     kMenuBarHousingRoadLog.info("Taking the icon back to x=%{public}f returned: %{bool,public}d",
                                 road.startFrame->minX(), back);
+    if (!separator)
+        co_return;
+    separator->setLength(length);
+    hop.preferredCenterX.reset();
+    std::optional<platform::Rect> settled = co_await settledFrameOf(hop);
+    (void)settled;
+    // The drop re-keyed our items' slots while the separator was long: their stored positions
+    // follow now that it has its length back, before the move's end hides the icons again.
+    if (std::shared_ptr<MenuBarManager> owner = weak.lock())
+        (void)owner->statusItemSetupWorkflow().positionFollower.writeCurrentPositions();
 }
 
 }  // namespace tovelin

@@ -50,6 +50,9 @@ class MenuBarHousingRoad {
         std::optional<platform::Rect> startFrame;
         /// The icon's centre once it crossed: the drag to Visible picks it by it.
         std::optional<double> crossedCenterX;
+        /// How far the separator was lengthened to slide the icon out from under the housing:
+        /// the way back slides it out again, so that it can let go where the icon stood.
+        std::optional<double> slide;
     };
 
     /// Clears the housing for a drag of the icon `hop` names: to Visible (`toVisible`), or to
@@ -62,8 +65,10 @@ class MenuBarHousingRoad {
 
     /// After a move that crossed and then failed: one drag takes the icon back to where it stood
     /// (`lane` and `separatorX` name the section it stood in: hidden with the separator's left
-    /// edge, or alwaysHidden with the always-hidden boundary).
-    static platform::Async<void> goBack(IconMove hop, const Road& road, Lane lane,
+    /// edge, or alwaysHidden with the always-hidden boundary), between the icons it stood
+    /// between; one that stood under the housing with the separator lengthened again for the
+    /// drag, as on its way out.
+    static platform::Async<void> goBack(MenuBarManager& manager, IconMove hop, Road road, Lane lane,
                                         double separatorX);
 
     /// Why the icon cannot reach Visible, naming it and the housing.

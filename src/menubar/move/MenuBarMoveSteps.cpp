@@ -144,7 +144,7 @@ platform::Async<void> takeBackTheDrags(MenuBarManager& manager, const Before& be
             fromAlwaysHidden ? manager.geometryResolver().liveAlwaysHiddenSeparatorBoundaryX(false)
                              : manager.moveTargetResolver().hiddenTargetFromRightEdge(std::nullopt);
         if (edge)
-            co_await MenuBarHousingRoad::goBack(before.hop, before.road,
+            co_await MenuBarHousingRoad::goBack(manager, before.hop, before.road,
                                                 fromAlwaysHidden
                                                     ? MenuBarHousingRoad::Lane::alwaysHidden
                                                     : MenuBarHousingRoad::Lane::hidden,

@@ -159,8 +159,7 @@ TEST_P(CancelledMoveTest, TakesBackWhatItsDragsDid) {
 // the budget runs out once the road's drag has taken the icon past the housing: the move's own
 // drag is refused. The way back is not: it asks for no new arrangement, it takes back the move's
 // own drag, and every icon stands where it stood, in its section and in its order, then and after
-// a relaunch. (An icon under the housing comes back in its section beside the housing: the bar
-// lets no drop rest under it.)
+// a relaunch (an icon that stood under the housing too, where the bar lets no drop rest).
 class BudgetSpentOnTheRoadTest : public HousingRoadTest {
   protected:
     /// The icons right to left.
@@ -196,18 +195,13 @@ TEST_P(BudgetSpentOnTheRoadTest, TakesTheRoadBack) {
     EXPECT_EQ(runMove(started), false);
     desktop.runFor(1);
     EXPECT_GT(drops().size(), dropsBefore) << "the road's drag ran";
-    const bool underTheHousing = std::string(row.icon) == kSnapIt;
     EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before);
-    if (!underTheHousing) {
-        EXPECT_EQ(order(), orderBefore);
-    }
+    EXPECT_EQ(order(), orderBefore);
     expectHiddenZoneOffScreen("after the move");
     EXPECT_EQ(input->cursorHideBalance(), 0);
     relaunch();
     EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << "after a relaunch";
-    if (!underTheHousing) {
-        EXPECT_EQ(order(), orderBefore) << "after a relaunch";
-    }
+    EXPECT_EQ(order(), orderBefore) << "after a relaunch";
 }
 
 INSTANTIATE_TEST_SUITE_P(
