@@ -26,6 +26,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/runtime/MainLoop.h"
 #include "platform/runtime/Registry.h"
+#include "settings/SettingsController.h"
 #include "triggers/KeyboardShortcutsService.h"
 #include "uikit/system/VellActivationPolicy.h"
 #include "uikit/system/VellApplicationMover.h"
@@ -58,6 +59,17 @@ void letTheMoveUnderWayTakeItselfBack() {
                         platform::seconds(kMoveTakeBackAtShutdown)))
         kTovelinAppDelegateLog.error(
             "The move under way did not end before the application terminated");
+}
+
+/// A save that failed (a full disk) left the settings file older than what was set, and nothing
+/// may save again before the process ends: the quit is the last chance to keep it.
+void saveWhatAFailedSaveLeftUnsaved() {
+    std::shared_ptr<MenuBarManager> manager = platform::Registry::find<MenuBarManager>();
+    if (!manager || !manager->settingsController->lastSaveFailed)
+        return;
+    kTovelinAppDelegateLog.info(
+        "Saving the settings again before the application terminates: the last save failed");
+    manager->saveSettings();
 }
 
 const char* boolText(bool value) {
@@ -250,6 +262,7 @@ void TovelinAppDelegate::terminateApplication() {
                              boolText(explicitTerminationRequested));
     terminationObserver_.remove();
     letTheMoveUnderWayTakeItselfBack();
+    saveWhatAFailedSaveLeftUnsaved();
     AccessibilityMenuBarDragService::letGoOfHeldPress();
     if (keepAliveActivity) {
         platform::ProcessActivity::endActivity(keepAliveActivity);

@@ -36,8 +36,10 @@ void SettingsController::load() {
 
 platform::Result<void> SettingsController::saveThrowing() {
     if (auto saved = persistence->saveSettings(settings.get()); !saved) {
+        lastSaveFailed = true;
         return saved;
     }
+    lastSaveFailed = false;
     settingsControllerLog().info("Settings saved successfully");
     return {};
 }

@@ -32,6 +32,9 @@ class SettingsController : public platform::ObservableObject, public SettingsCon
     /// Fires the controller's objectWillChange before each change.
     platform::Published<TovelinSettings> settings{this, TovelinSettings{}};
     const std::shared_ptr<PersistenceServiceProtocol> persistence;
+    /// Whether the last write failed (a full disk): the file then holds an older record than
+    /// `settings` until a write succeeds.
+    bool lastSaveFailed = false;
 
     /// Publishes the loaded record (migrations applied); on failure `settings` stays as it was.
     platform::Result<void> loadThrowing() override;

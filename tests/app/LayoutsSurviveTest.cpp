@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -1281,6 +1282,22 @@ TEST_F(LayoutsSurviveTest, AStartAfterTheItemsDisplayWasUnpluggedWhileQuitKeepsE
     ASSERT_EQ(truth().screen->width(), 1512);
     EXPECT_EQ(truth().sections(), sections);
     EXPECT_FALSE(logged("StatusBarPositionStore", "Applied launch-safe recovery positions"));
+}
+
+// A save that failed (the disk was full) left the settings file older than what was set, and
+// nothing saved again before the quit: the quit writes it, so the next start keeps it.
+TEST_F(LayoutsSurviveTest, ASettingWhoseSaveFailedIsWrittenByTheQuit) {
+    launch();
+    auto files = platform::FileSystem::current();
+    files->injectFault(PersistenceService::shared()->appSupportDirectory(),
+                       platform::FileOperation::write, ENOSPC);
+    manager().settings.modify([](TovelinSettings& s) { s.rehideDelay = 42; });
+    manager().saveSettings();
+    files->clearFaults();
+    ASSERT_NE(PersistenceService::shared()->loadSettings()->rehideDelay, 42);
+
+    program.quit();
+    EXPECT_EQ(PersistenceService::shared()->loadSettings()->rehideDelay, 42);
 }
 
 // ---- Ask once --------------------------------------------------------------------------------
