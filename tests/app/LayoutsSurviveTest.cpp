@@ -1240,7 +1240,14 @@ INSTANTIATE_TEST_SUITE_P(Housing, PositionsAtTheHousingTest,
 // The items stood on a display that is unplugged while the program runs; the layout is judged
 // sound on the laptop, which now carries the items. A later start there is no width that changed
 // behind the program's back: the stored positions are kept and every icon keeps its section.
-TEST_F(LayoutsSurviveTest, AfterTheItemsDisplayIsUnpluggedARelaunchKeepsEverySection) {
+// The bar's display unplugged while the program runs, or while it is quit (the start-up then
+// finds another width with no backup for it). The stored positions still fit the laptop's bar,
+// and every other application's icon keeps its own, so a relaunch keeps every section.
+class UnpluggedTheItemsDisplayTest : public LayoutsSurviveTest,
+                                     public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnpluggedTheItemsDisplayTest, ARelaunchKeepsEverySection) {
+    const bool whileQuit = GetParam();
     settings.autoRehide = false;
     auto laptop = desktop.desktop().screens()[0].spec;
     laptop.frame = {1920, 0, 1512, 982};
@@ -1250,39 +1257,28 @@ TEST_F(LayoutsSurviveTest, AfterTheItemsDisplayIsUnpluggedARelaunchKeepsEverySec
     arranged(260, 520);
     launch();
     ASSERT_EQ(truth().screen->width(), 1920);
-    ASSERT_TRUE(desktop.desktop().removeScreen(7));
-    desktop.runFor(12);
-    ASSERT_EQ(truth().screen->width(), 1512);
+    if (!whileQuit) {
+        ASSERT_TRUE(desktop.desktop().removeScreen(7));
+        desktop.runFor(12);
+        ASSERT_EQ(truth().screen->width(), 1512);
+    }
     const auto sections = truth().sections();
     ASSERT_FALSE(sections.empty());
 
     program.quit();
-    launch();
-    EXPECT_EQ(truth().sections(), sections);
-    EXPECT_FALSE(logged("StatusBarPositionStore", "Applied launch-safe recovery positions"));
-}
-
-// The same layout, quit on the big display and started once it is unplugged: the start-up finds
-// another width with no backup for it. The stored positions still fit the laptop's bar, and every
-// other application's icon keeps its own, so they keep every section as they are.
-TEST_F(LayoutsSurviveTest, AStartAfterTheItemsDisplayWasUnpluggedWhileQuitKeepsEverySection) {
-    settings.autoRehide = false;
-    auto laptop = desktop.desktop().screens()[0].spec;
-    laptop.frame = {1920, 0, 1512, 982};
-    desktop.desktop().arrangeScreens({externalDisplay({0, 0, 1920, 1080}), laptop});
-    arranged(260, 520);
-    launch();
-    ASSERT_EQ(truth().screen->width(), 1920);
-    const auto sections = truth().sections();
-    ASSERT_FALSE(sections.empty());
-
-    program.quit();
-    ASSERT_TRUE(desktop.desktop().removeScreen(7));
+    if (whileQuit) {
+        ASSERT_TRUE(desktop.desktop().removeScreen(7));
+    }
     launch();
     ASSERT_EQ(truth().screen->width(), 1512);
     EXPECT_EQ(truth().sections(), sections);
     EXPECT_FALSE(logged("StatusBarPositionStore", "Applied launch-safe recovery positions"));
 }
+
+INSTANTIATE_TEST_SUITE_P(WhileRunningOrQuit, UnpluggedTheItemsDisplayTest, ::testing::Bool(),
+                         [](const auto& info) {
+                             return info.param ? "WhileQuit" : "WhileRunning";
+                         });
 
 // A save that failed (the disk was full) left the settings file older than what was set, and
 // nothing saved again before the quit: the quit writes it, so the next start keeps it.

@@ -17,18 +17,6 @@ const platform::Logger kMenuBarFailedMoveRestoreLog{"com.tovelin.app", "MenuBarF
 using Zone = MenuBarFailedMoveRestore::Zone;
 using Lane = AccessibilityMenuBarDragService::Lane;
 
-const char* zoneText(Zone zone) {
-    switch (zone) {
-        case Zone::visible:
-            return "visible";
-        case Zone::hidden:
-            return "hidden";
-        case Zone::alwaysHidden:
-            return "alwaysHidden";
-    }
-    return "visible";
-}
-
 /// Our separators' live edges, read once for every icon a reading classifies.
 struct Dividers {
     double sectionEdgeX = 0;  // where Hidden meets Visible
@@ -186,6 +174,18 @@ platform::Async<void> MenuBarFailedMoveRestore::putBackCarried(MenuBarManager& m
         other.statusItemIndex = app.menuExtraIdentifier ? std::nullopt : app.statusItemIndex;
         (void)co_await putBack(manager, std::move(other), was.zone, true);
     }
+}
+
+const char* MenuBarFailedMoveRestore::zoneText(Zone zone) {
+    switch (zone) {
+        case Zone::visible:
+            return "visible";
+        case Zone::hidden:
+            return "hidden";
+        case Zone::alwaysHidden:
+            return "alwaysHidden";
+    }
+    return "visible";
 }
 
 platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager, Icon icon,

@@ -45,6 +45,9 @@ class MenuBarFailedMoveRestore {
     /// The section the icon stands in now, read from its frame and our separators' live frames;
     /// none when either cannot be read.
     static std::optional<Zone> zoneNow(MenuBarManager& manager, const Icon& icon);
+    /// A section's name in log lines and in the record of a move under way ("visible",
+    /// "hidden", "alwaysHidden").
+    static const char* zoneText(Zone zone);
 
     /// After a failed move of an icon that stood in `from` when its first drag began: when it
     /// stands elsewhere now, one more drag takes it back. Only an icon known by an exact identity

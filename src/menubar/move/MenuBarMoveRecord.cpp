@@ -30,25 +30,13 @@ constexpr std::size_t kMaximumIdentityLength = 1024;
 /// How long the shown sections settle before the way back's first drag.
 constexpr double kShownSettle = 0.3;
 
-const char* recordZoneText(Zone zone) {
-    switch (zone) {
-        case Zone::visible:
-            return "visible";
-        case Zone::hidden:
-            return "hidden";
-        case Zone::alwaysHidden:
-            return "alwaysHidden";
-    }
-    return "visible";
-}
-
 /// The section `json[key]` names, into `zone`; false when it names none.
 bool recordZone(const nlohmann::json& json, const char* key, Zone& zone) {
     if (!json.contains(key) || !json[key].is_string())
         return false;
     const std::string& text = json[key].get_ref<const std::string&>();
     for (Zone candidate : {Zone::visible, Zone::hidden, Zone::alwaysHidden}) {
-        if (text == recordZoneText(candidate)) {
+        if (text == MenuBarFailedMoveRestore::zoneText(candidate)) {
             zone = candidate;
             return true;
         }
@@ -153,7 +141,7 @@ platform::Async<bool> takeBackInTask(MenuBarManager& manager, Record record) {
         back = taken;
         kMenuBarMoveRecordLog.info(
             "Taking %{private}s back into %{public}s returned: %{bool,public}d", identity,
-            recordZoneText(record.from), back);
+            MenuBarFailedMoveRestore::zoneText(record.from), back);
     }
     // The drops keyed every icon by its distance from the right end: ours follow now, so that a
     // next start finds the sections as they are.
@@ -185,8 +173,9 @@ std::optional<bool> nothingToTakeBack(MenuBarManager& manager, const Record& rec
 }  // namespace
 
 nlohmann::json MenuBarMoveRecord::Record::toJson() const {
-    nlohmann::json json{
-        {"icon", iconJson(icon)}, {"from", recordZoneText(from)}, {"to", recordZoneText(to)}};
+    nlohmann::json json{{"icon", iconJson(icon)},
+                        {"from", MenuBarFailedMoveRestore::zoneText(from)},
+                        {"to", MenuBarFailedMoveRestore::zoneText(to)}};
     if (rightNeighbour)
         json["rightNeighbour"] = iconJson(*rightNeighbour);
     return json;
@@ -284,7 +273,8 @@ platform::Async<void> MenuBarMoveRecord::takeBack(MenuBarManager& manager, Recor
     if (!nothing || *nothing || owner->moveTaskCoordinator().areMovesUnderWay()) {
         kMenuBarMoveRecordLog.info(
             "A move of %{private}s from %{public}s to %{public}s was cut short; %{public}s",
-            identity, recordZoneText(record.from), recordZoneText(record.to),
+            identity, MenuBarFailedMoveRestore::zoneText(record.from),
+            MenuBarFailedMoveRestore::zoneText(record.to),
             !nothing   ? "its icon is not on the menu bar, so it is left as it is"
             : *nothing ? "its icon stands where it stood or where it was asked to go"
                        : "a move is still under way, so it is left as it is");
@@ -294,7 +284,8 @@ platform::Async<void> MenuBarMoveRecord::takeBack(MenuBarManager& manager, Recor
     kMenuBarMoveRecordLog.error(
         "A move of %{private}s from %{public}s to %{public}s was cut short with the icon in "
         "another section; taking it back",
-        identity, recordZoneText(record.from), recordZoneText(record.to));
+        identity, MenuBarFailedMoveRestore::zoneText(record.from),
+        MenuBarFailedMoveRestore::zoneText(record.to));
     (void)owner->moveTaskCoordinator().startMoveTask(
         "takeBackCutShortMove", std::nullopt,
         [record](MenuBarManager& m) { return takeBackInTask(m, record); });
