@@ -6,7 +6,9 @@
 #include "app/MenuBarManager.h"
 #include "browse/SearchServiceSupport.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "platform/appkit/Event.h"
 #include "platform/appkit/Screen.h"
 #include "platform/foundation/Logger.h"
@@ -59,15 +61,25 @@ platform::Async<void> forcedRehide(std::weak_ptr<SearchWindowController> weak, s
     // The fallback ends what the session left shown. Once the icons were hidden after the session
     // end, a later reveal (a gesture, a hotkey) is the person's own and keeps its own rehide:
     // hiding it here would take it back the moment it showed.
+    // A move's shield teardown hides for the move, not for the person, and does not count.
     auto hiddenMeanwhile = std::make_shared<bool>(false);
     platform::Subscription watch;
-    if (auto manager = platform::Registry::find<MenuBarManager>())
-        watch = manager->hidingService->state.subscribe([hiddenMeanwhile](const HidingState& now) {
-            if (now == HidingState::hidden)
-                *hiddenMeanwhile = true;
-        });
+    std::weak_ptr<MenuBarManager> weakManager = platform::Registry::find<MenuBarManager>();
+    if (auto manager = weakManager.lock())
+        watch = manager->hidingService->state.subscribe(
+            [hiddenMeanwhile, weakManager](const HidingState& now) {
+                auto owner = weakManager.lock();
+                if (now == HidingState::hidden &&
+                    !(owner && owner->moveTaskCoordinator().areMovesUnderWay()))
+                    *hiddenMeanwhile = true;
+            });
     bool slept = co_await platform::sleep(platform::seconds(wait));
     if (!slept || platform::isCancelled() || *hiddenMeanwhile)
+        co_return;
+    // A move, or a series of moves, puts back at its end what its shield found: hidden under it,
+    // the icons would show again with the put-back, and stay shown. The fallback comes after.
+    co_await MenuBarVisibilityWorkflow::waitForRunningMoves(weakManager, "Forced rehide");
+    if (platform::isCancelled() || *hiddenMeanwhile)
         co_return;
     auto self = weak.lock();
     auto manager = platform::Registry::find<MenuBarManager>();

@@ -222,6 +222,37 @@ const SeriesLanding kSeriesLandings[] = {
 INSTANTIATE_TEST_SUITE_P(Landings, HideDuringASeriesTest, ::testing::ValuesIn(kSeriesLandings),
                          rowName);
 
+// The Icon Panel closed with the icons shown, and its fallback rehide comes due while a series of
+// moves runs: it hides once the series has put the sections back, not under it, where the
+// put-back would show the icons again for good.
+TEST_F(RequestsEndCleanlyTest, TheIconPanelsFallbackRehideWaitsForASeries) {
+    start();
+    manager->settings.modify([&](TovelinSettings& s) {
+        s.autoRehide = false;
+        s.hideAllOtherMenuBarItems = true;
+        s.hideAllOtherVisibleItemIds = {app(kDropSync).uniqueId(), app(kQuickNote).uniqueId()};
+    });
+    desktop.runFor(1);
+    platform::spawn(
+        [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
+            co_await m->visibilityWorkflow().toggleHiddenItems(MenuBarRevealTrigger::click);
+        },
+        manager);
+    desktop.runFor(0.5);
+    SearchWindowController::shared()->scheduleForcedRehide(std::nullopt, "close", 0);
+    desktop.runFor(7.6);  // the fallback waits 8 s
+    ASSERT_EQ(manager->hidingService->state.get(), HidingState::expanded);
+    auto series = platform::spawn(enforceTheRule, manager);
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return manager->moveTaskCoordinator().isMoveRunning(); }, 10));
+    ASSERT_TRUE(desktop.runUntil([&] { return series.isDone(); }, 120));
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    desktop.runFor(1);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+}
+
 // A reveal asked for while the icons are hidden and an icon moves under its shield (a trigger that
 // fires, the show shortcut's, script's or intent's door, an icon's hotkey, a search or the icon
 // panel asked from outside, an icon's activation): alone, or during the hide-all-other rule's
