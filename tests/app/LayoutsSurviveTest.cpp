@@ -143,6 +143,22 @@ class LayoutsSurviveTest : public ::testing::Test {
                 return true;
         return false;
     }
+    /// The icon of this menu-extra identifier as a fresh scan of the bar finds it.
+    std::optional<RunningApp> scannedIcon(const std::string& identifier) {
+        auto service = AccessibilityService::shared();
+        service->invalidateMenuBarItemCaches(std::nullopt);
+        auto scan = platform::spawn(
+            [](std::shared_ptr<AccessibilityService> s) {
+                return s->listMenuBarItemsWithPositions();
+            },
+            service);
+        if (!desktop.runUntil([&] { return scan.isDone(); }, 30))
+            return std::nullopt;
+        for (const auto& position : scan.result().value_or(std::vector<MenuBarItemPosition>{}))
+            if (position.app.menuExtraIdentifier == identifier)
+                return position.app;
+        return std::nullopt;
+    }
     Point centre(const std::string& icon) {
         const MenuBarTruth t = truth();
         const IconTruth* i = t.icon(icon);
@@ -1642,16 +1658,7 @@ TEST_P(EndDuringAMoveTest, TheNextStartFindsEveryIconInItsSection) {
         platform::desktop::InputWorld::of(desktop.desktopPointer());
     const std::size_t dropsBefore = input->drops().size();
 
-    auto service = AccessibilityService::shared();
-    service->invalidateMenuBarItemCaches(std::nullopt);
-    auto scan = platform::spawn(
-        [](std::shared_ptr<AccessibilityService> s) { return s->listMenuBarItemsWithPositions(); },
-        service);
-    ASSERT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
-    std::optional<RunningApp> icon;
-    for (const auto& position : scan.result().value_or(std::vector<MenuBarItemPosition>{}))
-        if (position.app.menuExtraIdentifier == row.icon)
-            icon = position.app;
+    std::optional<RunningApp> icon = scannedIcon(row.icon);
     ASSERT_TRUE(icon.has_value());
     MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
         icon->bundleId, icon->menuExtraIdentifier, icon->statusItemIndex, icon->centerX(),
@@ -1712,16 +1719,7 @@ TEST_F(LayoutsSurviveTest, AFailedMovesWayBackReachesAnIconItLeftUnderTheMenus) 
     ASSERT_EQ(sections.at("com.example.arrival18.icon"), Section::visible);
     const auto front = desktop.desktop().frontmostPid();
 
-    auto service = AccessibilityService::shared();
-    service->invalidateMenuBarItemCaches(std::nullopt);
-    auto scan = platform::spawn(
-        [](std::shared_ptr<AccessibilityService> s) { return s->listMenuBarItemsWithPositions(); },
-        service);
-    ASSERT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
-    std::optional<RunningApp> icon;
-    for (const auto& position : scan.result().value_or(std::vector<MenuBarItemPosition>{}))
-        if (position.app.menuExtraIdentifier == "com.example.arrival18.icon")
-            icon = position.app;
+    std::optional<RunningApp> icon = scannedIcon("com.example.arrival18.icon");
     ASSERT_TRUE(icon.has_value());
     MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
         icon->bundleId, icon->menuExtraIdentifier, icon->statusItemIndex, icon->centerX(),

@@ -37,6 +37,16 @@ class AlwaysHiddenSectionTest : public MoveScenarioTest {
         return reply.value("ok", false) ? reply.value("output", "")
                                         : reply.value("error", "no reply");
     }
+    /// The section on, its separator where an earlier arrangement left it, 482 points from the
+    /// right edge (beside the housing), and the program started.
+    void startWithTheSeparatorAt482() {
+        StatusBarController::setPreferredPosition(
+            482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+        TovelinSettings settings = storedSettings();
+        settings.alwaysHiddenSectionEnabled = true;
+        ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+        start();
+    }
     std::optional<bool> enqueue(const std::string& identifier, MenuBarZoneMoveRequest request) {
         auto task = platform::spawn(enqueued, manager, app(identifier), request,
                                     MenuBarPhysicalMoveOrigin::explicitUserAction);
@@ -154,12 +164,7 @@ TEST_F(AlwaysHiddenSectionTest, AScriptsFirstMoveIntoAlwaysHiddenMovesOnlyTheIco
 // move out of Always Hidden it stands beside the housing (its slot moved by the icon's width),
 // where Always Hidden and Hidden still meet. Moves into it go on, after a relaunch too.
 TEST_F(AlwaysHiddenSectionTest, IconsStillMoveInAfterAMoveOutLeftTheSeparatorBesideTheHousing) {
-    StatusBarController::setPreferredPosition(
-        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
-    TovelinSettings settings = storedSettings();
-    settings.alwaysHiddenSectionEnabled = true;
-    ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
-    start();
+    startWithTheSeparatorAt482();
     Sections expected = sections();
     ASSERT_EQ(expected.at(kStatMon), Section::alwaysHidden);
 
@@ -187,12 +192,7 @@ TEST_F(AlwaysHiddenSectionTest, IconsStillMoveInAfterAMoveOutLeftTheSeparatorBes
 // the drop gave it, not its distance once the separator is short again, or the next start puts
 // it right of the icons beside it.
 TEST_F(AlwaysHiddenSectionTest, AMoveOutFromUnderTheHousingKeepsTheSeparatorsSlotForTheNextStart) {
-    StatusBarController::setPreferredPosition(
-        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
-    TovelinSettings settings = storedSettings();
-    settings.alwaysHiddenSectionEnabled = true;
-    ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
-    start();
+    startWithTheSeparatorAt482();
     Sections expected = sections();
     ASSERT_EQ(expected.at(kSnapIt), Section::alwaysHidden);
 

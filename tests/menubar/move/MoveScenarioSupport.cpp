@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "browse/SearchService.h"
+#include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -26,17 +27,7 @@ using platform::desktop::ItemId;
 using platform::desktop::StatusItemInfo;
 
 std::string zoneName(std::optional<Zone> zone) {
-    if (!zone)
-        return "none";
-    switch (*zone) {
-        case Zone::visible:
-            return "visible";
-        case Zone::hidden:
-            return "hidden";
-        case Zone::alwaysHidden:
-            return "alwaysHidden";
-    }
-    return "none";
+    return zone ? MenuBarFailedMoveRestore::zoneText(*zone) : "none";
 }
 
 platform::desktop::Scenario arrangedDefaultDesktop(const std::string& file) {
