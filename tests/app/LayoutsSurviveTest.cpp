@@ -484,18 +484,7 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
         ASSERT_FALSE(moved.empty());
     }
     if (row.programMoves) {
-        auto service = AccessibilityService::shared();
-        service->invalidateMenuBarItemCaches(std::nullopt);
-        auto scan = platform::spawn(
-            [](std::shared_ptr<AccessibilityService> s) {
-                return s->listMenuBarItemsWithPositions();
-            },
-            service);
-        ASSERT_TRUE(desktop.runUntil([&] { return scan.isDone(); }, 30));
-        std::optional<RunningApp> icon;
-        for (const auto& position : scan.result().value_or(std::vector<MenuBarItemPosition>{}))
-            if (position.app.menuExtraIdentifier == moved)
-                icon = position.app;
+        std::optional<RunningApp> icon = scannedIcon(moved);
         ASSERT_TRUE(icon.has_value());
         MenuBarStandardIconMoveWorkflow::Request request;
         request.bundleID = icon->bundleId;

@@ -58,14 +58,18 @@ class RequestsEndCleanlyTest : public MoveScenarioTest {
                 *reply = std::move(answer);
         });
     }
-    /// The Hidden icons revealed as a click on the main icon reveals them: auto-rehide armed.
-    void reveal() {
+    /// A click on the main icon, and half a second for its reveal.
+    void clickToReveal() {
         platform::spawn(
             [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
                 co_await m->visibilityWorkflow().toggleHiddenItems(MenuBarRevealTrigger::click);
             },
             manager);
         desktop.runFor(0.5);
+    }
+    /// The Hidden icons revealed as a click on the main icon reveals them: auto-rehide armed.
+    void reveal() {
+        clickToReveal();
         ASSERT_EQ(manager->hidingService->state.get(), HidingState::expanded);
         ASSERT_TRUE(manager->hidingService->isRehideArmed());
     }
@@ -233,12 +237,7 @@ TEST_F(RequestsEndCleanlyTest, TheIconPanelsFallbackRehideWaitsForASeries) {
         s.hideAllOtherVisibleItemIds = {app(kDropSync).uniqueId(), app(kQuickNote).uniqueId()};
     });
     desktop.runFor(1);
-    platform::spawn(
-        [](std::shared_ptr<MenuBarManager> m) -> platform::Async<void> {
-            co_await m->visibilityWorkflow().toggleHiddenItems(MenuBarRevealTrigger::click);
-        },
-        manager);
-    desktop.runFor(0.5);
+    clickToReveal();
     SearchWindowController::shared()->scheduleForcedRehide(std::nullopt, "close", 0);
     desktop.runFor(7.6);  // the fallback waits 8 s
     ASSERT_EQ(manager->hidingService->state.get(), HidingState::expanded);
