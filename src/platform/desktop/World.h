@@ -26,10 +26,13 @@
 
 namespace tovelin::platform::desktop {
 
-/// Hashes a path given as a view, so that a lookup by a caller's view copies nothing.
+/// Hashes a path given as a view, so that a lookup by a caller's view copies nothing. Not
+/// noexcept on purpose: the standard library here then keeps each key's hash in its node, so that
+/// a lookup passes the other paths of a bucket by their hashes instead of hashing or comparing
+/// their texts, which a crowd's hundreds of bundles would bring in from memory one by one.
 struct BundlePathHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view path) const noexcept {
+    std::size_t operator()(std::string_view path) const {
         return std::hash<std::string_view>{}(path);
     }
 };
