@@ -175,14 +175,25 @@ class ExtrasMenuBarProbes : public std::enable_shared_from_this<ExtrasMenuBarPro
 struct WindowEvidence {
     PidList compactOwners;
     std::set<int> topBarHosts;
-    /// Per compact owner, its right-most compact window.
-    std::map<int, platform::Rect> rightmost;
+    /// Per compact owner, its right-most compact window, by ascending pid.
+    std::vector<Scanning::OwnerFrame> rightmost;
+
+    const platform::Rect* rightmostOf(int pid) const {
+        auto it = std::lower_bound(
+            rightmost.begin(), rightmost.end(), pid,
+            [](const Scanning::OwnerFrame& frame, int key) { return frame.pid < key; });
+        return it != rightmost.end() && it->pid == pid ? &it->frame : nullptr;
+    }
 };
 
 WindowEvidence windowEvidence(const std::vector<RunningApplication>& candidates) {
-    std::set<int> candidatePIDs;
-    for (const auto& candidate : candidates)  // mostly in pid order: each goes in at the end
-        candidatePIDs.insert(candidatePIDs.end(), candidate.processIdentifier());
+    PidList candidatePIDs;
+    candidatePIDs.reserve(candidates.size());
+    for (const auto& candidate : candidates)
+        candidatePIDs.push_back(candidate.processIdentifier());
+    std::sort(candidatePIDs.begin(), candidatePIDs.end());  // mostly in order already
+    candidatePIDs.erase(std::unique(candidatePIDs.begin(), candidatePIDs.end()),
+                        candidatePIDs.end());
     std::vector<Scanning::WindowBackedStatusItem> windowItems;
     WindowEvidence evidence;
     if (!candidatePIDs.empty()) {
@@ -233,9 +244,9 @@ bool addProperOwners(AccessibilityService& service, const Candidates& candidates
         }
         std::optional<double> x;
         std::optional<double> width;
-        if (auto frame = evidence.rightmost.find(pid); frame != evidence.rightmost.end()) {
-            x = frame->second.minX();
-            width = frame->second.width();
+        if (const platform::Rect* frame = evidence.rightmostOf(pid)) {
+            x = frame->minX();
+            width = frame->width();
         }
         owners.addWhole(
             Scanning::entry(owner->facts, bundle, x, width, std::nullopt, std::nullopt));

@@ -26,10 +26,13 @@
 
 namespace tovelin::platform::desktop {
 
-/// Hashes a path given as a view, so that a lookup by a caller's view copies nothing.
+/// Hashes a path given as a view, so that a lookup by a caller's view copies nothing. Not
+/// noexcept on purpose: the standard library here then keeps each key's hash in its node, so that
+/// a lookup passes the other paths of a bucket by their hashes instead of hashing or comparing
+/// their texts, which a crowd's hundreds of bundles would bring in from memory one by one.
 struct BundlePathHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view path) const noexcept {
+    std::size_t operator()(std::string_view path) const {
         return std::hash<std::string_view>{}(path);
     }
 };
@@ -276,6 +279,18 @@ struct Desktop::World {
     std::optional<std::string> bundleOf(Pid pid) const;
     /// The window-list entry of an application window (not a status item's).
     WindowInfo windowInfo(const WindowEntry& e) const;
+    /// An application window's bounds in the window list (event coordinates).
+    Rect windowBounds(const WindowEntry& e) const;
+    /// A window of the window list: its head, and the status item or application window it is.
+    struct ListedWindow {
+        WindowListHead head;
+        bool onScreen = true;
+        const ItemEntry* item = nullptr;
+        const WindowEntry* window = nullptr;
+    };
+    /// The window list front to back (layers descending, newest first within a layer), at `at`.
+    std::vector<ListedWindow> listedWindows(bool onScreenOnly, bool excludeDesktopElements,
+                                            Instant at) const;
     /// The applications' own windows, of one owner or all, front to back.
     std::vector<WindowInfo> applicationWindows(std::optional<Pid> owner, bool onScreenOnly,
                                                bool excludeDesktopElements) const;
