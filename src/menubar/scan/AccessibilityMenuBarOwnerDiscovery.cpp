@@ -289,8 +289,8 @@ bool addProperOwners(AccessibilityService& service, const Candidates& candidates
             x = frame->minX();
             width = frame->width();
         }
-        owners.addWhole(
-            Scanning::entry(owner->facts, bundle, x, width, std::nullopt, std::nullopt));
+        owners.addWhole(Scanning::entry(owner->facts, std::move(owner->bundle), x, width,
+                                        std::nullopt, std::nullopt));
     }
     return true;
 }
@@ -319,8 +319,8 @@ bool addTopBarHosts(const Candidates& candidates, const std::set<int>& topBarHos
             kAccessibilityMenuBarOwnerDiscoveryLog.info(
                 "Top-bar host owner fallback candidate bundle=%{public}s pid=%{public}d", bundle,
                 pid);
-            owners.addWhole(Scanning::entry(owner->facts, bundle, std::nullopt, std::nullopt,
-                                            std::nullopt, std::nullopt));
+            owners.addWhole(Scanning::entry(owner->facts, std::move(owner->bundle), std::nullopt,
+                                            std::nullopt, std::nullopt, std::nullopt));
         }
     }
     return true;

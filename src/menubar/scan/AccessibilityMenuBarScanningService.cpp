@@ -176,12 +176,11 @@ RunningApp Scanning::entry(const RunningApplication& application, const std::str
                                        std::move(menuExtraIdentifier), statusItemIndex);
 }
 
-RunningApp Scanning::entry(const RunningApp::ApplicationFacts& application,
-                           const std::string& bundleId, std::optional<double> xPosition,
-                           std::optional<double> width,
+RunningApp Scanning::entry(const RunningApp::ApplicationFacts& application, std::string bundleId,
+                           std::optional<double> xPosition, std::optional<double> width,
                            std::optional<std::string> menuExtraIdentifier,
                            std::optional<std::int64_t> statusItemIndex) {
-    return RunningApp::fromApplication(application, bundleId, xPosition, width,
+    return RunningApp::fromApplication(application, std::move(bundleId), xPosition, width,
                                        std::move(menuExtraIdentifier), statusItemIndex);
 }
 

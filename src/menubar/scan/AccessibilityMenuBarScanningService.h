@@ -109,9 +109,8 @@ class AccessibilityMenuBarScanningService {
                             std::optional<std::string> menuExtraIdentifier = std::nullopt,
                             std::optional<std::int64_t> statusItemIndex = std::nullopt);
     /// The same from the application's facts read once (a scan reads each owner's once).
-    static RunningApp entry(const RunningApp::ApplicationFacts& application,
-                            const std::string& bundleId, std::optional<double> xPosition,
-                            std::optional<double> width,
+    static RunningApp entry(const RunningApp::ApplicationFacts& application, std::string bundleId,
+                            std::optional<double> xPosition, std::optional<double> width,
                             std::optional<std::string> menuExtraIdentifier,
                             std::optional<std::int64_t> statusItemIndex);
 

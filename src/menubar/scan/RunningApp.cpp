@@ -85,10 +85,10 @@ MetadataCache& metadataCache() {
     return gMetadataCache;
 }
 
-/// The key of an application's entry: a view of the given or its own bundle identifier, else
-/// "pid:" and its pid, written into `pidKey`.
+/// The key of an application's entry: a view of the given (when not null) or its own bundle
+/// identifier, else "pid:" and its pid, written into `pidKey`.
 std::string_view metadataKey(const RunningApp::ApplicationFacts& application,
-                             const std::optional<std::string>& bundleId, std::string& pidKey) {
+                             const std::string* bundleId, std::string& pidKey) {
     if (bundleId && !bundleId->empty())
         return *bundleId;
     if (application.bundleIdentifier && !application.bundleIdentifier->empty())
@@ -168,9 +168,14 @@ RunningApp::Policy RunningApp::policyFromActivationPolicy(int value) {
     }
 }
 
-RunningApp::CachedMetadata RunningApp::cachedMetadata(const ApplicationFacts& application,
-                                                      const std::optional<std::string>& bundleId,
-                                                      const DeclaredCategoryReader& reader) {
+namespace {
+
+/// The cache's answer for an application and the given bundle identifier (none when null): a
+/// pointer, so that an entry built for a bundle identifier it holds makes no copy of it to ask.
+RunningApp::CachedMetadata lookUpMetadata(const RunningApp::ApplicationFacts& application,
+                                          const std::string* bundleId,
+                                          const DeclaredCategoryReader& reader) {
+    using CachedMetadata = RunningApp::CachedMetadata;
     MetadataCache& cache = metadataCache();
     std::string pidKey;
     const std::string_view key = metadataKey(application, bundleId, pidKey);
@@ -203,6 +208,14 @@ RunningApp::CachedMetadata RunningApp::cachedMetadata(const ApplicationFacts& ap
     return fresh;
 }
 
+}  // namespace
+
+RunningApp::CachedMetadata RunningApp::cachedMetadata(const ApplicationFacts& application,
+                                                      const std::optional<std::string>& bundleId,
+                                                      const DeclaredCategoryReader& reader) {
+    return lookUpMetadata(application, bundleId ? &*bundleId : nullptr, reader);
+}
+
 void RunningApp::resetMetadataCache() {
     MetadataCache& cache = metadataCache();
     std::lock_guard guard(cache.lock);
@@ -215,14 +228,13 @@ std::size_t RunningApp::metadataCacheCount() {
     return cache.entries.size();
 }
 
-RunningApp RunningApp::fromApplication(const ApplicationFacts& application,
-                                       const std::string& bundleId, std::optional<double> xPosition,
-                                       std::optional<double> width,
+RunningApp RunningApp::fromApplication(const ApplicationFacts& application, std::string bundleId,
+                                       std::optional<double> xPosition, std::optional<double> width,
                                        std::optional<std::string> menuExtraIdentifier,
                                        std::optional<std::int64_t> statusItemIndex) {
-    CachedMetadata metadata = cachedMetadata(application, bundleId);
+    CachedMetadata metadata = lookUpMetadata(application, &bundleId, {});
     RunningApp app;
-    app.bundleId = bundleId;
+    app.bundleId = std::move(bundleId);
     app.name = std::move(metadata.name);
     app.icon = std::move(metadata.icon);
     app.policy = policyFromActivationPolicy(application.activationPolicy);

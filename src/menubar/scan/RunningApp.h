@@ -96,8 +96,7 @@ struct RunningApp {
         const platform::appkit::RunningApplication& application);
 
     /// Construction from a running application and the owner bundle identifier a scan found.
-    static RunningApp fromApplication(const ApplicationFacts& application,
-                                      const std::string& bundleId,
+    static RunningApp fromApplication(const ApplicationFacts& application, std::string bundleId,
                                       std::optional<double> xPosition = std::nullopt,
                                       std::optional<double> width = std::nullopt,
                                       std::optional<std::string> menuExtraIdentifier = std::nullopt,
