@@ -285,9 +285,27 @@ class Rig {
     /// The width of the status items' screen when the bar was last judged quiet.
     std::optional<double> settledWidth;
     /// The program started on a screen whose width changed by more than a tenth since it last
-    /// settled (a display went or came before it judged the new one): its start-up may then
-    /// apply its launch-safe positions, and the arrangement is what it makes of them.
-    bool widthChangedAtLaunch = false;
+    /// settled (a display went or came before it judged the new one): the log's length then,
+    /// until the arrangement after that start is taken.
+    std::optional<std::uint64_t> launchedOnAChangedWidth;
+    /// Whether a start on a changed width rearranged the bar by its stored positions: its
+    /// validation reset positions the new width cannot hold, or restored those it kept for that
+    /// width, and the arrangement is what it makes of them. A start that kept a pair fitting the
+    /// new width (or that several screens keep) leaves every icon in its section.
+    bool widthChangeRearranged() const {
+        if (!launchedOnAChangedWidth)
+            return false;
+        const std::uint64_t appended = logs->appendedCount() - *launchedOnAChangedWidth;
+        if (appended > logs->capacity())
+            return true;  // what the start said is no longer kept: it may have
+        for (const auto& entry : logs->latest(static_cast<std::size_t>(appended)))
+            if (entry.composedMessage.starts_with(
+                    "Display validation: restored backup positions for width") ||
+                (entry.composedMessage.starts_with("Display validation: screen width changed") &&
+                 entry.composedMessage.ends_with("resetting")))
+                return true;
+        return false;
+    }
     std::uint64_t logsSeen = 0;
     Figures figures;
     std::vector<Failure> failures;
@@ -422,7 +440,7 @@ void Rig::launched() {
     housingCheckDue = true;
     auto screen = truth().screen;
     if (screen && settledWidth && std::abs(screen->width() - *settledWidth) > 0.1 * *settledWidth)
-        widthChangedAtLaunch = true;
+        launchedOnAChangedWidth = logs->appendedCount();
 }
 
 // ---- Operations -------------------------------------------------------------------------------
@@ -1830,7 +1848,8 @@ std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlie
 /// A reorder the person asked for in a browse window: no icon changes section.
 std::string judgeReorder(Rig& rig, const std::string& where, const test::IconTruth& source,
                          const test::IconTruth& target,
-                         const std::map<std::string, Section>& before, std::optional<bool> moved) {
+                         const std::map<std::string, Section>& before, std::optional<bool> moved,
+                         std::uint64_t logMark) {
     const std::string what =
         fmt::format("{}: a reorder of {} onto {} in {}: {}", where, source.name, target.name,
                     test::sectionName(source.section),
@@ -1840,12 +1859,14 @@ std::string judgeReorder(Rig& rig, const std::string& where, const test::IconTru
     // But where the hide-all-other replay puts an icon meanwhile, as after the queue's reorder,
     // judged as there once the program's own moves have ended: the replay's moves that follow the
     // reorder at once take their icons through the Hidden lane on their road past the camera
-    // housing.
+    // housing. And where a camera-housing repair began or gave up meanwhile (a display or Space
+    // event that landed during the drag has its validation judge the housing), it hid what the
+    // housing covered or put it back: the sections' check judges that one.
     programsMovesEnded(rig);
     if (auto changed = changedSections(
             before, rig.truth().sections(),
             [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
-        !changed.empty())
+        !changed.empty() && !housingRepairRanSince(rig, logMark))
         rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
     else if (moved && *moved)
         ++rig.figures.movesVerified;
@@ -1978,7 +1999,7 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     const auto moved = watchBrowseMove(rig, earlier, logsAtDrop, atEnd);
     rig.shieldMayBeUp = false;
     const std::string what =
-        reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved)
+        reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved, logMark)
                    : judgeZoneMove(rig, where, *icon, from, to, before, moved, logMark, *atEnd);
     rig.moveEnded(what, pointerBefore);
     closeBrowseWindow(rig);
@@ -2681,7 +2702,7 @@ std::optional<std::string> hiddenStayOutOfSight(Rig& rig) {
     // that no request of the person's moved since is a hidden icon shown, wherever the program
     // put the boundary (a recovery that moved the separator over it).
     if (!rig.personArrangedThisStep && rig.figures.movesAsked == rig.movesAskedAtStepStart &&
-        !rig.widthChangedAtLaunch)
+        !rig.widthChangeRearranged())
         for (const auto& icon : t.icons) {
             if (icon.section != Section::visible || !icon.onScreen || icon.leaving)
                 continue;
@@ -2724,11 +2745,12 @@ std::optional<std::string> sectionsSurvive(Rig& rig) {
     MenuBarTruth t = rig.truth();
     auto now = t.sections();
     const bool repaired = rig.housingRepairedSinceLastLook();
-    const bool widthChanged = std::exchange(rig.widthChangedAtLaunch, false);
+    const bool widthChanged = rig.widthChangeRearranged();
+    rig.launchedOnAChangedWidth.reset();
     if (!rig.arrangementKnown || repaired || widthChanged) {
         // The first arrangement seen, the one a housing repair made (it hides the icons the
-        // housing covered: out of sight either way), or the one a start on a width that really
-        // changed made.
+        // housing covered: out of sight either way), or the one a start on a changed width
+        // made of its stored positions when it reset them or restored those of that width.
         rig.expected = now;
         rig.arrangementKnown = !now.empty();
         return std::nullopt;

@@ -321,6 +321,39 @@ const Row kRows[] = {
       {"reorder", {0.524, 0.274, 0.026}},
       {"click a tile in the Icon Panel", {0.315, 0.556, 0.288}},
       {"drag a tile in the Icon Panel", {0.177, 0.256, 0.765}}}},
+    // A person dropped PowerPal in Visible next to the separator, by the camera housing; a Space
+    // switch's validation judged the housing while the person's reorder in the second menu bar
+    // waited, found it covering what should be in sight, and moved the separator right of it,
+    // hiding PowerPal: the housing's doing, judged by the sections' check, not the reorder's
+    // (seed 8940, moves, step 7645).
+    {"AHousingRepairDuringABrowseReorderIsNotTheReorders",
+     {{"hide-all-other on or off", {}},
+      {"a drop one slot off", {0.410, 0.265, 0.180, 0.687, 0.882}},
+      {"hide-all-other on or off", {}},
+      {"a drag stalls past the watchdog", {0.042, 0.843, 0.452, 0.217, 0.188}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"click a tile in the Icon Panel", {0.792, 0.379, 0.648}},
+      {"a drop one slot off", {0.656, 0.544, 0.019, 0.345, 0.834}},
+      {"move through the queue", {0.855, 0.132, 0.009}},
+      {"hide-all-other on or off", {}},
+      {"launch an application", {0.588, 0.747}},
+      {"hide-all-other on or off", {}},
+      {"drag a tile in the Icon Panel", {0.589, 0.374, 0.965}},
+      {"switch the Always Hidden section", {}},
+      {"switch the Always Hidden section", {}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.409, 0.229}},
+      {"hide-all-other on or off", {}},
+      {"move through the queue", {0.451, 0.507, 0.787}},
+      {"launch an application", {0.844, 0.682}},
+      {"launch an application", {0.507, 0.789}},
+      {"health repair", {}},
+      {"drag an icon across", {0.829, 0.691}},
+      {"time passes", {0.831, 0.593}},
+      {"switch Space", {}},
+      {"drag a tile in the second menu bar", {0.569, 0.939, 0.280}}},
+     {"the second menu bar: a reorder", "powerpal.gauge: visible → hidden"}},
     // ---- Moves that fail change no section.
     // An Always Hidden → Hidden move whose first drop landed a slot off, right of the separator:
     // the whole Hidden lane stood under the camera housing, where no drop can rest, so the retry

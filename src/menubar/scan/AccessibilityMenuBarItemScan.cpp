@@ -205,9 +205,9 @@ void gatherWindowEvidence(Evidence& evidence, const std::vector<RunningApplicati
             bundle && bundlesWithoutExtrasMenuBar.contains(*bundle))
             knownWindowBacked.insert(pid);
     }
-    std::set<int> unscanned;
+    std::vector<int> unscanned;  // ascending, as both sets
     std::set_difference(candidatePIDs.begin(), candidatePIDs.end(), evidence.scannedOwners.begin(),
-                        evidence.scannedOwners.end(), std::inserter(unscanned, unscanned.end()));
+                        evidence.scannedOwners.end(), std::back_inserter(unscanned));
     std::optional<Scanning::WindowList> windowList;
     if (!unscanned.empty())
         windowList = Scanning::readWindowList();

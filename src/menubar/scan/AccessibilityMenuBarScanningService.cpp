@@ -247,11 +247,9 @@ std::optional<Scanning::WindowList> Scanning::windowListOf(
 }
 
 std::vector<Scanning::WindowBackedStatusItem> Scanning::windowBackedStatusItems(
-    const std::optional<WindowList>& windowList, const std::set<int>& ownerPIDs) {
-    if (ownerPIDs.empty() || platform::isCancelled() || !windowList)
+    const std::optional<WindowList>& windowList, const std::vector<int>& owners) {
+    if (owners.empty() || platform::isCancelled() || !windowList)
         return {};
-    // Looked up once per window of the list: a binary search over one block.
-    const std::vector<int> owners(ownerPIDs.begin(), ownerPIDs.end());
     struct Compact {
         int pid;
         Rect frame;
@@ -304,12 +302,10 @@ std::vector<Scanning::WindowBackedStatusItem> Scanning::windowBackedStatusItems(
 }
 
 std::set<int> Scanning::topBarHostPIDs(const std::optional<WindowList>& windowList,
-                                       const std::set<int>& candidatePIDs, double minimumWidth) {
+                                       const std::vector<int>& candidates, double minimumWidth) {
     std::set<int> hosts;
-    if (candidatePIDs.empty() || !windowList)
+    if (candidates.empty() || !windowList)
         return hosts;
-    // Looked up once per window of the list: a binary search over one block.
-    const std::vector<int> candidates(candidatePIDs.begin(), candidatePIDs.end());
     for (const platform::system::WindowListEntry& window : *windowList) {
         if (platform::isCancelled())
             return {};
@@ -323,14 +319,14 @@ std::set<int> Scanning::topBarHostPIDs(const std::optional<WindowList>& windowLi
     return hosts;
 }
 
-std::set<int> Scanning::topBarHostCandidatePIDs(const std::set<int>& pids) {
+std::set<int> Scanning::topBarHostCandidatePIDs(const std::vector<int>& pids) {
     if (pids.empty())
         return {};
     return topBarHostCandidatePIDs(readWindowList(), pids);
 }
 
 std::set<int> Scanning::topBarHostCandidatePIDs(const std::optional<WindowList>& windowList,
-                                                const std::set<int>& pids) {
+                                                const std::vector<int>& pids) {
     if (pids.empty() || !windowList)
         return {};
     double widest = 0;
@@ -339,15 +335,20 @@ std::set<int> Scanning::topBarHostCandidatePIDs(const std::optional<WindowList>&
     return topBarHostPIDs(windowList, pids, 0.7 * widest);
 }
 
-std::map<int, Rect> Scanning::rightmostWindowFrames(
+std::vector<Scanning::OwnerFrame> Scanning::rightmostWindowFrames(
     const std::vector<WindowBackedStatusItem>& items) {
-    std::map<int, Rect> rightmost;
+    std::vector<OwnerFrame> rightmost;
     for (const auto& item : items) {
-        // The items come by owner: the hint at the end finds an owner's place at once.
-        const std::size_t before = rightmost.size();
-        auto it = rightmost.try_emplace(rightmost.end(), item.pid, item.frame);
-        if (rightmost.size() == before && item.frame.midX() > it->second.midX())
-            it->second = item.frame;
+        // The items come by owner: an owner's place is at the end, found without a search.
+        auto it = !rightmost.empty() && rightmost.back().pid == item.pid
+                      ? rightmost.end() - 1
+                      : std::lower_bound(
+                            rightmost.begin(), rightmost.end(), item.pid,
+                            [](const OwnerFrame& frame, int pid) { return frame.pid < pid; });
+        if (it == rightmost.end() || it->pid != item.pid)
+            rightmost.insert(it, {item.pid, item.frame});
+        else if (item.frame.midX() > it->frame.midX())
+            it->frame = item.frame;
     }
     return rightmost;
 }

@@ -168,26 +168,38 @@ class AccessibilityMenuBarScanningService {
         const std::optional<platform::PropertyList>& list);
     /// The compact windows (layer 24 or 25, visible, 0 < width <= 500, 0 < height <= 60) of the
     /// owners, by ascending pid and then left to right by midpoint (narrower first on ties).
+    /// `ownerPIDs` in ascending order, each once (as every pid list here): a crowd's hundreds are
+    /// looked up by a binary search over one block.
     static std::vector<WindowBackedStatusItem> windowBackedStatusItems(
-        const std::optional<WindowList>& windowList, const std::set<int>& ownerPIDs);
+        const std::optional<WindowList>& windowList, const std::vector<int>& ownerPIDs);
     static std::vector<WindowBackedStatusItem> windowBackedStatusItems(
-        const std::optional<platform::PropertyList>& windowList, const std::set<int>& ownerPIDs) {
+        const std::optional<platform::PropertyList>& windowList,
+        const std::vector<int>& ownerPIDs) {
         return windowBackedStatusItems(windowListOf(windowList), ownerPIDs);
     }
     /// The processes among `pids` that own a window along the top edge, 20 to 40 points high and
     /// at least 70 % as wide as the widest screen. Reads the window list itself.
-    static std::set<int> topBarHostCandidatePIDs(const std::set<int>& pids);
+    static std::set<int> topBarHostCandidatePIDs(const std::vector<int>& pids);
     /// The same in a window list already read (none: no hosts).
     static std::set<int> topBarHostCandidatePIDs(const std::optional<WindowList>& windowList,
-                                                 const std::set<int>& pids);
+                                                 const std::vector<int>& pids);
     static std::set<int> topBarHostPIDs(const std::optional<WindowList>& windowList,
-                                        const std::set<int>& candidatePIDs, double minimumWidth);
+                                        const std::vector<int>& candidatePIDs, double minimumWidth);
     static std::set<int> topBarHostPIDs(const std::optional<platform::PropertyList>& windowList,
-                                        const std::set<int>& candidatePIDs, double minimumWidth) {
+                                        const std::vector<int>& candidatePIDs,
+                                        double minimumWidth) {
         return topBarHostPIDs(windowListOf(windowList), candidatePIDs, minimumWidth);
     }
-    /// Per process, the frame with the greatest midpoint (the first of equal ones).
-    static std::map<int, platform::Rect> rightmostWindowFrames(
+    /// One process's frame.
+    struct OwnerFrame {
+        int pid = 0;
+        platform::Rect frame;
+
+        bool operator==(const OwnerFrame&) const = default;
+    };
+    /// Per process, the frame with the greatest midpoint (the first of equal ones), by ascending
+    /// pid: one block, looked up by a binary search.
+    static std::vector<OwnerFrame> rightmostWindowFrames(
         const std::vector<WindowBackedStatusItem>& items);
     /// One of the known top-bar host bundles, or a bundle below one of them (after a ".").
     static bool isKnownTopBarHostBundle(std::string_view bundleIdentifier);

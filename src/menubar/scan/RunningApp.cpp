@@ -16,7 +16,8 @@ namespace {
 constexpr std::string_view kMenuExtraPrefix = "com.apple.menuextra.";
 constexpr std::size_t kMetadataCacheCapacity = 128;
 
-/// Hashes a key given as a view, so that a lookup by the caller's own text builds no key.
+/// Hashes a key given as a view, so that a lookup by the caller's own text builds no key. Not
+/// noexcept on purpose: the table then keeps each key's hash in its node (see BundlePathHash).
 struct MetadataKeyHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view key) const {
@@ -25,17 +26,26 @@ struct MetadataKeyHash {
 };
 
 struct MetadataCache {
-    struct Entry {
-        RunningApp::CachedMetadata metadata;
-        std::list<const std::string*>::iterator recency;  // its place in `byRecency`
-    };
-    std::mutex lock;
+    struct Entry;
     // Hashed: the keys are bundle identifiers that share long prefixes ("com.maker."), which an
     // ordered map compares over and over at every level of its tree.
-    std::unordered_map<std::string, Entry, MetadataKeyHash, std::equal_to<>> entries;
-    /// The keys from the least recently looked up to the most: the one to evict is at the front
-    /// (a crowd of more owners than the cache holds evicts at every lookup of a scan).
-    std::list<const std::string*> byRecency;
+    using Entries = std::unordered_map<std::string, Entry, MetadataKeyHash, std::equal_to<>>;
+    struct Entry {
+        RunningApp::CachedMetadata metadata;
+        std::list<Entries::iterator>::iterator recency;  // its place in `byRecency`
+    };
+    std::mutex lock;
+    /// Room for every entry from the start: the table never rehashes, so the iterators that
+    /// `byRecency` keeps stay valid.
+    Entries entries = [] {
+        Entries made;
+        made.reserve(kMetadataCacheCapacity);
+        return made;
+    }();
+    /// The entries from the least recently looked up to the most: the one to evict is at the front
+    /// (a crowd of more owners than the cache holds evicts at every lookup of a scan), taken out by
+    /// its place instead of a search for its key.
+    std::list<Entries::iterator> byRecency;
     std::uint64_t accessCounter = 0;
 
     /// The entry of `key`, marked as looked up now; null when there is none.
@@ -51,15 +61,15 @@ struct MetadataCache {
         if (entries.size() > kMetadataCacheCapacity - 1) {
             // The evicted entry's node and its place in the recency list take the new key, so
             // that a full cache allocates nothing for it.
-            auto node = entries.extract(entries.find(*byRecency.front()));
+            auto node = entries.extract(byRecency.front());
             byRecency.splice(byRecency.end(), byRecency, byRecency.begin());
             node.key().assign(key);
             node.mapped().metadata = std::move(metadata);
-            entries.insert(std::move(node));
+            byRecency.back() = entries.insert(std::move(node)).position;
             return;
         }
         auto it = entries.emplace(std::string(key), Entry{std::move(metadata), {}}).first;
-        it->second.recency = byRecency.insert(byRecency.end(), &it->first);
+        it->second.recency = byRecency.insert(byRecency.end(), it);
     }
     void clear() {
         entries.clear();

@@ -199,6 +199,16 @@ struct WindowInfo {
     std::optional<ItemId> statusItem;  // the item this window shows
 };
 
+/// What a reader of the window list's owners, layers, alphas and bounds takes of one window: no
+/// names, so that a list of hundreds is read without a string per window.
+struct WindowListHead {
+    WindowNumber number = 0;
+    Pid ownerPid = 0;
+    int layer = 0;
+    double alpha = 1;
+    Rect bounds;  // event coordinates
+};
+
 /// What a drop of a dragged status item did.
 struct DropOutcome {
     bool moved = false;    // false: the item went back to its slot (or left the bar)
@@ -374,6 +384,11 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     /// the desktop.
     bool readBundle(std::string_view path,
                     const std::function<void(const BundleSpec&)>& read) const;
+    /// The text under `key` in the information dictionary of the bundle at a path (none inside
+    /// when the key is missing or holds no text); none when there is no bundle or it cannot be
+    /// opened.
+    std::optional<std::optional<std::string>> bundleInfoString(std::string_view path,
+                                                               std::string_view key) const;
     void addBundle(const BundleSpec& bundle);
     /// The path of the application bundle with this identifier, when one is known.
     std::optional<std::string> bundlePathFor(const std::string& bundleIdentifier) const;
@@ -526,6 +541,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     // ---- Windows ---------------------------------------------------------------------------
     /// The window list front to back (layers descending, newest first within a layer).
     std::vector<WindowInfo> windowList(bool onScreenOnly, bool excludeDesktopElements) const;
+    /// The same list, in the same order, as heads only.
+    std::vector<WindowListHead> windowListHeads(bool onScreenOnly,
+                                                bool excludeDesktopElements) const;
     /// The applications' own windows (no status-item windows), of one owner or all, front to back:
     /// what a read of one application's windows costs, without laying out the menu bar.
     std::vector<WindowInfo> applicationWindows(std::optional<Pid> owner = std::nullopt,

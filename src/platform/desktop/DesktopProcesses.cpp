@@ -260,15 +260,41 @@ bool Desktop::readBundle(std::string_view path,
                          const std::function<void(const BundleSpec&)>& read) const {
     std::shared_lock lock(mutex_);
     auto it = world_->bundles.find(path);
-    if (it == world_->bundles.end() || !it->second.opens)
+    if (it == world_->bundles.end() || !it->second.spec.opens)
         return false;
-    read(it->second);
+    read(it->second.spec);
     return true;
+}
+
+std::optional<std::optional<std::string>> Desktop::bundleInfoString(std::string_view path,
+                                                                    std::string_view key) const {
+    std::shared_lock lock(mutex_);
+    auto it = world_->bundles.find(path);
+    if (it == world_->bundles.end() || !it->second.spec.opens)
+        return std::nullopt;
+    std::optional<std::string> text;
+    for (const auto& [name, value] : it->second.texts)
+        if (name == key) {  // the lengths first
+            text = value;
+            break;
+        }
+    return text;
+}
+
+void Desktop::World::putBundle(const BundleSpec& bundle) {
+    OpenedBundle opened{bundle, {}};
+    // As the bundle's constructor reads it: an information dictionary that is no object has no
+    // keys.
+    if (bundle.infoDictionary->is_object())
+        for (const auto& [name, value] : bundle.infoDictionary->items())
+            if (value.is_string())
+                opened.texts.emplace_back(name, value.get<std::string>());
+    bundles.insert_or_assign(bundle.path, std::move(opened));
 }
 
 void Desktop::addBundle(const BundleSpec& bundle) {
     std::lock_guard lock(mutex_);
-    world_->bundles[bundle.path] = bundle;
+    world_->putBundle(bundle);
 }
 
 std::optional<std::string> Desktop::bundlePathFor(const std::string& bundleIdentifier) const {
@@ -276,7 +302,7 @@ std::optional<std::string> Desktop::bundlePathFor(const std::string& bundleIdent
     // The first such path in the order of the paths.
     const std::string* first = nullptr;
     for (const auto& [path, b] : world_->bundles)
-        if (b.bundleIdentifier == bundleIdentifier && (!first || path < *first))
+        if (b.spec.bundleIdentifier == bundleIdentifier && (!first || path < *first))
             first = &path;
     if (first)
         return *first;
@@ -314,10 +340,10 @@ Result<Pid> Desktop::openApplication(const OpenApplicationRequest& request) {
         if (w.openApplicationFailure)
             return fail(*w.openApplicationFailure);
         auto it = w.bundles.find(request.path);
-        if (it == w.bundles.end() || !it->second.opens)
+        if (it == w.bundles.end() || !it->second.spec.opens)
             return fail(makeError("NSCocoaErrorDomain", 260,
                                   "The application \"" + request.path + "\" could not be opened."));
-        bundle = it->second;
+        bundle = it->second.spec;
         for (Pid pid : w.running)
             if (w.processes.at(pid).info.bundlePath == request.path)
                 running = pid;
@@ -424,6 +450,15 @@ bool listed(const WindowInfo& win, bool onScreenOnly, bool excludeDesktopElement
 
 }  // namespace
 
+Rect Desktop::World::windowBounds(const WindowEntry& e) const {
+    Rect frame = e.spec.frame;
+    // A top-bar host draws its bar across the top of the screen that carries the status items.
+    if (const ScreenState* s = statusScreen(); e.hostBar && s)
+        frame =
+            Rect{s->frame.minX(), s->frame.maxY() - kTopBarHeight, s->frame.width(), kTopBarHeight};
+    return platform::toEventRect(frame, primaryTop());
+}
+
 WindowInfo Desktop::World::windowInfo(const WindowEntry& e) const {
     WindowInfo win;
     win.number = e.number;
@@ -431,12 +466,7 @@ WindowInfo Desktop::World::windowInfo(const WindowEntry& e) const {
     win.ownerName = ownerName(e.owner);
     win.layer = e.spec.layer;
     win.alpha = e.spec.alpha;
-    Rect frame = e.spec.frame;
-    // A top-bar host draws its bar across the top of the screen that carries the status items.
-    if (const ScreenState* s = statusScreen(); e.hostBar && s)
-        frame =
-            Rect{s->frame.minX(), s->frame.maxY() - kTopBarHeight, s->frame.width(), kTopBarHeight};
-    win.bounds = platform::toEventRect(frame, primaryTop());
+    win.bounds = windowBounds(e);
     win.onScreen = e.spec.onScreen;
     win.name = e.spec.title;
     win.desktopElement = e.spec.desktopElement || e.spec.layer == kDesktopWindowLayer;
@@ -457,41 +487,87 @@ std::vector<WindowInfo> Desktop::World::applicationWindows(std::optional<Pid> ow
     return out;
 }
 
-std::vector<WindowInfo> Desktop::windowList(bool onScreenOnly, bool excludeDesktopElements) const {
-    Instant at = now();
-    std::lock_guard lock(mutex_);
-    const World& w = *world_;
-    double top = w.primaryTop();
-    const BarLayout& l = w.layout();
-    std::vector<WindowInfo> out;
-    out.reserve(w.items.size() + w.windows.size());
+std::vector<Desktop::World::ListedWindow> Desktop::World::listedWindows(bool onScreenOnly,
+                                                                        bool excludeDesktopElements,
+                                                                        Instant at) const {
+    const double top = primaryTop();
+    const BarLayout& l = layout();
+    std::vector<ListedWindow> out;
+    out.reserve(items.size() + windows.size());
     // Each status item's window as the item stands: in packing order, then those without a slot.
     auto statusWindow = [&](const ItemEntry& e) {
         if (e.place == ItemPlace::topBar)
             return;
-        const ItemPlacement p = w.placement(e, l, at);
-        WindowInfo win;
-        win.number = e.windowNumber;
-        win.ownerPid = e.owner;
-        win.ownerName = w.ownerName(e.owner);
-        win.layer = kStatusWindowLayer;
-        win.alpha = 1;
-        win.bounds = platform::toEventRect(p.frame, top);
-        win.onScreen = p.onScreen;
-        win.statusItem = e.id;
-        if (listed(win, onScreenOnly, excludeDesktopElements))
-            out.push_back(std::move(win));
+        const ItemPlacement p = placement(e, l, at);
+        if (onScreenOnly && !p.onScreen)
+            return;
+        out.push_back(
+            {{e.windowNumber, e.owner, kStatusWindowLayer, 1, platform::toEventRect(p.frame, top)},
+             p.onScreen,
+             &e,
+             nullptr});
     };
     for (const ItemEntry* e : l.placedEntries)
         statusWindow(*e);
-    for (const auto& [id, e] : w.items)
+    for (const auto& [id, e] : items)
         if (!l.find(id))
             statusWindow(e);
-    for (const auto& [number, e] : w.windows)
-        if (WindowInfo win = w.windowInfo(e); listed(win, onScreenOnly, excludeDesktopElements))
-            out.push_back(std::move(win));
-    sortFrontToBack(out);
+    for (const auto& [number, e] : windows) {
+        const bool desktopElement = e.spec.desktopElement || e.spec.layer == kDesktopWindowLayer;
+        if ((onScreenOnly && !e.spec.onScreen) || (excludeDesktopElements && desktopElement))
+            continue;
+        out.push_back({{e.number, e.owner, e.spec.layer, e.spec.alpha, windowBounds(e)},
+                       e.spec.onScreen,
+                       nullptr,
+                       &e});
+    }
+    // Front to back; the heads are small, so the list itself is sorted.
+    std::stable_sort(out.begin(), out.end(), [](const ListedWindow& a, const ListedWindow& b) {
+        if (a.head.layer != b.head.layer)
+            return a.head.layer > b.head.layer;
+        return a.head.number > b.head.number;
+    });
     return out;
+}
+
+std::vector<WindowInfo> Desktop::windowList(bool onScreenOnly, bool excludeDesktopElements) const {
+    Instant at = now();
+    std::lock_guard lock(mutex_);
+    const World& w = *world_;
+    const std::vector<World::ListedWindow> listed =
+        w.listedWindows(onScreenOnly, excludeDesktopElements, at);
+    std::vector<WindowInfo> out;
+    out.reserve(listed.size());
+    for (const World::ListedWindow& window : listed) {
+        if (window.window) {
+            out.push_back(w.windowInfo(*window.window));
+            continue;
+        }
+        WindowInfo win;
+        win.number = window.head.number;
+        win.ownerPid = window.head.ownerPid;
+        win.ownerName = w.ownerName(window.head.ownerPid);
+        win.layer = window.head.layer;
+        win.alpha = window.head.alpha;
+        win.bounds = window.head.bounds;
+        win.onScreen = window.onScreen;
+        win.statusItem = window.item->id;
+        out.push_back(std::move(win));
+    }
+    return out;
+}
+
+std::vector<WindowListHead> Desktop::windowListHeads(bool onScreenOnly,
+                                                     bool excludeDesktopElements) const {
+    Instant at = now();
+    std::lock_guard lock(mutex_);
+    const std::vector<World::ListedWindow> listed =
+        world_->listedWindows(onScreenOnly, excludeDesktopElements, at);
+    std::vector<WindowListHead> heads;
+    heads.reserve(listed.size());
+    for (const World::ListedWindow& window : listed)
+        heads.push_back(window.head);
+    return heads;
 }
 
 std::vector<WindowInfo> Desktop::applicationWindows(std::optional<Pid> owner, bool onScreenOnly,

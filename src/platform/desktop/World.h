@@ -26,10 +26,13 @@
 
 namespace tovelin::platform::desktop {
 
-/// Hashes a path given as a view, so that a lookup by a caller's view copies nothing.
+/// Hashes a path given as a view, so that a lookup by a caller's view copies nothing. Not
+/// noexcept on purpose: the standard library here then keeps each key's hash in its node, so that
+/// a lookup passes the other paths of a bucket by their hashes instead of hashing or comparing
+/// their texts, which a crowd's hundreds of bundles would bring in from memory one by one.
 struct BundlePathHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view path) const noexcept {
+    std::size_t operator()(std::string_view path) const {
         return std::hash<std::string_view>{}(path);
     }
 };
@@ -215,9 +218,18 @@ struct Desktop::World {
     Pid selfPid = 0;
     Pid nextPid = 500;
     std::optional<Pid> front;
+    /// A bundle as the system keeps one it opened: its record, and the texts of its information
+    /// dictionary in one block (a read of one key compares the keys' lengths in place, and only
+    /// the bytes of a key as long, instead of walking a tree of nodes spread over memory).
+    struct OpenedBundle {
+        BundleSpec spec;
+        std::vector<std::pair<std::string, std::string>> texts;  // by key, the string values
+    };
     /// By path, hashed as the system's own cache of the bundles it opened is: a scan reads one
     /// key of every owner's bundle, each found by a view of its path.
-    std::unordered_map<std::string, BundleSpec, BundlePathHash, std::equal_to<>> bundles;
+    std::unordered_map<std::string, OpenedBundle, BundlePathHash, std::equal_to<>> bundles;
+    /// Adds or replaces the bundle at its path.
+    void putBundle(const BundleSpec& bundle);
 
     std::map<ItemId, ItemEntry> items;
     ItemId nextItem = 1;
@@ -276,6 +288,18 @@ struct Desktop::World {
     std::optional<std::string> bundleOf(Pid pid) const;
     /// The window-list entry of an application window (not a status item's).
     WindowInfo windowInfo(const WindowEntry& e) const;
+    /// An application window's bounds in the window list (event coordinates).
+    Rect windowBounds(const WindowEntry& e) const;
+    /// A window of the window list: its head, and the status item or application window it is.
+    struct ListedWindow {
+        WindowListHead head;
+        bool onScreen = true;
+        const ItemEntry* item = nullptr;
+        const WindowEntry* window = nullptr;
+    };
+    /// The window list front to back (layers descending, newest first within a layer), at `at`.
+    std::vector<ListedWindow> listedWindows(bool onScreenOnly, bool excludeDesktopElements,
+                                            Instant at) const;
     /// The applications' own windows, of one owner or all, front to back.
     std::vector<WindowInfo> applicationWindows(std::optional<Pid> owner, bool onScreenOnly,
                                                bool excludeDesktopElements) const;

@@ -124,9 +124,23 @@ std::optional<std::vector<WindowListEntry>> copyWindowListEntries(std::uint32_t 
         return std::vector<WindowListEntry>{};
     if (d->windowListFault() != desktop::WindowListFault::none)
         return std::nullopt;
-    const auto windows = pickedWindows(*d, options, relativeToWindow);
     const auto overrides = d->windowInfoOverrides();
+    const bool relative =
+        (options & (WindowListOption::onScreenAboveWindow | WindowListOption::onScreenBelowWindow |
+                    WindowListOption::includingWindow)) != 0;
     std::vector<WindowListEntry> entries;
+    if (overrides.empty() && !relative) {
+        // Straight from the window server's records, as their dictionaries would read: no names.
+        const auto heads =
+            d->windowListHeads((options & WindowListOption::onScreenOnly) != 0,
+                               (options & WindowListOption::excludeDesktopElements) != 0);
+        entries.reserve(heads.size());
+        for (const desktop::WindowListHead& w : heads)
+            entries.push_back({w.ownerPid, w.layer, w.alpha, w.bounds.minX(), w.bounds.minY(),
+                               w.bounds.width(), w.bounds.height()});
+        return entries;
+    }
+    const auto windows = pickedWindows(*d, options, relativeToWindow);
     entries.reserve(windows.size());
     for (const auto& w : windows) {
         // A window whose keys a test replaced reads as its dictionary does; every other one

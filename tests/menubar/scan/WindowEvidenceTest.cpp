@@ -94,9 +94,19 @@ TEST(WindowEvidenceTest, SeveralWindowsAreNumberedFromTheLeft) {
         {3, Rect{290, 0, 44, 24}, 2},
     };
     EXPECT_EQ(items, want);
-    const auto rightmost = Scanning::rightmostWindowFrames(items);
-    EXPECT_EQ(rightmost.at(2), (Rect{50, 0, 20, 24}));
-    EXPECT_EQ(rightmost.at(3), (Rect{300, 0, 24, 24}));  // the first of two equal midpoints
+    // By ascending pid; owner 3's is the first of two equal midpoints.
+    const std::vector<Scanning::OwnerFrame> rightmost = {{2, Rect{50, 0, 20, 24}},
+                                                         {3, Rect{300, 0, 24, 24}}};
+    EXPECT_EQ(Scanning::rightmostWindowFrames(items), rightmost);
+    // Items that do not come by owner still give one frame per owner, by ascending pid.
+    const std::vector<Item> unordered = {{3, Rect{100, 0, 30, 24}, 0},
+                                         {2, Rect{50, 0, 20, 24}, std::nullopt},
+                                         {3, Rect{300, 0, 24, 24}, 1},
+                                         {1, Rect{10, 0, 20, 24}, std::nullopt},
+                                         {3, Rect{290, 0, 44, 24}, 2}};
+    const std::vector<Scanning::OwnerFrame> byPid = {
+        {1, Rect{10, 0, 20, 24}}, {2, Rect{50, 0, 20, 24}}, {3, Rect{300, 0, 24, 24}}};
+    EXPECT_EQ(Scanning::rightmostWindowFrames(unordered), byPid);
 }
 
 TEST(WindowEvidenceTest, TopBarHostsOwnAFullWidthBarAtTheTop) {
