@@ -2,12 +2,11 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -42,21 +41,52 @@ bool hasPid(const PidList& pids, int pid) {
     return std::binary_search(pids.begin(), pids.end(), pid);
 }
 
-/// Keys of the entries already added: identity strings, the first entry of a key wins. Hashed: the
-/// keys share long prefixes, which an ordered set compares over at every level of its tree.
-struct OwnerList {
-    std::unordered_set<std::string> keys;
-    std::vector<RunningApp> entries;
-
+/// The entries in the order they were added, each with its key (its identity): the first entry of
+/// a key wins. The keys are compared once every entry is in, as views of the entries' own texts, so
+/// that an owner's key costs no copy.
+class OwnerList {
+  public:
+    void reserve(std::size_t count) {
+        entries_.reserve(count);
+        extras_.reserve(count);
+    }
     void addWhole(RunningApp app) {
-        if (keys.insert(app.bundleId).second)
-            entries.push_back(std::move(app));
+        entries_.push_back(std::move(app));
+        extras_.push_back(false);
     }
     void addExtras(std::vector<MenuBarItemPosition> items) {
-        for (auto& item : items)
-            if (keys.insert(item.app.uniqueId()).second)
-                entries.push_back(std::move(item.app));
+        for (auto& item : items) {
+            identities_.push_back(item.app.uniqueId());
+            entries_.push_back(std::move(item.app));
+            extras_.push_back(true);
+        }
     }
+
+    /// The first entry of each key, in their order.
+    std::vector<RunningApp> distinct() && {
+        // Hashed: the keys share long prefixes, which an ordered set compares over at every level
+        // of its tree. Every key is taken before any entry moves (a moved text is no longer there).
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(entries_.size());
+        std::vector<char> kept(entries_.size(), 0);
+        std::size_t identity = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const std::string_view key =
+                extras_[i] ? std::string_view(identities_[identity++]) : entries_[i].bundleId;
+            kept[i] = seen.insert(key).second;
+        }
+        std::vector<RunningApp> out;
+        out.reserve(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (kept[i])
+                out.push_back(std::move(entries_[i]));
+        return out;
+    }
+
+  private:
+    std::vector<RunningApp> entries_;
+    std::vector<bool> extras_;             // per entry: one of an owner's menu extras
+    std::vector<std::string> identities_;  // the extras' identities, in their order
 };
 
 /// A running owner as the later steps look it up by pid: its application, its facts and its owner
@@ -74,16 +104,22 @@ struct LiveOwner {
 class Candidates {
   public:
     explicit Candidates(const std::vector<RunningApplication>& candidates) {
+        byPid_.reserve(candidates.size());
         for (const RunningApplication& candidate : candidates)
             if (!candidate.controlSocket())
-                byPid_.try_emplace(candidate.processIdentifier(), &candidate);
+                byPid_.push_back({candidate.processIdentifier(), &candidate});
+        // Stable: the first candidate of a pid stays the first of its pid.
+        std::stable_sort(byPid_.begin(), byPid_.end(),
+                         [](const ByPid& a, const ByPid& b) { return a.pid < b.pid; });
     }
 
     std::optional<LiveOwner> owner(int pid) const {
         LiveOwner owner;
         std::optional<RunningApp::ApplicationFacts> facts;
-        if (auto it = byPid_.find(pid); it != byPid_.end()) {
-            owner.application = it->second;
+        if (auto it = std::lower_bound(byPid_.begin(), byPid_.end(), pid,
+                                       [](const ByPid& entry, int key) { return entry.pid < key; });
+            it != byPid_.end() && it->pid == pid) {
+            owner.application = it->application;
             facts = RunningApp::factsWhileRunning(*owner.application);
         } else if ((owner.lookedUp = RunningApplication::withProcessIdentifier(pid))) {
             owner.application = &*owner.lookedUp;
@@ -100,7 +136,12 @@ class Candidates {
     }
 
   private:
-    std::unordered_map<int, const RunningApplication*> byPid_;
+    /// By ascending pid, in one block: a crowd's hundreds are found by a binary search.
+    struct ByPid {
+        int pid;
+        const RunningApplication* application;
+    };
+    std::vector<ByPid> byPid_;
 };
 
 /// The pid of the first running application of a bundle, when one runs.
@@ -368,8 +409,7 @@ Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
     std::set_union(accessibilityOwners.begin(), accessibilityOwners.end(),
                    evidence.compactOwners.begin(), evidence.compactOwners.end(),
                    std::back_inserter(proper));
-    owners.keys.reserve(proper.size());  // about one entry per owner proper
-    owners.entries.reserve(proper.size());
+    owners.reserve(proper.size());  // about one entry per owner proper
     const Candidates byPid(candidates);
     if (!addProperOwners(service, byPid, proper, accessibilityOwners, evidence, owners, hosts) ||
         !addTopBarHosts(byPid, evidence.topBarHosts, proper, owners) ||
@@ -377,7 +417,7 @@ Async<std::vector<RunningApp>> Scanning::listMenuBarOwners() {
         co_return std::vector<RunningApp>{};
 
     // 7. Sorted by name; stored with the start date unless cancelled.
-    std::vector<RunningApp> sorted = sortedByName(std::move(owners.entries));
+    std::vector<RunningApp> sorted = sortedByName(std::move(owners).distinct());
     if (isCancelled())
         co_return std::vector<RunningApp>{};
     service.menuBarOwnersCache = sorted;

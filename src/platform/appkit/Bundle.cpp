@@ -67,17 +67,7 @@ std::optional<std::optional<std::string>> Bundle::infoStringOfBundle(std::string
     auto d = desktop::Desktop::current();
     if (!d)
         return std::nullopt;
-    std::optional<std::optional<std::string>> text;
-    d->readBundle(path, [&](const desktop::BundleSpec& spec) {
-        // As the constructor does: an information dictionary that is no object has no keys.
-        text.emplace();
-        if (!spec.infoDictionary->is_object())
-            return;
-        auto it = spec.infoDictionary->find(key);
-        if (it != spec.infoDictionary->end() && it->is_string())
-            text->emplace(it->get<std::string>());
-    });
-    return text;
+    return d->bundleInfoString(path, key);
 }
 
 std::string Bundle::bundleURL() const {

@@ -86,7 +86,7 @@ std::shared_ptr<Desktop> Desktop::make(const Scenario& scenario, Options options
     w.mainDisplay = scenario.mainScreen;
     w.activeDisplay = scenario.menuBarScreen ? scenario.menuBarScreen : scenario.mainScreen;
     for (const auto& b : scenario.bundles)
-        w.bundles[b.path] = b;
+        w.putBundle(b);
 
     Date started = wallNow();
     auto context = ProcessContext::current();
@@ -140,7 +140,7 @@ std::shared_ptr<Desktop> Desktop::make(const Scenario& scenario, Options options
                 b.infoDictionary["CFBundleIdentifier"] = *app.bundleIdentifier;
             if (app.name)
                 b.infoDictionary["CFBundleName"] = *app.name;
-            w.bundles[b.path] = b;
+            w.putBundle(b);
         }
     }
     // Launch order: by launch date, the scenario's order among equals, ours where its date puts it.

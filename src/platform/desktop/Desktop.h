@@ -384,6 +384,11 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     /// the desktop.
     bool readBundle(std::string_view path,
                     const std::function<void(const BundleSpec&)>& read) const;
+    /// The text under `key` in the information dictionary of the bundle at a path (none inside
+    /// when the key is missing or holds no text); none when there is no bundle or it cannot be
+    /// opened.
+    std::optional<std::optional<std::string>> bundleInfoString(std::string_view path,
+                                                               std::string_view key) const;
     void addBundle(const BundleSpec& bundle);
     /// The path of the application bundle with this identifier, when one is known.
     std::optional<std::string> bundlePathFor(const std::string& bundleIdentifier) const;

@@ -260,15 +260,41 @@ bool Desktop::readBundle(std::string_view path,
                          const std::function<void(const BundleSpec&)>& read) const {
     std::shared_lock lock(mutex_);
     auto it = world_->bundles.find(path);
-    if (it == world_->bundles.end() || !it->second.opens)
+    if (it == world_->bundles.end() || !it->second.spec.opens)
         return false;
-    read(it->second);
+    read(it->second.spec);
     return true;
+}
+
+std::optional<std::optional<std::string>> Desktop::bundleInfoString(std::string_view path,
+                                                                    std::string_view key) const {
+    std::shared_lock lock(mutex_);
+    auto it = world_->bundles.find(path);
+    if (it == world_->bundles.end() || !it->second.spec.opens)
+        return std::nullopt;
+    std::optional<std::string> text;
+    for (const auto& [name, value] : it->second.texts)
+        if (name == key) {  // the lengths first
+            text = value;
+            break;
+        }
+    return text;
+}
+
+void Desktop::World::putBundle(const BundleSpec& bundle) {
+    OpenedBundle opened{bundle, {}};
+    // As the bundle's constructor reads it: an information dictionary that is no object has no
+    // keys.
+    if (bundle.infoDictionary->is_object())
+        for (const auto& [name, value] : bundle.infoDictionary->items())
+            if (value.is_string())
+                opened.texts.emplace_back(name, value.get<std::string>());
+    bundles.insert_or_assign(bundle.path, std::move(opened));
 }
 
 void Desktop::addBundle(const BundleSpec& bundle) {
     std::lock_guard lock(mutex_);
-    world_->bundles[bundle.path] = bundle;
+    world_->putBundle(bundle);
 }
 
 std::optional<std::string> Desktop::bundlePathFor(const std::string& bundleIdentifier) const {
@@ -276,7 +302,7 @@ std::optional<std::string> Desktop::bundlePathFor(const std::string& bundleIdent
     // The first such path in the order of the paths.
     const std::string* first = nullptr;
     for (const auto& [path, b] : world_->bundles)
-        if (b.bundleIdentifier == bundleIdentifier && (!first || path < *first))
+        if (b.spec.bundleIdentifier == bundleIdentifier && (!first || path < *first))
             first = &path;
     if (first)
         return *first;
@@ -314,10 +340,10 @@ Result<Pid> Desktop::openApplication(const OpenApplicationRequest& request) {
         if (w.openApplicationFailure)
             return fail(*w.openApplicationFailure);
         auto it = w.bundles.find(request.path);
-        if (it == w.bundles.end() || !it->second.opens)
+        if (it == w.bundles.end() || !it->second.spec.opens)
             return fail(makeError("NSCocoaErrorDomain", 260,
                                   "The application \"" + request.path + "\" could not be opened."));
-        bundle = it->second;
+        bundle = it->second.spec;
         for (Pid pid : w.running)
             if (w.processes.at(pid).info.bundlePath == request.path)
                 running = pid;

@@ -218,9 +218,18 @@ struct Desktop::World {
     Pid selfPid = 0;
     Pid nextPid = 500;
     std::optional<Pid> front;
+    /// A bundle as the system keeps one it opened: its record, and the texts of its information
+    /// dictionary in one block (a read of one key compares the keys' lengths in place, and only
+    /// the bytes of a key as long, instead of walking a tree of nodes spread over memory).
+    struct OpenedBundle {
+        BundleSpec spec;
+        std::vector<std::pair<std::string, std::string>> texts;  // by key, the string values
+    };
     /// By path, hashed as the system's own cache of the bundles it opened is: a scan reads one
     /// key of every owner's bundle, each found by a view of its path.
-    std::unordered_map<std::string, BundleSpec, BundlePathHash, std::equal_to<>> bundles;
+    std::unordered_map<std::string, OpenedBundle, BundlePathHash, std::equal_to<>> bundles;
+    /// Adds or replaces the bundle at its path.
+    void putBundle(const BundleSpec& bundle);
 
     std::map<ItemId, ItemEntry> items;
     ItemId nextItem = 1;

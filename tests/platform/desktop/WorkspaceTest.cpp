@@ -232,5 +232,45 @@ TEST(Workspace, BundlesAndTheirInformation) {
     EXPECT_EQ(Bundle::main().bundleIdentifier(), "com.tovelin.app");
 }
 
+TEST(Workspace, OneKeyOfABundleReadsAsTheOpenedBundleGivesIt) {
+    desktop::Scenario scenario = desktop::Scenario::defaultDesktop();
+    TestDesktop d(scenario);
+    // A bundle replaced at its path, and one whose information dictionary is no object.
+    desktop::BundleSpec replaced{"/Applications/Replaced.app", "com.example.replaced",
+                                 nlohmann::json{{"CFBundleName", "Old"}, {"Old", "gone"}}};
+    d.desktop().addBundle(replaced);
+    replaced.infoDictionary = nlohmann::json{{"CFBundleName", "New"}, {"Count", 3}};
+    d.desktop().addBundle(replaced);
+    d.desktop().addBundle({"/Applications/Listed.app", "com.example.listed",
+                           nlohmann::json::array({"CFBundleName"})});
+    struct Row {
+        const char* path;
+        const char* key;
+    };
+    const Row rows[] = {
+        {"/Applications/DropSync.app", "LSApplicationCategoryType"},
+        {"file:///Applications/DropSync.app/", "CFBundleVersion"},
+        {"/Applications/DropSync.app", "LSApplicationCategoryTyp"},  // a shorter key
+        {"/Applications/DropSync.app", "NoSuchKey"},
+        {"/Applications/KeyVault.app", "LSApplicationCategoryType"},  // a number
+        {"/Applications/Replaced.app", "CFBundleName"},
+        {"/Applications/Replaced.app", "Old"},
+        {"/Applications/Replaced.app", "Count"},
+        {"/Applications/Listed.app", "CFBundleName"},
+        {"/Applications/LegacyTray.app", "CFBundleName"},  // cannot be opened
+        {"/Applications/Nothing.app", "CFBundleName"},
+        {"", "CFBundleName"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " " + row.key);
+        std::optional<std::optional<std::string>> opened;
+        if (auto bundle = Bundle::open(row.path))
+            opened = bundle->infoString(row.key);
+        EXPECT_EQ(Bundle::infoStringOfBundle(row.path, row.key), opened);
+    }
+    EXPECT_EQ(Bundle::infoStringOfBundle("/Applications/Replaced.app", "CFBundleName"),
+              std::optional<std::optional<std::string>>("New"));
+}
+
 }  // namespace
 }  // namespace tovelin::platform
