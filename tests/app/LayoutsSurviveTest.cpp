@@ -1613,6 +1613,9 @@ struct EndDuringAMove {
     double alwaysHiddenAt = 482;
     /// How many slots left of where it is aimed the move's own drop lands (0: where aimed).
     int dropOff = 0;
+    /// How long the system holds our separator off the bar as the next start settles (0: not):
+    /// that start finds its items in need of recovery first.
+    double separatorHeldOffAtStart = 0;
 };
 
 class EndDuringAMoveTest : public LayoutsSurviveTest,
@@ -1667,7 +1670,23 @@ TEST_P(EndDuringAMoveTest, TheNextStartFindsEveryIconInItsSection) {
         program.kill();
     else
         program.quit();
-    launch();
+    if (row.separatorHeldOffAtStart > 0) {
+        ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+        program.launch();
+        desktop.runFor(0.1);
+        ASSERT_TRUE(truth().separator);
+        const auto separator = truth().separator->id;
+        desktop.desktop().setSuppressed(separator, true);
+        desktop.runFor(row.separatorHeldOffAtStart);
+        desktop.desktop().setSuppressed(separator, false);
+        desktop.runFor(10);
+        ASSERT_TRUE(logged("MenuBarStatusItemSetupWorkflow",
+                           "A move was cut short by the end of the last process, but the status "
+                           "items need recovery first"))
+            << "the start found its items sound";
+    } else {
+        launch();
+    }
     EXPECT_EQ(truth().sections(), sections);
     if (std::string(row.icon) != "com.example.snapit.capture") {
         EXPECT_EQ(order(), orderBefore);
@@ -1683,7 +1702,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EndDuringAMove{"KillLeftOfTheHousing", "com.example.daypeek.today", true},
                       EndDuringAMove{"KillUnderTheHousing", "com.example.snapit.capture", true},
                       EndDuringAMove{"KillAfterADropASlotOff", "com.example.weatherly.temp", true,
-                                     380, 1}),
+                                     380, 1},
+                      EndDuringAMove{"KillThenAStartThatRecoversFirst", "com.example.daypeek.today",
+                                     true, 482, 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A failed move's way back on a crowded bar -------------------------------------------

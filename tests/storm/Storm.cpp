@@ -288,6 +288,8 @@ class Rig {
     /// settled (a display went or came before it judged the new one): the log's length then,
     /// until the arrangement after that start is taken.
     std::optional<std::uint64_t> launchedOnAChangedWidth;
+    /// The log's length when the program last started.
+    std::uint64_t launchLogMark = 0;
     /// Whether a start on a changed width rearranged the bar by its stored positions: its
     /// validation reset positions the new width cannot hold, or restored those it kept for that
     /// width, and the arrangement is what it makes of them. A start that kept a pair fitting the
@@ -438,6 +440,7 @@ void Rig::launched() {
     disturbed();
     showAllSince.reset();
     housingCheckDue = true;
+    launchLogMark = logs->appendedCount();
     auto screen = truth().screen;
     if (screen && settledWidth && std::abs(screen->width() - *settledWidth) > 0.1 * *settledWidth)
         launchedOnAChangedWidth = logs->appendedCount();
@@ -1110,6 +1113,23 @@ std::vector<std::string> changedSections(
     return changed;
 }
 
+/// Whether `icon` went back to the section the person's arrangement keeps it in by the take-back
+/// the last start began for a move a kill cut short: a request asked while it runs waits for it
+/// (the engine refuses a second move), and the start restores the person's arrangement, not what
+/// the request did.
+bool takenBackToItsArrangement(const Rig& rig, const std::string& icon, Section section) {
+    auto arranged = rig.expected.find(icon);
+    if (arranged == rig.expected.end() || arranged->second != section)
+        return false;
+    const auto fresh = static_cast<std::size_t>(std::min<std::uint64_t>(
+        rig.logs->appendedCount() - rig.launchLogMark, rig.logs->capacity()));
+    for (const auto& entry : rig.logs->latest(fresh))
+        if (entry.category == "MenuBarMoveRecord" &&
+            entry.composedMessage.ends_with("with the icon in another section; taking it back"))
+            return true;
+    return false;
+}
+
 /// Judges a zone move the person asked for (through the queue, or in the browse window `where`
 /// names): a move reported successful puts the icon in the section asked (the person's new
 /// arrangement); one reported failed, or none started, changes no section.
@@ -1230,9 +1250,10 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
                        // does one that failed with its icon where it
                        // stood: the rule's replay moved it after, or
                        // before the move began.
-                       return (name != icon.name || !moved || stoodStill(atEnd, before, name) ||
-                               (atStart && stoodStill(atEnd, *atStart, name))) &&
-                              hideAllOtherPuts(rig, name, section);
+                       return ((name != icon.name || !moved || stoodStill(atEnd, before, name) ||
+                                (atStart && stoodStill(atEnd, *atStart, name))) &&
+                               hideAllOtherPuts(rig, name, section)) ||
+                              takenBackToItsArrangement(rig, name, section);
                    });
                !changed.empty() && !housingRepairRanSince(rig, logMark)) {
         rig.fail("a move reported failed changes no section",
@@ -1370,12 +1391,14 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
                     request.placeAfterTarget ? "right of" : "left of", target.name,
                     test::sectionName(source.section), started ? "" : ": not started");
     // A reorder stays within its section: no icon changes section (but where the hide-all-other
-    // replay puts one meanwhile, as after a zone move, or where a camera-housing repair that
-    // began or gave up meanwhile hid what the housing covered or put it back: the sections' check
-    // judges that one).
-    if (auto changed = changedSections(
-            before, rig.truth().sections(),
-            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+    // replay puts one meanwhile, as after a zone move, where a start's take-back returns one to
+    // the person's arrangement, or where a camera-housing repair that began or gave up meanwhile
+    // hid what the housing covered or put it back: the sections' check judges that one).
+    if (auto changed = changedSections(before, rig.truth().sections(),
+                                       [&](auto& name, Section section) {
+                                           return hideAllOtherPuts(rig, name, section) ||
+                                                  takenBackToItsArrangement(rig, name, section);
+                                       });
         !changed.empty() && !housingRepairRanSince(rig, logMark))
         rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
     else if (started)
@@ -1859,13 +1882,16 @@ std::string judgeReorder(Rig& rig, const std::string& where, const test::IconTru
     // But where the hide-all-other replay puts an icon meanwhile, as after the queue's reorder,
     // judged as there once the program's own moves have ended: the replay's moves that follow the
     // reorder at once take their icons through the Hidden lane on their road past the camera
-    // housing. And where a camera-housing repair began or gave up meanwhile (a display or Space
-    // event that landed during the drag has its validation judge the housing), it hid what the
-    // housing covered or put it back: the sections' check judges that one.
+    // housing. And where a start's take-back returns an icon to the person's arrangement, or a
+    // camera-housing repair began or gave up meanwhile (a display or Space event that landed
+    // during the drag has its validation judge the housing), hiding what the housing covered or
+    // putting it back: the sections' check judges that one.
     programsMovesEnded(rig);
-    if (auto changed = changedSections(
-            before, rig.truth().sections(),
-            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+    if (auto changed = changedSections(before, rig.truth().sections(),
+                                       [&](auto& name, Section section) {
+                                           return hideAllOtherPuts(rig, name, section) ||
+                                                  takenBackToItsArrangement(rig, name, section);
+                                       });
         !changed.empty() && !housingRepairRanSince(rig, logMark))
         rig.fail("a reorder changes no section", fmt::format("{}, but {}", what, joined(changed)));
     else if (moved && *moved)

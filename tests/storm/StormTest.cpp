@@ -737,6 +737,32 @@ const Row kRows[] = {
       {"sleep and wake", {0.210}},
       {"a gesture in the menu bar", {0.658, 0.690, 0.365}},
       {"relaunch", {0.303, 0.436}}}},
+    // A kill cut a pin's move into Always Hidden short with DropSync on its road, in Hidden; the
+    // next start took it back into Always Hidden, where the person had pinned it, while a reorder
+    // the person asked waited for that move: the start's doing, not the reorder's (seed 880006,
+    // scripts, step 5217).
+    {"AStartsTakeBackDuringAReorderIsNotTheReorders",
+     {{"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.580, 0.676}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.591, 0.633}},
+      {"drag an icon across", {0.102, 0.457}},
+      {"drag a tile in the second menu bar", {0.960, 0.440, 0.369}},
+      {"attach a display", {0.408, 0.497}},
+      {"switch Space", {}},
+      {"click a tile in the Icon Panel", {0.804, 0.209, 0.151}},
+      {"move through the queue", {0.649, 0.719, 0.031}},
+      {"the main icon held off the bar", {0.979, 0.194}},
+      {"detach the display", {}},
+      {"pin or unpin", {0.609}},
+      {"pin or unpin", {0.571}},
+      {"switch Space", {}},
+      {"relaunch", {0.253, 0.542}},
+      {"reorder", {0.765, 0.090, 0.342}}},
+     {"a reorder of", "dropsync.status: hidden → alwaysHidden"}},
     // ---- A move into Always Hidden that began while the hide-all-other enforcement of a wake
     // waited.
     // With hide-all-other on, a display came and went; the visibility replay's enforcement

@@ -206,6 +206,11 @@ std::optional<MenuBarMoveRecord::Record> MenuBarMoveRecord::Record::fromJson(
 }
 
 void MenuBarMoveRecord::write(MenuBarManager& manager, const Record& record) {
+    // A new move of the icon a start has still to take back supersedes that take-back: the icon
+    // goes where this move asks.
+    std::optional<Record>& pending = manager.statusItemSetupWorkflow().cutShortMove;
+    if (pending && pending->icon == record.icon)
+        pending.reset();
     const std::string path = recordPath(manager);
     auto files = platform::FileSystem::current();
     const std::string text = record.toJson().dump();

@@ -10,6 +10,7 @@
 #include "menubar/scan/MenuBarGeometryCache.h"
 #include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "menubar/statusitems/StatusItemHealthSnapshot.h"
 #include "menubar/statusitems/StatusItemScreenResolver.h"
@@ -359,6 +360,14 @@ platform::Async<void> MenuBarStatusItemRecoveryWorkflow::runPositionValidation(
                 "Status item validation reached a healthy layout without a current-width backup "
                 "for %{public}s",
                 contextText);
+        // A move the end of the last process cut short, that the start left while the items
+        // needed recovery: the items are sound now.
+        if (manager->statusItemSetupWorkflow().cutShortMove) {
+            co_await manager->statusItemSetupWorkflow().takeBackCutShortMove();
+            manager = weak.lock();
+            if (!manager)
+                co_return;
+        }
         std::string reason = validationReason("healthy-validation-", context);
         manager->reapplyHiddenStateAfterHealthyValidation(reason);
         manager->scheduleVisibilityIntentReplay(reason);

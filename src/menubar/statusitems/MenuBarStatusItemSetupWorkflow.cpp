@@ -158,9 +158,7 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
                 "initial hide and relying on position validation");
             break;
         case StatusItemGeometryClass::none:
-            if (std::optional<MenuBarMoveRecord::Record> cutShort =
-                    std::exchange(cutShortMove, std::nullopt))
-                co_await MenuBarMoveRecord::takeBack(*owner, std::move(*cutShort));
+            co_await takeBackCutShortMove();
             co_await owner->alwaysHiddenPinWorkflow().repairAlwaysHiddenSeparatorOrder("startup",
                                                                                        false);
             if (!settings.autoRehide) {
@@ -211,19 +209,23 @@ platform::Async<void> MenuBarStatusItemSetupWorkflow::performInitialHide() {
             }
             break;
     }
-    if (cutShortMove) {
+    // Left in another section, the icon stays out of the person's arrangement for good unless
+    // it is taken back: the validation that follows finds the items sound, and takes it back then.
+    if (cutShortMove)
         kMenuBarStatusItemSetupWorkflowLog.error(
             "A move was cut short by the end of the last process, but the status items need "
-            "recovery first; its icon is left where it stands");
-        cutShortMove.reset();
-        MenuBarMoveRecord::clear(*owner);
-    }
+            "recovery first; its icon is taken back once they are sound");
     if (recovered)
         co_await owner->hidingService->show();
     owner->isSettlingStartup = false;
     owner->revealAskedWhileSettlingStartup = false;
     owner->statusItemRecoveryWorkflow().schedulePositionValidation(
         MenuBarOperationCoordinator::PositionValidationContext::startupFollowUp, 0);
+}
+
+platform::Async<void> MenuBarStatusItemSetupWorkflow::takeBackCutShortMove() {
+    if (std::optional<MenuBarMoveRecord::Record> record = std::exchange(cutShortMove, std::nullopt))
+        co_await MenuBarMoveRecord::takeBack(manager, std::move(*record));
 }
 
 void MenuBarStatusItemSetupWorkflow::configureMainButton(

@@ -66,8 +66,12 @@ class MenuBarStatusItemSetupWorkflow {
     /// Keeps the own items' stored positions on their slots when other icons are dropped next
     /// to them; started by the set-up.
     StatusItemPositionFollower positionFollower;
-    /// The record of a move cut short that the set-up found, until the first hide takes it back.
+    /// The record of a move cut short that the set-up found, until the first hide takes it back
+    /// (or, when the status items needed recovery first, the first validation that finds them
+    /// sound).
     std::optional<MenuBarMoveRecord::Record> cutShortMove;
+    /// Takes back the move cut short the set-up found, if it is still to be taken back.
+    platform::Async<void> takeBackCutShortMove();
 
   private:
     void configureMainButton(const std::shared_ptr<platform::appkit::StatusItem>& item);
