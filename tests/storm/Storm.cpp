@@ -966,18 +966,33 @@ std::string failedSave(Rig& rig, const std::vector<double>& a) {
 // ---- The move engine's requests ---------------------------------------------------------------
 
 /// The icon as the program names it, from the desktop's own record of it: its owner's bundle and
-/// its Accessibility identifier. A scan misses an icon whose owner does not answer, which the
-/// program still knows from its last look; an icon without an identifier has no such name.
+/// its Accessibility identifier, or, for an application's icon without an identifier, its place
+/// among the items its owner lists to Accessibility (those shown and answering, in the order they
+/// were made). A scan misses an icon whose owner does not answer, which the program still knows
+/// from its last look. A system icon without an identifier is named by its title, which the storm
+/// does not follow: it has no such name here.
 std::optional<RunningApp> namedAs(Rig& rig, const test::IconTruth& icon) {
-    if (icon.name.find('|') != std::string::npos)
-        return std::nullopt;
     auto item = rig.world().statusItem(icon.id);
     auto owner = item ? rig.world().process(item->owner) : std::nullopt;
     if (!owner || !owner->bundleIdentifier)
         return std::nullopt;
     RunningApp app;
     app.bundleId = *owner->bundleIdentifier;
-    app.menuExtraIdentifier = icon.name;
+    if (icon.name.find('|') == std::string::npos) {
+        app.menuExtraIdentifier = icon.name;
+        return app;
+    }
+    if (app.bundleId.starts_with("com.apple."))
+        return std::nullopt;
+    std::vector<std::uint64_t> listed;
+    for (const auto& other : rig.world().statusItems(item->owner))
+        if (other.visible && other.accessible)
+            listed.push_back(other.creationOrder);
+    std::sort(listed.begin(), listed.end());
+    auto place = std::find(listed.begin(), listed.end(), item->creationOrder);
+    if (place == listed.end())
+        return std::nullopt;
+    app.statusItemIndex = place - listed.begin();
     return app;
 }
 

@@ -183,6 +183,14 @@ const Row kRows[] = {
       {"launch an application", {0.9, 0.99}},
       {"launch an application", {0.9, 0.99}},
       {"time passes", {0.9, 0.5}}}},
+    // Hide-all-other switched on while the bar was hidden and its Visible section could not be
+    // read kept the allow-list it had, which names ClipKeep (an icon without an identifier) by its
+    // owner and its place among the owner's items; ClipKeep had quit and came back with a restart
+    // of the Mac. After a kill -9 and a start, the rule's replay took it from Hidden, where the
+    // person had put it, back to Visible, as it does with every allow-listed icon; the storm could
+    // not name an icon without an identifier and took it for one outside the allow-list (step
+    // 6968; step 7041 took it out of Always Hidden, its pin cleared, the same way).
+    {"Moves52733", {}, {}, {}, SeedSteps{Storm::moves, 52733, 7045, true}},
 
     // ---- Found by the fixed seeds of the move storm.
     // A display attached, then a move whose owner hangs: the main loop waited out its
