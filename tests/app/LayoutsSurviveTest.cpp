@@ -1285,6 +1285,37 @@ INSTANTIATE_TEST_SUITE_P(WhileRunningOrQuit, UnpluggedTheItemsDisplayTest, ::tes
                              return info.param ? "WhileQuit" : "WhileRunning";
                          });
 
+// The laptop's width keeps a backup from a morning when our items stood near Control Center.
+// Since then the bar moved to a wider display and the person's arrangement there put our items
+// further left than a backup may hold. Back on the laptop the start finds a changed width and an
+// older backup for it: that backup would put the separator elsewhere among the other icons, which
+// kept their own positions, so the stored pair is kept and every icon keeps its section.
+TEST_F(LayoutsSurviveTest, ABackupOlderThanTheArrangementIsNotRestoredOnAChangedWidth) {
+    settings.autoRehide = false;
+    arranged(260, 520);
+    launch();
+    const auto sections = truth().sections();
+    ASSERT_FALSE(sections.empty());
+    program.quit();
+
+    arranged(150, 300);  // a launch-safe pair: the laptop's width backs it up
+    launch();
+    program.quit();
+    auto laptop = desktop.desktop().screens()[0].spec;
+    laptop.frame = {1920, 0, 1512, 982};
+    desktop.desktop().arrangeScreens({externalDisplay({0, 0, 1920, 1080}), laptop});
+    launch();
+    ASSERT_EQ(truth().screen->width(), 1920);
+    program.quit();
+
+    arranged(260, 520);  // where the person's drags on the wide bar left our items
+    ASSERT_TRUE(desktop.desktop().removeScreen(7));
+    launch();
+    ASSERT_EQ(truth().screen->width(), 1512);
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_FALSE(logged("StatusBarPositionStore", "Display validation: restored backup positions"));
+}
+
 // A save that failed (the disk was full) left the settings file older than what was set, and
 // nothing saved again before the quit: the quit writes it, so the next start keeps it.
 TEST_F(LayoutsSurviveTest, ASettingWhoseSaveFailedIsWrittenByTheQuit) {

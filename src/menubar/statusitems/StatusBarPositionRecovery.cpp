@@ -113,6 +113,21 @@ bool StatusBarController::validateDisplayWidthAtStartup(const std::optional<Scre
     // The width changed by more than 10 %.
     if (calibrated > 0 && std::abs(width - calibrated) / calibrated > 0.1) {
         saveCurrentWidthBackup(storedMain(), storedSeparator(), std::nullopt, calibrated);
+        // A pair further from Control Center than any backup may hold (a person's drags, or icons
+        // launched right of the main icon, put it there) is newer than every backup: restoring
+        // one would stand the separator elsewhere among the other icons, which kept their own
+        // positions. While the bar still holds the pair, it stays.
+        const std::optional<double> keptMain = storedMain();
+        const std::optional<double> keptSeparator = storedSeparator();
+        if (isPixelPair(keptMain, keptSeparator) && fitsWidth(*keptMain, *keptSeparator, width) &&
+            !isSafePair(keptMain, keptSeparator, width, isNotched(*resolved))) {
+            kStoreLog.info(
+                "Display validation: width changed (%f → %f) with pixel positions no backup holds "
+                "— preserving layout",
+                calibrated, width);
+            setCalibratedScreenWidth(width);
+            return false;
+        }
         if (restoreBackupForWidth(resolved, width)) {
             setCalibratedScreenWidth(width);
             return false;
