@@ -227,17 +227,20 @@ class Rig {
     /// The program was started: its start-up judges the bar, and a screen of another width than
     /// the one the program last settled on is a width that really changed.
     void launched();
+    /// The log entries appended since the log held `mark` entries (those the store still keeps).
+    std::vector<platform::LogEntry> logsSince(std::uint64_t mark) const {
+        return logs->latest(static_cast<std::size_t>(
+            std::min<std::uint64_t>(logs->appendedCount() - mark, logs->capacity())));
+    }
     /// Whether the program moved the separator right of the camera housing since the last look
     /// (read from the log entries appended since; the store keeps only the latest ones). A repair
     /// that said it began and was cut short (a kill, a quit) before it said how it ended counts
     /// too: its tries hide only what the housing covered. One that gave up put everything back.
     bool housingRepairedSinceLastLook() {
-        const std::uint64_t appended = logs->appendedCount();
-        const auto fresh = static_cast<std::size_t>(
-            std::min<std::uint64_t>(appended - logsSeen, logs->capacity()));
-        logsSeen = appended;
+        const std::vector<platform::LogEntry> fresh = logsSince(logsSeen);
+        logsSeen = logs->appendedCount();
         bool open = false, cutShort = false;
-        for (const auto& entry : logs->latest(fresh)) {
+        for (const auto& entry : fresh) {
             if (entry.category != "MenuBarStatusItemRecoveryWorkflow")
                 continue;
             if (entry.composedMessage.starts_with("Moved the separator right of the camera"))
@@ -254,9 +257,7 @@ class Rig {
     /// Whether a camera-housing repair began since the log held `mark` entries (it moves the
     /// separator right of the housing, hiding what the housing covered); leaves the last look.
     bool housingRepairBeganSince(std::uint64_t mark) const {
-        const auto fresh = static_cast<std::size_t>(
-            std::min<std::uint64_t>(logs->appendedCount() - mark, logs->capacity()));
-        for (const auto& entry : logs->latest(fresh))
+        for (const auto& entry : logsSince(mark))
             if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
                 entry.composedMessage.starts_with("The camera housing covers status items"))
                 return true;
@@ -297,10 +298,9 @@ class Rig {
     bool widthChangeRearranged() const {
         if (!launchedOnAChangedWidth)
             return false;
-        const std::uint64_t appended = logs->appendedCount() - *launchedOnAChangedWidth;
-        if (appended > logs->capacity())
+        if (logs->appendedCount() - *launchedOnAChangedWidth > logs->capacity())
             return true;  // what the start said is no longer kept: it may have
-        for (const auto& entry : logs->latest(static_cast<std::size_t>(appended)))
+        for (const auto& entry : logsSince(*launchedOnAChangedWidth))
             if (entry.composedMessage.starts_with(
                     "Display validation: restored backup positions for width") ||
                 (entry.composedMessage.starts_with("Display validation: screen width changed") &&
@@ -1136,9 +1136,7 @@ bool takenBackToItsArrangement(const Rig& rig, const std::string& icon, Section 
     auto arranged = rig.expected.find(icon);
     if (arranged == rig.expected.end() || arranged->second != section)
         return false;
-    const auto fresh = static_cast<std::size_t>(std::min<std::uint64_t>(
-        rig.logs->appendedCount() - rig.launchLogMark, rig.logs->capacity()));
-    for (const auto& entry : rig.logs->latest(fresh))
+    for (const auto& entry : rig.logsSince(rig.launchLogMark))
         if (entry.category == "MenuBarMoveRecord" &&
             entry.composedMessage.ends_with("with the icon in another section; taking it back"))
             return true;
@@ -1156,9 +1154,7 @@ bool takenBackToItsArrangement(const Rig& rig, const std::string& icon, Section 
 bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
     if (rig.housingRepairBeganSince(mark))
         return true;
-    const auto fresh = static_cast<std::size_t>(
-        std::min<std::uint64_t>(rig.logs->appendedCount() - mark, rig.logs->capacity()));
-    for (const auto& entry : rig.logs->latest(fresh))
+    for (const auto& entry : rig.logsSince(mark))
         if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
             (entry.composedMessage.starts_with("Moved the separator right of the camera") ||
              entry.composedMessage.starts_with("Could not clear the camera housing")))
@@ -1188,10 +1184,8 @@ void programsMovesEnded(Rig& rig, double quiet = 0, double step = 0.5, double li
 /// an engine move task begun after the command's request. The moves of the program's own it
 /// waited for (a hide-all-other series) ran before it, and may have moved its icon.
 bool scriptsMoveBegan(const Rig& rig, std::uint64_t mark) {
-    const auto fresh = static_cast<std::size_t>(
-        std::min<std::uint64_t>(rig.logs->appendedCount() - mark, rig.logs->capacity()));
     bool asked = false;
-    for (const auto& entry : rig.logs->latest(fresh)) {
+    for (const auto& entry : rig.logsSince(mark)) {
         if (entry.category == "AppleScriptCommands" &&
             entry.composedMessage.starts_with("AppleScript move request"))
             asked = true;
@@ -1845,9 +1839,7 @@ std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlie
     // The move queue logs why it refused to start the drop's move: then the next move of the
     // program's own is not the drop's either.
     auto refused = [&] {
-        const auto fresh = static_cast<std::size_t>(
-            std::min<std::uint64_t>(rig.logs->appendedCount() - logsAtDrop, rig.logs->capacity()));
-        for (const auto& entry : rig.logs->latest(fresh))
+        for (const auto& entry : rig.logsSince(logsAtDrop))
             if (entry.category == "MenuBarMoveQueueWorkflow" &&
                 entry.composedMessage.find("rejected: another move is in progress") !=
                     std::string::npos)
@@ -2096,9 +2088,7 @@ std::string activateFromThePanel(Rig& rig, const std::vector<double>& a) {
     // The search service logs the end of every activation.
     const std::uint64_t logsBefore = rig.logs->appendedCount();
     auto finished = [&] {
-        const auto fresh = static_cast<std::size_t>(
-            std::min<std::uint64_t>(rig.logs->appendedCount() - logsBefore, rig.logs->capacity()));
-        for (const auto& entry : rig.logs->latest(fresh))
+        for (const auto& entry : rig.logsSince(logsBefore))
             if (entry.category == "SearchService" &&
                 entry.composedMessage.starts_with("Activation finished"))
                 return true;

@@ -58,6 +58,16 @@ class RequestsEndCleanlyTest : public MoveScenarioTest {
                 *reply = std::move(answer);
         });
     }
+    /// The hide-all-other rule's series of moves that keeps DropSync and QuickNote in Visible ends
+    /// with both there, and a second later the icons are hidden with none in sight.
+    void expectTheSeriesEndsHidden(platform::Task<bool>& series) {
+        ASSERT_TRUE(desktop.runUntil([&] { return series.isDone(); }, 120));
+        EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+        EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+        desktop.runFor(1);
+        EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+        EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+    }
     /// A click on the main icon, and half a second for its reveal.
     void clickToReveal() {
         platform::spawn(
@@ -201,12 +211,7 @@ TEST_P(HideDuringASeriesTest, TakesEffectAfterTheLastMove) {
         desktop.runUntil([&] { return manager->moveTaskCoordinator().isMoveRunning(); }, 10));
     desktop.runFor(0.5);
     GetParam().ask(*this);
-    ASSERT_TRUE(desktop.runUntil([&] { return series.isDone(); }, 120));
-    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
-    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
-    desktop.runFor(1);
-    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
-    EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+    expectTheSeriesEndsHidden(series);
 }
 
 const SeriesLanding kSeriesLandings[] = {
@@ -244,12 +249,7 @@ TEST_F(RequestsEndCleanlyTest, TheIconPanelsFallbackRehideWaitsForASeries) {
     auto series = platform::spawn(enforceTheRule, manager);
     ASSERT_TRUE(
         desktop.runUntil([&] { return manager->moveTaskCoordinator().isMoveRunning(); }, 10));
-    ASSERT_TRUE(desktop.runUntil([&] { return series.isDone(); }, 120));
-    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
-    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
-    desktop.runFor(1);
-    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
-    EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+    expectTheSeriesEndsHidden(series);
 }
 
 // A reveal asked for while the icons are hidden and an icon moves under its shield (a trigger that
