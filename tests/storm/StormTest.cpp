@@ -58,6 +58,8 @@ struct Row {
     std::vector<std::string> lastStepSays = {};
     std::vector<std::string> lastStepNeverSays = {};
     std::optional<SeedSteps> seed = std::nullopt;
+    /// The desktop the row starts on, when not the default one (Storm.h, `setDesktop`).
+    const char* desktop = nullptr;
 };
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
@@ -65,6 +67,12 @@ void PrintTo(const Row& row, std::ostream* out) {
 
 Row seedRow(const char* name, Storm storm, std::uint64_t seed, int count) {
     return {name, {}, {}, {}, SeedSteps{storm, seed, count}};
+}
+
+/// A seed's first steps on another desktop than the default one.
+Row desktopSeedRow(const char* name, const char* desktop, Storm storm, std::uint64_t seed,
+                   int count) {
+    return {name, {}, {}, {}, SeedSteps{storm, seed, count}, desktop};
 }
 
 /// A long seed's steps up to just after the one that failed, as the seed gave them then.
@@ -139,6 +147,14 @@ const Row kRows[] = {
     seedRow("Scripts3", Storm::scripts, 3, kMoveSteps),
     seedRow("Scripts35", Storm::scripts, 35, kMoveSteps),
     seedRow("Scripts40", Storm::scripts, 40, kMoveSteps),
+    // The same on the other desktops: a flat screen, a larger notched laptop, and the laptop with
+    // an external display carrying the bar (seed 2's step 31 there: a move after that display was
+    // made primary, whose drags missed while the global coordinates did not start at its origin).
+    desktopSeedRow("FlatMoves1", "flat", Storm::moves, 1, kMoveSteps),
+    desktopSeedRow("FlatScripts2", "flat", Storm::scripts, 2, kMoveSteps),
+    desktopSeedRow("WideScripts3", "wide", Storm::scripts, 3, kMoveSteps),
+    desktopSeedRow("ExternalMoves1", "external", Storm::moves, 1, kMoveSteps),
+    desktopSeedRow("ExternalScripts2", "external", Storm::scripts, 2, kMoveSteps),
 
     // ---- Long seeds up to just after the step that failed.
     // After a kill -9 and a start, the hide-all-other repair moved the allow-listed icons that
@@ -953,6 +969,10 @@ class StormRows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(StormRows, EveryInvariantHolds) {
     const Row& row = GetParam();
+    setDesktop(std::string(row.desktop ? row.desktop : ""));
+    struct DesktopBack {
+        ~DesktopBack() { setDesktop(std::nullopt); }
+    } desktopBack;
     Outcome outcome;
     std::string report;
     if (row.seed) {
