@@ -155,6 +155,9 @@ const Row kRows[] = {
     desktopSeedRow("WideScripts3", "wide", Storm::scripts, 3, kMoveSteps),
     desktopSeedRow("ExternalMoves1", "external", Storm::moves, 1, kMoveSteps),
     desktopSeedRow("ExternalScripts2", "external", Storm::scripts, 2, kMoveSteps),
+    // A start's take-back of a move a kill cut short waited for the move asked right after the
+    // launch, a move of the same icon into Always Hidden, then took the icon out of it again.
+    desktopSeedRow("FlatMoves15613", "flat", Storm::moves, 15613, 708),
 
     // ---- Long seeds up to just after the step that failed.
     // After a kill -9 and a start, the hide-all-other repair moved the allow-listed icons that
