@@ -599,7 +599,7 @@ const Row kRows[] = {
       {"move through the queue", {0.0, 0.9, 0.5}},
       {"click main icon", {}},
       {"sleep and wake", {0.0}},
-      {"time passes", {0.1, 0.18}},
+      {"time passes", {0.1, 0.22}},
       {"drag a tile in the second menu bar", {0.9, 0.9, 0.5}}},
      {"the second menu bar: a reorder of", "in alwaysHidden: moved"}},
     // A toggle during the first move after a start reveals the icons the start had just hidden;

@@ -7,6 +7,7 @@
 #include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "platform/foundation/Logger.h"
+#include "platform/runtime/Clock.h"
 
 namespace tovelin {
 
@@ -26,6 +27,10 @@ struct Dividers {
 
 /// How often a reading of the sections is taken again because the bar moved while it was read.
 constexpr int kReadings = 3;
+/// How long our separators must stand still around a reading, however fast the icons answer: a
+/// separator just made (or moved by a change elsewhere on the bar) slides to its slot, and two
+/// looks at it in the same instant agree wherever on its way it is.
+constexpr double kStillFor = 0.05;
 
 std::optional<Dividers> dividersNow(MenuBarManager& manager) {
     MenuBarGeometryResolver& geometry = manager.geometryResolver();
@@ -97,14 +102,19 @@ platform::Async<MenuBarFailedMoveRestore::Sections> MenuBarFailedMoveRestore::se
     // separators after them: an icon launched meanwhile (or a slide still under way) moves every
     // icon and the separators, and an icon read before that, judged against where the separator
     // stood after it, lands in the wrong section. A reading counts only when our separators stood
-    // still around it; one that never does reads nothing (and nothing is taken back).
+    // still around it, long enough to see one on its way to its slot; one that never does reads
+    // nothing (and nothing is taken back).
     std::vector<MenuBarItemPosition> items;
     std::optional<Dividers> dividers;
     for (int reading = 0; reading < kReadings && !dividers; ++reading) {
         if (reading > 0)
             (void)co_await platform::sleep(platform::seconds(0.05));
+        const platform::Instant started = platform::now();
         const std::optional<Dividers> first = dividersNow(manager);
         items = co_await accessibility->scopedMenuBarItemsWithPositions(owners);
+        const platform::Duration took = platform::now() - started;
+        if (took < platform::seconds(kStillFor))
+            (void)co_await platform::sleep(platform::seconds(kStillFor) - took);
         const std::optional<Dividers> last = dividersNow(manager);
         if (items.empty() || !first || !last)
             co_return sections;
