@@ -6,6 +6,8 @@
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+#include "platform/appkit/StatusBarButton.h"
+#include "platform/appkit/StatusItem.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Clock.h"
 
@@ -59,6 +61,13 @@ std::optional<std::uint64_t> pressesSeen(MenuBarManager& manager) {
     if (!follower.isRunning())
         return std::nullopt;
     return follower.commandPressesSeen();
+}
+
+/// The window of one of our separators, -1 when it is not made.
+std::int64_t separatorWindowOf(const std::shared_ptr<platform::appkit::StatusItem>& item) {
+    auto button = item ? item->button() : nullptr;
+    auto window = button ? button->window() : nullptr;
+    return window ? static_cast<std::int64_t>(window->windowNumber()) : -1;
 }
 
 /// Every press the menu bar saw between the readings was one of our drags.
@@ -127,6 +136,8 @@ platform::Async<MenuBarFailedMoveRestore::Sections> MenuBarFailedMoveRestore::se
     sections.owners = std::move(owners);
     sections.pressesSeen = pressesSeen(manager);
     sections.pressesPosted = AccessibilityMenuBarDragService::pressesPosted();
+    sections.separatorWindows = {separatorWindowOf(manager.separatorItem()),
+                                 separatorWindowOf(manager.alwaysHiddenSeparatorItem())};
     for (MenuBarItemPosition& item : items) {
         ++sections.iconsOfOwner[item.app.bundleId];
         const Zone zone = zoneOf(*dividers, item.x + item.width / 2);
@@ -141,8 +152,11 @@ std::vector<MenuBarFailedMoveRestore::Sections::Entry> MenuBarFailedMoveRestore:
     std::vector<Sections::Entry> carried;
     // A move whose drags pressed nothing carried nothing: an icon read in another section then
     // moved for another reason (a launch, a spacer added), or was read while the bar slid.
+    // Nor did a separator of ours made or taken away in between (the Always Hidden section
+    // switched on or off, an item made again): every icon it passed was judged against another
+    // edge in each reading, and no drag took it there.
     if (!before.read || !after.read || after.pressesPosted == before.pressesPosted ||
-        !onlyOurPresses(before, after))
+        !onlyOurPresses(before, after) || before.separatorWindows != after.separatorWindows)
         return carried;
     for (const auto& [key, was] : before.icons) {
         auto now = after.icons.find(key);

@@ -13,6 +13,7 @@
 #include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveRecord.h"
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
@@ -133,6 +134,30 @@ TEST_F(AlwaysHiddenSectionTest, ASectionsReadingWaitsForTheNewSeparatorToSettle)
                   std::string_view(MenuBarFailedMoveRestore::zoneText(entry.zone)));
     }
     EXPECT_GT(judged, 3);
+}
+
+// The section switched off while a move runs: the icons that stood in it now stand in Hidden,
+// which no drag of the move did, so the move takes none of them back and still moves its icon.
+TEST_F(AlwaysHiddenSectionTest, TheSectionSwitchedOffDuringAMoveTakesNoIconBack) {
+    startWithTheSeparatorAt482();
+    Sections expected = sections();
+    ASSERT_EQ(expected.at(kStatMon), Section::alwaysHidden);
+    ASSERT_EQ(expected.at(kDropSync), Section::hidden);
+    auto task =
+        platform::spawn(enqueued, manager, app(kDropSync), MenuBarZoneMoveRequest::hiddenToVisible,
+                        MenuBarPhysicalMoveOrigin::explicitUserAction);
+    // Its sections read, before its first drag.
+    ASSERT_TRUE(desktop.runUntil([&] { return MenuBarMoveRecord::read(*manager).has_value(); }));
+    manager->settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = false; });
+    ASSERT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 60));
+    desktop.runFor(2);
+    EXPECT_EQ(task.result().value_or(std::nullopt), true);
+    for (auto& [name, section] : expected)
+        if (section == Section::alwaysHidden)
+            section = Section::hidden;
+    expected[kDropSync] = Section::visible;
+    EXPECT_EQ(sections(), expected);
+    EXPECT_TRUE(loggedStarting("MenuBarFailedMoveRestore", "Failed move of ").empty());
 }
 
 // Switched on again after it was off, the section is a new one: a position kept from before (a
