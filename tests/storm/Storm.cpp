@@ -162,11 +162,27 @@ class Rig {
     }
 
     /// Lets `seconds` pass in 50 ms slices, sampling the invariants after each.
-    void advance(double seconds) {
+    void advance(double seconds) { advanceWatching(seconds, {}); }
+    /// The same, with `watch` called before every step the loop serves and once after each slice:
+    /// what a step changes and another undoes within one slice is seen. The steps are served as
+    /// `advance` serves them.
+    void advanceWatching(double seconds, const std::function<void()>& watch) {
         double left = seconds;
         while (left > 1e-9) {
             const double slice = std::min(0.05, left);
-            desktop.runFor(slice);
+            if (watch) {
+                desktop.runUntil(
+                    [&] {
+                        watch();
+                        return false;
+                    },
+                    slice);
+                // What is due at the slice's end is served with the slice, as `runFor` does.
+                desktop.runFor(0);
+                watch();
+            } else {
+                desktop.runFor(slice);
+            }
             left -= slice;
             sample();
         }
@@ -1831,33 +1847,49 @@ std::string moveByTheHousing(Rig& rig, const std::vector<double>& a) {
 /// The move the browse window asked the engine for, once it starts (within two seconds of the
 /// drop), watched to its end; none when no move started. A move of the program's own that ran
 /// when the person dropped (`earlier`, a hide-all-other enforcement) is not the drop's: the
-/// engine refuses the drop's move while it runs.
+/// engine refuses the drop's move while it runs. The drop's move is the first the engine starts
+/// after the drop, seen at the step that starts it: one refused at once (an identity it cannot
+/// prove) ends within the same 50 ms, and the rule's next move, which waited for it, starts in
+/// the same slice.
 std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlier,
                                     std::uint64_t logsAtDrop, const SectionsAtEnd& atEnd) {
     auto m = rig.manager();
     platform::Task<bool> task;
     // The move queue logs why it refused to start the drop's move: then the next move of the
-    // program's own is not the drop's either.
+    // program's own is not the drop's either. (Read as the entries come, step by step.)
+    std::uint64_t logsRead = logsAtDrop;
     auto refused = [&] {
-        for (const auto& entry : rig.logsSince(logsAtDrop))
+        if (rig.logs->appendedCount() == logsRead)
+            return false;
+        const auto fresh = rig.logsSince(logsRead);
+        logsRead = rig.logs->appendedCount();
+        for (const auto& entry : fresh)
             if (entry.category == "MenuBarMoveQueueWorkflow" &&
                 entry.composedMessage.find("rejected: another move is in progress") !=
                     std::string::npos)
                 return true;
         return false;
     };
-    for (double waited = 0; waited < 2 && rig.running(); waited += 0.05) {
+    bool wasRefused = false;
+    auto decide = [&] {
+        // A move that ended within the slice that started it: where each icon stood then.
+        if (task.valid() && task.isDone() && !*atEnd)
+            *atEnd = rig.truth().sections();
+        if (wasRefused || task.valid())
+            return;
         if (refused())
-            return std::nullopt;
-        if (m->activeMoveTask.valid() && !(m->activeMoveTask == earlier)) {
+            wasRefused = true;
+        else if (m->activeMoveTask.valid() && !(m->activeMoveTask == earlier))
             task = m->activeMoveTask;
-            break;
-        }
-        rig.advance(0.05);
-    }
+    };
+    decide();
+    for (double waited = 0; waited < 2 && rig.running() && !wasRefused && !task.valid();
+         waited += 0.05)
+        rig.advanceWatching(0.05, decide);
     if (!task.valid())
         return std::nullopt;
-    platform::spawn(noteSectionsAtEnd, task, &rig, atEnd);
+    if (!*atEnd)
+        platform::spawn(noteSectionsAtEnd, task, &rig, atEnd);
     const bool underWay = std::exchange(rig.requestUnderWay, true);
     for (double waited = 0; !task.isDone() && waited < 60; waited += 0.5)
         rig.advance(0.5);

@@ -240,6 +240,24 @@ const Row kRows[] = {
       {"drag an icon across", {0.118, 0.266}},
       {"sleep and wake", {0.571}},
       {"drag a tile in the Icon Panel", {0.345, 0.030, 0.662}}}},
+    // LegacyTray, which has no Accessibility element, allow-listed and then put in Hidden by the
+    // person, dropped on the second menu bar's Visible row between two moves of the wake's
+    // hide-all-other replay: the engine refused the drop's move at once, within the 50 ms between
+    // two looks of the storm, and the replay's next move, which had waited for it, was taken for
+    // the drop's: "moved", while LegacyTray stayed in Hidden (seed 28114, moves, step 2851).
+    {"ADropsMoveRefusedAtOnceIsNotTheRulesNextMove",
+     {{"click main icon", {}},
+      {"drag an icon across", {0.9, 0.6}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.1, 0.95}},
+      {"drag an icon across", {0.1, 0.2}},
+      {"drag an icon across", {0.1, 0.5}},
+      {"drag an icon across", {0.1, 0.8}},
+      {"sleep and wake", {0.8}},
+      {"time passes", {0.1, 0.425}},
+      {"drag a tile in the second menu bar", {0.6, 0.1, 0.15}}},
+     {"the second menu bar: a move of com.example.legacytray|LegacyTray from hidden to visible: "
+      "failed"}},
     // A move out of Always Hidden whose road past the camera housing stalled failed with its
     // icon where it stood; the wake's hide-all-other replay then took the allow-listed icon to
     // Visible, as its rule says, and the failed move was blamed for it (seed 40360, step 669).
