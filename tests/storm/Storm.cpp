@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "app/MenuBarManager.h"
@@ -78,6 +80,33 @@ double between(double argument, double low, double high) {
     return low + argument * (high - low);
 }
 
+/// The desktop an afternoon starts on: the notched laptop, or, as STORM_DESKTOP names it, the same
+/// icons on a flat screen ("flat"), on a larger notched laptop ("wide"), or on the laptop with an
+/// external display above it already plugged in, its menu bar carrying the icons ("external").
+Scenario stormDesktop() {
+    Scenario s = Scenario::defaultDesktop();
+    const std::string which = std::getenv("STORM_DESKTOP") ? std::getenv("STORM_DESKTOP") : "";
+    auto& laptop = s.screens.front();
+    if (which == "flat") {
+        laptop.cameraHousing.reset();
+    } else if (which == "wide") {
+        laptop.frame = Rect{0, 0, 1728, 1117};
+        laptop.cameraHousing = std::pair{770.0, 188.0};
+    } else if (which == "external") {
+        platform::desktop::ScreenSpec external;
+        external.displayID = kExternal;
+        external.backingScale = 1;
+        external.name = "External";
+        external.frame = Rect{-204, 982, 1920, 1080};
+        s.screens.push_back(external);
+        s.menuBarScreen = kExternal;
+        s.mainScreen = kExternal;
+    } else if (!which.empty()) {
+        throw std::invalid_argument("STORM_DESKTOP is flat, wide or external, not " + which);
+    }
+    return s;
+}
+
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const auto& n : names)
@@ -90,7 +119,7 @@ std::string joined(const std::vector<std::string>& names) {
 class Rig {
   public:
     Rig()
-        : desktop(Scenario::defaultDesktop()),
+        : desktop(stormDesktop()),
           logs(std::make_shared<platform::LogStore>()),
           previousLogs(platform::LogStore::install(logs)),
           program(desktop),
