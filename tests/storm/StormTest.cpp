@@ -266,7 +266,7 @@ const Row kRows[] = {
       {"drag an icon across", {0.1, 0.5}},
       {"drag an icon across", {0.1, 0.8}},
       {"sleep and wake", {0.8}},
-      {"time passes", {0.1, 0.425}},
+      {"time passes", {0.1, 0.44}},
       {"drag a tile in the second menu bar", {0.6, 0.1, 0.15}}},
      {"the second menu bar: a move of com.example.legacytray|LegacyTray from hidden to visible: "
       "failed"}},
