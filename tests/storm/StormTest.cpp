@@ -458,6 +458,15 @@ const Row kRows[] = {
       {"switch Space", {}},
       {"save and apply a profile", {}},
       {"a gesture in the menu bar", {0.897, 0.543, 0.565}}}},
+    // The pointer left the bar (from the main icon) while the icons were hidden and armed a
+    // rehide; the scroll's reveal came just before it fell due, and a display attached a moment
+    // earlier made the reveal wait for the separator's live frame: the old rehide fell due in
+    // that wait and hid the icons again 20 ms after they were shown (seed 22232, step 6494).
+    {"ARehideArmedWhileHiddenLeavesTheScrollsReveal",
+     {{"change a setting", {0.500, 0.097}},
+      {"click main icon", {}},
+      {"attach a display", {0.500, 0.200}},
+      {"a gesture in the menu bar", {0.100, 0.588, 0.300}}}},
     // ---- Our main icon held off the bar keeps the layout.
     // A display wider than the laptop stands left of it and the system holds our main icon off
     // the bar across a Space switch: the hiding separator's window mostly lies on that display,
