@@ -488,6 +488,15 @@ const Row kRows[] = {
       {"switch Space", {}},
       {"save and apply a profile", {}},
       {"a gesture in the menu bar", {0.897, 0.543, 0.565}}}},
+    // The pointer left the bar (from the main icon) while the icons were hidden and armed a
+    // rehide; the scroll's reveal came just before it fell due, and a display attached a moment
+    // earlier made the reveal wait for the separator's live frame: the old rehide fell due in
+    // that wait and hid the icons again 20 ms after they were shown (seed 22232, step 6494).
+    {"ARehideArmedWhileHiddenLeavesTheScrollsReveal",
+     {{"change a setting", {0.500, 0.097}},
+      {"click main icon", {}},
+      {"attach a display", {0.500, 0.200}},
+      {"a gesture in the menu bar", {0.100, 0.588, 0.300}}}},
     // ---- Our main icon held off the bar keeps the layout.
     // A display wider than the laptop stands left of it and the system holds our main icon off
     // the bar across a Space switch: the hiding separator's window mostly lies on that display,
@@ -798,6 +807,40 @@ const Row kRows[] = {
       {"sleep and wake", {0.210}},
       {"a gesture in the menu bar", {0.658, 0.690, 0.365}},
       {"relaunch", {0.303, 0.436}}}},
+    // A health repair's replay of the hide-all-other rule drags Lingo and Weatherly from Visible
+    // into Hidden, and the program is killed a moment after the second drop: the drop carried our
+    // separator by the icon's room, but our separator's stored position was only written once the
+    // bar had settled, so the next start stood it where it stood before the drop and SafeTunnel,
+    // just left of it, came back in Visible (seed 880003, moves, step 3780).
+    {"AKillRightAfterARulesDropKeepsTheSeparatorsNewPlace",
+     {{"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"a drop one slot off", {0.170, 0.555, 0.499, 0.350, 0.275}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"drag a tile in the Icon Panel", {0.232, 0.301, 0.861}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"drag a tile in the second menu bar", {0.141, 0.620, 0.966}},
+      {"hide-all-other on or off", {}},
+      {"restart the Mac", {0.636}},
+      {"attach a display", {0.921, 0.849}},
+      {"click main icon", {}},
+      {"drag an icon across", {0.641, 0.085}},
+      {"drag an icon across", {0.969, 0.546}},
+      {"relaunch", {0.790, 0.057}},
+      {"switch the Always Hidden section", {}},
+      {"health repair", {}},
+      {"relaunch", {0.054, 0.369}}},
+     {"kill -9, then a start"}},
     // A kill cut a pin's move into Always Hidden short with DropSync on its road, in Hidden; the
     // next start took it back into Always Hidden, where the person had pinned it, while a reorder
     // the person asked waited for that move: the start's doing, not the reorder's (seed 880006,
