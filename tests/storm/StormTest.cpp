@@ -505,6 +505,17 @@ const Row kRows[] = {
      // The recovery really ran: without it the row would pass for nothing.
      {"1 recreations"}},
     // ---- Found by seeds outside the fixed ones.
+    // A second display, and the owner of a moved icon hangs while it is the front application:
+    // a full scan's system-wide hit tests waited out the time-out at every column of the new
+    // display's menu bar, where the front application's menus answer. The main thread stood still
+    // for half an hour, and the schedule's window opened and closed unseen (seed 43128, scripts,
+    // step 3494).
+    {"AHungFrontApplicationHoldsNoScanForMoreThanOneTimeOut",
+     {{"attach a display", {0.454, 0.349}},
+      {"activate an application", {0.22}},
+      {"an owner stops reacting", {0.483, 0.923, 0.083, 0.604, 0.379}},
+      {"a trigger fires", {0.59, 0.492, 0.573}}},
+     {"the schedule's window opens"}},
     // A launched icon without a stored position moved every item left of it; a reorder then
     // picked an icon up and let it go in the slot it left. The bar took every item's distance as
     // its position, but our stored positions stayed where they were (the bar's windows stood as
