@@ -80,12 +80,21 @@ double between(double argument, double low, double high) {
     return low + argument * (high - low);
 }
 
-/// The desktop an afternoon starts on: the notched laptop, or, as STORM_DESKTOP names it, the same
-/// icons on a flat screen ("flat"), on a larger notched laptop ("wide"), or on the laptop with an
-/// external display above it already plugged in, its menu bar carrying the icons ("external").
+/// The desktop `setDesktop` chose, while it is set.
+std::optional<std::string>& chosenDesktop() {
+    static std::optional<std::string> chosen;
+    return chosen;
+}
+
+/// The desktop an afternoon starts on: the notched laptop, or, as `setDesktop` (else
+/// STORM_DESKTOP) names it, the same icons on a flat screen ("flat"), on a larger notched laptop
+/// ("wide"), or on the laptop with an external display above it already plugged in, its menu bar
+/// carrying the icons ("external").
 Scenario stormDesktop() {
     Scenario s = Scenario::defaultDesktop();
-    const std::string which = std::getenv("STORM_DESKTOP") ? std::getenv("STORM_DESKTOP") : "";
+    const std::string which = chosenDesktop()                ? *chosenDesktop()
+                              : std::getenv("STORM_DESKTOP") ? std::getenv("STORM_DESKTOP")
+                                                             : "";
     auto& laptop = s.screens.front();
     if (which == "flat") {
         laptop.cameraHousing.reset();
@@ -3305,6 +3314,10 @@ std::function<void()>& stepObserver() {
 
 void setStepObserver(std::function<void()> observer) {
     stepObserver() = std::move(observer);
+}
+
+void setDesktop(std::optional<std::string> desktop) {
+    chosenDesktop() = std::move(desktop);
 }
 
 Outcome play(const std::vector<Step>& steps) {
