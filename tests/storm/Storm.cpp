@@ -806,8 +806,14 @@ std::string attachDisplay(Rig& rig, const std::vector<double>& a) {
     s.displayID = kExternal;
     s.backingScale = 1;
     s.name = "External";
-    s.frame =
-        a[1] < 0.5 ? Rect{1512, 0, width, width * 9 / 16} : Rect{-width, 0, width, width * 9 / 16};
+    // Beside the screens there are, as a person arranges a display: displays never overlap.
+    double left = 0, right = 0;
+    for (const auto& screen : rig.world().screens()) {
+        left = std::min(left, screen.frame.minX());
+        right = std::max(right, screen.frame.maxX());
+    }
+    s.frame = a[1] < 0.5 ? Rect{right, 0, width, width * 9 / 16}
+                         : Rect{left - width, 0, width, width * 9 / 16};
     rig.disturbed();
     rig.housingCheckDue = true;
     rig.world().addScreen(s);

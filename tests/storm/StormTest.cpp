@@ -71,8 +71,8 @@ Row seedRow(const char* name, Storm storm, std::uint64_t seed, int count) {
 
 /// A seed's first steps on another desktop than the default one.
 Row desktopSeedRow(const char* name, const char* desktop, Storm storm, std::uint64_t seed,
-                   int count) {
-    return {name, {}, {}, {}, SeedSteps{storm, seed, count}, desktop};
+                   int count, bool longUnderSanitizer = false) {
+    return {name, {}, {}, {}, SeedSteps{storm, seed, count, longUnderSanitizer}, desktop};
 }
 
 /// A long seed's steps up to just after the one that failed, as the seed gave them then.
@@ -170,6 +170,9 @@ const Row kRows[] = {
     // A start's take-back of a move a kill cut short waited for the move asked right after the
     // launch, a move of the same icon into Always Hidden, then took the icon out of it again.
     desktopSeedRow("FlatMoves15613", "flat", Storm::moves, 15613, 708),
+    // A display plugged in beside a laptop wider than the default one overlapped it, which no
+    // Mac allows: once it was made primary, our items on the laptop read as stale for good.
+    desktopSeedRow("WideScripts18335", "wide", Storm::scripts, 18335, 4663, true),
 
     // ---- Long seeds up to just after the step that failed.
     // After a kill -9 and a start, the hide-all-other repair moved the allow-listed icons that
