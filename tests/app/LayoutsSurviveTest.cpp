@@ -190,9 +190,8 @@ class RelaunchAfterArrangingTest
       public ::testing::WithParamInterface<std::tuple<Arrangement, Ending>> {};
 
 // The person arranges with every icon shown (auto-rehide off), then the program ends and starts
-// again: every icon stands in the section the arrangement left it in. AppKit writes a drop's
-// positions only for the dropped icon's own application; our items' stored positions must follow
-// their slots all the same.
+// again: every icon stands in the section the arrangement left it in: our items' stored positions
+// follow their slots whichever application's icon was dropped.
 TEST_P(RelaunchAfterArrangingTest, EveryIconIsBackInItsSection) {
     const auto& [arrangement, ending] = GetParam();
     settings.autoRehide = false;
@@ -537,6 +536,69 @@ INSTANTIATE_TEST_SUITE_P(
         BarChangeAfterADrop{"AMovesDropThenAHiddenIconShowsAgain", true, BarChange::showsAgain},
         BarChangeAfterADrop{"AMovesDropThenAnIconHides", true, BarChange::hides}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The program is killed the moment an icon is dropped across the separator, before the bar has
+// even settled: the drop carried the separator by the icon's room, and gave it and every icon it
+// shifted a new key. Whoever dropped the icon (a person, or a move of the program's own, as the
+// hide-all-other rule's repair makes), the next start must find every icon in the section the drop
+// left it in; a separator stored where it stood before the drop would put the icon beside it, or
+// the dropped one, on its other side.
+enum class Dropper { person, move };
+
+struct KillRightAfterADrop {
+    const char* name;
+    Dropper dropper;
+};
+
+class AKillRightAfterADropTest : public LayoutsSurviveTest,
+                                 public ::testing::WithParamInterface<KillRightAfterADrop> {};
+
+TEST_P(AKillRightAfterADropTest, EveryIconStaysInTheSectionTheDropLeftItIn) {
+    const KillRightAfterADrop& row = GetParam();
+    const std::string moved = "com.example.dropsync.status";
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    ASSERT_EQ(state(), HidingState::expanded);
+    // The person's arrangement first, which the separator's stored position follows.
+    person::commandDrag(centre("com.example.weatherly.temp"), justRightOf(*truth().separator));
+    desktop.runFor(2);
+    ASSERT_TRUE(truth().settled());
+    auto sections = truth().sections();
+    ASSERT_EQ(sections.at(moved), Section::visible);
+    sections[moved] = Section::hidden;
+    auto input = platform::desktop::InputWorld::of(desktop.desktopPointer());
+    const std::size_t dropsBefore = input->drops().size();
+    switch (row.dropper) {
+        case Dropper::person:
+            person::commandDrag(centre(moved), justLeftOf(*truth().separator));
+            break;
+        case Dropper::move: {
+            std::optional<RunningApp> icon = scannedIcon(moved);
+            ASSERT_TRUE(icon.has_value());
+            MenuBarStandardIconMoveWorkflow::Request request;
+            request.bundleID = icon->bundleId;
+            request.menuExtraId = icon->menuExtraIdentifier;
+            request.statusItemIndex = icon->statusItemIndex;
+            request.preferredCenterX = icon->centerX();
+            request.toHidden = true;
+            ASSERT_TRUE(manager().standardIconMoveWorkflow().moveIcon(request));
+            break;
+        }
+    }
+    ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
+    ASSERT_TRUE(input->drops().back().outcome.moved);
+
+    program.kill();
+    desktop.runFor(1);
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
+
+INSTANTIATE_TEST_SUITE_P(Droppers, AKillRightAfterADropTest,
+                         ::testing::Values(KillRightAfterADrop{"APersonsDrop", Dropper::person},
+                                           KillRightAfterADrop{"AMovesDrop", Dropper::move}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The person drags the main icon to the left end of Visible, and an icon launched since takes
 // its place next to the system items: the main icon now stands under the camera housing, far
@@ -1813,6 +1875,42 @@ TEST_P(LeftRecordTest, MovesNoIconAndGoes) {
     EXPECT_EQ(input->drops().size(), drops) << "nothing was dragged";
     EXPECT_FALSE(files->fileExists(path));
     EXPECT_TRUE(logged("MenuBarMoveRecord", GetParam().said));
+}
+
+// A move of the icon a start still has to take back, asked as the program starts (before the
+// take-back's turn), is the person's newer word: the icon goes where it asks and stays there.
+TEST_F(LayoutsSurviveTest, AMoveAskedAtStartOutranksTheTakeBackOfTheSameIcon) {
+    settings.autoRehide = false;
+    settings.alwaysHiddenSectionEnabled = true;
+    StatusBarController::setPreferredPosition(
+        380, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    launch();
+    auto sections = truth().sections();
+    const std::string icon = "com.example.dropsync.status";
+    ASSERT_EQ(sections.at(icon), Section::hidden);
+    program.kill();
+    const std::string path = PersistenceService::shared()->appSupportDirectory() + "/" +
+                             std::string(MenuBarMoveRecord::kFileName);
+    ASSERT_TRUE(platform::FileSystem::current()->writeFile(
+        path, R"({"icon": {"bundleID": "com.example.dropsync",
+                           "menuExtraId": "com.example.dropsync.status"},
+                  "from": "hidden", "to": "visible"})"));
+
+    ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+    program.launch();
+    desktop.runFor(0.3);
+    std::optional<RunningApp> scanned = scannedIcon(icon);
+    ASSERT_TRUE(scanned.has_value());
+    MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+        scanned->bundleId, scanned->menuExtraIdentifier, scanned->statusItemIndex,
+        scanned->centerX(), MenuBarPhysicalMoveOrigin::explicitUserAction};
+    ASSERT_TRUE(
+        manager().alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, true, false));
+    desktop.runFor(12);
+    sections[icon] = Section::alwaysHidden;
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_TRUE(logged("MenuBarMoveRecord", "A move of "));
+    EXPECT_FALSE(platform::FileSystem::current()->fileExists(path));
 }
 
 const char* const kIgnored = "Ignoring the record of a move cut short";

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "app/MenuBarManager.h"
@@ -78,6 +80,42 @@ double between(double argument, double low, double high) {
     return low + argument * (high - low);
 }
 
+/// The desktop `setDesktop` chose, while it is set.
+std::optional<std::string>& chosenDesktop() {
+    static std::optional<std::string> chosen;
+    return chosen;
+}
+
+/// The desktop an afternoon starts on: the notched laptop, or, as `setDesktop` (else
+/// STORM_DESKTOP) names it, the same icons on a flat screen ("flat"), on a larger notched laptop
+/// ("wide"), or on the laptop with an external display above it already plugged in, its menu bar
+/// carrying the icons ("external").
+Scenario stormDesktop() {
+    Scenario s = Scenario::defaultDesktop();
+    const std::string which = chosenDesktop()                ? *chosenDesktop()
+                              : std::getenv("STORM_DESKTOP") ? std::getenv("STORM_DESKTOP")
+                                                             : "";
+    auto& laptop = s.screens.front();
+    if (which == "flat") {
+        laptop.cameraHousing.reset();
+    } else if (which == "wide") {
+        laptop.frame = Rect{0, 0, 1728, 1117};
+        laptop.cameraHousing = std::pair{770.0, 188.0};
+    } else if (which == "external") {
+        platform::desktop::ScreenSpec external;
+        external.displayID = kExternal;
+        external.backingScale = 1;
+        external.name = "External";
+        external.frame = Rect{-204, 982, 1920, 1080};
+        s.screens.push_back(external);
+        s.menuBarScreen = kExternal;
+        s.mainScreen = kExternal;
+    } else if (!which.empty()) {
+        throw std::invalid_argument("STORM_DESKTOP is flat, wide or external, not " + which);
+    }
+    return s;
+}
+
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const auto& n : names)
@@ -90,7 +128,7 @@ std::string joined(const std::vector<std::string>& names) {
 class Rig {
   public:
     Rig()
-        : desktop(Scenario::defaultDesktop()),
+        : desktop(stormDesktop()),
           logs(std::make_shared<platform::LogStore>()),
           previousLogs(platform::LogStore::install(logs)),
           program(desktop),
@@ -162,11 +200,27 @@ class Rig {
     }
 
     /// Lets `seconds` pass in 50 ms slices, sampling the invariants after each.
-    void advance(double seconds) {
+    void advance(double seconds) { advanceWatching(seconds, {}); }
+    /// The same, with `watch` called before every step the loop serves and once after each slice:
+    /// what a step changes and another undoes within one slice is seen. The steps are served as
+    /// `advance` serves them.
+    void advanceWatching(double seconds, const std::function<void()>& watch) {
         double left = seconds;
         while (left > 1e-9) {
             const double slice = std::min(0.05, left);
-            desktop.runFor(slice);
+            if (watch) {
+                desktop.runUntil(
+                    [&] {
+                        watch();
+                        return false;
+                    },
+                    slice);
+                // What is due at the slice's end is served with the slice, as `runFor` does.
+                desktop.runFor(0);
+                watch();
+            } else {
+                desktop.runFor(slice);
+            }
             left -= slice;
             sample();
         }
@@ -316,6 +370,9 @@ class Rig {
     std::optional<platform::desktop::ItemId> lastSeparator;
     /// The pins before the last relaunch or wake, judged once the bar is quiet again.
     std::optional<std::vector<std::string>> pinsToHold;
+    /// Where each icon stood when its application quit and took it off the bar: a pin is judged
+    /// by where its icon stands, or, while it is gone, where it last stood.
+    std::map<std::string, Section> sectionsWhenGone;
     /// Whether the hide-all-other allow-list named each icon on the bar (by name) when the rule
     /// was switched on, and the list itself (for icons that came to the bar since).
     std::map<std::string, bool> allowListed;
@@ -838,8 +895,13 @@ std::string quitApplication(Rig& rig, const std::vector<double>& a) {
     if (chosen.bundleIdentifier->starts_with("com.example.storm"))
         rig.quitApplications.push_back(*chosen.bundleIdentifier);
     rig.disturbed();
+    const auto before = rig.truth().sections();
     rig.world().quit(chosen.pid);
     rig.advance(0.3);
+    const auto after = rig.truth().sections();
+    for (const auto& [icon, section] : before)
+        if (!after.contains(icon))
+            rig.sectionsWhenGone[icon] = section;
     return "application " + *chosen.bundleIdentifier + " quit";
 }
 
@@ -1831,33 +1893,49 @@ std::string moveByTheHousing(Rig& rig, const std::vector<double>& a) {
 /// The move the browse window asked the engine for, once it starts (within two seconds of the
 /// drop), watched to its end; none when no move started. A move of the program's own that ran
 /// when the person dropped (`earlier`, a hide-all-other enforcement) is not the drop's: the
-/// engine refuses the drop's move while it runs.
+/// engine refuses the drop's move while it runs. The drop's move is the first the engine starts
+/// after the drop, seen at the step that starts it: one refused at once (an identity it cannot
+/// prove) ends within the same 50 ms, and the rule's next move, which waited for it, starts in
+/// the same slice.
 std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlier,
                                     std::uint64_t logsAtDrop, const SectionsAtEnd& atEnd) {
     auto m = rig.manager();
     platform::Task<bool> task;
     // The move queue logs why it refused to start the drop's move: then the next move of the
-    // program's own is not the drop's either.
+    // program's own is not the drop's either. (Read as the entries come, step by step.)
+    std::uint64_t logsRead = logsAtDrop;
     auto refused = [&] {
-        for (const auto& entry : rig.logsSince(logsAtDrop))
+        if (rig.logs->appendedCount() == logsRead)
+            return false;
+        const auto fresh = rig.logsSince(logsRead);
+        logsRead = rig.logs->appendedCount();
+        for (const auto& entry : fresh)
             if (entry.category == "MenuBarMoveQueueWorkflow" &&
                 entry.composedMessage.find("rejected: another move is in progress") !=
                     std::string::npos)
                 return true;
         return false;
     };
-    for (double waited = 0; waited < 2 && rig.running(); waited += 0.05) {
+    bool wasRefused = false;
+    auto decide = [&] {
+        // A move that ended within the slice that started it: where each icon stood then.
+        if (task.valid() && task.isDone() && !*atEnd)
+            *atEnd = rig.truth().sections();
+        if (wasRefused || task.valid())
+            return;
         if (refused())
-            return std::nullopt;
-        if (m->activeMoveTask.valid() && !(m->activeMoveTask == earlier)) {
+            wasRefused = true;
+        else if (m->activeMoveTask.valid() && !(m->activeMoveTask == earlier))
             task = m->activeMoveTask;
-            break;
-        }
-        rig.advance(0.05);
-    }
+    };
+    decide();
+    for (double waited = 0; waited < 2 && rig.running() && !wasRefused && !task.valid();
+         waited += 0.05)
+        rig.advanceWatching(0.05, decide);
     if (!task.valid())
         return std::nullopt;
-    platform::spawn(noteSectionsAtEnd, task, &rig, atEnd);
+    if (!*atEnd)
+        platform::spawn(noteSectionsAtEnd, task, &rig, atEnd);
     const bool underWay = std::exchange(rig.requestUnderWay, true);
     for (double waited = 0; !task.isDone() && waited < 60; waited += 0.5)
         rig.advance(0.5);
@@ -2913,7 +2991,8 @@ std::optional<std::string> pinnedIcon(const std::string& pin, const MenuBarTruth
 /// hide-all-other repair dropped when it dragged their icons to the rule's side (an allow-listed
 /// one back to Visible, any other out of it: a pinned icon outside Always Hidden is a stale pin),
 /// and for those its failed drags added: a move out of Always Hidden that fails pins its icon,
-/// pinned before or not, where it stayed.
+/// pinned before or not, where it stayed. An icon whose application quit since is judged where it
+/// stood when it left the bar: the repair may have dragged it (and settled its pin) before.
 std::optional<std::string> pinsHeld(Rig& rig) {
     if (!rig.pinsToHold)
         return std::nullopt;
@@ -2927,11 +3006,36 @@ std::optional<std::string> pinsHeld(Rig& rig) {
     if (!now || *now == expected)
         return std::nullopt;
     const MenuBarTruth t = rig.truth();
-    const auto sections = t.sections();
+    auto sections = t.sections();
+    // Icons on the bar stand where the desktop shows them; the others where they last stood.
+    sections.insert(rig.sectionsWhenGone.begin(), rig.sectionsWhenGone.end());
+    const auto pinnedIconOf = [&](const std::string& pin) -> std::optional<std::string> {
+        if (auto icon = pinnedIcon(pin, t))
+            return icon;
+        // None of the owner's icons on the bar: the one of them that left it.
+        const std::string bundle = pin.substr(0, pin.find("::"));
+        const auto ownersIcon = [&](const std::string& name) {
+            return name.starts_with(bundle) &&
+                   (name.size() == bundle.size() || name[bundle.size()] == '.' ||
+                    name[bundle.size()] == '|');
+        };
+        if (std::any_of(t.icons.begin(), t.icons.end(),
+                        [&](const auto& on) { return ownersIcon(on.name); }))
+            return std::nullopt;
+        std::optional<std::string> found;
+        for (const auto& [icon, section] : rig.sectionsWhenGone) {
+            if (!ownersIcon(icon))
+                continue;
+            if (found)
+                return std::nullopt;
+            found = icon;
+        }
+        return found;
+    };
     std::erase_if(expected, [&](const std::string& pin) {
         if (std::find(now->begin(), now->end(), pin) != now->end())
             return false;
-        auto icon = pinnedIcon(pin, t);
+        auto icon = pinnedIconOf(pin);
         auto section = icon ? sections.find(*icon) : sections.end();
         return section != sections.end() && section->second != Section::alwaysHidden &&
                hideAllOtherPuts(rig, *icon, section->second);
@@ -2940,7 +3044,7 @@ std::optional<std::string> pinsHeld(Rig& rig) {
     for (const std::string& pin : *now) {
         if (std::find(expected.begin(), expected.end(), pin) != expected.end())
             continue;
-        auto icon = pinnedIcon(pin, t);
+        auto icon = pinnedIconOf(pin);
         auto section = icon ? sections.find(*icon) : sections.end();
         if (section != sections.end() && section->second == Section::alwaysHidden &&
             hideAllOtherPuts(rig, *icon, Section::visible)) {
@@ -3199,6 +3303,10 @@ std::function<void()>& stepObserver() {
 
 void setStepObserver(std::function<void()> observer) {
     stepObserver() = std::move(observer);
+}
+
+void setDesktop(std::optional<std::string> desktop) {
+    chosenDesktop() = std::move(desktop);
 }
 
 Outcome play(const std::vector<Step>& steps) {

@@ -58,6 +58,8 @@ struct Row {
     std::vector<std::string> lastStepSays = {};
     std::vector<std::string> lastStepNeverSays = {};
     std::optional<SeedSteps> seed = std::nullopt;
+    /// The desktop the row starts on, when not the default one (Storm.h, `setDesktop`).
+    const char* desktop = nullptr;
 };
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
@@ -65,6 +67,12 @@ void PrintTo(const Row& row, std::ostream* out) {
 
 Row seedRow(const char* name, Storm storm, std::uint64_t seed, int count) {
     return {name, {}, {}, {}, SeedSteps{storm, seed, count}};
+}
+
+/// A seed's first steps on another desktop than the default one.
+Row desktopSeedRow(const char* name, const char* desktop, Storm storm, std::uint64_t seed,
+                   int count) {
+    return {name, {}, {}, {}, SeedSteps{storm, seed, count}, desktop};
 }
 
 /// A long seed's steps up to just after the one that failed, as the seed gave them then.
@@ -105,6 +113,18 @@ std::vector<Step> wakeEnforcementUnderHangingOwners(Step last) {
     return steps;
 }
 
+/// Hide-all-other on with DropSync allow-listed and the Always Hidden section on, then `pinning`
+/// (the steps that pin DropSync in Always Hidden and wake the Mac), the wake's repair taking
+/// DropSync back to Visible, and DropSync quitting before the bar is quiet.
+std::vector<Step> pinnedThenTakenBackThenQuit(std::vector<Step> pinning) {
+    std::vector<Step> steps = {{"hide-all-other on or off", {}},
+                               {"switch the Always Hidden section", {}}};
+    steps.insert(steps.end(), pinning.begin(), pinning.end());
+    steps.push_back({"time passes", {0.5, 0.999}});
+    steps.push_back({"quit an application", {0.05}});
+    return steps;
+}
+
 /// The hiding storm's seeds play 300 steps; the move storm's and the scripts' 80.
 constexpr int kHidingSteps = 300;
 constexpr int kMoveSteps = 80;
@@ -139,6 +159,17 @@ const Row kRows[] = {
     seedRow("Scripts3", Storm::scripts, 3, kMoveSteps),
     seedRow("Scripts35", Storm::scripts, 35, kMoveSteps),
     seedRow("Scripts40", Storm::scripts, 40, kMoveSteps),
+    // The same on the other desktops: a flat screen, a larger notched laptop, and the laptop with
+    // an external display carrying the bar (seed 2's step 31 there: a move after that display was
+    // made primary, whose drags missed while the global coordinates did not start at its origin).
+    desktopSeedRow("FlatMoves1", "flat", Storm::moves, 1, kMoveSteps),
+    desktopSeedRow("FlatScripts2", "flat", Storm::scripts, 2, kMoveSteps),
+    desktopSeedRow("WideScripts3", "wide", Storm::scripts, 3, kMoveSteps),
+    desktopSeedRow("ExternalMoves1", "external", Storm::moves, 1, kMoveSteps),
+    desktopSeedRow("ExternalScripts2", "external", Storm::scripts, 2, kMoveSteps),
+    // A start's take-back of a move a kill cut short waited for the move asked right after the
+    // launch, a move of the same icon into Always Hidden, then took the icon out of it again.
+    desktopSeedRow("FlatMoves15613", "flat", Storm::moves, 15613, 708),
 
     // ---- Long seeds up to just after the step that failed.
     // After a kill -9 and a start, the hide-all-other repair moved the allow-listed icons that
@@ -240,6 +271,24 @@ const Row kRows[] = {
       {"drag an icon across", {0.118, 0.266}},
       {"sleep and wake", {0.571}},
       {"drag a tile in the Icon Panel", {0.345, 0.030, 0.662}}}},
+    // LegacyTray, which has no Accessibility element, allow-listed and then put in Hidden by the
+    // person, dropped on the second menu bar's Visible row between two moves of the wake's
+    // hide-all-other replay: the engine refused the drop's move at once, within the 50 ms between
+    // two looks of the storm, and the replay's next move, which had waited for it, was taken for
+    // the drop's: "moved", while LegacyTray stayed in Hidden (seed 28114, moves, step 2851).
+    {"ADropsMoveRefusedAtOnceIsNotTheRulesNextMove",
+     {{"click main icon", {}},
+      {"drag an icon across", {0.9, 0.6}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.1, 0.95}},
+      {"drag an icon across", {0.1, 0.2}},
+      {"drag an icon across", {0.1, 0.5}},
+      {"drag an icon across", {0.1, 0.8}},
+      {"sleep and wake", {0.8}},
+      {"time passes", {0.1, 0.44}},
+      {"drag a tile in the second menu bar", {0.6, 0.1, 0.15}}},
+     {"the second menu bar: a move of com.example.legacytray|LegacyTray from hidden to visible: "
+      "failed"}},
     // A move out of Always Hidden whose road past the camera housing stalled failed with its
     // icon where it stood; the wake's hide-all-other replay then took the allow-listed icon to
     // Visible, as its rule says, and the failed move was blamed for it (seed 40360, step 669).
@@ -458,6 +507,15 @@ const Row kRows[] = {
       {"switch Space", {}},
       {"save and apply a profile", {}},
       {"a gesture in the menu bar", {0.897, 0.543, 0.565}}}},
+    // The pointer left the bar (from the main icon) while the icons were hidden and armed a
+    // rehide; the scroll's reveal came just before it fell due, and a display attached a moment
+    // earlier made the reveal wait for the separator's live frame: the old rehide fell due in
+    // that wait and hid the icons again 20 ms after they were shown (seed 22232, step 6494).
+    {"ARehideArmedWhileHiddenLeavesTheScrollsReveal",
+     {{"change a setting", {0.500, 0.097}},
+      {"click main icon", {}},
+      {"attach a display", {0.500, 0.200}},
+      {"a gesture in the menu bar", {0.100, 0.588, 0.300}}}},
     // ---- Our main icon held off the bar keeps the layout.
     // A display wider than the laptop stands left of it and the system holds our main icon off
     // the bar across a Space switch: the hiding separator's window mostly lies on that display,
@@ -475,6 +533,17 @@ const Row kRows[] = {
      // The recovery really ran: without it the row would pass for nothing.
      {"1 recreations"}},
     // ---- Found by seeds outside the fixed ones.
+    // A second display, and the owner of a moved icon hangs while it is the front application:
+    // a full scan's system-wide hit tests waited out the time-out at every column of the new
+    // display's menu bar, where the front application's menus answer. The main thread stood still
+    // for half an hour, and the schedule's window opened and closed unseen (seed 43128, scripts,
+    // step 3494).
+    {"AHungFrontApplicationHoldsNoScanForMoreThanOneTimeOut",
+     {{"attach a display", {0.454, 0.349}},
+      {"activate an application", {0.22}},
+      {"an owner stops reacting", {0.483, 0.923, 0.083, 0.604, 0.379}},
+      {"a trigger fires", {0.59, 0.492, 0.573}}},
+     {"the schedule's window opens"}},
     // A launched icon without a stored position moved every item left of it; a reorder then
     // picked an icon up and let it go in the slot it left. The bar took every item's distance as
     // its position, but our stored positions stayed where they were (the bar's windows stood as
@@ -599,7 +668,7 @@ const Row kRows[] = {
       {"move through the queue", {0.0, 0.9, 0.5}},
       {"click main icon", {}},
       {"sleep and wake", {0.0}},
-      {"time passes", {0.1, 0.18}},
+      {"time passes", {0.1, 0.22}},
       {"drag a tile in the second menu bar", {0.9, 0.9, 0.5}}},
      {"the second menu bar: a reorder of", "in alwaysHidden: moved"}},
     // A toggle during the first move after a start reveals the icons the start had just hidden;
@@ -683,6 +752,29 @@ const Row kRows[] = {
       {"sleep and wake", {0.312}},
       {"time passes", {0.117, 0.105}},
       {"reorder", {0.595, 0.632, 0.718}}}},
+    // With hide-all-other on, the person moved the allow-listed Weatherly into Always Hidden,
+    // which pinned it; after a wake, a health repair's replay of the rule took it back to Visible
+    // and dropped the pin, as the rule wants, and Weatherly quit before the bar was quiet: the
+    // pins' check found no icon to judge the dropped pin by (seed 61598, moves, step 3585). The
+    // same through each door that pins: a move before the wake, a move while the wake's replay
+    // is pending, a pin of the icon already standing in Always Hidden.
+    {"APinTheRuleTookBackIsJudgedWhereItsIconLeftTheBar",
+     pinnedThenTakenBackThenQuit({{"move through the queue", {0.1, 0.9, 0.65}},
+                                  {"show or hide", {0.9}},
+                                  {"sleep and wake", {0.0}}}),
+     {"com.example.dropsync quit"}},
+    {"APinMadeWhileTheRulesReplayIsPendingIsJudgedWhereItsIconLeftTheBar",
+     pinnedThenTakenBackThenQuit({{"show or hide", {0.9}},
+                                  {"sleep and wake", {0.0}},
+                                  {"move through the queue", {0.1, 0.9, 0.65}}}),
+     {"com.example.dropsync quit"}},
+    {"APinOfAnIconInAlwaysHiddenTheRuleTookBackIsJudgedWhereItsIconLeftTheBar",
+     pinnedThenTakenBackThenQuit({{"move through the queue", {0.1, 0.9, 0.65}},
+                                  {"pin or unpin", {0.5}},
+                                  {"pin or unpin", {0.5}},
+                                  {"show or hide", {0.9}},
+                                  {"sleep and wake", {0.0}}}),
+     {"com.example.dropsync quit"}},
     // ---- A script's zone moves ("move icon to hidden" and its siblings, through the control
     // socket).
     // Opening the Icon Panel switched the Always Hidden section on, which took the Hidden icons
@@ -745,6 +837,40 @@ const Row kRows[] = {
       {"sleep and wake", {0.210}},
       {"a gesture in the menu bar", {0.658, 0.690, 0.365}},
       {"relaunch", {0.303, 0.436}}}},
+    // A health repair's replay of the hide-all-other rule drags Lingo and Weatherly from Visible
+    // into Hidden, and the program is killed a moment after the second drop: the drop carried our
+    // separator by the icon's room, but our separator's stored position was only written once the
+    // bar had settled, so the next start stood it where it stood before the drop and SafeTunnel,
+    // just left of it, came back in Visible (seed 880003, moves, step 3780).
+    {"AKillRightAfterARulesDropKeepsTheSeparatorsNewPlace",
+     {{"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"a drop one slot off", {0.170, 0.555, 0.499, 0.350, 0.275}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"drag a tile in the Icon Panel", {0.232, 0.301, 0.861}},
+      {"hide-all-other on or off", {}},
+      {"hide-all-other on or off", {}},
+      {"drag a tile in the second menu bar", {0.141, 0.620, 0.966}},
+      {"hide-all-other on or off", {}},
+      {"restart the Mac", {0.636}},
+      {"attach a display", {0.921, 0.849}},
+      {"click main icon", {}},
+      {"drag an icon across", {0.641, 0.085}},
+      {"drag an icon across", {0.969, 0.546}},
+      {"relaunch", {0.790, 0.057}},
+      {"switch the Always Hidden section", {}},
+      {"health repair", {}},
+      {"relaunch", {0.054, 0.369}}},
+     {"kill -9, then a start"}},
     // A kill cut a pin's move into Always Hidden short with DropSync on its road, in Hidden; the
     // next start took it back into Always Hidden, where the person had pinned it, while a reorder
     // the person asked waited for that move: the start's doing, not the reorder's (seed 880006,
@@ -953,6 +1079,10 @@ class StormRows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(StormRows, EveryInvariantHolds) {
     const Row& row = GetParam();
+    setDesktop(std::string(row.desktop ? row.desktop : ""));
+    struct DesktopBack {
+        ~DesktopBack() { setDesktop(std::nullopt); }
+    } desktopBack;
     Outcome outcome;
     std::string report;
     if (row.seed) {

@@ -13,6 +13,7 @@
 #include "platform/appkit/Screen.h"
 #include "platform/ax/Attributes.h"
 #include "platform/ax/Element.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Task.h"
 
 namespace tovelin {
@@ -39,6 +40,13 @@ std::optional<std::string> trimmedAttribute(const ax::Element& element, const ch
     return trimmedIdentityText(*text);
 }
 
+/// Whether a failed hit test took the whole messaging time-out: the process under the point does
+/// not answer. A millisecond is allowed for the rounding of clock readings.
+bool hitTestWaitedOutTheTimeOut(ax::AXError error, platform::Instant asked, double timeOut) {
+    const double waited = std::chrono::duration<double>(platform::now() - asked).count();
+    return error == ax::AXError::cannotComplete && waited >= timeOut - 0.001;
+}
+
 bool sameItem(const Hit& a, const Segment& run) {
     return a.lineY == run.lineY && a.pid == run.pid && a.bundleID == run.bundleID &&
            a.rawIdentifier == run.rawIdentifier && a.rawTitle == run.rawTitle &&
@@ -53,6 +61,7 @@ std::vector<MenuBarItemPosition> AccessibilitySystemWideMenuBarScanner::scanMenu
     if (ownerPIDs.empty() || platform::isCancelled())
         return {};
     const ax::Element systemWide = ax::Element::systemWide();
+    const double timeOut = systemWide.messagingTimeout().value_or(ax::kDefaultMessagingTimeout);
     const double wholeStep = std::max(1.0, std::round(step));
 
     const std::vector<platform::appkit::Screen> screens = platform::appkit::Screen::screens();
@@ -88,8 +97,11 @@ std::vector<MenuBarItemPosition> AccessibilitySystemWideMenuBarScanner::scanMenu
             if (std::any_of(unansweredFrames.begin(), unansweredFrames.end(),
                             [&](const platform::Rect& r) { return r.contains(point); }))
                 continue;
+            const platform::Instant asked = platform::now();
             auto element = systemWide.elementAtPosition(static_cast<float>(column),
                                                         static_cast<float>(line.y));
+            if (!element && hitTestWaitedOutTheTimeOut(element.error(), asked, timeOut))
+                return makeItemPositions(mergeSegments(std::move(hits), step), step);
             if (!element || element->isNull())
                 continue;
             auto pid = element->pid();

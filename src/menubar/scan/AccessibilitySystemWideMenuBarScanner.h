@@ -8,6 +8,12 @@
 // synchronously in the calling task (one cross-process hit test per sampled column, each bounded
 // by the messaging time-out) and looks at that task's cancellation before every hit test.
 //
+// The first hit test that waits out the whole time-out ends the sampling, and the hits gathered so
+// far are what the scan finds. A process that does not answer answers for all of the line it
+// covers, and a hung frontmost application covers every gap between the status items with its
+// menu bar: each further column there would wait out the time-out again, and the calling task
+// (the main thread's, for a full scan) would stand still for minutes.
+//
 // Each screen's line is taken `lineYOffset` points below the top of that screen's menu bar and
 // converted to event coordinates through the platform's conversion pair, so every screen's menu
 // bar is sampled, not only the primary's. Hits and runs record the line in AppKit coordinates:

@@ -178,6 +178,7 @@ platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevea
                     co_return false;
             }
             owner->lastMenuBarRevealTrigger = trigger;
+            hiding.cancelRehide();  // armed while hidden, it would fall due in the warm-up
             co_await hiding.show();
         }
         co_await warmSeparatorGeometry(*owner);
@@ -193,8 +194,14 @@ platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsNow(MenuBarRevea
         hiding.cancelRehide();
     }
     bool wasHidden = hiding.state.get() == HidingState::hidden;
-    if (wasHidden)
+    if (wasHidden) {
         owner->lastMenuBarRevealTrigger = trigger;
+        // A rehide still pending was armed while the icons were hidden (the pointer leaving the
+        // bar arms one whatever the state): it belongs to no reveal. Left armed, it falls due
+        // while the warm-up below waits for the separator's live frame and hides at once what
+        // this reveal shows; the reveal's own rehide is armed after the warm-up.
+        hiding.cancelRehide();
+    }
     // A move's own reveal is its shield, which its teardown takes back; any other is asked for by
     // the person or a request, and the start-up's first hide must not take it back.
     if (owner->isSettlingStartup && trigger != MenuBarRevealTrigger::findIcon)

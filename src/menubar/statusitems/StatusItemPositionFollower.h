@@ -1,11 +1,14 @@
 #pragma once
 // Keeps the own status items' stored positions on their slots. The status bar orders items by
 // the positions it holds for them, and when a person Command-drags an icon it takes every item's
-// distance from the right end as its new position — but AppKit writes that distance only for the
-// dragged icon's own application. Our items move too when another application's icon is dropped
-// next to them (the separator shifts by the icon's width), and the position stored for them would
-// otherwise stay where it was: the next start would put the separator back there and move the
-// dropped icon to the other side of it.
+// distance from the right end as its new position. Our items move too when another application's
+// icon is dropped next to them (the separator shifts by the icon's width); AppKit stores their new
+// distances at the drop, but what the bar does once the drop is made (an icon launched, quit,
+// shown or hidden right of ours while the frames settle) moves items without re-keying them, and
+// a position stored behind AppKit's back only orders an item until the next drop. A stored
+// position that is no longer the item's key would bring the separator back elsewhere at the next
+// start and move the icon beside it to its other side, so the follower measures our items once
+// the bar has settled and writes what differs.
 //
 // So the follower watches the menu bar through a system-wide event monitor: a Command-drag that
 // starts on another application's item in a menu bar and ends there with Command held is a drop.

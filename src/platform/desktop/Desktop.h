@@ -330,7 +330,8 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     bool removeScreen(std::uint32_t displayID);
     /// Moves or resizes a screen (its housing keeps its place relative to the left edge).
     bool setScreenFrame(std::uint32_t displayID, const Rect& frame);
-    /// Replaces the whole arrangement.
+    /// Replaces the whole arrangement; the first screen is the primary, and every frame moves by
+    /// what puts the primary's origin at (0, 0), as the system's global coordinates do.
     void arrangeScreens(const std::vector<ScreenSpec>& screens);
     /// The key window's screen; with separate Spaces its menu bar becomes the active one.
     void setMainScreen(std::optional<std::uint32_t> displayID);

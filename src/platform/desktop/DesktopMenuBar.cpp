@@ -762,12 +762,14 @@ DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
             std::vector<PlacedItem> after = placeInOrder(bar, next);
             // Every moved item's key becomes its distance from the right edge, so the bar keeps
             // this order. AppKit in the dragging process writes it for that process's items
-            // whose slot changed. Every other application, and the dragging one for its items
-            // that kept their slot, stores each of its items the drop gave a new key, so that
-            // its icons come back in this order when it starts again (after a restart of the
+            // whose slot changed. Every application (the dragging one too, for its items that
+            // kept their slot) stores each of its items the drop gave a new key, at the drop, so
+            // that its icons come back in this order when it starts again (after a restart of the
             // whole machine too): a key held only in memory would bring a second icon of the
-            // dragged one's owner back where it stood before the drop. Our own items beyond a
-            // drag of ours are the program's to follow.
+            // dragged one's owner back where it stood before the drop. Ours are no exception:
+            // AppKit in our process records the new place of an item of ours that another
+            // application's icon carried along (our separator, when an icon is dropped across
+            // it), and a kill of the program a moment later keeps it.
             double maxX = screen->frame.maxX();
             for (std::size_t i = fixed.size(); i < next.size(); ++i) {
                 ItemEntry& e = w.items.at(next[i].id);
@@ -777,7 +779,7 @@ DropOutcome Desktop::dropStatusItem(ItemId item, Point eventPoint) {
                 e.key = position;
                 const bool dragging = e.owner == dropped.owner;
                 const bool appKitWrites = dragging && (slotChanged || e.id == item);
-                const bool ownerStores = keyChanged && e.owner != w.selfPid;
+                const bool ownerStores = keyChanged;
                 if (!appKitWrites && !ownerStores)
                     continue;
                 std::optional<std::string> bundle = w.bundleOf(e.owner);

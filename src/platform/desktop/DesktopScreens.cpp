@@ -288,8 +288,15 @@ void Desktop::arrangeScreens(const std::vector<ScreenSpec>& screens) {
         World& w = *world_;
         std::vector<ScreenChange> changes;
         std::vector<ScreenState> next;
+        // The first display is the primary, and the global coordinates start at its origin: an
+        // arrangement that makes another display primary moves every display by its offset.
+        const Point shift = screens.empty() ? Point{0, 0}
+                                            : Point{-screens.front().frame.standardized().minX(),
+                                                    -screens.front().frame.standardized().minY()};
         for (std::size_t i = 0; i < screens.size(); ++i) {
-            const ScreenSpec& spec = screens[i];
+            ScreenSpec spec = screens[i];
+            spec.frame = spec.frame.standardized();
+            spec.frame.origin = {spec.frame.minX() + shift.x, spec.frame.minY() + shift.y};
             const ScreenState* old = w.screenByDisplay(spec.displayID);
             ScreenState s = deriveScreen(spec, old ? old->uid : w.nextScreenUid++, true);
             std::uint32_t flags = DisplayChange::desktopShapeChanged;

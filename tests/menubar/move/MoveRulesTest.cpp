@@ -493,6 +493,15 @@ TEST(FailedMoveRestoreRulesTest, WhichOtherIconsAreTakenBack) {
     gone.icons.back().zone = Zone::alwaysHidden;
     EXPECT_EQ(carried(gone, before),
               (std::vector<std::string>{"d::axid:d.one@" + std::to_string(int(Zone::visible))}));
+    // A separator of ours made or taken away between the readings (the Always Hidden section
+    // switched on or off): the icons were judged against another edge, and nothing is taken back.
+    for (const auto& windows : {std::pair<std::int64_t, std::int64_t>{7, -1}, {7, 9}, {8, 9}}) {
+        Reading made = everyIconIn(Zone::visible, 2, 2);
+        Restore::Sections was = before.sections(), now = made.sections();
+        was.separatorWindows = {7, 8};
+        now.separatorWindows = windows;
+        EXPECT_TRUE(Restore::carriedIcons(was, now, "moved").empty());
+    }
     // A reading that failed (no icons read) compares nothing.
     EXPECT_TRUE(Restore::carriedIcons(before.sections(), Restore::Sections{}, "moved").empty());
 }

@@ -52,18 +52,21 @@ TEST(GeometryCacheTest, FingerprintsDescribeEveryScreenInSortedOrder) {
 }
 
 TEST(GeometryCacheTest, EntriesFollowTheScreenConfiguration) {
-    test::TestDesktop desktop(
-        test::ScenarioBuilder().screen(Rect{0, 0, 1512, 982}).screen(Rect{1512, 0, 1920, 1080}),
-        {.inMemoryPreferences = true});
+    test::TestDesktop desktop(test::ScenarioBuilder()
+                                  .screen(Rect{0, 0, 1512, 982})
+                                  .screen(Rect{1512, 0, 1920, 1080})
+                                  .screen(Rect{-1280, 0, 1280, 800}),
+                              {.inMemoryPreferences = true});
     MenuBarGeometryCache cache;
     cache.setSeparatorX(800);
     cache.setMainStatusItemX(900);
     const std::string measured = MenuBarGeometryCache::screenConfigurationFingerprint();
     EXPECT_EQ(cache.separatorXEntry->configID, measured);
 
-    // The same screens in another order: nothing changed.
-    desktop.desktop().arrangeScreens(
-        {screen(2, Rect{1512, 0, 1920, 1080}), screen(1, Rect{0, 0, 1512, 982})});
+    // The same screens in another order, the primary first as always: nothing changed.
+    desktop.desktop().arrangeScreens({screen(1, Rect{0, 0, 1512, 982}),
+                                      screen(3, Rect{-1280, 0, 1280, 800}),
+                                      screen(2, Rect{1512, 0, 1920, 1080})});
     EXPECT_EQ(cache.separatorX(), 800);
 
     // A display goes: every entry reads as nothing, yet stays stored.

@@ -3,7 +3,9 @@
 
 #include "ScanTestSupport.h"
 #include "menubar/scan/AccessibilitySystemWideMenuBarScanner.h"
+#include "platform/ax/Attributes.h"
 #include "platform/desktop/AccessibilityWorld.h"
+#include "platform/runtime/Clock.h"
 
 namespace tovelin {
 namespace {
@@ -198,6 +200,56 @@ TEST_F(SystemWideScanTest, SkipsColumnsOverWindowsOfAnUnansweringProcess) {
     const auto result = Scanner::scanMenuBarItems({probe}, 6, 15, {other});
     EXPECT_EQ(result.size(), 1u);
     EXPECT_EQ(world->messageCount(AxMessage::hitTest), 252u - 5u);  // 30 points: 5 columns
+}
+
+// A process that stops answering answers for all of the line it covers: the frontmost
+// application's menu bar fills every gap between the status items, an owner's item its own
+// columns. The first hit test that waits out the time-out ends the sampling and what was found
+// left of it stands; each further column would cost the scan's caller another time-out (a hung
+// frontmost application once held the main thread for half an hour).
+TEST(SystemWideHungProcessTest, OneTimeOutEndsTheSamplingAndKeepsWhatWasFound) {
+    struct Row {
+        const char* name;
+        const char* hung;
+        std::vector<std::string> found;
+    };
+    const std::vector<Row> rows = {
+        {"the frontmost application, whose Apple menu is the first column", "com.vendor.menus", {}},
+        {"the owner of an item right of the wanted one",
+         "com.vendor.other",
+         {"com.vendor.probe::axid:probe.main"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TestDesktop desktop(test::ScenarioBuilder()
+                                      .screen(Rect{0, 0, 1512, 982})
+                                      .systemItems()
+                                      .app("com.vendor.other", "Other")
+                                      .item("other.main", 30)
+                                      .app("com.vendor.probe", "Probe")
+                                      .item("probe.main", 26)
+                                      .app("com.vendor.menus", "Menus")
+                                      .menus({"File", "Edit"})
+                                      .front(),
+                                  {.inMemoryPreferences = true});
+        auto world = AccessibilityWorld::of(desktop.desktopPointer());
+        const Pid probe = desktop.pid("com.vendor.probe");
+        ASSERT_LT(desktop.info(desktop.item("probe.main")).frame.maxX(),
+                  desktop.info(desktop.item("other.main")).frame.minX());
+        world->setResponding(desktop.pid(row.hung), false);
+
+        const Instant start = now();
+        const auto result = Scanner::scanMenuBarItems({probe}, 6, 15);
+        const double took = std::chrono::duration<double>(now() - start).count();
+
+        std::vector<std::string> found;
+        for (const auto& position : result)
+            found.push_back(position.app.uniqueId());
+        EXPECT_EQ(found, row.found);
+        EXPECT_GE(took, ax::kDefaultMessagingTimeout - 0.001);
+        EXPECT_LT(took, 2 * ax::kDefaultMessagingTimeout);
+        EXPECT_LT(world->messageCount(AxMessage::hitTest), 252u);
+    }
 }
 
 // One item seen on two screens stacked one above the other: the status items stand on a screen

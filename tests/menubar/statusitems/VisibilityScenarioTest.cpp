@@ -18,6 +18,7 @@
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/ApplicationModal.h"
+#include "platform/appkit/Event.h"
 #include "platform/desktop/AccessibilityWorld.h"
 #include "platform/desktop/InputWorld.h"
 #include "platform/desktop/Scenario.h"
@@ -105,6 +106,23 @@ class VisibilityScenarioTest : public ::testing::Test {
                                           {x, belowTop}, events::MouseButton::left);
         ASSERT_TRUE(e);
         platform::desktop::InputWorld::of(desktop.desktopPointer())->userInput(*e);
+    }
+    /// A scroll by the person's wheel where the pointer stands.
+    void scroll(double deltaY) {
+        events::Event e;
+        e.type = events::EventType::scrollWheel;
+        e.location = desktop.desktop().toEventPoint(platform::appkit::Event::mouseLocation());
+        e.scrollDeltaY = deltaY;
+        platform::desktop::InputWorld::of(desktop.desktopPointer())->userInput(e);
+    }
+    /// Whether an icon of the Hidden section stands on the screen, as the person sees it.
+    bool hiddenIconInSight() {
+        const platform::Rect separator = own(manager->separatorItem()).frame;
+        for (const auto& item : desktop.desktop().statusItems())
+            if (item.owner != desktop.desktop().selfPid() && !item.fixed && item.inMenuBar &&
+                item.frame.maxX() <= separator.minX() && item.onScreen)
+                return true;
+        return false;
     }
     std::size_t count(const std::string& category, const std::string& line) {
         auto lines = logs->messages(category);
@@ -444,13 +462,7 @@ TEST_F(VisibilityScenarioTest, AutoRehideSwitchedOffWhileARehideIsPendingKeepsTh
     manager->settings.modify([](TovelinSettings& s) { s.autoRehide = false; });
     desktop.runFor(stored.rehideDelay + 5);
     EXPECT_EQ(state(), HidingState::expanded);
-    const platform::Rect separator = own(manager->separatorItem()).frame;
-    bool hiddenIconInSight = false;
-    for (const auto& item : desktop.desktop().statusItems())
-        if (item.owner != desktop.desktop().selfPid() && !item.fixed && item.inMenuBar &&
-            item.frame.maxX() <= separator.minX() && item.onScreen)
-            hiddenIconInSight = true;
-    EXPECT_TRUE(hiddenIconInSight);
+    EXPECT_TRUE(hiddenIconInSight());
 }
 
 // A toggle that hides ends a pinned reveal: the next reveal ends by itself again.
@@ -470,6 +482,42 @@ TEST_F(VisibilityScenarioTest, AToggleThatHidesClearsTheRevealPin) {
     ASSERT_EQ(state(), HidingState::expanded);
     desktop.runFor(stored.rehideDelay + 0.5);
     EXPECT_EQ(state(), HidingState::hidden);
+}
+
+// The pointer that leaves the bar while the icons are hidden arms a rehide all the same. A scroll
+// reveal that falls due just before it must not be taken back by it: here a display attached a
+// moment before makes the reveal wait a little for the separator's live frame, and the old rehide
+// falls due inside that wait.
+TEST_F(VisibilityScenarioTest, ARehideArmedWhileHiddenDoesNotTakeBackTheNextReveal) {
+    stored.rehideDelay = 1.22;
+    launch();
+    ASSERT_EQ(state(), HidingState::hidden);
+    // Switched on once the program runs: its first launch switches the passive reveals off.
+    manager->settings.modify([](TovelinSettings& s) {
+        s.showOnScroll = true;
+        s.hoverDelay = 1.0;
+    });
+    platform::desktop::ScreenSpec external;
+    external.displayID = 7;
+    external.frame = {1512, 0, 2560, 1440};
+    external.backingScale = 1;
+    external.builtIn = false;
+    ASSERT_TRUE(desktop.desktop().addScreen(external));
+    desktop.runFor(0.5);
+    movePointer(300, 10);
+    desktop.runFor(0.1);
+    movePointer(300, 500);  // out of the bar: the rehide is armed
+    desktop.runFor(0.1);
+    movePointer(300, 6);
+    desktop.runFor(0.1);
+    scroll(-8);
+    desktop.runFor(1.3);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_TRUE(hiddenIconInSight());
+    // The reveal's own rehide, its full delay after the reveal.
+    desktop.runFor(stored.rehideDelay);
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_FALSE(hiddenIconInSight());
 }
 
 // ---- The authentication gate

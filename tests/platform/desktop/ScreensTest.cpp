@@ -185,6 +185,28 @@ TEST(Screens, ChangesPostTheNotificationAndCallBackFromAnotherThread) {
     EXPECT_TRUE(calls.empty());  // nothing after removal
 }
 
+// A Mac's global coordinates start at the primary display's origin: making another display
+// primary moves every display by its offset, however the new arrangement was written.
+TEST(Screens, ThePrimaryDisplayStandsAtTheOrigin) {
+    TestDesktop d(ScenarioBuilder().laptop());
+    ASSERT_TRUE(d.desktop().addScreen(external(2, {1512, 0, 1920, 1080})));
+    auto item = appkit::StatusBar::system().statusItem(20);
+    d.desktop().arrangeScreens(
+        {external(2, {1512, 0, 1920, 1080}), d.desktop().screenWithDisplay(1)->spec});
+    ASSERT_EQ(Screen::screens().size(), 2u);
+    EXPECT_EQ(Screen::screens()[0].displayID(), 2u);
+    EXPECT_EQ(Screen::screens()[0].frame(), (Rect{0, 0, 1920, 1080}));
+    EXPECT_EQ(Screen::screens()[1].frame(), (Rect{-1512, 0, 1512, 982}));
+    EXPECT_EQ(d.desktop().primaryMaxY(), 1080);
+    // The bar's items stand on a screen that exists, where a click finds them.
+    d.runFor(0.1);
+    const Rect frame = item->button()->window()->frame();
+    bool onAScreen = false;
+    for (const auto& screen : Screen::screens())
+        onAScreen = onAScreen || screen.frame().contains(Point{frame.midX(), frame.midY()});
+    EXPECT_TRUE(onAScreen) << frame.minX() << "," << frame.minY();
+}
+
 TEST(Screens, RegistrationCanFail) {
     TestDesktop d(ScenarioBuilder().laptop());
     d.desktop().setReconfigurationRegistrationError(1001);

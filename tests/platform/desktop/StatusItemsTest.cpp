@@ -5,6 +5,7 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <tuple>
 
 #include "TwoAppsLaptop.h"
 #include "platform/appkit/StatusBar.h"
@@ -204,6 +205,34 @@ TEST(StatusItems, DropMovesTheItemWritesBothDomainsAndSettles) {
     d.runFor(0.02);
     EXPECT_EQ(own.main->button()->window()->frame(), main.targetFrame);
     EXPECT_FALSE(d.info(mainId).isSettling);
+}
+
+// Another application's icon dropped right of our main icon carries both our items one slot
+// left: their new places are stored in our domain and the per-host one at the drop, before the
+// frames have even moved, as every application's items the drop re-keyed are.
+TEST(StatusItems, AnotherApplicationsDropStoresOurItemsItCarriedAtOnce) {
+    TestDesktop d(laptopWithTwoApps());
+    OwnItems own = makeOwnItems(d);
+    const Rect mainSlot = own.main->button()->window()->frame();
+    ASSERT_TRUE(
+        d.desktop()
+            .dropStatusItem(d.item("note.menu"),
+                            d.desktop().toEventPoint({mainSlot.maxX() - 2, mainSlot.midY()}))
+            .moved);
+    const double note = d.info(d.item("note.menu")).targetFrame.width() + 8;
+    for (const auto& [item, name, host] :
+         {std::tuple{own.main, kMainName, "Tovelin_main_v7_v6"},
+          std::tuple{own.separator, kSeparatorName, "Tovelin_separator_v7_v6"}}) {
+        SCOPED_TRACE(name);
+        auto info = d.info(item->desktopItem());
+        EXPECT_TRUE(info.isSettling);
+        EXPECT_EQ(info.targetFrame.maxX(), info.frame.maxX() - note);
+        const double position = 1512 - info.targetFrame.maxX();
+        EXPECT_EQ(UserDefaults::standard().doubleValue(positionKey(name)), position);
+        auto stored = hostValue(positionKey(host));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->numberValue(), position);
+    }
 }
 
 TEST(StatusItems, DroppedPositionSurvivesRecreation) {
