@@ -1877,6 +1877,42 @@ TEST_P(LeftRecordTest, MovesNoIconAndGoes) {
     EXPECT_TRUE(logged("MenuBarMoveRecord", GetParam().said));
 }
 
+// A move of the icon a start still has to take back, asked as the program starts (before the
+// take-back's turn), is the person's newer word: the icon goes where it asks and stays there.
+TEST_F(LayoutsSurviveTest, AMoveAskedAtStartOutranksTheTakeBackOfTheSameIcon) {
+    settings.autoRehide = false;
+    settings.alwaysHiddenSectionEnabled = true;
+    StatusBarController::setPreferredPosition(
+        380, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    launch();
+    auto sections = truth().sections();
+    const std::string icon = "com.example.dropsync.status";
+    ASSERT_EQ(sections.at(icon), Section::hidden);
+    program.kill();
+    const std::string path = PersistenceService::shared()->appSupportDirectory() + "/" +
+                             std::string(MenuBarMoveRecord::kFileName);
+    ASSERT_TRUE(platform::FileSystem::current()->writeFile(
+        path, R"({"icon": {"bundleID": "com.example.dropsync",
+                           "menuExtraId": "com.example.dropsync.status"},
+                  "from": "hidden", "to": "visible"})"));
+
+    ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+    program.launch();
+    desktop.runFor(0.3);
+    std::optional<RunningApp> scanned = scannedIcon(icon);
+    ASSERT_TRUE(scanned.has_value());
+    MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+        scanned->bundleId, scanned->menuExtraIdentifier, scanned->statusItemIndex,
+        scanned->centerX(), MenuBarPhysicalMoveOrigin::explicitUserAction};
+    ASSERT_TRUE(
+        manager().alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, true, false));
+    desktop.runFor(12);
+    sections[icon] = Section::alwaysHidden;
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_TRUE(logged("MenuBarMoveRecord", "A move of "));
+    EXPECT_FALSE(platform::FileSystem::current()->fileExists(path));
+}
+
 const char* const kIgnored = "Ignoring the record of a move cut short";
 const char* const kCutShort = "A move of ";
 

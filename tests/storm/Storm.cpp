@@ -80,12 +80,21 @@ double between(double argument, double low, double high) {
     return low + argument * (high - low);
 }
 
-/// The desktop an afternoon starts on: the notched laptop, or, as STORM_DESKTOP names it, the same
-/// icons on a flat screen ("flat"), on a larger notched laptop ("wide"), or on the laptop with an
-/// external display above it already plugged in, its menu bar carrying the icons ("external").
+/// The desktop `setDesktop` chose, while it is set.
+std::optional<std::string>& chosenDesktop() {
+    static std::optional<std::string> chosen;
+    return chosen;
+}
+
+/// The desktop an afternoon starts on: the notched laptop, or, as `setDesktop` (else
+/// STORM_DESKTOP) names it, the same icons on a flat screen ("flat"), on a larger notched laptop
+/// ("wide"), or on the laptop with an external display above it already plugged in, its menu bar
+/// carrying the icons ("external").
 Scenario stormDesktop() {
     Scenario s = Scenario::defaultDesktop();
-    const std::string which = std::getenv("STORM_DESKTOP") ? std::getenv("STORM_DESKTOP") : "";
+    const std::string which = chosenDesktop()                ? *chosenDesktop()
+                              : std::getenv("STORM_DESKTOP") ? std::getenv("STORM_DESKTOP")
+                                                             : "";
     auto& laptop = s.screens.front();
     if (which == "flat") {
         laptop.cameraHousing.reset();
@@ -1075,6 +1084,14 @@ bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
     return isAllowListed(rig, icon) == (section == Section::visible);
 }
 
+/// Whether the rule's replay took `icon` from `from` to `to`: it moves an icon only across
+/// Visible's edge, an allow-listed one into Visible and any other out of it; a change between
+/// Hidden and Always Hidden is never its own.
+bool hideAllOtherMoved(Rig& rig, const std::string& icon, Section from, Section to) {
+    return (from == Section::visible) != (to == Section::visible) &&
+           hideAllOtherPuts(rig, icon, to);
+}
+
 /// What a fresh scan names the icons (as the browse views see them before they ask for a move).
 platform::Async<void> scanBar(std::shared_ptr<std::vector<MenuBarItemPosition>> positions,
                               std::shared_ptr<bool> finished) {
@@ -1170,11 +1187,12 @@ platform::Async<void> zoneMove(std::weak_ptr<MenuBarManager> weak, Rig* rig, Run
 /// hide-all-other replay putting an icon where its rule wants it, meanwhile).
 std::vector<std::string> changedSections(
     const std::map<std::string, Section>& before, const std::map<std::string, Section>& after,
-    const std::function<bool(const std::string&, Section)>& excused = {}) {
+    const std::function<bool(const std::string&, Section, Section)>& excused = {}) {
     std::vector<std::string> changed;
     for (const auto& [icon, section] : after) {
         auto it = before.find(icon);
-        if (it != before.end() && it->second != section && !(excused && excused(icon, section)))
+        if (it != before.end() && it->second != section &&
+            !(excused && excused(icon, it->second, section)))
             changed.push_back(fmt::format("{} ({} → {})", icon, test::sectionName(it->second),
                                           test::sectionName(section)));
     }
@@ -1294,7 +1312,7 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
         const std::optional<Section> landed = sectionIn(after);
         // The rule's replay may take it back at once (see `hideAllOtherPuts`).
         const bool ruleTookItBack =
-            landed && *landed != to && hideAllOtherPuts(rig, icon.name, *landed);
+            landed && *landed != to && hideAllOtherMoved(rig, icon.name, to, *landed);
         if (!shownAtEnd && !ruleTookItBack && landed != to)
             rig.fail("a move reported successful puts the icon in the section asked",
                      fmt::format("{}, but the desktop shows it in {}", what,
@@ -1305,7 +1323,7 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
         rig.expected[icon.name] = ruleTookItBack ? *landed : to;
     } else if (auto changed = changedSections(
                    before, after,
-                   [&](auto& name, Section section) {
+                   [&](auto& name, Section from, Section section) {
                        // A move that never started (the engine
                        // refused it while the rule's own move ran)
                        // leaves its icon to the rule as well, and so
@@ -1314,7 +1332,7 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
                        // before the move began.
                        return ((name != icon.name || !moved || stoodStill(atEnd, before, name) ||
                                 (atStart && stoodStill(atEnd, *atStart, name))) &&
-                               hideAllOtherPuts(rig, name, section)) ||
+                               hideAllOtherMoved(rig, name, from, section)) ||
                               takenBackToItsArrangement(rig, name, section);
                    });
                !changed.empty() && !housingRepairRanSince(rig, logMark)) {
@@ -1457,8 +1475,8 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
     // the person's arrangement, or where a camera-housing repair that began or gave up meanwhile
     // hid what the housing covered or put it back: the sections' check judges that one).
     if (auto changed = changedSections(before, rig.truth().sections(),
-                                       [&](auto& name, Section section) {
-                                           return hideAllOtherPuts(rig, name, section) ||
+                                       [&](auto& name, Section from, Section section) {
+                                           return hideAllOtherMoved(rig, name, from, section) ||
                                                   takenBackToItsArrangement(rig, name, section);
                                        });
         !changed.empty() && !housingRepairRanSince(rig, logMark))
@@ -1476,9 +1494,10 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
 void alwaysHiddenSwitchedOn(Rig& rig, const std::map<std::string, Section>& before,
                             std::uint64_t logMark, const std::string& what) {
     rig.advance(2);
-    if (auto changed = changedSections(
-            before, rig.truth().sections(),
-            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+    if (auto changed = changedSections(before, rig.truth().sections(),
+                                       [&](auto& name, Section from, Section section) {
+                                           return hideAllOtherMoved(rig, name, from, section);
+                                       });
         !changed.empty() && !rig.housingRepairBeganSince(logMark))
         rig.fail("the Always Hidden section switched on takes no icon along",
                  fmt::format("{}, but {}", what, joined(changed)));
@@ -1964,8 +1983,8 @@ std::string judgeReorder(Rig& rig, const std::string& where, const test::IconTru
     // putting it back: the sections' check judges that one.
     programsMovesEnded(rig);
     if (auto changed = changedSections(before, rig.truth().sections(),
-                                       [&](auto& name, Section section) {
-                                           return hideAllOtherPuts(rig, name, section) ||
+                                       [&](auto& name, Section from, Section section) {
+                                           return hideAllOtherMoved(rig, name, from, section) ||
                                                   takenBackToItsArrangement(rig, name, section);
                                        });
         !changed.empty() && !housingRepairRanSince(rig, logMark))
@@ -2180,9 +2199,10 @@ std::string activateFromThePanel(Rig& rig, const std::vector<double>& a) {
     rig.disturbed();
     const std::string what = fmt::format("the Icon Panel: a click on {} in {}: {}", icon->name,
                                          test::sectionName(from), outcome);
-    if (auto changed = changedSections(
-            before, rig.truth().sections(),
-            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+    if (auto changed = changedSections(before, rig.truth().sections(),
+                                       [&](auto& name, Section from, Section section) {
+                                           return hideAllOtherMoved(rig, name, from, section);
+                                       });
         !changed.empty())
         rig.fail("an activated icon goes back to its section",
                  fmt::format("{}, but {}", what, joined(changed)));
@@ -2862,7 +2882,7 @@ std::optional<std::string> sectionsSurvive(Rig& rig) {
             rig.expected[icon] = section;  // new since the arrangement: it stays where it landed
             continue;
         }
-        if (it->second != section && hideAllOtherPuts(rig, icon, section)) {
+        if (it->second != section && hideAllOtherMoved(rig, icon, it->second, section)) {
             it->second = section;  // where the allow-list puts it once a recovery ran
             continue;
         }
@@ -3294,6 +3314,10 @@ std::function<void()>& stepObserver() {
 
 void setStepObserver(std::function<void()> observer) {
     stepObserver() = std::move(observer);
+}
+
+void setDesktop(std::optional<std::string> desktop) {
+    chosenDesktop() = std::move(desktop);
 }
 
 Outcome play(const std::vector<Step>& steps) {

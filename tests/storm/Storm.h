@@ -129,7 +129,8 @@ bool isMachineOperation(std::string_view name);
 /// those joined, when `machineEvents` is false).
 std::vector<Step> generate(std::uint64_t seed, int count, Storm storm = Storm::moves,
                            bool machineEvents = true);
-/// Plays the steps in a fresh world (the default desktop, the program launched first).
+/// Plays the steps in a fresh world (the default desktop unless `setDesktop` or STORM_DESKTOP
+/// names another, the program launched first).
 Outcome play(const std::vector<Step>& steps);
 /// The shortest part of `steps` found that still fails.
 std::vector<Step> shrink(const std::vector<Step>& steps);
@@ -152,5 +153,9 @@ Report run(std::uint64_t seed, int count, bool shrinkFailures = true, Storm stor
 
 /// Called after every step `play` plays, while set (the long run measures its memory by it).
 void setStepObserver(std::function<void()> observer);
+
+/// The desktop the plays after it start on, while set: "flat", "wide" or "external" (a variant of
+/// the default desktop, see STORM_DESKTOP); else the one STORM_DESKTOP names, else the default.
+void setDesktop(std::optional<std::string> desktop);
 
 }  // namespace tovelin::storm

@@ -58,6 +58,8 @@ struct Row {
     std::vector<std::string> lastStepSays = {};
     std::vector<std::string> lastStepNeverSays = {};
     std::optional<SeedSteps> seed = std::nullopt;
+    /// The desktop the row starts on, when not the default one (Storm.h, `setDesktop`).
+    const char* desktop = nullptr;
 };
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
@@ -65,6 +67,12 @@ void PrintTo(const Row& row, std::ostream* out) {
 
 Row seedRow(const char* name, Storm storm, std::uint64_t seed, int count) {
     return {name, {}, {}, {}, SeedSteps{storm, seed, count}};
+}
+
+/// A seed's first steps on another desktop than the default one.
+Row desktopSeedRow(const char* name, const char* desktop, Storm storm, std::uint64_t seed,
+                   int count) {
+    return {name, {}, {}, {}, SeedSteps{storm, seed, count}, desktop};
 }
 
 /// A long seed's steps up to just after the one that failed, as the seed gave them then.
@@ -151,6 +159,17 @@ const Row kRows[] = {
     seedRow("Scripts3", Storm::scripts, 3, kMoveSteps),
     seedRow("Scripts35", Storm::scripts, 35, kMoveSteps),
     seedRow("Scripts40", Storm::scripts, 40, kMoveSteps),
+    // The same on the other desktops: a flat screen, a larger notched laptop, and the laptop with
+    // an external display carrying the bar (seed 2's step 31 there: a move after that display was
+    // made primary, whose drags missed while the global coordinates did not start at its origin).
+    desktopSeedRow("FlatMoves1", "flat", Storm::moves, 1, kMoveSteps),
+    desktopSeedRow("FlatScripts2", "flat", Storm::scripts, 2, kMoveSteps),
+    desktopSeedRow("WideScripts3", "wide", Storm::scripts, 3, kMoveSteps),
+    desktopSeedRow("ExternalMoves1", "external", Storm::moves, 1, kMoveSteps),
+    desktopSeedRow("ExternalScripts2", "external", Storm::scripts, 2, kMoveSteps),
+    // A start's take-back of a move a kill cut short waited for the move asked right after the
+    // launch, a move of the same icon into Always Hidden, then took the icon out of it again.
+    desktopSeedRow("FlatMoves15613", "flat", Storm::moves, 15613, 708),
 
     // ---- Long seeds up to just after the step that failed.
     // After a kill -9 and a start, the hide-all-other repair moved the allow-listed icons that
@@ -266,7 +285,7 @@ const Row kRows[] = {
       {"drag an icon across", {0.1, 0.5}},
       {"drag an icon across", {0.1, 0.8}},
       {"sleep and wake", {0.8}},
-      {"time passes", {0.1, 0.425}},
+      {"time passes", {0.1, 0.44}},
       {"drag a tile in the second menu bar", {0.6, 0.1, 0.15}}},
      {"the second menu bar: a move of com.example.legacytray|LegacyTray from hidden to visible: "
       "failed"}},
@@ -514,6 +533,17 @@ const Row kRows[] = {
      // The recovery really ran: without it the row would pass for nothing.
      {"1 recreations"}},
     // ---- Found by seeds outside the fixed ones.
+    // A second display, and the owner of a moved icon hangs while it is the front application:
+    // a full scan's system-wide hit tests waited out the time-out at every column of the new
+    // display's menu bar, where the front application's menus answer. The main thread stood still
+    // for half an hour, and the schedule's window opened and closed unseen (seed 43128, scripts,
+    // step 3494).
+    {"AHungFrontApplicationHoldsNoScanForMoreThanOneTimeOut",
+     {{"attach a display", {0.454, 0.349}},
+      {"activate an application", {0.22}},
+      {"an owner stops reacting", {0.483, 0.923, 0.083, 0.604, 0.379}},
+      {"a trigger fires", {0.59, 0.492, 0.573}}},
+     {"the schedule's window opens"}},
     // A launched icon without a stored position moved every item left of it; a reorder then
     // picked an icon up and let it go in the slot it left. The bar took every item's distance as
     // its position, but our stored positions stayed where they were (the bar's windows stood as
@@ -638,7 +668,7 @@ const Row kRows[] = {
       {"move through the queue", {0.0, 0.9, 0.5}},
       {"click main icon", {}},
       {"sleep and wake", {0.0}},
-      {"time passes", {0.1, 0.18}},
+      {"time passes", {0.1, 0.22}},
       {"drag a tile in the second menu bar", {0.9, 0.9, 0.5}}},
      {"the second menu bar: a reorder of", "in alwaysHidden: moved"}},
     // A toggle during the first move after a start reveals the icons the start had just hidden;
@@ -1049,6 +1079,10 @@ class StormRows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(StormRows, EveryInvariantHolds) {
     const Row& row = GetParam();
+    setDesktop(std::string(row.desktop ? row.desktop : ""));
+    struct DesktopBack {
+        ~DesktopBack() { setDesktop(std::nullopt); }
+    } desktopBack;
     Outcome outcome;
     std::string report;
     if (row.seed) {

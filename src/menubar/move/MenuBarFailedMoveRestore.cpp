@@ -6,7 +6,10 @@
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+#include "platform/appkit/StatusBarButton.h"
+#include "platform/appkit/StatusItem.h"
 #include "platform/foundation/Logger.h"
+#include "platform/runtime/Clock.h"
 
 namespace tovelin {
 
@@ -26,6 +29,10 @@ struct Dividers {
 
 /// How often a reading of the sections is taken again because the bar moved while it was read.
 constexpr int kReadings = 3;
+/// How long our separators must stand still around a reading, however fast the icons answer: a
+/// separator just made (or moved by a change elsewhere on the bar) slides to its slot, and two
+/// looks at it in the same instant agree wherever on its way it is.
+constexpr double kStillFor = 0.05;
 
 std::optional<Dividers> dividersNow(MenuBarManager& manager) {
     MenuBarGeometryResolver& geometry = manager.geometryResolver();
@@ -49,18 +56,25 @@ Zone zoneOf(const Dividers& dividers, double midX) {
     return Zone::hidden;
 }
 
-std::optional<std::uint64_t> pressesSeen(MenuBarManager& manager) {
+std::optional<std::uint64_t> othersPressesSeen(MenuBarManager& manager) {
     const StatusItemPositionFollower& follower = manager.statusItemSetupWorkflow().positionFollower;
     if (!follower.isRunning())
         return std::nullopt;
-    return follower.commandPressesSeen();
+    return follower.othersCommandPressesSeen();
 }
 
-/// Every press the menu bar saw between the readings was one of our drags.
+/// The window of one of our separators, -1 when it is not made.
+std::int64_t separatorWindowOf(const std::shared_ptr<platform::appkit::StatusItem>& item) {
+    auto button = item ? item->button() : nullptr;
+    auto window = button ? button->window() : nullptr;
+    return window ? static_cast<std::int64_t>(window->windowNumber()) : -1;
+}
+
+/// Every press the menu bar saw between the readings was one of our drags: no other hand pressed.
 bool onlyOurPresses(const MenuBarFailedMoveRestore::Sections& before,
                     const MenuBarFailedMoveRestore::Sections& after) {
-    return before.pressesSeen && after.pressesSeen &&
-           *after.pressesSeen - *before.pressesSeen <= after.pressesPosted - before.pressesPosted;
+    return before.othersPressesSeen && after.othersPressesSeen &&
+           *after.othersPressesSeen == *before.othersPressesSeen;
 }
 
 /// Known by its identifier, or the only icon its owner has on the bar: a drag back finds it and
@@ -97,14 +111,19 @@ platform::Async<MenuBarFailedMoveRestore::Sections> MenuBarFailedMoveRestore::se
     // separators after them: an icon launched meanwhile (or a slide still under way) moves every
     // icon and the separators, and an icon read before that, judged against where the separator
     // stood after it, lands in the wrong section. A reading counts only when our separators stood
-    // still around it; one that never does reads nothing (and nothing is taken back).
+    // still around it, long enough to see one on its way to its slot; one that never does reads
+    // nothing (and nothing is taken back).
     std::vector<MenuBarItemPosition> items;
     std::optional<Dividers> dividers;
     for (int reading = 0; reading < kReadings && !dividers; ++reading) {
         if (reading > 0)
             (void)co_await platform::sleep(platform::seconds(0.05));
+        const platform::Instant started = platform::now();
         const std::optional<Dividers> first = dividersNow(manager);
         items = co_await accessibility->scopedMenuBarItemsWithPositions(owners);
+        const platform::Duration took = platform::now() - started;
+        if (took < platform::seconds(kStillFor))
+            (void)co_await platform::sleep(platform::seconds(kStillFor) - took);
         const std::optional<Dividers> last = dividersNow(manager);
         if (items.empty() || !first || !last)
             co_return sections;
@@ -115,8 +134,10 @@ platform::Async<MenuBarFailedMoveRestore::Sections> MenuBarFailedMoveRestore::se
         co_return sections;
     sections.read = true;
     sections.owners = std::move(owners);
-    sections.pressesSeen = pressesSeen(manager);
+    sections.othersPressesSeen = othersPressesSeen(manager);
     sections.pressesPosted = AccessibilityMenuBarDragService::pressesPosted();
+    sections.separatorWindows = {separatorWindowOf(manager.separatorItem()),
+                                 separatorWindowOf(manager.alwaysHiddenSeparatorItem())};
     for (MenuBarItemPosition& item : items) {
         ++sections.iconsOfOwner[item.app.bundleId];
         const Zone zone = zoneOf(*dividers, item.x + item.width / 2);
@@ -131,8 +152,11 @@ std::vector<MenuBarFailedMoveRestore::Sections::Entry> MenuBarFailedMoveRestore:
     std::vector<Sections::Entry> carried;
     // A move whose drags pressed nothing carried nothing: an icon read in another section then
     // moved for another reason (a launch, a spacer added), or was read while the bar slid.
+    // Nor did a separator of ours made or taken away in between (the Always Hidden section
+    // switched on or off, an item made again): every icon it passed was judged against another
+    // edge in each reading, and no drag took it there.
     if (!before.read || !after.read || after.pressesPosted == before.pressesPosted ||
-        !onlyOurPresses(before, after))
+        !onlyOurPresses(before, after) || before.separatorWindows != after.separatorWindows)
         return carried;
     for (const auto& [key, was] : before.icons) {
         auto now = after.icons.find(key);

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "menubar/move/MenuBarMoveVerifier.h"
@@ -58,9 +59,10 @@ class MenuBarFailedMoveRestore {
                                          bool exactIdentity,
                                          std::optional<double> dropX = std::nullopt);
 
-    /// The section of every other application's icon on the bar, read live, and how many
-    /// Command presses the menu bar saw and our drags posted so far: a press beyond ours was the
-    /// person's, who may have dragged an icon or a separator of ours across on purpose.
+    /// The section of every other application's icon on the bar, read live, how many Command
+    /// presses in the menu bar another hand than ours made so far, and how many our drags posted:
+    /// a press of another hand was the person's, who may have dragged an icon or a separator of
+    /// ours across on purpose.
     struct Sections {
         struct Entry {
             MenuBarItemPosition item;
@@ -73,8 +75,12 @@ class MenuBarFailedMoveRestore {
         /// How many icons each owner has on the bar.
         std::map<std::string, int> iconsOfOwner;
         /// None when nobody watches the menu bar's presses.
-        std::optional<std::uint64_t> pressesSeen;
+        std::optional<std::uint64_t> othersPressesSeen;
         std::uint64_t pressesPosted = 0;
+        /// The windows of our separator and always-hidden separator (-1 for one not made): a
+        /// separator made, made again or taken away since another reading stands elsewhere than
+        /// the one that reading judged the icons against.
+        std::pair<std::int64_t, std::int64_t> separatorWindows{-1, -1};
     };
 
     /// Reads the sections now; `owners` from an earlier reading scans the same owners again. Read
@@ -86,7 +92,9 @@ class MenuBarFailedMoveRestore {
     /// Which icons of `before` stand in another section in `after` and were carried by the
     /// move of `moved`: known by an exact identity in both readings, not of the moved icon's
     /// owner, and only when our drags pressed in between and every Command press was one of
-    /// theirs (a person's drag moves icons, or our separators, where the person wants them). The
+    /// theirs (a person's drag moves icons, or our separators, where the person wants them), and
+    /// both readings judged the icons against the same separators (one made or taken away in
+    /// between, as the Always Hidden section switched on or off, moves no icon). The
     /// moves of pins and of the hide-all-other rule wait in the move queue behind this move, so
     /// they cannot be among them.
     static std::vector<Sections::Entry> carriedIcons(const Sections& before, const Sections& after,

@@ -1,6 +1,7 @@
 #include "menubar/move/MenuBarMoveRecord.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
@@ -208,9 +209,10 @@ std::optional<MenuBarMoveRecord::Record> MenuBarMoveRecord::Record::fromJson(
 void MenuBarMoveRecord::write(MenuBarManager& manager, const Record& record) {
     // A new move of the icon a start has still to take back supersedes that take-back: the icon
     // goes where this move asks.
-    std::optional<Record>& pending = manager.statusItemSetupWorkflow().cutShortMove;
-    if (pending && pending->icon == record.icon)
-        pending.reset();
+    MenuBarStatusItemSetupWorkflow& setup = manager.statusItemSetupWorkflow();
+    for (std::optional<Record>* pending : {&setup.cutShortMove, &setup.cutShortMoveAwaitingItsTurn})
+        if (*pending && (*pending)->icon == record.icon)
+            pending->reset();
     const std::string path = recordPath(manager);
     auto files = platform::FileSystem::current();
     const std::string text = record.toJson().dump();
@@ -261,7 +263,9 @@ platform::Async<void> MenuBarMoveRecord::takeBack(MenuBarManager& manager, Recor
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
     const std::string identity = menuBarItemIdentity(record.icon.bundleID, record.icon.menuExtraId,
                                                      record.icon.statusItemIndex);
-    // A move asked right after the launch goes first; the way back judges the bar it leaves.
+    // A move asked right after the launch goes first; the way back judges the bar it leaves. A
+    // move of the icon itself among them is the person's newer word on where it goes.
+    manager.statusItemSetupWorkflow().cutShortMoveAwaitingItsTurn = record;
     for (int waited = 0; waited < 600; ++waited) {
         std::shared_ptr<MenuBarManager> owner = weak.lock();
         if (!owner)
@@ -274,6 +278,16 @@ platform::Async<void> MenuBarMoveRecord::takeBack(MenuBarManager& manager, Recor
     std::shared_ptr<MenuBarManager> owner = weak.lock();
     if (!owner)
         co_return;
+    if (std::exchange(owner->statusItemSetupWorkflow().cutShortMoveAwaitingItsTurn, std::nullopt) !=
+        record) {
+        // The newer move wrote its own record and removes it as it ends.
+        kMenuBarMoveRecordLog.info(
+            "A move of %{private}s from %{public}s to %{public}s was cut short, but the icon "
+            "was moved again since; it is left where that move put it",
+            identity, MenuBarFailedMoveRestore::zoneText(record.from),
+            MenuBarFailedMoveRestore::zoneText(record.to));
+        co_return;
+    }
     const std::optional<bool> nothing = nothingToTakeBack(*owner, record);
     if (!nothing || *nothing || owner->moveTaskCoordinator().areMovesUnderWay()) {
         kMenuBarMoveRecordLog.info(

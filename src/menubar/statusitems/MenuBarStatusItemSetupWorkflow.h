@@ -70,6 +70,9 @@ class MenuBarStatusItemSetupWorkflow {
     /// (or, when the status items needed recovery first, the first validation that finds them
     /// sound).
     std::optional<MenuBarMoveRecord::Record> cutShortMove;
+    /// The same record while its take-back waits for the moves under way to end: a move of its
+    /// icon that starts meanwhile drops it (that move says where the icon goes now).
+    std::optional<MenuBarMoveRecord::Record> cutShortMoveAwaitingItsTurn;
     /// Takes back the move cut short the set-up found, if it is still to be taken back.
     platform::Async<void> takeBackCutShortMove();
 

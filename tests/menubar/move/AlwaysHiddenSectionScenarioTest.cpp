@@ -11,8 +11,12 @@
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TovelinControlService.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveRecord.h"
 #include "menubar/move/MoveScenarioSupport.h"
+#include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "settings/PersistenceService.h"
 #include "support/DesktopTruth.h"
@@ -93,6 +97,68 @@ INSTANTIATE_TEST_SUITE_P(
                                    "moveIconAlwaysHidden", true, 12);
                            }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A failed move's reading of every icon's section, taken while the new separator still slides from
+// the bar's right end to its slot left of every icon, judges each icon against where the separator
+// will stand: its restore takes back only what its own drags carried.
+TEST_F(AlwaysHiddenSectionTest, ASectionsReadingWaitsForTheNewSeparatorToSettle) {
+    start();
+    manager->visibilityWorkflow().showHiddenItems();
+    desktop.runFor(1);
+    ASSERT_EQ(manager->hidingService->state.get(), HidingState::expanded);
+    manager->settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = true; });
+    ASSERT_TRUE(desktop.runUntil([&] { return manager->alwaysHiddenSeparatorItem() != nullptr; }));
+    // Most of the way there, and left of our separator already.
+    desktop.runFor(0.03);
+    ASSERT_TRUE(readMenuBar(desktop.desktop()).alwaysHidden.value().settling);
+    auto reading = platform::spawn(
+        [](std::shared_ptr<MenuBarManager> m)
+            -> platform::Async<MenuBarFailedMoveRestore::Sections> {
+            co_return co_await MenuBarFailedMoveRestore::sectionsNow(*m);
+        },
+        manager);
+    ASSERT_TRUE(desktop.runUntil([&] { return reading.isDone(); }, 5));
+    desktop.runFor(1);
+    const Sections truth = sections();
+    const MenuBarFailedMoveRestore::Sections read = reading.result().value();
+    ASSERT_TRUE(read.read);
+    int judged = 0;
+    for (const auto& [key, entry] : read.icons) {
+        const std::optional<std::string>& name = entry.item.app.menuExtraIdentifier;
+        auto standing = name ? truth.find(*name) : truth.end();
+        if (standing == truth.end())
+            continue;
+        SCOPED_TRACE(key);
+        ++judged;
+        EXPECT_EQ(sectionName(standing->second),
+                  std::string_view(MenuBarFailedMoveRestore::zoneText(entry.zone)));
+    }
+    EXPECT_GT(judged, 3);
+}
+
+// The section switched off while a move runs: the icons that stood in it now stand in Hidden,
+// which no drag of the move did, so the move takes none of them back and still moves its icon.
+TEST_F(AlwaysHiddenSectionTest, TheSectionSwitchedOffDuringAMoveTakesNoIconBack) {
+    startWithTheSeparatorAt482();
+    Sections expected = sections();
+    ASSERT_EQ(expected.at(kStatMon), Section::alwaysHidden);
+    ASSERT_EQ(expected.at(kDropSync), Section::hidden);
+    auto task =
+        platform::spawn(enqueued, manager, app(kDropSync), MenuBarZoneMoveRequest::hiddenToVisible,
+                        MenuBarPhysicalMoveOrigin::explicitUserAction);
+    // Its sections read, before its first drag.
+    ASSERT_TRUE(desktop.runUntil([&] { return MenuBarMoveRecord::read(*manager).has_value(); }));
+    manager->settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = false; });
+    ASSERT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 60));
+    desktop.runFor(2);
+    EXPECT_EQ(task.result().value_or(std::nullopt), true);
+    for (auto& [name, section] : expected)
+        if (section == Section::alwaysHidden)
+            section = Section::hidden;
+    expected[kDropSync] = Section::visible;
+    EXPECT_EQ(sections(), expected);
+    EXPECT_TRUE(loggedStarting("MenuBarFailedMoveRestore", "Failed move of ").empty());
+}
 
 // Switched on again after it was off, the section is a new one: a position kept from before (a
 // profile saved and applied while it was off carries the per-host copy back; an earlier run left
