@@ -58,11 +58,11 @@ Zone zoneOf(const Dividers& dividers, double midX) {
     return Zone::hidden;
 }
 
-std::optional<std::uint64_t> pressesSeen(MenuBarManager& manager) {
+std::optional<std::uint64_t> othersPressesSeen(MenuBarManager& manager) {
     const StatusItemPositionFollower& follower = manager.statusItemSetupWorkflow().positionFollower;
     if (!follower.isRunning())
         return std::nullopt;
-    return follower.commandPressesSeen();
+    return follower.othersCommandPressesSeen();
 }
 
 /// The window of one of our separators, -1 when it is not made.
@@ -72,11 +72,11 @@ std::int64_t separatorWindowOf(const std::shared_ptr<platform::appkit::StatusIte
     return window ? static_cast<std::int64_t>(window->windowNumber()) : -1;
 }
 
-/// Every press the menu bar saw between the readings was one of our drags.
+/// Every press the menu bar saw between the readings was one of our drags: no other hand pressed.
 bool onlyOurPresses(const MenuBarFailedMoveRestore::Sections& before,
                     const MenuBarFailedMoveRestore::Sections& after) {
-    return before.pressesSeen && after.pressesSeen &&
-           *after.pressesSeen - *before.pressesSeen <= after.pressesPosted - before.pressesPosted;
+    return before.othersPressesSeen && after.othersPressesSeen &&
+           *after.othersPressesSeen == *before.othersPressesSeen;
 }
 
 /// Known by its identifier, or the only icon its owner has on the bar: a drag back finds it and
@@ -242,7 +242,7 @@ platform::Async<MenuBarFailedMoveRestore::Sections> MenuBarFailedMoveRestore::se
         co_return sections;
     sections.read = true;
     sections.owners = std::move(owners);
-    sections.pressesSeen = pressesSeen(manager);
+    sections.othersPressesSeen = othersPressesSeen(manager);
     sections.pressesPosted = AccessibilityMenuBarDragService::pressesPosted();
     sections.separatorWindows = {separatorWindowOf(manager.separatorItem()),
                                  separatorWindowOf(manager.alwaysHiddenSeparatorItem())};

@@ -61,9 +61,10 @@ class MenuBarFailedMoveRestore {
                                          bool exactIdentity,
                                          std::optional<double> dropX = std::nullopt);
 
-    /// The section of every other application's icon on the bar, read live, and how many
-    /// Command presses the menu bar saw and our drags posted so far: a press beyond ours was the
-    /// person's, who may have dragged an icon or a separator of ours across on purpose.
+    /// The section of every other application's icon on the bar, read live, how many Command
+    /// presses in the menu bar another hand than ours made so far, and how many our drags posted:
+    /// a press of another hand was the person's, who may have dragged an icon or a separator of
+    /// ours across on purpose.
     struct Sections {
         struct Entry {
             MenuBarItemPosition item;
@@ -76,7 +77,7 @@ class MenuBarFailedMoveRestore {
         /// How many icons each owner has on the bar.
         std::map<std::string, int> iconsOfOwner;
         /// None when nobody watches the menu bar's presses.
-        std::optional<std::uint64_t> pressesSeen;
+        std::optional<std::uint64_t> othersPressesSeen;
         std::uint64_t pressesPosted = 0;
         /// The windows of our separator and always-hidden separator (-1 for one not made): a
         /// separator made, made again or taken away since another reading stands elsewhere than
