@@ -577,6 +577,35 @@ const Row kRows[] = {
      {{"a gesture in the menu bar", {0.599, 0.423, 0.259}},
       {"drag an icon across", {0.590, 0.835}},
       {"a drag stalls past the watchdog", {0.232, 0.296, 0.551, 0.561, 0.943}}}},
+    // On the laptop with an external display above it, the external detached: Visible reached
+    // from the right end to just right of the camera housing, and with every section shown our
+    // separator stood under the housing's right end. A reorder of a Hidden icon right of Hidden's
+    // right-most icon let its first drop go one slot right, past the separator, into Visible under
+    // the housing, where no press picks it up; its retry's drop point was under the housing, and
+    // the way back's press picked nothing up: the icon stayed in Visible (seed 46025 on the
+    // external desktop, step 487).
+    {"AReorderDroppedUnderTheHousingPastTheSeparatorGoesBack",
+     {{"move through the queue", {0.114, 0.894, 0.382}},
+      {"drag a tile in the second menu bar", {0.048, 0.613, 0.736}},
+      {"move through the queue", {0.414, 0.236, 0.696}},
+      {"switch the Always Hidden section", {}},
+      {"click main icon", {}},
+      {"drag an icon across", {0.666, 0.109}},
+      {"move an icon by the housing", {0.297, 0.890, 0.463}},
+      {"detach the display", {}},
+      {"launch an application", {0.699, 0.382}},
+      {"a gesture in the menu bar", {0.200, 0.059, 0.975}},
+      {"drag an icon across", {0.630, 0.918}},
+      {"drag an icon across", {0.845, 0.306}},
+      {"launch an application", {0.057, 0.150}},
+      {"drag a tile in the Icon Panel", {0.985, 0.257, 0.816}},
+      {"click main icon", {}},
+      {"drag a tile in the second menu bar", {0.781, 0.375, 0.728}},
+      {"a drop one slot off", {0.672, 0.096, 0.168, 0.771, 0.964}}},
+     {"its first drop lands one slot right", "a reorder of"},
+     {},
+     std::nullopt,
+     "external"},
     // ---- A pin that a move into Always Hidden settled while its drag stalled.
     // The Option-click that opens the Icon Panel switches the Always Hidden section on; after a
     // relaunch (the pins it must hold taken) the person moves weatherly into Always Hidden and
