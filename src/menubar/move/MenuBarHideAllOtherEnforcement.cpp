@@ -63,10 +63,96 @@ bool concerns(const MenuBarItemPosition& item, const std::optional<std::string>&
                                                    item.app.name);
 }
 
+bool moveRunning(const std::weak_ptr<MenuBarManager>& weak) {
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    return manager && manager->activeMoveTask.valid() && !manager->activeMoveTask.isDone();
+}
+
+/// Waits until no move runs (another caller's, the person's among them).
+platform::Async<void> awaitIdleMoveEngine(const std::weak_ptr<MenuBarManager>& weak) {
+    for (;;) {
+        std::shared_ptr<MenuBarManager> manager = weak.lock();
+        if (!manager)
+            co_return;
+        platform::Task<bool> running = manager->activeMoveTask;
+        if (!running.valid() || running.isDone())
+            co_return;
+        // The manager is held only for each step: a process that ends meanwhile ends this too.
+        manager.reset();
+        bool earlier = co_await running;
+        (void)earlier;
+    }
+}
+
+/// What an icon needs now, judged from a fresh scan and fresh separator positions; not found
+/// when the scan no longer lists it (the move planned for it is then made as planned). Without a
+/// live always-hidden boundary Always Hidden cannot be told from Hidden: that an icon needs a
+/// move still shows, but not which of the two it needs.
+struct Rejudged {
+    bool found = false;
+    RunningApp app;
+    Move move = Move::none;
+    bool boundaryLive = false;
+};
+
+platform::Async<Rejudged> rejudge(std::weak_ptr<MenuBarManager> weak, const RunningApp& planned,
+                                  const std::set<std::string>& allowList, double separatorX) {
+    std::optional<double> separator;
+    std::optional<double> boundary;
+    if (auto manager = weak.lock()) {
+        MenuBarGeometryResolver& geometry = manager->geometryResolver();
+        separator = geometry.getSeparatorRightEdgeX(true);
+        if (!separator)
+            separator = geometry.getSeparatorOriginX(true);
+        boundary = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
+    } else {
+        co_return Rejudged{};
+    }
+    const std::string identity = planned.uniqueId();
+    std::vector<MenuBarItemPosition> items =
+        co_await AccessibilityService::shared()->refreshMenuBarItems();
+    for (const MenuBarItemPosition& item : items) {
+        if (item.app.uniqueId() != identity)
+            continue;
+        const HideZone where = HideWorkflow::zone(item, separator.value_or(separatorX), boundary);
+        co_return Rejudged{true, item.app,
+                           moveFor(HideWorkflow::isAllowListed(item.app, allowList), where),
+                           boundary.has_value()};
+    }
+    co_return Rejudged{};
+}
+
 /// One move after the running one; its verified outcome (a failure once the manager is gone). The
-/// move holds the manager while it runs.
+/// move holds the manager while it runs. When its turn comes the icon is judged again from where
+/// it stands then: the zones were read before the reveal and the moves before this one, and the
+/// person may have moved this very icon meanwhile (the person's newer word wins). An icon that
+/// now stands where the rule wants it is left alone (a success), and a move still needed starts
+/// from where the icon stands now.
 platform::Async<bool> perform(std::weak_ptr<MenuBarManager> weak, RunningApp app, Move move,
-                              MenuBarPhysicalMoveOrigin origin) {
+                              MenuBarPhysicalMoveOrigin origin,
+                              const std::set<std::string>& allowList, double separatorX) {
+    for (;;) {
+        co_await awaitIdleMoveEngine(weak);
+        if (weak.expired())
+            co_return false;
+        Rejudged now = co_await rejudge(weak, app, allowList, separatorX);
+        // A move that began during the scan may move this icon too: judged again after it.
+        if (moveRunning(weak))
+            continue;
+        if (!now.found)
+            break;
+        if (now.move == Move::none) {
+            kMenuBarHideAllOtherEnforcementLog.info(
+                "Hide-all-other move of %{private}s not needed any more: the icon already "
+                "stands where the rule wants it",
+                app.uniqueId());
+            co_return !weak.expired();
+        }
+        app = now.app;
+        if (now.boundaryLive)
+            move = now.move;
+        break;
+    }
     std::shared_ptr<MenuBarManager> manager = weak.lock();
     if (!manager)
         co_return false;
@@ -198,7 +284,8 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 break;
             }
             attempted = true;
-            bool moved = co_await perform(weak, item.app, move, origin);
+            bool moved =
+                co_await perform(weak, item.app, move, origin, allowList, measurements.separatorX);
             if (moved)
                 firstFailures.erase(identity);
             else
@@ -253,7 +340,8 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 co_return true;
             }
             attempted = true;
-            bool moved = co_await perform(weak, item.app, move, origin);
+            bool moved =
+                co_await perform(weak, item.app, move, origin, allowList, measurements.separatorX);
             if (moved)
                 verifyFailures.erase(identity);
             else
