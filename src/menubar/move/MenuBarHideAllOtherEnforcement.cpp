@@ -92,6 +92,7 @@ struct Rejudged {
     bool found = false;
     RunningApp app;
     Move move = Move::none;
+    HideZone zone = HideZone::visible;
     bool boundaryLive = false;
 };
 
@@ -116,22 +117,24 @@ platform::Async<Rejudged> rejudge(std::weak_ptr<MenuBarManager> weak, const Runn
             continue;
         const HideZone where = HideWorkflow::zone(item, separator.value_or(separatorX), boundary);
         co_return Rejudged{true, item.app,
-                           moveFor(HideWorkflow::isAllowListed(item.app, allowList), where),
+                           moveFor(HideWorkflow::isAllowListed(item.app, allowList), where), where,
                            boundary.has_value()};
     }
     co_return Rejudged{};
 }
 
 /// One move after the running one; its verified outcome (a failure once the manager is gone). The
-/// move holds the manager while it runs. When its turn comes the icon is judged again from where
-/// it stands then: the zones were read before the reveal and the moves before this one, and the
-/// person may have moved this very icon meanwhile (the person's newer word wins). An icon that
-/// now stands where the rule wants it is left alone (a success), and a move still needed starts
-/// from where the icon stands now.
+/// move holds the manager while it runs. A move that has to wait for another one is judged again
+/// when its turn comes, from where the icon stands then: the other move may have been the
+/// person's move of this very icon, and the person's newer word wins. An icon that now stands
+/// where the rule wants it is left alone (a success), a move still needed starts from where the
+/// icon stands now, and the zone found replaces the recorded one (given), so that the next pass
+/// does not plan the move again from what the icon's place was before.
 platform::Async<bool> perform(std::weak_ptr<MenuBarManager> weak, RunningApp app, Move move,
                               MenuBarPhysicalMoveOrigin origin,
-                              const std::set<std::string>& allowList, double separatorX) {
-    for (;;) {
+                              const std::set<std::string>& allowList, double separatorX,
+                              std::map<std::string, HideZone>* recorded) {
+    while (moveRunning(weak)) {
         co_await awaitIdleMoveEngine(weak);
         if (weak.expired())
             co_return false;
@@ -141,6 +144,8 @@ platform::Async<bool> perform(std::weak_ptr<MenuBarManager> weak, RunningApp app
             continue;
         if (!now.found)
             break;
+        if (recorded && (now.boundaryLive || now.move == Move::none))
+            (*recorded)[app.uniqueId()] = now.zone;
         if (now.move == Move::none) {
             kMenuBarHideAllOtherEnforcementLog.info(
                 "Hide-all-other move of %{private}s not needed any more: the icon already "
@@ -284,8 +289,8 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 break;
             }
             attempted = true;
-            bool moved =
-                co_await perform(weak, item.app, move, origin, allowList, measurements.separatorX);
+            bool moved = co_await perform(weak, item.app, move, origin, allowList,
+                                          measurements.separatorX, &recorded);
             if (moved)
                 firstFailures.erase(identity);
             else
@@ -340,8 +345,8 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 co_return true;
             }
             attempted = true;
-            bool moved =
-                co_await perform(weak, item.app, move, origin, allowList, measurements.separatorX);
+            bool moved = co_await perform(weak, item.app, move, origin, allowList,
+                                          measurements.separatorX, nullptr);
             if (moved)
                 verifyFailures.erase(identity);
             else
