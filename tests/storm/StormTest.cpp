@@ -173,6 +173,10 @@ const Row kRows[] = {
     // A display plugged in beside a laptop wider than the default one overlapped it, which no
     // Mac allows: once it was made primary, our items on the laptop read as stale for good.
     desktopSeedRow("WideScripts18335", "wide", Storm::scripts, 18335, 4663, true),
+    // An application that stopped answering Accessibility a moment before left its allow-listed
+    // icon named only by its owner in the scan the rule's replay read after a restart: the rule
+    // took it for another icon of that owner and moved it out of Visible.
+    desktopSeedRow("WideMoves39031", "wide", Storm::moves, 39031, 7284, true),
 
     // ---- Long seeds up to just after the step that failed.
     // After a kill -9 and a start, the hide-all-other repair moved the allow-listed icons that
