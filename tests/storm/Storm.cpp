@@ -806,8 +806,14 @@ std::string attachDisplay(Rig& rig, const std::vector<double>& a) {
     s.displayID = kExternal;
     s.backingScale = 1;
     s.name = "External";
-    s.frame =
-        a[1] < 0.5 ? Rect{1512, 0, width, width * 9 / 16} : Rect{-width, 0, width, width * 9 / 16};
+    // Beside the screens there are, as a person arranges a display: displays never overlap.
+    double left = 0, right = 0;
+    for (const auto& screen : rig.world().screens()) {
+        left = std::min(left, screen.frame.minX());
+        right = std::max(right, screen.frame.maxX());
+    }
+    s.frame = a[1] < 0.5 ? Rect{right, 0, width, width * 9 / 16}
+                         : Rect{left - width, 0, width, width * 9 / 16};
     rig.disturbed();
     rig.housingCheckDue = true;
     rig.world().addScreen(s);
@@ -1084,6 +1090,14 @@ bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
     return isAllowListed(rig, icon) == (section == Section::visible);
 }
 
+/// Whether the rule's replay took `icon` from `from` to `to`: it moves an icon only across
+/// Visible's edge, an allow-listed one into Visible and any other out of it; a change between
+/// Hidden and Always Hidden is never its own.
+bool hideAllOtherMoved(Rig& rig, const std::string& icon, Section from, Section to) {
+    return (from == Section::visible) != (to == Section::visible) &&
+           hideAllOtherPuts(rig, icon, to);
+}
+
 /// What a fresh scan names the icons (as the browse views see them before they ask for a move).
 platform::Async<void> scanBar(std::shared_ptr<std::vector<MenuBarItemPosition>> positions,
                               std::shared_ptr<bool> finished) {
@@ -1179,11 +1193,12 @@ platform::Async<void> zoneMove(std::weak_ptr<MenuBarManager> weak, Rig* rig, Run
 /// hide-all-other replay putting an icon where its rule wants it, meanwhile).
 std::vector<std::string> changedSections(
     const std::map<std::string, Section>& before, const std::map<std::string, Section>& after,
-    const std::function<bool(const std::string&, Section)>& excused = {}) {
+    const std::function<bool(const std::string&, Section, Section)>& excused = {}) {
     std::vector<std::string> changed;
     for (const auto& [icon, section] : after) {
         auto it = before.find(icon);
-        if (it != before.end() && it->second != section && !(excused && excused(icon, section)))
+        if (it != before.end() && it->second != section &&
+            !(excused && excused(icon, it->second, section)))
             changed.push_back(fmt::format("{} ({} → {})", icon, test::sectionName(it->second),
                                           test::sectionName(section)));
     }
@@ -1303,7 +1318,7 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
         const std::optional<Section> landed = sectionIn(after);
         // The rule's replay may take it back at once (see `hideAllOtherPuts`).
         const bool ruleTookItBack =
-            landed && *landed != to && hideAllOtherPuts(rig, icon.name, *landed);
+            landed && *landed != to && hideAllOtherMoved(rig, icon.name, to, *landed);
         if (!shownAtEnd && !ruleTookItBack && landed != to)
             rig.fail("a move reported successful puts the icon in the section asked",
                      fmt::format("{}, but the desktop shows it in {}", what,
@@ -1314,7 +1329,7 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
         rig.expected[icon.name] = ruleTookItBack ? *landed : to;
     } else if (auto changed = changedSections(
                    before, after,
-                   [&](auto& name, Section section) {
+                   [&](auto& name, Section from, Section section) {
                        // A move that never started (the engine
                        // refused it while the rule's own move ran)
                        // leaves its icon to the rule as well, and so
@@ -1323,7 +1338,7 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
                        // before the move began.
                        return ((name != icon.name || !moved || stoodStill(atEnd, before, name) ||
                                 (atStart && stoodStill(atEnd, *atStart, name))) &&
-                               hideAllOtherPuts(rig, name, section)) ||
+                               hideAllOtherMoved(rig, name, from, section)) ||
                               takenBackToItsArrangement(rig, name, section);
                    });
                !changed.empty() && !housingRepairRanSince(rig, logMark)) {
@@ -1466,8 +1481,8 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
     // the person's arrangement, or where a camera-housing repair that began or gave up meanwhile
     // hid what the housing covered or put it back: the sections' check judges that one).
     if (auto changed = changedSections(before, rig.truth().sections(),
-                                       [&](auto& name, Section section) {
-                                           return hideAllOtherPuts(rig, name, section) ||
+                                       [&](auto& name, Section from, Section section) {
+                                           return hideAllOtherMoved(rig, name, from, section) ||
                                                   takenBackToItsArrangement(rig, name, section);
                                        });
         !changed.empty() && !housingRepairRanSince(rig, logMark))
@@ -1485,9 +1500,10 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
 void alwaysHiddenSwitchedOn(Rig& rig, const std::map<std::string, Section>& before,
                             std::uint64_t logMark, const std::string& what) {
     rig.advance(2);
-    if (auto changed = changedSections(
-            before, rig.truth().sections(),
-            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+    if (auto changed = changedSections(before, rig.truth().sections(),
+                                       [&](auto& name, Section from, Section section) {
+                                           return hideAllOtherMoved(rig, name, from, section);
+                                       });
         !changed.empty() && !rig.housingRepairBeganSince(logMark))
         rig.fail("the Always Hidden section switched on takes no icon along",
                  fmt::format("{}, but {}", what, joined(changed)));
@@ -1973,8 +1989,8 @@ std::string judgeReorder(Rig& rig, const std::string& where, const test::IconTru
     // putting it back: the sections' check judges that one.
     programsMovesEnded(rig);
     if (auto changed = changedSections(before, rig.truth().sections(),
-                                       [&](auto& name, Section section) {
-                                           return hideAllOtherPuts(rig, name, section) ||
+                                       [&](auto& name, Section from, Section section) {
+                                           return hideAllOtherMoved(rig, name, from, section) ||
                                                   takenBackToItsArrangement(rig, name, section);
                                        });
         !changed.empty() && !housingRepairRanSince(rig, logMark))
@@ -2189,9 +2205,10 @@ std::string activateFromThePanel(Rig& rig, const std::vector<double>& a) {
     rig.disturbed();
     const std::string what = fmt::format("the Icon Panel: a click on {} in {}: {}", icon->name,
                                          test::sectionName(from), outcome);
-    if (auto changed = changedSections(
-            before, rig.truth().sections(),
-            [&](auto& name, Section section) { return hideAllOtherPuts(rig, name, section); });
+    if (auto changed = changedSections(before, rig.truth().sections(),
+                                       [&](auto& name, Section from, Section section) {
+                                           return hideAllOtherMoved(rig, name, from, section);
+                                       });
         !changed.empty())
         rig.fail("an activated icon goes back to its section",
                  fmt::format("{}, but {}", what, joined(changed)));
@@ -2877,7 +2894,7 @@ std::optional<std::string> sectionsSurvive(Rig& rig) {
             rig.expected[icon] = section;  // new since the arrangement: it stays where it landed
             continue;
         }
-        if (it->second != section && hideAllOtherPuts(rig, icon, section)) {
+        if (it->second != section && hideAllOtherMoved(rig, icon, it->second, section)) {
             it->second = section;  // where the allow-list puts it once a recovery ran
             continue;
         }

@@ -71,8 +71,8 @@ Row seedRow(const char* name, Storm storm, std::uint64_t seed, int count) {
 
 /// A seed's first steps on another desktop than the default one.
 Row desktopSeedRow(const char* name, const char* desktop, Storm storm, std::uint64_t seed,
-                   int count) {
-    return {name, {}, {}, {}, SeedSteps{storm, seed, count}, desktop};
+                   int count, bool longUnderSanitizer = false) {
+    return {name, {}, {}, {}, SeedSteps{storm, seed, count, longUnderSanitizer}, desktop};
 }
 
 /// A long seed's steps up to just after the one that failed, as the seed gave them then.
@@ -170,6 +170,9 @@ const Row kRows[] = {
     // A start's take-back of a move a kill cut short waited for the move asked right after the
     // launch, a move of the same icon into Always Hidden, then took the icon out of it again.
     desktopSeedRow("FlatMoves15613", "flat", Storm::moves, 15613, 708),
+    // A display plugged in beside a laptop wider than the default one overlapped it, which no
+    // Mac allows: once it was made primary, our items on the laptop read as stale for good.
+    desktopSeedRow("WideScripts18335", "wide", Storm::scripts, 18335, 4663, true),
 
     // ---- Long seeds up to just after the step that failed.
     // After a kill -9 and a start, the hide-all-other repair moved the allow-listed icons that
@@ -547,6 +550,17 @@ const Row kRows[] = {
      // The recovery really ran: without it the row would pass for nothing.
      {"1 recreations"}},
     // ---- Found by seeds outside the fixed ones.
+    // A second display, and the owner of a moved icon hangs while it is the front application:
+    // a full scan's system-wide hit tests waited out the time-out at every column of the new
+    // display's menu bar, where the front application's menus answer. The main thread stood still
+    // for half an hour, and the schedule's window opened and closed unseen (seed 43128, scripts,
+    // step 3494).
+    {"AHungFrontApplicationHoldsNoScanForMoreThanOneTimeOut",
+     {{"attach a display", {0.454, 0.349}},
+      {"activate an application", {0.22}},
+      {"an owner stops reacting", {0.483, 0.923, 0.083, 0.604, 0.379}},
+      {"a trigger fires", {0.59, 0.492, 0.573}}},
+     {"the schedule's window opens"}},
     // A launched icon without a stored position moved every item left of it; a reorder then
     // picked an icon up and let it go in the slot it left. The bar took every item's distance as
     // its position, but our stored positions stayed where they were (the bar's windows stood as

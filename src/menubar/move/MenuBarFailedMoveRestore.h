@@ -53,15 +53,18 @@ class MenuBarFailedMoveRestore {
     /// After a failed move of an icon that stood in `from` when its first drag began: when it
     /// stands elsewhere now, one more drag takes it back. Only an icon known by an exact identity
     /// is dragged again; it lets go at `dropX` when given (a place in `from` the caller needs the
-    /// icon at), else at the section's own drop point. True when the icon stands in `from` at the
-    /// end (or nobody can tell).
+    /// icon at), else at the section's own drop point. One left in Visible under the camera
+    /// housing, where no press picks it up, is first slid out to the right of it by our main icon,
+    /// shortened for the drag (by at most its width) and given its length back after it. True when
+    /// the icon stands in `from` at the end (or nobody can tell).
     static platform::Async<bool> putBack(MenuBarManager& manager, Icon icon, Zone from,
                                          bool exactIdentity,
                                          std::optional<double> dropX = std::nullopt);
 
-    /// The section of every other application's icon on the bar, read live, and how many
-    /// Command presses the menu bar saw and our drags posted so far: a press beyond ours was the
-    /// person's, who may have dragged an icon or a separator of ours across on purpose.
+    /// The section of every other application's icon on the bar, read live, how many Command
+    /// presses in the menu bar another hand than ours made so far, and how many our drags posted:
+    /// a press of another hand was the person's, who may have dragged an icon or a separator of
+    /// ours across on purpose.
     struct Sections {
         struct Entry {
             MenuBarItemPosition item;
@@ -74,7 +77,7 @@ class MenuBarFailedMoveRestore {
         /// How many icons each owner has on the bar.
         std::map<std::string, int> iconsOfOwner;
         /// None when nobody watches the menu bar's presses.
-        std::optional<std::uint64_t> pressesSeen;
+        std::optional<std::uint64_t> othersPressesSeen;
         std::uint64_t pressesPosted = 0;
         /// The windows of our separator and always-hidden separator (-1 for one not made): a
         /// separator made, made again or taken away since another reading stands elsewhere than

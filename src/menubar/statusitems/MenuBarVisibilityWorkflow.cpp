@@ -43,11 +43,17 @@ platform::Async<void> revealForAutomation(std::weak_ptr<MenuBarManager> weak) {
     (void)revealed;
 }
 
-platform::Async<void> hideNow(std::weak_ptr<MenuBarManager> weak) {
+platform::Async<void> hideNow(std::weak_ptr<MenuBarManager> weak, std::uint64_t revealsBefore) {
     co_await MenuBarVisibilityWorkflow::waitForRunningMoves(weak, "Hide");
     auto manager = weak.lock();
     if (!manager)
         co_return;
+    // A reveal asked after this hide, whose own wait ended first, has shown the icons: the later
+    // request is the one that holds.
+    if (manager->visibilityWorkflow().revealRequests != revealsBefore) {
+        kMenuBarVisibilityWorkflowLog.info("Hide dropped: a reveal was asked for after it");
+        co_return;
+    }
     manager->isRevealPinned.set(false);
     manager->hidingService->cancelRehide();
     co_await manager->hidingService->hide();
@@ -114,7 +120,7 @@ void MenuBarVisibilityWorkflow::showHiddenItems() {
 
 void MenuBarVisibilityWorkflow::hideHiddenItems() {
     kMenuBarVisibilityWorkflowLog.info("hideHiddenItems() requested");
-    platform::spawn(hideNow, manager.weak_from_this());
+    platform::spawn(hideNow, manager.weak_from_this(), revealRequests);
 }
 
 platform::Async<void> MenuBarVisibilityWorkflow::waitForRunningMoves(
@@ -155,6 +161,8 @@ platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsAfterRunningMove
     // A move puts back at its end what its shield found, and a series of moves puts back the
     // sections as they were when it began: a reveal made under either is hidden again a moment
     // later. It comes after them, as a hide does.
+    if (auto asking = weak.lock())
+        ++asking->visibilityWorkflow().revealRequests;
     co_await waitForRunningMoves(weak, request);
     auto manager = weak.lock();
     if (!manager)

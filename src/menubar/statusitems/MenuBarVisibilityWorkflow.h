@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The visibility policy: every reveal or hide request (the main icon, pointer gestures, shortcuts,
 // script and URL commands, App Intents, search activation, automatic triggers) passes through it
 // on its way to the hiding service. A reveal asks for authentication first when the settings
@@ -101,6 +102,9 @@ class MenuBarVisibilityWorkflow {
     /// Set only across the start of an authenticated request's reveal: its gate then passes
     /// without prompting (and clears it).
     bool revealAlreadyAuthenticated = false;
+    /// How many requests' reveals (`showHiddenItemsAfterRunningMoves`) were asked for: a hide
+    /// that waited for the moves under way is dropped when a reveal was asked after it.
+    std::uint64_t revealRequests = 0;
 
   private:
     /// The reveal's authentication gate: false while a prompt is open or when it is refused.

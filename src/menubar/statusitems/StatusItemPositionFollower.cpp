@@ -10,6 +10,7 @@
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
+#include "platform/appkit/RunningApplication.h"
 #include "platform/appkit/Screen.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/MainLoop.h"
@@ -402,8 +403,10 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
     switch (event.type) {
         case EventType::leftMouseDown:
             commandDown_ = command && inMenuBar(event.locationInWindow);
-            if (commandDown_)
-                ++commandPresses_;
+            if (commandDown_ &&
+                event.sourcePid !=
+                    platform::appkit::RunningApplication::current().processIdentifier())
+                ++othersCommandPresses_;
             dragged_ = pickedUp_ = false;
             atDragStart_ = commandDown_ ? barWindows() : std::nullopt;
             return;

@@ -111,9 +111,12 @@ class StatusItemPositionFollower {
     void recordPlacementOnceSettled();
     std::uint64_t placementGeneration() const { return placementGeneration_; }
 
-    /// How many Command presses in a menu bar the follower saw, on any item (ours included) and
-    /// from anyone (our own drags included).
-    std::uint64_t commandPressesSeen() const { return commandPresses_; }
+    /// How many Command presses in a menu bar the follower saw, on any item (ours included), that
+    /// another hand than this program's made: a person's, or another program's. Our own drags'
+    /// presses are told apart by the event's source process, not by counting them: a press of
+    /// ours can land off every menu bar (the screens changed under a drag), and a count of all
+    /// presses would then let a person's press pass for it.
+    std::uint64_t othersCommandPressesSeen() const { return othersCommandPresses_; }
 
     /// Advanced by every follow request: an older wait stands down.
     std::uint64_t generation() const { return generation_; }
@@ -139,7 +142,7 @@ class StatusItemPositionFollower {
     std::optional<BarWindows> dropBefore_;
     std::set<std::int64_t> oursBeforeDrop_;
     std::uint64_t generation_ = 0;
-    std::uint64_t commandPresses_ = 0;
+    std::uint64_t othersCommandPresses_ = 0;
 };
 
 }  // namespace tovelin

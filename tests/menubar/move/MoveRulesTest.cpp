@@ -426,13 +426,13 @@ struct Reading {
         Zone zone;
     };
     std::vector<Icon> icons;
-    std::optional<std::uint64_t> pressesSeen = 4;
+    std::optional<std::uint64_t> othersPressesSeen = 1;
     std::uint64_t pressesPosted = 4;
 
     Restore::Sections sections() const {
         Restore::Sections s;
         s.read = true;
-        s.pressesSeen = pressesSeen;
+        s.othersPressesSeen = othersPressesSeen;
         s.pressesPosted = pressesPosted;
         for (const Icon& icon : icons) {
             MenuBarItemPosition item;
@@ -463,29 +463,32 @@ TEST(FailedMoveRestoreRulesTest, WhichOtherIconsAreTakenBack) {
             ids.push_back(entry.item.app.uniqueId() + "@" + std::to_string(int(entry.zone)));
         return ids;
     };
-    auto everyIconIn = [&](Zone zone, std::uint64_t seen, std::uint64_t posted) {
+    // `othersSeen`: the presses of another hand than the move's since `before`.
+    auto everyIconIn = [&](Zone zone, std::uint64_t othersSeen, std::uint64_t posted) {
         Reading after = before;
         for (auto& icon : after.icons)
             icon.zone = zone;
-        after.pressesSeen = before.pressesSeen.value() + seen;
+        after.othersPressesSeen = before.othersPressesSeen.value() + othersSeen;
         after.pressesPosted = before.pressesPosted + posted;
         return after;
     };
     const std::string aBack = "a::axid:a.one@" + std::to_string(int(Zone::hidden));
     const std::string bBack = "b::statusItem:0@" + std::to_string(int(Zone::hidden));
     // a, b carried to Visible; c's two icons (matched by position) and the moved owner's stay.
-    EXPECT_EQ(carried(everyIconIn(Zone::visible, 2, 2), before),
+    EXPECT_EQ(carried(everyIconIn(Zone::visible, 0, 2), before),
               (std::vector<std::string>{aBack, bBack}));
-    // A press that was not the move's (the person's drag) leaves every icon where it stands.
-    EXPECT_TRUE(carried(everyIconIn(Zone::visible, 3, 2), before).empty());
+    // A press that was not the move's (the person's drag) leaves every icon where it stands, also
+    // when one of the move's own presses landed off every menu bar and went unseen.
+    EXPECT_TRUE(carried(everyIconIn(Zone::visible, 1, 2), before).empty());
+    EXPECT_TRUE(carried(everyIconIn(Zone::visible, 1, 3), before).empty());
     // The move's drags pressed nothing (no on-screen frame to press): it carried nothing.
     EXPECT_TRUE(carried(everyIconIn(Zone::visible, 0, 0), before).empty());
     // Nobody watched the presses: nothing is taken back.
-    Reading unwatched = everyIconIn(Zone::visible, 2, 2);
-    unwatched.pressesSeen.reset();
+    Reading unwatched = everyIconIn(Zone::visible, 0, 2);
+    unwatched.othersPressesSeen.reset();
     EXPECT_TRUE(carried(unwatched, before).empty());
     // An icon gone from the bar meanwhile, or unchanged, is not dragged.
-    Reading gone = everyIconIn(Zone::hidden, 2, 2);
+    Reading gone = everyIconIn(Zone::hidden, 0, 2);
     gone.icons.erase(gone.icons.begin());
     gone.icons.back().zone = Zone::alwaysHidden;
     EXPECT_EQ(carried(gone, before),

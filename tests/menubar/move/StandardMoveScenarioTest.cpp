@@ -13,6 +13,7 @@
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/runtime/MainLoop.h"
+#include "support/Person.h"
 
 namespace tovelin::test {
 namespace {
@@ -235,6 +236,74 @@ TEST_F(StandardMoveNeighbourLeaves, AFailedMoveTakesBackTheIconItsPressCarriedOf
     EXPECT_EQ(zonesAfter, zonesExpected);
     EXPECT_EQ(drops().back().item, carried) << "the carried icon was not dragged back";
     EXPECT_FALSE(loggedStarting("MenuBarFailedMoveRestore", "Failed move of ").empty());
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+}
+
+class StandardMoveAboveTheLaptop : public MoveScenarioTest {
+  protected:
+    StandardMoveAboveTheLaptop() : MoveScenarioTest(arrangedDefaultDesktop("display-above.json")) {}
+
+    /// The icon right next to our separator on its left, in sight: the one a person drops right
+    /// of it.
+    std::optional<std::string> hiddenIconNextToTheSeparator(const std::string& besides) {
+        const platform::Rect separator = info("Tovelin.separator").frame;
+        std::optional<platform::desktop::StatusItemInfo> nearest;
+        for (const auto& other : desktop.desktop().statusItems())
+            if (other.identifier && *other.identifier != besides && other.onScreen &&
+                !other.isSettling && other.frame.maxX() <= separator.minX() &&
+                (!nearest || other.frame.maxX() > nearest->frame.maxX()))
+                nearest = other;
+        if (!nearest)
+            return std::nullopt;
+        return nearest->identifier;
+    }
+};
+
+// The display the bar stands on grows taller while the move's first drag is on its way to its
+// press: the press lands in the display's body, off every menu bar, and lifts nothing, so the move
+// tries again. Between the two drags the person Command-drags a Hidden icon into Visible. That
+// press is the person's, though the menu bar missed one of the move's own: the move must leave the
+// person's icon where the person dropped it, and count its own icon moved.
+TEST_F(StandardMoveAboveTheLaptop,
+       APersonsDropBetweenTheMovesDragsStaysWhenAPressOfItsMissedTheBar) {
+    const std::string icon = kDropSync;
+    start();
+    ASSERT_EQ(zoneName(desktopZone(icon)), "hidden");
+    using platform::desktop::DeliveredEvent;
+    using platform::desktop::EventTypeMask;
+    using platform::events::EventType;
+    bool pressMissed = false;
+    std::optional<std::string> persons;
+    auto beforeThePress = input->addGlobalMonitor(
+        EventTypeMask{1} << static_cast<int>(EventType::mouseMoved), [&](const DeliveredEvent& e) {
+            if (pressMissed || e.event.sourcePid == 0)
+                return;
+            pressMissed = true;
+            input->stallPost(1, platform::seconds(0.3));  // the press
+            platform::MainLoop::current()->postAfter(platform::seconds(0.15), [this] {
+                desktop.desktop().setScreenFrame(2, {-204, 982, 1920, 1280});
+            });
+        });
+    auto afterTheFirstDrag = input->addGlobalMonitor(
+        EventTypeMask{1} << static_cast<int>(EventType::leftMouseUp), [&](const DeliveredEvent& e) {
+            if (!pressMissed || persons || e.event.sourcePid == 0)
+                return;
+            persons = hiddenIconNextToTheSeparator(icon);
+            if (!persons)
+                return;
+            const platform::Rect separator = info("Tovelin.separator").frame;
+            person::commandDrag(info(*persons).frame.center(),
+                                {separator.maxX() + 3, separator.midY()});
+        });
+    ASSERT_TRUE(beforeThePress && afterTheFirstDrag);
+
+    EXPECT_EQ(moveStandard(icon, false), true);
+    input->removeGlobalMonitor(*beforeThePress);
+    input->removeGlobalMonitor(*afterTheFirstDrag);
+    ASSERT_TRUE(persons) << "the person found no icon to drag between the move's drags";
+    EXPECT_EQ(zoneName(desktopZone(*persons)), "visible") << "the person's drop was taken back";
+    EXPECT_EQ(zoneName(desktopZone(icon)), "visible");
+    EXPECT_TRUE(loggedStarting("MenuBarFailedMoveRestore", "Failed move of ").empty());
     EXPECT_EQ(input->cursorHideBalance(), 0);
 }
 

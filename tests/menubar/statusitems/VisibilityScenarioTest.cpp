@@ -11,6 +11,7 @@
 #include "app/SettingsWindowPresenter.h"
 #include "app/UpdateService.h"
 #include "browse/SearchWindowController.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarActionWorkflow.h"
 #include "menubar/statusitems/MenuBarStatusItemRecoveryWorkflow.h"
@@ -518,6 +519,32 @@ TEST_F(VisibilityScenarioTest, ARehideArmedWhileHiddenDoesNotTakeBackTheNextReve
     desktop.runFor(stored.rehideDelay);
     EXPECT_EQ(state(), HidingState::hidden);
     EXPECT_FALSE(hiddenIconInSight());
+}
+
+// A hide asked for while a series of moves runs waits for its end, polling; a reveal asked for
+// after it, whose own wait ends first, shows the icons. The waiting hide must not take back that
+// later reveal when its next poll finds the series over.
+TEST_F(VisibilityScenarioTest, AHideThatWaitedForTheMovesYieldsToARevealAskedAfterIt) {
+    launch();
+    movePointer(300, 500);
+    ASSERT_EQ(state(), HidingState::hidden);
+    std::optional<MenuBarMoveTaskCoordinator::MoveSeries> series =
+        manager->moveTaskCoordinator().beginMoveSeries();
+    manager->visibilityWorkflow().hideHiddenItems();
+    desktop.runFor(0.23);
+    series.reset();  // the series ends between two of the hide's polls
+    manager->visibilityWorkflow().showHiddenItems();
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::expanded);
+    EXPECT_TRUE(hiddenIconInSight());
+    // Without the later reveal the hide still hides once the moves are over.
+    series.emplace(manager->moveTaskCoordinator().beginMoveSeries());
+    manager->visibilityWorkflow().hideHiddenItems();
+    desktop.runFor(0.23);
+    EXPECT_EQ(state(), HidingState::expanded);
+    series.reset();
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::hidden);
 }
 
 // ---- The authentication gate
