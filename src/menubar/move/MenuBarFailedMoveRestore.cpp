@@ -1,6 +1,7 @@
 #include "menubar/move/MenuBarFailedMoveRestore.h"
 
 #include "app/MenuBarManager.h"
+#include "menubar/move/AccessibilityInteractionPolicy.h"
 #include "menubar/move/AccessibilityMenuBarDragService.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
 #include "menubar/scan/AccessibilityService.h"
@@ -8,6 +9,7 @@
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "platform/appkit/StatusBarButton.h"
 #include "platform/appkit/StatusItem.h"
+#include "platform/appkit/Window.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Clock.h"
 
@@ -84,6 +86,112 @@ bool exactIn(const MenuBarFailedMoveRestore::Sections& sections, const MenuBarIt
         return true;
     auto it = sections.iconsOfOwner.find(item.app.bundleId);
     return it != sections.iconsOfOwner.end() && it->second == 1;
+}
+
+/// How far clear of the camera housing an icon slid out from under it stands.
+constexpr double kClearOfTheHousing = 0.5;
+
+/// Our main icon, shortened for a drag back, and the length it gets back after it.
+struct ShortenedMain {
+    std::shared_ptr<platform::appkit::StatusItem> item;
+    double length = 0;
+};
+
+std::optional<platform::Rect> iconFrameOf(const MenuBarFailedMoveRestore::Icon& icon) {
+    return AccessibilityService::shared()->getMenuBarIconFrame(icon.bundleID, icon.menuExtraId,
+                                                               icon.statusItemIndex, std::nullopt);
+}
+
+/// Waits until the icon stops sliding (at most a second, read every 0.05 s).
+platform::Async<void> awaitIconSettled(MenuBarFailedMoveRestore::Icon icon) {
+    std::optional<platform::Rect> last = iconFrameOf(icon);
+    for (int slice = 0; slice < 20; ++slice) {
+        (void)co_await platform::sleep(platform::seconds(0.05));
+        std::optional<platform::Rect> now = iconFrameOf(icon);
+        if (now == last)
+            co_return;
+        last = now;
+    }
+}
+
+/// A drop let go a slot off past our separator can leave the icon in Visible under the camera
+/// housing, where no press picks it up, and nothing left of it can shift it (the separator's
+/// length moves only the icons left of the separator). Our main icon stands right of it: shortened
+/// for the drag back, it slides every icon left of it (the separator too, changing no icon's order
+/// or section) right by the room it gives, which takes the icon out from under the housing. None
+/// when the icon stands clear, or reaches further under than the main icon is wide.
+std::optional<ShortenedMain> slideOutRightFromUnder(MenuBarManager& manager,
+                                                    const MenuBarFailedMoveRestore::Icon& icon) {
+    using Policy = AccessibilityInteractionPolicy;
+    const std::optional<platform::Rect> frame = iconFrameOf(icon);
+    if (!frame)
+        return std::nullopt;
+    const std::vector<ScreenGeometry> screens = ScreenSnapshot::current().screens;
+    if (Policy::housingStand(icon.referenceScreenFrame, screens, *frame) !=
+        Policy::HousingStand::under)
+        return std::nullopt;
+    const auto span = Policy::cameraHousingSpan(frame->midX(), icon.referenceScreenFrame, screens);
+    std::shared_ptr<platform::appkit::StatusItem> main = manager.mainStatusItem();
+    auto button = main ? main->button() : nullptr;
+    auto window = button ? button->window() : nullptr;
+    if (!span || !window)
+        return std::nullopt;
+    const platform::Rect mainFrame = window->frame();
+    const double slide = span->second - frame->minX() + kClearOfTheHousing;
+    if (mainFrame.minX() < frame->maxX() || slide >= mainFrame.width()) {
+        kMenuBarFailedMoveRestoreLog.error(
+            "Failed move left %{private}s under the camera housing, further than our main icon "
+            "can slide it out",
+            icon.bundleID);
+        return std::nullopt;
+    }
+    kMenuBarFailedMoveRestoreLog.info(
+        "Failed move left %{private}s under the camera housing right of the separator; "
+        "shortening the main icon by %{public}f to slide it out",
+        icon.bundleID, slide);
+    ShortenedMain shortened{main, main->length()};
+    main->setLength(mainFrame.width() - slide);
+    return shortened;
+}
+
+/// The drag that takes the icon back into `from`, to the place its section's targets give.
+platform::Async<bool> dragBackInto(MenuBarManager& manager, MenuBarFailedMoveRestore::Icon icon,
+                                   Zone from, AccessibilityMenuBarDragService::IconMove move) {
+    if (from == Zone::alwaysHidden) {
+        // Left of the always-hidden separator as it stands now.
+        std::optional<double> boundary =
+            manager.geometryResolver().liveAlwaysHiddenSeparatorBoundaryX(false);
+        if (!boundary) {
+            kMenuBarFailedMoveRestoreLog.error(
+                "Could not put %{private}s back: no live always-hidden boundary", icon.bundleID);
+            co_return false;
+        }
+        move.separatorX = *boundary;
+        move.toHidden = true;
+        move.targetLane = Lane::alwaysHidden;
+    } else {
+        const bool toHidden = from == Zone::hidden;
+        MenuBarMoveTargetResolver::SourceIdentity source{icon.bundleID, icon.menuExtraId,
+                                                         icon.statusItemIndex, std::nullopt};
+        MenuBarMoveTargetResolver::StandardMoveTargets targets =
+            co_await manager.moveTargetResolver().resolveStandardMoveTargets(toHidden, source,
+                                                                             std::nullopt, 10);
+        if (!targets.separatorX) {
+            kMenuBarFailedMoveRestoreLog.error(
+                "Could not put %{private}s back: no separator position", icon.bundleID);
+            co_return false;
+        }
+        move.separatorX = *targets.separatorX;
+        move.visibleBoundaryX = targets.boundaryX;
+        move.toHidden = toHidden;
+        move.targetLane = toHidden ? Lane::hidden : Lane::visible;
+    }
+    platform::Task<bool> dragging = AccessibilityMenuBarDragService::moveInBackground(move);
+    bool back = co_await dragging;
+    kMenuBarFailedMoveRestoreLog.info(
+        "Putting %{private}s back in %{public}s returned: %{bool,public}d", icon.bundleID,
+        MenuBarFailedMoveRestore::zoneText(from), back);
+    co_return back;
 }
 
 }  // namespace
@@ -239,40 +347,20 @@ platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager,
     move.tap = AccessibilityMenuBarDragService::Tap::hid;
     move.takesBack = true;
     move.dropX = dropX;
-    if (from == Zone::alwaysHidden) {
-        // Left of the always-hidden separator as it stands now.
-        std::optional<double> boundary =
-            manager.geometryResolver().liveAlwaysHiddenSeparatorBoundaryX(false);
-        if (!boundary) {
-            kMenuBarFailedMoveRestoreLog.error(
-                "Could not put %{private}s back: no live always-hidden boundary", icon.bundleID);
-            co_return false;
-        }
-        move.separatorX = *boundary;
-        move.toHidden = true;
-        move.targetLane = Lane::alwaysHidden;
-    } else {
-        const bool toHidden = from == Zone::hidden;
-        MenuBarMoveTargetResolver::SourceIdentity source{icon.bundleID, icon.menuExtraId,
-                                                         icon.statusItemIndex, std::nullopt};
-        MenuBarMoveTargetResolver::StandardMoveTargets targets =
-            co_await manager.moveTargetResolver().resolveStandardMoveTargets(toHidden, source,
-                                                                             std::nullopt, 10);
-        if (!targets.separatorX) {
-            kMenuBarFailedMoveRestoreLog.error(
-                "Could not put %{private}s back: no separator position", icon.bundleID);
-            co_return false;
-        }
-        move.separatorX = *targets.separatorX;
-        move.visibleBoundaryX = targets.boundaryX;
-        move.toHidden = toHidden;
-        move.targetLane = toHidden ? Lane::hidden : Lane::visible;
+    std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
+    const std::optional<ShortenedMain> shortened =
+        *now == Zone::visible ? slideOutRightFromUnder(manager, icon) : std::nullopt;
+    if (shortened)
+        co_await awaitIconSettled(icon);
+    bool back = co_await dragBackInto(manager, icon, from, std::move(move));
+    if (shortened) {
+        shortened->item->setLength(shortened->length);
+        co_await awaitIconSettled(icon);
+        // The drop re-keyed our items' slots while the main icon was short: their stored
+        // positions follow now that it has its length back.
+        if (std::shared_ptr<MenuBarManager> owner = weak.lock())
+            (void)owner->statusItemSetupWorkflow().positionFollower.writeCurrentPositions();
     }
-    platform::Task<bool> dragging = AccessibilityMenuBarDragService::moveInBackground(move);
-    bool back = co_await dragging;
-    kMenuBarFailedMoveRestoreLog.info(
-        "Putting %{private}s back in %{public}s returned: %{bool,public}d", icon.bundleID,
-        zoneText(from), back);
     co_return back;
 }
 

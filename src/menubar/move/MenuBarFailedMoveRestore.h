@@ -53,8 +53,10 @@ class MenuBarFailedMoveRestore {
     /// After a failed move of an icon that stood in `from` when its first drag began: when it
     /// stands elsewhere now, one more drag takes it back. Only an icon known by an exact identity
     /// is dragged again; it lets go at `dropX` when given (a place in `from` the caller needs the
-    /// icon at), else at the section's own drop point. True when the icon stands in `from` at the
-    /// end (or nobody can tell).
+    /// icon at), else at the section's own drop point. One left in Visible under the camera
+    /// housing, where no press picks it up, is first slid out to the right of it by our main icon,
+    /// shortened for the drag (by at most its width) and given its length back after it. True when
+    /// the icon stands in `from` at the end (or nobody can tell).
     static platform::Async<bool> putBack(MenuBarManager& manager, Icon icon, Zone from,
                                          bool exactIdentity,
                                          std::optional<double> dropX = std::nullopt);

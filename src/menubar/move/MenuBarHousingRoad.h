@@ -11,10 +11,11 @@
 // changes no icon's order or section; the road's drag then takes it to the Hidden lane's right
 // end, and the separator gets its length back before the move's own drag. Our own items' stored
 // positions are followed once it has (a distance measured meanwhile is no slot of theirs). An
-// icon under the housing right of the separator stays stuck. Where the road is closed the move
-// fails, with a reason that names the icon and the housing (kept in the failure store for the
-// script commands that explain a failed move); a move that crossed and then failed takes the
-// icon back into the section it stood in.
+// icon under the housing right of the separator stays stuck for the road (the way back of a failed
+// move slides it out with our main icon: MenuBarFailedMoveRestore::putBack). Where the road is
+// closed the move fails, with a reason that names the icon and the housing (kept in the failure
+// store for the script commands that explain a failed move); a move that crossed and then failed
+// takes the icon back into the section it stood in.
 //
 // Used by the standard move and the Always Hidden moves, inside the one move task with every
 // section shown (no hide runs meanwhile: it waits for the move). Main thread; the drags run in

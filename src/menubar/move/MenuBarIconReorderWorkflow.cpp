@@ -164,10 +164,12 @@ platform::Async<bool> performReorder(MenuBarManager& manager, Reorder reorder) {
         bool retried = co_await second;
         moved = retried && !crossed();
     }
-    // A reorder reported failed leaves the icon in the section it stood in.
+    // A reorder reported failed leaves the icon in the section it stood in, by the road the
+    // moves take back: a drop a slot off beside the camera housing can leave it under the housing
+    // or left of it, where no drag of the way back may start.
     if (!moved && startZone && !platform::isCancelled())
-        (void)co_await MenuBarFailedMoveRestore::putBack(manager, icon, *startZone,
-                                                         reorder.exactSource);
+        (void)co_await MenuBarMoveSteps::takeBackCutShort(manager, icon, *startZone, std::nullopt,
+                                                          reorder.exactSource);
     if (!moved && !platform::isCancelled())
         co_await MenuBarFailedMoveRestore::putBackCarried(manager, icon, othersBefore);
 

@@ -65,10 +65,11 @@ platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon, Zone targ
 platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
                              bool dragged);
 
-/// At a start after a move a kill cut short: takes `icon` back into `from` from wherever it stands
-/// now, as a failed move's way back does: past the camera housing first where it must (out from
-/// under it; through the Hidden lane on its way to Visible), then one drag, which lets go at
-/// `dropX` when given. True when the icon stands in `from` at the end.
+/// At a start after a move a kill cut short, and after a reorder reported failed: takes `icon`
+/// back into `from` from wherever it stands now, as a failed move's way back does: past the camera
+/// housing first where it must (out from under it; through the Hidden lane on its way to Visible),
+/// then one drag, which lets go at `dropX` when given. True when the icon stands in `from` at the
+/// end.
 platform::Async<bool> takeBackCutShort(MenuBarManager& manager, Icon icon, Zone from,
                                        std::optional<double> dropX, bool exact);
 

@@ -153,12 +153,28 @@ TEST_F(AlwaysHiddenMoveScenarioTest, ADropLetGoInAlwaysHiddenIsNoMoveIntoAnEmpty
 // its window ending where Always Hidden meets Hidden): a reorder of a section's second icon left
 // of its first whose drop lands past the section's left end is seen to have crossed by that end,
 // and the icon is put back. Judged by every icon's section, before and after.
+//
+// Beside the camera housing: with our separators stored at 575 and 900, Visible reaches from the
+// right end to the second StatMon, just right of the housing, and the separator stands under the
+// housing's right end. A reorder of DayPeek (made wide) right of FocusTimer, Hidden's right-most
+// icon, whose drop lands one slot right lets it go past the separator, into Visible under the
+// housing, where no press picks it up; its retry's drop point is then under the housing too. The
+// way back takes it out from under the housing to Hidden.
 struct CrossingReorder {
     Section section;
     /// Moved to Visible first, so that the section holds icons a drag can name.
     std::vector<const char*> madeVisible;
-    /// How far left of the aimed slot the drop lands: past ClipKeep, which no identifier names.
+    /// How far left of the aimed slot the drop lands (negative: right): past ClipKeep, which no
+    /// identifier names, or past the separator.
     int slotsLeft;
+    /// The stored positions of our separator and always-hidden separator, when the row sets them.
+    std::optional<std::pair<double, double>> separators = std::nullopt;
+    /// An icon its owner makes wider (its length) once the program runs.
+    std::optional<std::pair<const char*, double>> widened = std::nullopt;
+    /// The icon placed right of another, when the row names them; else the section's second icon
+    /// goes left of its first.
+    const char* source = nullptr;
+    const char* target = nullptr;
 };
 
 class AReorderShowingTheIcons : public AlwaysHiddenMoveScenarioTest,
@@ -166,7 +182,17 @@ class AReorderShowingTheIcons : public AlwaysHiddenMoveScenarioTest,
 
 TEST_P(AReorderShowingTheIcons, WhoseDropCrossedASeparatorChangesNoSection) {
     const CrossingReorder& row = GetParam();
+    if (row.separators) {
+        StatusBarController::setPreferredPosition(row.separators->first,
+                                                  StatusBarController::separatorAutosaveName());
+        StatusBarController::setPreferredPosition(
+            row.separators->second, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    }
     start();
+    if (row.widened) {
+        desktop.desktop().setLength(item(row.widened->first), row.widened->second);
+        desktop.runFor(1);
+    }
     for (const char* icon : row.madeVisible)
         ASSERT_EQ(moveStandard(icon, false), true) << icon;
     auto shown = platform::spawn(
@@ -182,17 +208,37 @@ TEST_P(AReorderShowingTheIcons, WhoseDropCrossedASeparatorChangesNoSection) {
             icons.push_back(&icon);
     std::sort(icons.begin(), icons.end(),
               [](auto* a, auto* b) { return a->frame.minX() < b->frame.minX(); });
-    ASSERT_GE(icons.size(), 2u);
-    const std::string first = icons[0]->name, second = icons[1]->name;
+    std::string source = row.source ? row.source : "";
+    std::string target = row.target ? row.target : "";
+    if (!row.source) {
+        ASSERT_GE(icons.size(), 2u);
+        source = icons[1]->name;
+        target = icons[0]->name;
+    }
     const auto before = truth.sections();
+    // Our main icon, as the desktop shows it: a way back that slides icons with it gives it back
+    // its length and its place.
+    const platform::desktop::ItemId main = manager->mainStatusItem()->desktopItem();
+    auto mainFrame = [&] {
+        for (const platform::desktop::StatusItemInfo& each :
+             desktop.desktopPointer()->statusItems())
+            if (each.id == main)
+                return each.frame;
+        return platform::Rect{};
+    };
+    const platform::Rect mainBefore = mainFrame();
 
     ASSERT_TRUE(
         manager->iconReorderWorkflow().reorderIcon(MenuBarIconReorderWorkflow::Request::between(
-            app(second), app(first), false, MenuBarPhysicalMoveOrigin::explicitUserAction)));
+            app(source), app(target), row.source != nullptr,
+            MenuBarPhysicalMoveOrigin::explicitUserAction)));
     platform::Task<bool> task = manager->activeMoveTask;
     ASSERT_TRUE(runWithFirstDropOff(task, row.slotsLeft));
+    // Judged when the reorder answers, before a later repair of the housing could mend the bar.
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << source;
     desktop.runFor(0.5);
-    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << second;
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << source;
+    EXPECT_EQ(mainFrame(), mainBefore);
     EXPECT_EQ(input->cursorHideBalance(), 0);
 }
 
@@ -201,8 +247,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CrossingReorder{Section::visible,
                                       {"com.apple.menuextra.battery", "com.apple.menuextra.wifi"},
                                       1},
-                      CrossingReorder{Section::hidden, {}, 2}),
-    [](const auto& info) { return std::string(sectionName(info.param.section)); });
+                      CrossingReorder{Section::hidden, {}, 2},
+                      CrossingReorder{Section::hidden,
+                                      {},
+                                      -1,
+                                      std::pair{575.0, 900.0},
+                                      std::pair{"com.example.daypeek.today", 45.0},
+                                      "com.example.daypeek.today",
+                                      "com.example.focustimer.timer"}),
+    [](const auto& info) {
+        return std::string(sectionName(info.param.section)) +
+               (info.param.source ? "BesideTheHousing" : "");
+    });
 
 // Every drag ignored: the move fails after its retry and its classification, and the pins match
 // the zone the icon stayed in — a failed move in leaves no pin, a failed move out pins the icon
