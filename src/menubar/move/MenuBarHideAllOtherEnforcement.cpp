@@ -47,6 +47,26 @@ Move moveFor(bool allowListed, HideZone zone) {
     return Move::none;
 }
 
+/// Whether the scan named the icon only by its owner while the allow-list names an icon of that
+/// owner more finely: an owner that does not answer Accessibility gives its icons without their
+/// identifiers, so an allow-listed icon of it reads like any other of its icons.
+bool identityTooCoarse(const RunningApp& app, const std::set<std::string>& allowList) {
+    if (app.uniqueId() != app.bundleId)
+        return false;
+    const std::string finer = app.bundleId + "::";
+    auto it = allowList.lower_bound(finer);
+    return it != allowList.end() && it->starts_with(finer);
+}
+
+/// The move the rule asks of a scanned icon in a zone: one it cannot tell from an allow-listed
+/// icon stays where it stands, rather than leave Visible on a guess.
+Move moveOf(const RunningApp& app, const std::set<std::string>& allowList, HideZone zone) {
+    const bool allowListed = HideWorkflow::isAllowListed(app, allowList);
+    if (!allowListed && identityTooCoarse(app, allowList))
+        return Move::none;
+    return moveFor(allowListed, zone);
+}
+
 /// The icons that are not allow-listed first, then the allow-listed ones, each in scan order.
 std::vector<MenuBarItemPosition> ordered(std::vector<MenuBarItemPosition> items,
                                          const std::set<std::string>& allowList) {
@@ -281,7 +301,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 found != recorded.end()
                     ? found->second
                     : zone(item, measurements.separatorX, measurements.alwaysHiddenBoundaryX);
-            const Move move = moveFor(isAllowListed(item.app, allowList), where);
+            const Move move = moveOf(item.app, allowList, where);
             if (move == Move::none)
                 continue;
             if (switchedOff(weak)) {
@@ -332,8 +352,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
             if (!concerns(item, launchedBundleID))
                 continue;
             const std::string identity = item.app.uniqueId();
-            const Move move =
-                moveFor(isAllowListed(item.app, allowList), zone(item, separatorX, boundary));
+            const Move move = moveOf(item.app, allowList, zone(item, separatorX, boundary));
             if (move == Move::none) {
                 verifyFailures.erase(identity);
                 continue;
