@@ -2305,6 +2305,11 @@ std::string pressAnIconsHotkey(Rig& rig, const std::vector<double>& a) {
         rig.advance(0.2);
     }
     const bool wasHidden = m->hidingService->state.get() == HidingState::hidden;
+    // A press while the program's moves run is answered once they have ended, after the requests
+    // asked before it that wait for them too: one of those may show the icons first, and a press
+    // that finds them shown brings nothing to the front. What the press's reveal finds is then
+    // not what the press found.
+    const bool answeredAtOnce = !m->moveTaskCoordinator().areMovesUnderWay();
     rig.disturbed();
     pressKey(shortcut.keyCode, shortcut.modifiers);
     const auto owner = rig.desktop.info(icon->id).owner;
@@ -2312,7 +2317,8 @@ std::string pressAnIconsHotkey(Rig& rig, const std::vector<double>& a) {
     const std::string what = fmt::format("{}'s hotkey pressed", app->bundleId);
     mustShow(rig, "a hotkey shows the hidden icons", wasHidden, shown, what);
     // Once its reveal showed the icons, the application comes to the front.
-    if (wasHidden && shown && rig.running() && rig.world().frontmostPid() != owner)
+    if (wasHidden && answeredAtOnce && shown && rig.running() &&
+        rig.world().frontmostPid() != owner)
         rig.fail("a hotkey brings its application to the front",
                  what + ", but another application is in front");
     return what;

@@ -173,6 +173,10 @@ const Row kRows[] = {
     // A display plugged in beside a laptop wider than the default one overlapped it, which no
     // Mac allows: once it was made primary, our items on the laptop read as stale for good.
     desktopSeedRow("WideScripts18335", "wide", Storm::scripts, 18335, 4663, true),
+    // An application that stopped answering Accessibility a moment before left its allow-listed
+    // icon named only by its owner in the scan the rule's replay read after a restart: the rule
+    // took it for another icon of that owner and moved it out of Visible.
+    desktopSeedRow("WideMoves39031", "wide", Storm::moves, 39031, 7284, true),
 
     // ---- Long seeds up to just after the step that failed.
     // After a kill -9 and a start, the hide-all-other repair moved the allow-listed icons that
@@ -485,6 +489,20 @@ const Row kRows[] = {
          {"press an icon's hotkey", {0.900, 0.458}}, {"time passes", {0.900, 0.200}},
          {"press an icon's hotkey", {0.100, 0.770}},
      }},
+    // A reveal asked while the wake's replay ran its moves waited for them, and the hotkey pressed
+    // after it, once the replay had hidden the icons again, waited behind it: when the moves
+    // ended the earlier reveal showed the icons, so the press found them shown and rightly
+    // brought nothing to the front (seed 39031 on the external desktop, step 6487).
+    {"AHotkeyPressedBehindAWaitingRevealBringsNothingForward",
+     {{"press an icon's hotkey", {0.1, 0.3}},
+      {"hide-all-other on or off", {}},
+      {"restart the Mac", {0.5}},
+      {"sleep and wake", {0.05}},
+      {"sleep and wake", {0.05}},
+      {"Accessibility fault", {0.5, 0.5, 0.9}},
+      {"show or hide", {0.1}},
+      {"press an icon's hotkey", {0.1, 0.6}}},
+     {"hotkey pressed"}},
     // A drop in the second menu bar, followed by moves of the wake's replay: the person's Escape
     // came while one of them ran, when the window stays up by design, and the storm's person
     // never pressed it again. The gesture monitor stayed suspended under the window, so the

@@ -47,6 +47,26 @@ Move moveFor(bool allowListed, HideZone zone) {
     return Move::none;
 }
 
+/// Whether the scan named the icon only by its owner while the allow-list names an icon of that
+/// owner more finely: an owner that does not answer Accessibility gives its icons without their
+/// identifiers, so an allow-listed icon of it reads like any other of its icons.
+bool identityTooCoarse(const RunningApp& app, const std::set<std::string>& allowList) {
+    if (app.uniqueId() != app.bundleId)
+        return false;
+    const std::string finer = app.bundleId + "::";
+    auto it = allowList.lower_bound(finer);
+    return it != allowList.end() && it->starts_with(finer);
+}
+
+/// The move the rule asks of a scanned icon in a zone: one it cannot tell from an allow-listed
+/// icon stays where it stands, rather than leave Visible on a guess.
+Move moveOf(const RunningApp& app, const std::set<std::string>& allowList, HideZone zone) {
+    const bool allowListed = HideWorkflow::isAllowListed(app, allowList);
+    if (!allowListed && identityTooCoarse(app, allowList))
+        return Move::none;
+    return moveFor(allowListed, zone);
+}
+
 /// The icons that are not allow-listed first, then the allow-listed ones, each in scan order.
 std::vector<MenuBarItemPosition> ordered(std::vector<MenuBarItemPosition> items,
                                          const std::set<std::string>& allowList) {
@@ -63,10 +83,101 @@ bool concerns(const MenuBarItemPosition& item, const std::optional<std::string>&
                                                    item.app.name);
 }
 
+bool moveRunning(const std::weak_ptr<MenuBarManager>& weak) {
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    return manager && manager->activeMoveTask.valid() && !manager->activeMoveTask.isDone();
+}
+
+/// Waits until no move runs (another caller's, the person's among them).
+platform::Async<void> awaitIdleMoveEngine(const std::weak_ptr<MenuBarManager>& weak) {
+    for (;;) {
+        std::shared_ptr<MenuBarManager> manager = weak.lock();
+        if (!manager)
+            co_return;
+        platform::Task<bool> running = manager->activeMoveTask;
+        if (!running.valid() || running.isDone())
+            co_return;
+        // The manager is held only for each step: a process that ends meanwhile ends this too.
+        manager.reset();
+        bool earlier = co_await running;
+        (void)earlier;
+    }
+}
+
+/// What an icon needs now, judged from a fresh scan and fresh separator positions; not found
+/// when the scan no longer lists it (the move planned for it is then made as planned). Without a
+/// live always-hidden boundary Always Hidden cannot be told from Hidden: that an icon needs a
+/// move still shows, but not which of the two it needs.
+struct Rejudged {
+    bool found = false;
+    RunningApp app;
+    Move move = Move::none;
+    HideZone zone = HideZone::visible;
+    bool boundaryLive = false;
+};
+
+platform::Async<Rejudged> rejudge(std::weak_ptr<MenuBarManager> weak, const RunningApp& planned,
+                                  const std::set<std::string>& allowList, double separatorX) {
+    std::optional<double> separator;
+    std::optional<double> boundary;
+    if (auto manager = weak.lock()) {
+        MenuBarGeometryResolver& geometry = manager->geometryResolver();
+        separator = geometry.getSeparatorRightEdgeX(true);
+        if (!separator)
+            separator = geometry.getSeparatorOriginX(true);
+        boundary = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
+    } else {
+        co_return Rejudged{};
+    }
+    const std::string identity = planned.uniqueId();
+    std::vector<MenuBarItemPosition> items =
+        co_await AccessibilityService::shared()->refreshMenuBarItems();
+    for (const MenuBarItemPosition& item : items) {
+        if (item.app.uniqueId() != identity)
+            continue;
+        const HideZone where = HideWorkflow::zone(item, separator.value_or(separatorX), boundary);
+        co_return Rejudged{true, item.app,
+                           moveFor(HideWorkflow::isAllowListed(item.app, allowList), where), where,
+                           boundary.has_value()};
+    }
+    co_return Rejudged{};
+}
+
 /// One move after the running one; its verified outcome (a failure once the manager is gone). The
-/// move holds the manager while it runs.
+/// move holds the manager while it runs. A move that has to wait for another one is judged again
+/// when its turn comes, from where the icon stands then: the other move may have been the
+/// person's move of this very icon, and the person's newer word wins. An icon that now stands
+/// where the rule wants it is left alone (a success), a move still needed starts from where the
+/// icon stands now, and the zone found replaces the recorded one (given), so that the next pass
+/// does not plan the move again from what the icon's place was before.
 platform::Async<bool> perform(std::weak_ptr<MenuBarManager> weak, RunningApp app, Move move,
-                              MenuBarPhysicalMoveOrigin origin) {
+                              MenuBarPhysicalMoveOrigin origin,
+                              const std::set<std::string>& allowList, double separatorX,
+                              std::map<std::string, HideZone>* recorded) {
+    while (moveRunning(weak)) {
+        co_await awaitIdleMoveEngine(weak);
+        if (weak.expired())
+            co_return false;
+        Rejudged now = co_await rejudge(weak, app, allowList, separatorX);
+        // A move that began during the scan may move this icon too: judged again after it.
+        if (moveRunning(weak))
+            continue;
+        if (!now.found)
+            break;
+        if (recorded && (now.boundaryLive || now.move == Move::none))
+            (*recorded)[app.uniqueId()] = now.zone;
+        if (now.move == Move::none) {
+            kMenuBarHideAllOtherEnforcementLog.info(
+                "Hide-all-other move of %{private}s not needed any more: the icon already "
+                "stands where the rule wants it",
+                app.uniqueId());
+            co_return !weak.expired();
+        }
+        app = now.app;
+        if (now.boundaryLive)
+            move = now.move;
+        break;
+    }
     std::shared_ptr<MenuBarManager> manager = weak.lock();
     if (!manager)
         co_return false;
@@ -190,7 +301,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 found != recorded.end()
                     ? found->second
                     : zone(item, measurements.separatorX, measurements.alwaysHiddenBoundaryX);
-            const Move move = moveFor(isAllowListed(item.app, allowList), where);
+            const Move move = moveOf(item.app, allowList, where);
             if (move == Move::none)
                 continue;
             if (switchedOff(weak)) {
@@ -198,7 +309,8 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 break;
             }
             attempted = true;
-            bool moved = co_await perform(weak, item.app, move, origin);
+            bool moved = co_await perform(weak, item.app, move, origin, allowList,
+                                          measurements.separatorX, &recorded);
             if (moved)
                 firstFailures.erase(identity);
             else
@@ -240,8 +352,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
             if (!concerns(item, launchedBundleID))
                 continue;
             const std::string identity = item.app.uniqueId();
-            const Move move =
-                moveFor(isAllowListed(item.app, allowList), zone(item, separatorX, boundary));
+            const Move move = moveOf(item.app, allowList, zone(item, separatorX, boundary));
             if (move == Move::none) {
                 verifyFailures.erase(identity);
                 continue;
@@ -253,7 +364,8 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
                 co_return true;
             }
             attempted = true;
-            bool moved = co_await perform(weak, item.app, move, origin);
+            bool moved = co_await perform(weak, item.app, move, origin, allowList,
+                                          measurements.separatorX, nullptr);
             if (moved)
                 verifyFailures.erase(identity);
             else

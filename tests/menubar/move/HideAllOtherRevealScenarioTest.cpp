@@ -4,6 +4,8 @@
 // icon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/MenuBarManager.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
@@ -64,6 +66,66 @@ TEST_F(HideAllOtherRevealScenarioTest, TheEnforcementLeavesTheRevealOfAMoveUnder
     EXPECT_TRUE(logged("MenuBarHideAllOtherWorkflow",
                        "Hide-all-other enforcement waits for the running move before restoring "
                        "the hidden state"));
+    EXPECT_EQ(input->cursorHideBalance(), 0);
+    expectOwnItemsHealthy("after the move and the enforcement");
+}
+
+// QuickNote stands in Visible, outside the allow-list, when the person moves it into Always
+// Hidden; the enforcement begins while that move runs, and its scan still finds QuickNote in
+// Visible. Its move to Hidden waits for the person's move and then finds QuickNote out of Visible
+// already, where the rule wants it: had it dragged QuickNote on, QuickNote would stand in Hidden
+// and the pin just set would be gone.
+TEST_F(HideAllOtherRevealScenarioTest, AMoveTheRuleQueuedYieldsToThePersonsNewerMove) {
+    start();
+    ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(2);
+    ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    manager->settings.modify([&](TovelinSettings& s) {
+        s.hideAllOtherMenuBarItems = true;
+        s.hideAllOtherVisibleItemIds = {app(kDropSync).uniqueId()};
+    });
+    manager->saveSettings();
+    // Shown, as a click on our icon shows it: the enforcement measures the separator.
+    auto shown = platform::spawn([](std::shared_ptr<HidingService> h) { return h->show(); },
+                                 manager->hidingService);
+    ASSERT_TRUE(desktop.runUntil([&] { return shown.isDone(); }, 10));
+    manager->hidingService->cancelRehide();
+    desktop.runFor(1);  // the audit the save schedules
+    ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
+    const std::string quickNote = app(kQuickNote).uniqueId();
+    logs->clear();
+
+    const std::size_t revealsBefore =
+        posted(HidingService::hiddenSectionShowAllNotification).size();
+    auto enforcing = platform::spawn(
+        [](std::shared_ptr<MenuBarManager> m) {
+            return m->hideAllOtherWorkflow().enforceHideAllOtherRule(
+                "requeue-test", true, MenuBarPhysicalMoveOrigin::explicitUserAction);
+        },
+        manager);
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            return posted(HidingService::hiddenSectionShowAllNotification).size() > revealsBefore;
+        },
+        5));
+    desktop.runFor(0.1);
+    ASSERT_FALSE(enforcing.isDone());
+    ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
+    auto moving = platform::spawn(enqueued, manager, app(kQuickNote),
+                                  MenuBarZoneMoveRequest::visibleToAlwaysHidden,
+                                  MenuBarPhysicalMoveOrigin::explicitUserAction);
+    ASSERT_TRUE(desktop.runUntil([&] { return moving.isDone() && enforcing.isDone(); }, 90));
+    desktop.runFor(0.5);
+
+    EXPECT_EQ(moving.result().value_or(std::nullopt), true);
+    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "alwaysHidden");
+    EXPECT_EQ(zoneName(scannedZoneShowingAll(kQuickNote)), "alwaysHidden");
+    const std::vector<std::string>& pins = manager->settings.peek().alwaysHiddenPinnedItemIds;
+    EXPECT_NE(std::find(pins.begin(), pins.end(), quickNote), pins.end());
+    EXPECT_FALSE(logged("MenuBarStandardIconMoveWorkflow",
+                        "Cleared stale always-hidden pin after successful move-to-hidden"));
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");  // the rule did its own work
     EXPECT_EQ(input->cursorHideBalance(), 0);
     expectOwnItemsHealthy("after the move and the enforcement");
 }
