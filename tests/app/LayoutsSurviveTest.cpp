@@ -159,6 +159,20 @@ class LayoutsSurviveTest : public ::testing::Test {
                 return position.app;
         return std::nullopt;
     }
+    /// Starts the program's own move of the icon (a fresh scan's) into Hidden; false when the scan
+    /// did not find it or the move did not start.
+    bool startMoveToHidden(const std::string& identifier) {
+        std::optional<RunningApp> icon = scannedIcon(identifier);
+        if (!icon)
+            return false;
+        MenuBarStandardIconMoveWorkflow::Request request;
+        request.bundleID = icon->bundleId;
+        request.menuExtraId = icon->menuExtraIdentifier;
+        request.statusItemIndex = icon->statusItemIndex;
+        request.preferredCenterX = icon->centerX();
+        request.toHidden = true;
+        return manager().standardIconMoveWorkflow().moveIcon(request);
+    }
     Point centre(const std::string& icon) {
         const MenuBarTruth t = truth();
         const IconTruth* i = t.icon(icon);
@@ -483,15 +497,7 @@ TEST_P(ABarChangeRightAfterADropTest, LeavesOurItemsTheDropsPositions) {
         ASSERT_FALSE(moved.empty());
     }
     if (row.programMoves) {
-        std::optional<RunningApp> icon = scannedIcon(moved);
-        ASSERT_TRUE(icon.has_value());
-        MenuBarStandardIconMoveWorkflow::Request request;
-        request.bundleID = icon->bundleId;
-        request.menuExtraId = icon->menuExtraIdentifier;
-        request.statusItemIndex = icon->statusItemIndex;
-        request.preferredCenterX = icon->centerX();
-        request.toHidden = true;
-        ASSERT_TRUE(manager().standardIconMoveWorkflow().moveIcon(request));
+        ASSERT_TRUE(startMoveToHidden(moved));
         move = manager().activeMoveTask;
         ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
     } else {
@@ -573,18 +579,9 @@ TEST_P(AKillRightAfterADropTest, EveryIconStaysInTheSectionTheDropLeftItIn) {
         case Dropper::person:
             person::commandDrag(centre(moved), justLeftOf(*truth().separator));
             break;
-        case Dropper::move: {
-            std::optional<RunningApp> icon = scannedIcon(moved);
-            ASSERT_TRUE(icon.has_value());
-            MenuBarStandardIconMoveWorkflow::Request request;
-            request.bundleID = icon->bundleId;
-            request.menuExtraId = icon->menuExtraIdentifier;
-            request.statusItemIndex = icon->statusItemIndex;
-            request.preferredCenterX = icon->centerX();
-            request.toHidden = true;
-            ASSERT_TRUE(manager().standardIconMoveWorkflow().moveIcon(request));
+        case Dropper::move:
+            ASSERT_TRUE(startMoveToHidden(moved));
             break;
-        }
     }
     ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
     ASSERT_TRUE(input->drops().back().outcome.moved);

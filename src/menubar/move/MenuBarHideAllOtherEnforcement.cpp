@@ -116,19 +116,32 @@ struct Rejudged {
     bool boundaryLive = false;
 };
 
-platform::Async<Rejudged> rejudge(std::weak_ptr<MenuBarManager> weak, const RunningApp& planned,
-                                  const std::set<std::string>& allowList, double separatorX) {
+/// Our separator's live right edge (else its origin) and the live always-hidden boundary, which
+/// the rule's zones are read against after a move; none once the manager is gone.
+struct LiveEdges {
     std::optional<double> separator;
     std::optional<double> boundary;
-    if (auto manager = weak.lock()) {
-        MenuBarGeometryResolver& geometry = manager->geometryResolver();
-        separator = geometry.getSeparatorRightEdgeX(true);
-        if (!separator)
-            separator = geometry.getSeparatorOriginX(true);
-        boundary = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
-    } else {
+};
+std::optional<LiveEdges> liveEdges(const std::weak_ptr<MenuBarManager>& weak) {
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    if (!manager)
+        return std::nullopt;
+    MenuBarGeometryResolver& geometry = manager->geometryResolver();
+    LiveEdges edges;
+    edges.separator = geometry.getSeparatorRightEdgeX(true);
+    if (!edges.separator)
+        edges.separator = geometry.getSeparatorOriginX(true);
+    edges.boundary = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
+    return edges;
+}
+
+platform::Async<Rejudged> rejudge(std::weak_ptr<MenuBarManager> weak, const RunningApp& planned,
+                                  const std::set<std::string>& allowList, double separatorX) {
+    const std::optional<LiveEdges> edges = liveEdges(weak);
+    if (!edges)
         co_return Rejudged{};
-    }
+    const std::optional<double>& separator = edges->separator;
+    const std::optional<double>& boundary = edges->boundary;
     const std::string identity = planned.uniqueId();
     std::vector<MenuBarItemPosition> items =
         co_await AccessibilityService::shared()->refreshMenuBarItems();
@@ -332,17 +345,11 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
 
     std::set<std::string> verifyFailures;
     for (int pass = 1; pass <= 2; ++pass) {
-        std::optional<double> separator;
-        std::optional<double> boundary;
-        if (auto owner = weak.lock()) {
-            MenuBarGeometryResolver& geometry = owner->geometryResolver();
-            separator = geometry.getSeparatorRightEdgeX(true);
-            if (!separator)
-                separator = geometry.getSeparatorOriginX(true);
-            boundary = geometry.liveAlwaysHiddenSeparatorBoundaryX(false);
-        } else {
+        const std::optional<LiveEdges> edges = liveEdges(weak);
+        if (!edges)
             co_return false;
-        }
+        const std::optional<double>& separator = edges->separator;
+        const std::optional<double>& boundary = edges->boundary;
         const double separatorX = separator.value_or(measurements.separatorX);
         std::vector<MenuBarItemPosition> items = co_await service->refreshMenuBarItems();
         bool attempted = false;
