@@ -225,24 +225,11 @@ bool switchedOff(const std::weak_ptr<MenuBarManager>& weak) {
 /// its own drags, and taking the reveal away under it would collapse Always Hidden beneath the
 /// drag and its put-back.
 platform::Async<void> putBack(std::weak_ptr<MenuBarManager> weak, bool wasHidden) {
-    bool logged = false;
-    for (;;) {
-        std::shared_ptr<MenuBarManager> manager = weak.lock();
-        if (!manager)
-            co_return;
-        platform::Task<bool> running = manager->activeMoveTask;
-        if (!running.valid() || running.isDone())
-            break;
-        if (!logged)
-            kMenuBarHideAllOtherEnforcementLog.info(
-                "Hide-all-other enforcement waits for the running move before restoring the "
-                "hidden state");
-        logged = true;
-        // The manager is held only for each step: a process that ends meanwhile ends this too.
-        manager.reset();
-        bool earlier = co_await running;
-        (void)earlier;
-    }
+    if (moveRunning(weak))
+        kMenuBarHideAllOtherEnforcementLog.info(
+            "Hide-all-other enforcement waits for the running move before restoring the hidden "
+            "state");
+    co_await awaitIdleMoveEngine(weak);
     std::shared_ptr<MenuBarManager> manager = weak.lock();
     if (!manager)
         co_return;
