@@ -86,41 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "com.bench.app1.item-0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class StandardMoveAcrossDisplays : public MoveScenarioTest {
-  protected:
-    StandardMoveAcrossDisplays() : MoveScenarioTest(withAnExternalDisplayAbove()) {}
-    /// The laptop and an external display above it, whose menu bar carries the icons.
-    static Scenario withAnExternalDisplayAbove() {
-        Scenario s = Scenario::defaultDesktop();
-        platform::desktop::ScreenSpec external;
-        external.displayID = 7;
-        external.backingScale = 1;
-        external.frame = {-204, 982, 1920, 1080};
-        s.screens.push_back(external);
-        s.menuBarScreen = 7;
-        s.mainScreen = 7;
-        return s;
-    }
-};
-
-// The external display made primary, written where it stood before: the system starts its global
-// coordinates at the new primary's origin, and the program's drags and reads still agree on where
-// each icon is, both ways.
-TEST_F(StandardMoveAcrossDisplays, AMoveLandsOnceAnotherDisplayIsMadePrimary) {
-    start();
-    auto screens = desktop.desktop().screens();
-    ASSERT_EQ(screens.size(), 2u);
-    desktop.desktop().arrangeScreens({screens[1].spec, screens[0].spec});
-    desktop.runFor(6);
-    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
-    for (bool toHidden : {false, true}) {
-        SCOPED_TRACE(toHidden ? "to Hidden" : "to Visible");
-        EXPECT_EQ(moveStandard(kDropSync, toHidden), true);
-        EXPECT_EQ(zoneName(desktopZone(kDropSync)), toHidden ? "hidden" : "visible");
-        expectHiddenZoneOffScreen("after the move");
-    }
-}
-
 class StandardMoveNeighbourLeaves : public MoveScenarioTest {
   protected:
     StandardMoveNeighbourLeaves() : MoveScenarioTest(settledAtOnce()) {}
@@ -258,6 +223,24 @@ class StandardMoveAboveTheLaptop : public MoveScenarioTest {
         return nearest->identifier;
     }
 };
+
+// The external display made primary, written where it stood before: the system starts its global
+// coordinates at the new primary's origin, and the program's drags and reads still agree on where
+// each icon is, both ways.
+TEST_F(StandardMoveAboveTheLaptop, AMoveLandsOnceTheDisplayIsMadePrimary) {
+    start();
+    auto screens = desktop.desktop().screens();
+    ASSERT_EQ(screens.size(), 2u);
+    desktop.desktop().arrangeScreens({screens[1].spec, screens[0].spec});
+    desktop.runFor(6);
+    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    for (bool toHidden : {false, true}) {
+        SCOPED_TRACE(toHidden ? "to Hidden" : "to Visible");
+        EXPECT_EQ(moveStandard(kDropSync, toHidden), true);
+        EXPECT_EQ(zoneName(desktopZone(kDropSync)), toHidden ? "hidden" : "visible");
+        expectHiddenZoneOffScreen("after the move");
+    }
+}
 
 // The display the bar stands on grows taller while the move's first drag is on its way to its
 // press: the press lands in the display's body, off every menu bar, and lifts nothing, so the move
