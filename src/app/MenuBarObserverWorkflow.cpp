@@ -5,6 +5,7 @@
 #include "browse/SearchWindowController.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
+#include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/MenuBarGeometryCache.h"
 #include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarActionWorkflow.h"
@@ -32,6 +33,14 @@ const platform::Logger kMenuBarObserverWorkflowLog{"com.tovelin.app", "MenuBarOb
 using Context = MenuBarOperationCoordinator::PositionValidationContext;
 using platform::NotificationQueue;
 using platform::system::Workspace;
+
+/// A display change moves every icon of the bar, to another screen's coordinates when the screen
+/// carrying the bar changes: icon positions read before it name places that are gone, and a scan
+/// answered from them within the cache's lifetime would judge every icon by where it no longer
+/// stands (the hide-all-other rule then took every icon for a Visible one).
+void forgetIconPositionsOfTheOldScreens() {
+    AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+}
 
 std::optional<std::string> applicationIdentifier(const platform::Notification& notification) {
     auto application = Workspace::applicationFrom(notification);
@@ -324,6 +333,7 @@ void MenuBarObserverWorkflow::handleApplicationLaunchedForHideAllOther(
 void MenuBarObserverWorkflow::handleScreenParametersChanged() {
     const std::string reason = "screenParametersChanged";
     manager.invalidateSeparatorGeometryCache(reason);
+    forgetIconPositionsOfTheOldScreens();
     manager.cancelVisibilityIntentReplay(reason);
     kMenuBarObserverWorkflowLog.debug(
         "Screen parameters changed - refreshed cached separator policy");
@@ -374,7 +384,10 @@ void MenuBarObserverWorkflow::handleSessionDidBecomeActive() {
 
 void MenuBarObserverWorkflow::handleDisplayReconfiguration(std::uint32_t display,
                                                            std::uint32_t flags) {
-    switch (displayReaction(flags, displayResumePendingAfterDisable)) {
+    const DisplayReaction reaction = displayReaction(flags, displayResumePendingAfterDisable);
+    if (reaction != DisplayReaction::none)
+        forgetIconPositionsOfTheOldScreens();
+    switch (reaction) {
         case DisplayReaction::invalidateOnBegin:
             invalidatePendingValidation("displayReconfigurationBegin", display, flags);
             return;

@@ -61,17 +61,22 @@ platform::Async<void> forcedRehide(std::weak_ptr<SearchWindowController> weak, s
     // The fallback ends what the session left shown. Once the icons were hidden after the session
     // end, a later reveal (a gesture, a hotkey) is the person's own and keeps its own rehide:
     // hiding it here would take it back the moment it showed.
-    // A move's shield teardown hides for the move, not for the person, and does not count.
+    // A move's shield teardown hides for the move, not for the person, and does not count while
+    // the moves may still show the icons again. A hide of theirs counts once it stands after them:
+    // a reveal from the hidden state with no move under way (a hotkey's, once a series put the
+    // icons back hidden) finds the icons hidden after the session end.
     auto hiddenMeanwhile = std::make_shared<bool>(false);
     platform::Subscription watch;
     std::weak_ptr<MenuBarManager> weakManager = platform::Registry::find<MenuBarManager>();
     if (auto manager = weakManager.lock())
         watch = manager->hidingService->state.subscribe(
-            [hiddenMeanwhile, weakManager](const HidingState& now) {
+            [hiddenMeanwhile, weakManager,
+             before = manager->hidingService->state.get()](const HidingState& now) mutable {
                 auto owner = weakManager.lock();
-                if (now == HidingState::hidden &&
-                    !(owner && owner->moveTaskCoordinator().areMovesUnderWay()))
+                const bool moving = owner && owner->moveTaskCoordinator().areMovesUnderWay();
+                if (!moving && (now == HidingState::hidden || before == HidingState::hidden))
                     *hiddenMeanwhile = true;
+                before = now;
             });
     bool slept = co_await platform::sleep(platform::seconds(wait));
     if (!slept || platform::isCancelled() || *hiddenMeanwhile)

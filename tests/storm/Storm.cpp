@@ -326,6 +326,10 @@ class Rig {
 
     std::map<std::string, Section> expected;
     bool arrangementKnown = false;
+    /// Icons a flap brought back to the bar in another section than the arrangement had them in
+    /// (flapIcon), with that section, until the bar is next judged: a move under way that takes
+    /// one back there restores what the person arranged.
+    std::map<std::string, Section> cameBackFrom;
     /// Each icon's section when the step began, the moves asked before it and whether the
     /// person's own drag made a new arrangement since: a hidden icon is judged by them.
     std::map<std::string, Section> sectionsAtStepStart;
@@ -1011,9 +1015,54 @@ std::string flapIcon(Rig& rig, const std::vector<double>& a) {
         return "";
     const auto& icon = t.icons[pick(a[0], t.icons.size())];
     const int flips = 2 * (1 + static_cast<int>(pick(a[1], 3)));
-    rig.world().flapVisibility(icon.id, flips, platform::seconds(0.2));
-    rig.advance(0.2 * flips + 0.3);
-    return fmt::format("{} flaps {} times", icon.name, flips);
+    const platform::desktop::ItemId flapping = icon.id;
+    const std::string name = icon.name;
+    rig.world().flapVisibility(flapping, flips, platform::seconds(0.2));
+    // Off the bar, the icon keeps its stored position, while a drop meanwhile (the person's, or
+    // a move of the program's or of a rule's) gives every icon on the bar a new one, our
+    // separator's too. Back on the bar, it stands where its own stored position puts it among
+    // theirs, as an icon does at its application's launch, and that may be in another section
+    // than it left: AppKit's placement, not a move of anyone's. From then on it stays. When no
+    // stored position changed while it was away, it comes back to its slot, and it is judged by
+    // the section it left.
+    std::map<platform::desktop::ItemId, std::optional<double>> positionsLastLook,
+        positionsAtLeaving;
+    bool away = false;
+    std::string cameBack;
+    rig.advanceWatching(0.2 * flips + 0.3, [&] {
+        std::map<platform::desktop::ItemId, std::optional<double>> positions;
+        bool onTheBar = false;
+        for (const auto& item : rig.world().statusItems()) {
+            if (item.id == flapping)
+                onTheBar = item.inMenuBar;
+            else if (item.inMenuBar)
+                positions[item.id] = item.sortKey;
+        }
+        if (!onTheBar) {
+            if (!std::exchange(away, true))
+                positionsAtLeaving = positionsLastLook;
+            return;
+        }
+        if (std::exchange(away, false)) {
+            const bool dropped = std::any_of(
+                positionsAtLeaving.begin(), positionsAtLeaving.end(), [&](const auto& entry) {
+                    auto now = positions.find(entry.first);
+                    return now != positions.end() && now->second != entry.second;
+                });
+            const auto sections = rig.truth().sections();
+            auto landed = sections.find(name);
+            auto arranged = rig.expected.find(name);
+            if (dropped && landed != sections.end() && arranged != rig.expected.end() &&
+                arranged->second != landed->second) {
+                rig.cameBackFrom.try_emplace(name, arranged->second);
+                arranged->second = landed->second;
+                cameBack =
+                    fmt::format(" [{} comes back in {}]", name, test::sectionName(landed->second));
+            }
+        }
+        positionsLastLook = std::move(positions);
+    });
+    return fmt::format("{} flaps {} times{}", name, flips, cameBack);
 }
 
 std::string failedSave(Rig& rig, const std::vector<double>& a) {
@@ -1092,10 +1141,18 @@ bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
 
 /// Whether the rule's replay took `icon` from `from` to `to`: it moves an icon only across
 /// Visible's edge, an allow-listed one into Visible and any other out of it; a change between
-/// Hidden and Always Hidden is never its own.
+/// Hidden and Always Hidden is never its own, but where its move of the icon from where the
+/// person put it ends in the section the rule moves icons to (Visible, or Hidden: never Always
+/// Hidden), wherever a drag of that move cut short had let go of it on the way (a display change
+/// ends a drag in Always Hidden, and the move's retry takes the icon on into Hidden).
 bool hideAllOtherMoved(Rig& rig, const std::string& icon, Section from, Section to) {
-    return (from == Section::visible) != (to == Section::visible) &&
-           hideAllOtherPuts(rig, icon, to);
+    const auto acrossVisiblesEdge = [&](Section was) {
+        return (was == Section::visible) != (to == Section::visible);
+    };
+    const auto arranged = rig.expected.find(icon);
+    const bool fromArrangement = to != Section::alwaysHidden && arranged != rig.expected.end() &&
+                                 acrossVisiblesEdge(arranged->second);
+    return (acrossVisiblesEdge(from) || fromArrangement) && hideAllOtherPuts(rig, icon, to);
 }
 
 /// What a fresh scan names the icons (as the browse views see them before they ask for a move).
@@ -1312,6 +1369,9 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
         };
         const bool shownAtEnd = atEnd && sectionIn(*atEnd) == to;
         if (shownAtEnd && sectionIn(after) != to) {
+            // The bar's quiet checks judge the rule's moves while they run: against the person's
+            // new arrangement, which the move made when it ended.
+            rig.expected[icon.name] = to;
             programsMovesEnded(rig);
             after = rig.truth().sections();
         }
@@ -2205,9 +2265,16 @@ std::string activateFromThePanel(Rig& rig, const std::vector<double>& a) {
     rig.disturbed();
     const std::string what = fmt::format("the Icon Panel: a click on {} in {}: {}", icon->name,
                                          test::sectionName(from), outcome);
+    // A camera-housing repair that ran meanwhile (an icon that arrived before the click crowded
+    // Visible icons under the housing, and the repair waited for the moves under way) moved the
+    // separator right of the housing, into Hidden with the icons it covered: the housing forced
+    // that change, and the sections' check takes its arrangement. No repair shows a hidden icon.
+    const bool housingRepaired = housingRepairRanSince(rig, logsBefore);
     if (auto changed = changedSections(before, rig.truth().sections(),
                                        [&](auto& name, Section from, Section section) {
-                                           return hideAllOtherMoved(rig, name, from, section);
+                                           return hideAllOtherMoved(rig, name, from, section) ||
+                                                  (housingRepaired && from == Section::visible &&
+                                                   section == Section::hidden);
                                        });
         !changed.empty())
         rig.fail("an activated icon goes back to its section",
@@ -2885,13 +2952,23 @@ std::optional<std::string> sectionsSurvive(Rig& rig) {
         // made of its stored positions when it reset them or restored those of that width.
         rig.expected = now;
         rig.arrangementKnown = !now.empty();
+        rig.cameBackFrom.clear();
         return std::nullopt;
     }
     std::vector<std::string> moved;
+    const std::map<std::string, Section> cameBackFrom = std::exchange(rig.cameBackFrom, {});
     for (const auto& [icon, section] : now) {
         auto it = rig.expected.find(icon);
         if (it == rig.expected.end()) {
             rig.expected[icon] = section;  // new since the arrangement: it stays where it landed
+            continue;
+        }
+        // Back from a flap where its stored position put it, or back where the person had it:
+        // the move whose drop gave the bar new positions meanwhile took it back, as it takes
+        // back an icon its drags carried.
+        if (auto back = cameBackFrom.find(icon);
+            back != cameBackFrom.end() && it->second != section && back->second == section) {
+            it->second = section;
             continue;
         }
         if (it->second != section && hideAllOtherMoved(rig, icon, it->second, section)) {

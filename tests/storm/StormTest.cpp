@@ -177,6 +177,36 @@ const Row kRows[] = {
     // icon named only by its owner in the scan the rule's replay read after a restart: the rule
     // took it for another icon of that owner and moved it out of Visible.
     desktopSeedRow("WideMoves39031", "wide", Storm::moves, 39031, 7284, true),
+    // The hide-all-other enforcement of a wake had dragged storm92 from Visible into Hidden; the
+    // person then moved it on into Always Hidden, and the enforcement's second pass, planning
+    // from the zones its first scan had read, dragged it back into Hidden without waiting for
+    // any move (step 3810), on the laptop below the external display carrying the bar.
+    desktopSeedRow("ExternalScripts32551", "external", Storm::scripts, 32551, 3811, true),
+    // A Hidden icon off the bar for a flap while the drop of a hide-all-other move after a start
+    // gave every icon on it a new stored position came back in Always Hidden, off the screen
+    // while only the hidden icons were shown: the move could not take it back and undid itself
+    // (step 8234). Once it could, the storm blamed the move for the icon it took back to the
+    // section the person had it in.
+    desktopSeedRow("FlatMoves34309", "flat", Storm::moves, 34309, 8234, true),
+    // The three below found faults of the storm's own judgement, each at its last step, while the
+    // program's hide-all-other enforcement still judged icons from scans cached before the bar
+    // settled; since it reads them afresh, the seeds take other roads there and stand as seeds.
+    // The rule was taking an icon the person had just moved into Visible back out of it when the
+    // external display carrying the bar was unplugged: the drag let go of it in Always Hidden, and
+    // the move's retry took it on into Hidden, where the rule puts it; the storm blamed a reorder
+    // refused meanwhile for it.
+    desktopSeedRow("ExternalScripts30807", "external", Storm::scripts, 30807, 2491, true),
+    // A second menu bar's move of an icon out of Always Hidden into Visible ended with it there,
+    // and the rule, whose enforcement it had waited for, took it on into Hidden (it is not
+    // allow-listed): the bar's checks while the rule's moves ran judged that against the
+    // arrangement before the person's move, and blamed the move.
+    desktopSeedRow("ExternalScripts40854", "external", Storm::scripts, 40854, 6305, true),
+    // Applications launched just before an Icon Panel click crowded Visible icons under the camera
+    // housing; the housing's judgement and the click both waited for the start-up's
+    // hide-all-other moves, and the repair ran once the click had been answered, moving the
+    // separator right of the housing, into Hidden with the icons it covered: the housing's doing,
+    // judged by the sections' check, not the click's.
+    {"Scripts32441", {}, {}, {}, SeedSteps{Storm::scripts, 32441, 818, true}},
 
     // ---- Long seeds up to just after the step that failed.
     // After a kill -9 and a start, the hide-all-other repair moved the allow-listed icons that
@@ -503,6 +533,23 @@ const Row kRows[] = {
       {"show or hide", {0.1}},
       {"press an icon's hotkey", {0.1, 0.6}}},
      {"hotkey pressed"}},
+    // The Icon Panel closed with the icons shown under the wake replay's series of moves, begun
+    // hidden, and armed its fallback rehide; the series put the icons back hidden, a script's move
+    // took the session's rehide away, and the hotkey pressed a moment before the fallback fell
+    // due: the fallback, which had not counted the series' hide, hid the reveal 50 ms after it
+    // showed (seed 39621, step 8721).
+    {"AHotkeysRevealAfterASeriesOutlivesThePanelsFallbackRehide",
+     {{"click main icon", {}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.1, 0.2}},
+      {"drag an icon across", {0.1, 0.5}},
+      {"click main icon", {}},
+      {"sleep and wake", {0.0}},
+      {"drag a tile in the Icon Panel", {0.678, 0.391, 0.647}},
+      {"a script moves an icon", {0.432, 0.903, 0.995}},
+      {"time passes", {0.8, 0.066}},
+      {"press an icon's hotkey", {0.690, 0.746}}},
+     {"hotkey pressed"}},
     // A drop in the second menu bar, followed by moves of the wake's replay: the person's Escape
     // came while one of them ran, when the window stays up by design, and the storm's person
     // never pressed it again. The gesture monitor stayed suspended under the window, so the
@@ -802,6 +849,42 @@ const Row kRows[] = {
       {"sleep and wake", {0.312}},
       {"time passes", {0.117, 0.105}},
       {"reorder", {0.595, 0.632, 0.718}}}},
+    // With hide-all-other on, the person drags the allow-listed SafeTunnel into Hidden and a new
+    // icon next to the separator; after a wake the rule takes SafeTunnel back to Visible while
+    // the new icon flaps. Off the bar at the rule's drop, the new icon kept its stored position
+    // while every icon on the bar, our separator too, was given a new one, and back on the bar it
+    // stood right of the separator: where AppKit put it, as at a launch. The storm blamed the
+    // program for it, a hidden icon in sight here, an icon out of its section in the seed
+    // (13923, scripts, step 2955: storm68).
+    {"AnIconOffTheBarAtTheRulesDropComesBackWhereItsStoredPositionPutsIt",
+     {{"click main icon", {}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.1, 0.9}},
+      {"launch an application", {0.9, 0.5}},
+      {"drag an icon across", {0.1, 0.0}},
+      {"click main icon", {}},
+      {"sleep and wake", {0.0}},
+      {"time passes", {0.1, 0.25}},
+      {"an icon flaps", {0.34, 0.9}}},
+     {"com.example.storm0.icon flaps 6 times", "[com.example.safetunnel.vpn: hidden → visible]",
+      "[com.example.storm0.icon: hidden → visible]"}},
+    // The same with the Always Hidden section on and an icon right of DayPeek quit since the
+    // person's drop: back from its flap while the rule's move after a wake ran, DayPeek, the
+    // left-most icon of Hidden, stood beyond the always-hidden separator's new position, in
+    // Always Hidden. The move found it carried and took it back to Hidden, where the person had
+    // it, and the storm blamed the move for that (34309, moves, flat screen, step 8234).
+    {"AnIconBackFromAFlapBeyondTheSeparatorIsTakenBackWhereThePersonHadIt",
+     {{"switch the Always Hidden section", {}},
+      {"click main icon", {}},
+      {"hide-all-other on or off", {}},
+      {"drag an icon across", {0.1, 0.9}},
+      {"quit an application", {0.1}},
+      {"click main icon", {}},
+      {"sleep and wake", {0.0}},
+      {"time passes", {0.1, 0.25}},
+      {"an icon flaps", {0.99, 0.1}}},
+     {"com.example.daypeek.today flaps 2 times",
+      "[com.example.daypeek.today comes back in alwaysHidden]"}},
     // With hide-all-other on, the person moved the allow-listed Weatherly into Always Hidden,
     // which pinned it; after a wake, a health repair's replay of the rule took it back to Visible
     // and dropped the pin, as the rule wants, and Weatherly quit before the bar was quiet: the
@@ -825,6 +908,27 @@ const Row kRows[] = {
                                   {"show or hide", {0.9}},
                                   {"sleep and wake", {0.0}}}),
      {"com.example.dropsync quit"}},
+    // DropSync stands in Always Hidden, a display is attached left of the laptop and made primary,
+    // and the program is killed and started there: its first scan fills the menu bar's cache with
+    // the laptop's icons 3,008 points right of the origin. The laptop is made primary again, and
+    // the start-up's hide-all-other enforcement read the icons from that cache against a separator
+    // measured afresh: every icon stood right of it, and the rule dragged DropSync out of Always
+    // Hidden into Hidden (seed 9300 scripts, shrunk from step 4859 onwards).
+    {"TheRuleReadsNoIconFromBeforeTheLaptopWasMadePrimary",
+     {{"hide-all-other on or off", {}},
+      {"change a setting", {0.303, 0.561}},
+      {"hide-all-other on or off", {}},
+      {"change a setting", {0.041, 0.273}},
+      {"a drag ignored at one tap", {0.022, 0.454, 0.635, 0.543, 0.780}},
+      {"attach a display", {0.696, 0.577}},
+      {"hide-all-other on or off", {}},
+      {"swap the primary", {}},
+      {"change a setting", {0.242, 0.716}},
+      {"relaunch", {0.266, 0.059}},
+      {"swap the primary", {}},
+      {"Accessibility fault", {0.227, 0.510, 0.995}},
+      {"a trigger fires", {0.947, 0.426, 0.459}}},
+     {"a script answers"}},
     // ---- A script's zone moves ("move icon to hidden" and its siblings, through the control
     // socket).
     // Opening the Icon Panel switched the Always Hidden section on, which took the Hidden icons
@@ -1163,7 +1267,9 @@ TEST_P(StormRows, EveryInvariantHolds) {
         ASSERT_FALSE(outcome.transcript.empty());
         const std::string& last = outcome.transcript.back();
         for (const auto& text : row.lastStepSays)
-            EXPECT_NE(last.find(text), std::string::npos) << text << "\n" << report;
+            EXPECT_NE(last.find(text), std::string::npos)
+                << text << "\nthe last step: " << last << "\n"
+                << report;
         for (const auto& text : row.lastStepNeverSays)
             EXPECT_EQ(last.find(text), std::string::npos) << text << "\n" << report;
     }

@@ -26,6 +26,20 @@ double clamp(double v, double lo, double hi) {
 /// The menu-bar line a synthesized event aims at: 15 points below a screen's top edge.
 constexpr double kMenuBarLineOffset = 15;
 
+/// The reference screen, while the displays still have it. A move keeps the frame of the screen
+/// its bar stood on when it began; once that display is unplugged, or moved because another was
+/// made primary, the frame names no screen, and a point read against it (as local to it) would
+/// be shifted by the old origin, off every screen, or to the place another screen now has.
+std::optional<Rect> attachedReference(const std::optional<Rect>& reference,
+                                      const ScreenSnapshot& screens) {
+    if (!reference)
+        return std::nullopt;
+    for (const auto& screen : screens.screens)
+        if (screen.frame == *reference)
+            return reference;
+    return std::nullopt;
+}
+
 std::vector<Rect> eventFrames(const ScreenSnapshot& screens) {
     std::vector<Rect> frames;
     const double top = screens.primaryMaxY();
@@ -123,8 +137,8 @@ bool AccessibilityInteractionPolicy::isPointOnScreen(Point point, const ScreenSn
     if (frames.empty())
         return false;
     std::optional<Rect> eventReference;
-    if (reference)
-        eventReference = platform::toEventRect(*reference, screens.primaryMaxY());
+    if (auto attached = attachedReference(reference, screens))
+        eventReference = platform::toEventRect(*attached, screens.primaryMaxY());
     Point resolved = resolveScreenPoint(frames, eventReference, point, 2);
     for (const Rect& frame : frames) {
         if (grown(frame, 2).contains(resolved))
@@ -150,8 +164,8 @@ Point AccessibilityInteractionPolicy::eventPoint(const std::optional<Rect>& refe
     double x = point.x;
     if (!frames.empty()) {
         std::optional<Rect> eventReference;
-        if (reference)
-            eventReference = platform::toEventRect(*reference, top);
+        if (auto attached = attachedReference(reference, screens))
+            eventReference = platform::toEventRect(*attached, top);
         x = resolveScreenPoint(frames, eventReference, {point.x, y}, 2).x;
     }
 

@@ -6,6 +6,7 @@
 #include "menubar/move/MenuBarMoveTargetResolver.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/MenuBarGeometryResolver.h"
+#include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "platform/appkit/StatusBarButton.h"
 #include "platform/appkit/StatusItem.h"
@@ -152,6 +153,26 @@ std::optional<ShortenedMain> slideOutRightFromUnder(MenuBarManager& manager,
     ShortenedMain shortened{main, main->length()};
     main->setLength(mainFrame.width() - slide);
     return shortened;
+}
+
+/// A move that showed only the Hidden section leaves Always Hidden off every screen, where no
+/// press picks an icon up: one its drop let go there (one that came back to the bar by an old key,
+/// beyond the always-hidden separator's new one) is dragged back with every section shown. Only
+/// while the hidden icons are shown anyway: a move of hidden icons shows every section itself.
+bool showAlwaysHiddenForTheDragBack(MenuBarManager& manager,
+                                    const MenuBarFailedMoveRestore::Icon& icon) {
+    if (manager.hidingService->state.get() != HidingState::expanded ||
+        manager.hidingService->isShowingAll())
+        return false;
+    const std::optional<platform::Rect> frame = iconFrameOf(icon);
+    if (!frame || AccessibilityInteractionPolicy::isPointOnScreen(
+                      frame->center(), ScreenSnapshot::current(), icon.referenceScreenFrame))
+        return false;
+    kMenuBarFailedMoveRestoreLog.info(
+        "Failed move left %{private}s in the Always Hidden section off the screen; showing every "
+        "section for the drag back",
+        icon.bundleID);
+    return true;
 }
 
 /// The drag that takes the icon back into `from`, to the place its section's targets give.
@@ -352,7 +373,15 @@ platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager,
         *now == Zone::visible ? slideOutRightFromUnder(manager, icon) : std::nullopt;
     if (shortened)
         co_await awaitIconSettled(icon);
+    const bool shownForTheDrag =
+        *now == Zone::alwaysHidden && showAlwaysHiddenForTheDragBack(manager, icon);
+    if (shownForTheDrag) {
+        co_await manager.hidingService->showAll();
+        co_await awaitIconSettled(icon);
+    }
     bool back = co_await dragBackInto(manager, icon, from, std::move(move));
+    if (shownForTheDrag)
+        co_await manager.hidingService->restoreFromShowAll();
     if (shortened) {
         shortened->item->setLength(shortened->length);
         co_await awaitIconSettled(icon);

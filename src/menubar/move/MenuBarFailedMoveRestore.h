@@ -55,8 +55,10 @@ class MenuBarFailedMoveRestore {
     /// is dragged again; it lets go at `dropX` when given (a place in `from` the caller needs the
     /// icon at), else at the section's own drop point. One left in Visible under the camera
     /// housing, where no press picks it up, is first slid out to the right of it by our main icon,
-    /// shortened for the drag (by at most its width) and given its length back after it. True when
-    /// the icon stands in `from` at the end (or nobody can tell).
+    /// shortened for the drag (by at most its width) and given its length back after it. One left
+    /// in Always Hidden while only the Hidden section is shown, off every screen there, is
+    /// dragged with every section shown for that drag alone. True when the icon stands in `from`
+    /// at the end (or nobody can tell).
     static platform::Async<bool> putBack(MenuBarManager& manager, Icon icon, Zone from,
                                          bool exactIdentity,
                                          std::optional<double> dropX = std::nullopt);

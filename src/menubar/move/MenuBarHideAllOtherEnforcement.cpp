@@ -3,7 +3,9 @@
 // hidden state put back, and the result verified from fresh positions in up to two more passes.
 // Each move is an ordinary move of the move engine, made after the running one.
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <optional>
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
@@ -15,6 +17,8 @@
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/scan/MenuBarGeometryResolver.h"
 #include "menubar/statusitems/HidingService.h"
+#include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
+#include "menubar/statusitems/StatusItemPositionFollower.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Clock.h"
 
@@ -156,41 +160,9 @@ platform::Async<Rejudged> rejudge(std::weak_ptr<MenuBarManager> weak, const Runn
     co_return Rejudged{};
 }
 
-/// One move after the running one; its verified outcome (a failure once the manager is gone). The
-/// move holds the manager while it runs. A move that has to wait for another one is judged again
-/// when its turn comes, from where the icon stands then: the other move may have been the
-/// person's move of this very icon, and the person's newer word wins. An icon that now stands
-/// where the rule wants it is left alone (a success), a move still needed starts from where the
-/// icon stands now, and the zone found replaces the recorded one (given), so that the next pass
-/// does not plan the move again from what the icon's place was before.
-platform::Async<bool> perform(std::weak_ptr<MenuBarManager> weak, RunningApp app, Move move,
-                              MenuBarPhysicalMoveOrigin origin,
-                              const std::set<std::string>& allowList, double separatorX,
-                              std::map<std::string, HideZone>* recorded) {
-    while (moveRunning(weak)) {
-        co_await awaitIdleMoveEngine(weak);
-        if (weak.expired())
-            co_return false;
-        Rejudged now = co_await rejudge(weak, app, allowList, separatorX);
-        // A move that began during the scan may move this icon too: judged again after it.
-        if (moveRunning(weak))
-            continue;
-        if (!now.found)
-            break;
-        if (recorded && (now.boundaryLive || now.move == Move::none))
-            (*recorded)[app.uniqueId()] = now.zone;
-        if (now.move == Move::none) {
-            kMenuBarHideAllOtherEnforcementLog.info(
-                "Hide-all-other move of %{private}s not needed any more: the icon already "
-                "stands where the rule wants it",
-                app.uniqueId());
-            co_return !weak.expired();
-        }
-        app = now.app;
-        if (now.boundaryLive)
-            move = now.move;
-        break;
-    }
+/// The rule's move itself, after the running one; its verified outcome.
+platform::Async<bool> startMove(std::weak_ptr<MenuBarManager> weak, RunningApp app, Move move,
+                                MenuBarPhysicalMoveOrigin origin) {
     std::shared_ptr<MenuBarManager> manager = weak.lock();
     if (!manager)
         co_return false;
@@ -210,6 +182,96 @@ platform::Async<bool> perform(std::weak_ptr<MenuBarManager> weak, RunningApp app
     request.clearAlwaysHiddenPinAfterMove = true;
     request.physicalMoveOrigin = origin;
     bool moved = co_await queue.moveAfterActiveMove(std::move(request));
+    co_return moved;
+}
+
+/// When the zones a move is planned from were read: how many moves had started then, and how
+/// many the rule has made since, and how many Command presses another hand had made in a menu
+/// bar (none when the menu bar is not watched). Any other move begun since, and any drag of the
+/// person's own hand, may have moved an icon the plan still places where it stood (the person's
+/// move of it above all).
+struct ReadMark {
+    std::uint64_t movesStarted = 0;
+    std::uint64_t rulesOwn = 0;
+    std::optional<std::uint64_t> othersPresses;
+};
+
+ReadMark readMarkOf(MenuBarManager& manager) {
+    ReadMark mark{manager.moveTaskCoordinator().movesStarted(), 0, std::nullopt};
+    const StatusItemPositionFollower& follower = manager.statusItemSetupWorkflow().positionFollower;
+    if (follower.isRunning())
+        mark.othersPresses = follower.othersCommandPressesSeen();
+    return mark;
+}
+
+/// How many moves have started so far; none once the manager is gone.
+std::optional<std::uint64_t> movesStartedSoFar(const std::weak_ptr<MenuBarManager>& weak) {
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    if (!manager)
+        return std::nullopt;
+    return manager->moveTaskCoordinator().movesStarted();
+}
+
+std::optional<ReadMark> readMarkNow(const std::weak_ptr<MenuBarManager>& weak) {
+    std::shared_ptr<MenuBarManager> manager = weak.lock();
+    if (!manager)
+        return std::nullopt;
+    return readMarkOf(*manager);
+}
+
+bool othersMovedSince(const std::weak_ptr<MenuBarManager>& weak, const ReadMark& mark) {
+    const std::optional<ReadMark> now = readMarkNow(weak);
+    return !now || now->movesStarted != mark.movesStarted + mark.rulesOwn ||
+           now->othersPresses != mark.othersPresses;
+}
+
+/// One move after the running one; its verified outcome (a failure once the manager is gone). The
+/// move holds the manager while it runs. A move that has to wait for another one, or that another
+/// move or a drag of another hand came before since `mark` (a move of the person's that has
+/// already ended among them), is judged again when its turn comes, from where the icon stands then:
+/// the other move may have been the person's move of this very icon, and the person's newer word
+/// wins. An icon that now stands where the rule wants it is left alone (a success), a move still
+/// needed starts from where the icon stands now, and the zone found replaces the recorded one
+/// (given), so that the next pass does not plan the move again from what the icon's place was
+/// before.
+platform::Async<bool> perform(std::weak_ptr<MenuBarManager> weak, RunningApp app, Move move,
+                              MenuBarPhysicalMoveOrigin origin,
+                              const std::set<std::string>& allowList, double separatorX,
+                              std::map<std::string, HideZone>* recorded, ReadMark& mark) {
+    bool judgedAfresh = false;
+    while (!judgedAfresh && (moveRunning(weak) || othersMovedSince(weak, mark))) {
+        co_await awaitIdleMoveEngine(weak);
+        const std::optional<ReadMark> before = readMarkNow(weak);
+        if (!before)
+            co_return false;
+        Rejudged now = co_await rejudge(weak, app, allowList, separatorX);
+        // A move or a drag that began during the scan may move this icon too: judged again after
+        // it.
+        if (moveRunning(weak) || othersMovedSince(weak, *before))
+            continue;
+        judgedAfresh = true;
+        if (!now.found)
+            break;
+        if (recorded && (now.boundaryLive || now.move == Move::none))
+            (*recorded)[app.uniqueId()] = now.zone;
+        if (now.move == Move::none) {
+            kMenuBarHideAllOtherEnforcementLog.info(
+                "Hide-all-other move of %{private}s not needed any more: the icon already "
+                "stands where the rule wants it",
+                app.uniqueId());
+            co_return !weak.expired();
+        }
+        app = now.app;
+        if (now.boundaryLive)
+            move = now.move;
+    }
+    const std::optional<std::uint64_t> before = movesStartedSoFar(weak);
+    const bool moved = co_await startMove(weak, app, move, origin);
+    // The one move begun meanwhile is the rule's own only when it was made; any other leaves the
+    // rest of the plan to be judged again.
+    const std::optional<std::uint64_t> after = movesStartedSoFar(weak);
+    if (before && after && moved && *after == *before + 1)
+        ++mark.rulesOwn;
     co_return moved;
 }
 
@@ -254,6 +316,12 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
     const auto series = manager.moveTaskCoordinator().beginMoveSeries();
     const bool wasHidden = manager.hidingService->state.get() == HidingState::hidden;
 
+    // Marked before the scan: a move that starts during it may change what it reads.
+    ReadMark planRead = readMarkOf(manager);
+    // The zones recorded here are judged against the separator just measured live: positions the
+    // cache kept from a moment the bar was still settling (a start's pre-warm, read while the
+    // other applications' icons slid into place) would put icons in sections they never left.
+    service->invalidateMenuBarItemPositionCache();
     std::vector<MenuBarItemPosition> first = co_await service->refreshMenuBarItems();
     if (weak.expired())
         co_return false;
@@ -310,7 +378,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
             }
             attempted = true;
             bool moved = co_await perform(weak, item.app, move, origin, allowList,
-                                          measurements.separatorX, &recorded);
+                                          measurements.separatorX, &recorded, planRead);
             if (moved)
                 firstFailures.erase(identity);
             else
@@ -338,6 +406,9 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
         const std::optional<double>& separator = edges->separator;
         const std::optional<double>& boundary = edges->boundary;
         const double separatorX = separator.value_or(measurements.separatorX);
+        std::optional<ReadMark> passRead = readMarkNow(weak);
+        if (!passRead)
+            co_return false;
         std::vector<MenuBarItemPosition> items = co_await service->refreshMenuBarItems();
         bool attempted = false;
         for (const MenuBarItemPosition& item : ordered(items, allowList)) {
@@ -359,7 +430,7 @@ platform::Async<bool> MenuBarHideAllOtherWorkflow::enforcePhysically(
             }
             attempted = true;
             bool moved = co_await perform(weak, item.app, move, origin, allowList,
-                                          measurements.separatorX, nullptr);
+                                          measurements.separatorX, nullptr, *passRead);
             if (moved)
                 verifyFailures.erase(identity);
             else

@@ -71,6 +71,9 @@ class MenuBarMoveTaskCoordinator {
                        MoveBody body);
     /// A move task is stored and has not finished (whether or not it was cancelled).
     bool isMoveRunning() const { return activeMoveID_.has_value(); }
+    /// How many move tasks have started so far: a caller that planned from what it read can tell
+    /// whether a move (the person's among them) began since.
+    std::uint64_t movesStarted() const { return nextMoveID_ - 1; }
 
     /// Held while a series of moves runs; released when it is destroyed (also with a task frame
     /// destroyed unresumed), whether or not the coordinator is still there.

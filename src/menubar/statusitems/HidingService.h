@@ -114,6 +114,8 @@ class HidingService : public platform::ObservableObject,
     platform::Async<void> showAll();
     /// Back from showAll() to the normal expanded layout, whatever the state was before.
     platform::Async<void> restoreFromShowAll();
+    /// Both zones are on the screen by showAll(), until restoreFromShowAll() or a hide.
+    bool isShowingAll() const { return showingAll_; }
 
     /// Arms the auto-rehide after `after` seconds, replacing any pending one. The delay comes
     /// from the settings file: a value that is not finite is refused (nothing changes), one below

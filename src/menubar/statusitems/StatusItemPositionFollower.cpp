@@ -1,6 +1,8 @@
 #include "menubar/statusitems/StatusItemPositionFollower.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <utility>
@@ -159,6 +161,91 @@ std::optional<Rect> boundsIn(const platform::PropertyList& bounds) {
     return Rect{*x, *y, *width, *height};
 }
 
+/// Whether an item came up off the bar since `atStart`: a lifted item's window keeps its size and
+/// follows the pointer, so it stands under the pointer (at one of `pointerXs`: the event's, and
+/// where the pointer is by the time the event is read), moved by a distance of its own. Windows
+/// that only slid (left of a separator of ours lengthened or shortened meanwhile, beside an icon
+/// launched or quit) moved too, all of them by the same distance: none of those was lifted, even
+/// one the slide brought under the pointer.
+bool liftedUnderPointer(const StatusItemPositionFollower::BarWindows& atStart,
+                        const std::optional<StatusItemPositionFollower::BarWindows>& now,
+                        std::initializer_list<double> pointerXs) {
+    if (!now)
+        return false;
+    std::vector<std::pair<Rect, double>> moved;  // each moved window and how far it moved
+    for (const auto& [number, bounds] : *now) {
+        auto then = atStart.find(number);
+        auto window = boundsIn(bounds);
+        auto before = then == atStart.end() ? std::nullopt : boundsIn(then->second);
+        if (window && before && *window != *before &&
+            std::abs(window->width() - before->width()) < 0.5)
+            moved.emplace_back(*window, window->minX() - before->minX());
+    }
+    return std::any_of(moved.begin(), moved.end(), [&](const auto& candidate) {
+        const Rect& window = candidate.first;
+        const double distance = candidate.second;
+        const bool underPointer = std::any_of(pointerXs.begin(), pointerXs.end(), [&](double x) {
+            return x >= window.minX() - 0.5 && x <= window.maxX() + 0.5;
+        });
+        const auto slidAlike = [&](const auto& other) {
+            return &other != &candidate && std::abs(other.second - distance) < 0.5;
+        };
+        return underPointer && std::none_of(moved.begin(), moved.end(), slidAlike);
+    });
+}
+
+/// Whether no window that stands in both layouts passed another of its bar between them: a
+/// launch, a quit or a length changed since moves windows but reorders none, and a drop does.
+/// Windows ending at the same point in either (icons pushed past the screen's left end stand on
+/// top of each other) have no order there, and one parked off the bar (its item held off it) none
+/// with the bar's.
+bool sameOrder(const StatusItemPositionFollower::BarWindows& a,
+               const std::optional<StatusItemPositionFollower::BarWindows>& b) {
+    if (!b)
+        return false;
+    std::vector<std::pair<Rect, Rect>> common;  // each window in both, as in a and as in b
+    for (const auto& [number, bounds] : a) {
+        auto other = b->find(number);
+        auto then = boundsIn(bounds);
+        auto now = other == b->end() ? std::nullopt : boundsIn(other->second);
+        if (then && now)
+            common.emplace_back(*then, *now);
+    }
+    // -1, 0 or 1: left of, on top of or right of the other window, by right edges (the bar packs
+    // items from its right end, and a separator's length grows to the left); 0 in another bar.
+    const auto side = [](const Rect& one, const Rect& other) {
+        if (std::abs(one.midY() - other.midY()) > std::max(one.height(), other.height()))
+            return 0;
+        const double apart = one.maxX() - other.maxX();
+        return apart < -0.5 ? -1 : apart > 0.5 ? 1 : 0;
+    };
+    for (std::size_t i = 0; i < common.size(); ++i)
+        for (std::size_t j = i + 1; j < common.size(); ++j)
+            if (side(common[i].first, common[j].first) * side(common[i].second, common[j].second) <
+                0)
+                return false;
+    return true;
+}
+
+/// The windows of top-bar hosts' own bars in `layout`: along the top edge of a screen, 20 to 40
+/// points high and at least 70 % as wide as the widest screen. The bar leaves such a host room
+/// for its items beside the fixed system items, so its coming or going moves every item of ours
+/// by a room no window of its items shows.
+std::set<std::int64_t> hostBars(const StatusItemPositionFollower::BarWindows& layout,
+                                const std::set<std::int64_t>& ours) {
+    double widest = 0;
+    for (const auto& screen : platform::appkit::Screen::screens())
+        widest = std::max(widest, screen.frame().width());
+    std::set<std::int64_t> bars;
+    for (const auto& [number, bounds] : layout) {
+        auto window = boundsIn(bounds);
+        if (window && !ours.contains(number) && window->height() >= 20 && window->height() <= 40 &&
+            window->width() >= 0.7 * widest)
+            bars.insert(number);
+    }
+    return bars;
+}
+
 /// How far the bar packed an item (its window `item`) left since the drop by the other
 /// applications' status items that came into its bar right of it since, less those that left from
 /// there: an arrival moves every item left of it by its room (its width and the gap to the item
@@ -246,7 +333,7 @@ platform::Async<void> followOnceSettled(
             co_return;
         std::vector<std::optional<Slot>> now = slotsOf(*manager);
         if (!last.empty() && sameSlots(now, last)) {
-            if (atDragStart && !pickedUp && Self::barWindows() == atDragStart) {
+            if (atDragStart && !pickedUp && sameOrder(*atDragStart, Self::barWindows())) {
                 kStatusItemPositionFollowerLog.info(
                     "Command-drag in the menu bar moved no item; own item positions left as "
                     "stored");
@@ -416,7 +503,9 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
                 // A lifted item's window follows the pointer: an item came up, even if it is
                 // let go in the slot it left.
                 if (!pickedUp_ && atDragStart_)
-                    pickedUp_ = barWindows() != atDragStart_;
+                    pickedUp_ = liftedUnderPointer(
+                        *atDragStart_, barWindows(),
+                        {event.locationInWindow.x, platform::appkit::Event::mouseLocation().x});
             }
             return;
         case EventType::leftMouseUp: {
@@ -466,6 +555,19 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
     std::set<std::int64_t> ours = oursAtLastDrop_;
     for (const auto& [item, name] : autosavedItems(manager))
         ours.insert(windowNumberOf(item));
+    // Every key the drop gave our items is stored already (AppKit writes them at the drop):
+    // distances measured across a room nobody can measure would only scramble the order.
+    // Taken when the drag began too: the drop may reach us only after the bar changed.
+    const auto hostCameOrWent = [&](const std::optional<BarWindows>& then) {
+        return then && now && hostBars(*then, ours) != hostBars(*now, ours);
+    };
+    if (hostCameOrWent(lastDrop_) || hostCameOrWent(inBarThen)) {
+        kStatusItemPositionFollowerLog.info(
+            "Own item positions keep the keys of the drop: a top-bar host's bar came or went "
+            "since");
+        (void)recordMainPlacement();
+        return 0;
+    }
     for (const auto& [item, name] : autosavedItems(manager)) {
         auto slot = slotInBar(item, bar);
         if (!slot) {

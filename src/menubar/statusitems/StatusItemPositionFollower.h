@@ -25,9 +25,11 @@
 // writes nothing, since a distance written without a drop is no position the bar orders by (an
 // item recreated from it would come back in another slot once launches shifted the bar). Whether
 // anything came up is told by the window server's status-item windows, taken when the drag began,
-// while it is dragged (a lifted item's window follows the pointer) and once the bar settled. An
-// item let go in the very slot it left is a drop all the same: the bar takes every item's
-// distance as its position then too, and our stored positions must follow.
+// while it is dragged (a lifted item's window follows the pointer: it stands under it, moved by a
+// distance no other window moved) and once the bar settled (a drop changes their order). Windows
+// that slid meanwhile (our separator lengthened or shortened, an icon launched beside them) lift
+// nothing. An item let go in the very slot it left is a drop all the same: the bar takes every
+// item's distance as its position then too, and our stored positions must follow.
 //
 // A move's own Command-drag may run while a person presses, drags and lets go in one of our
 // windows (a tile of the Icon Panel): those plain events away from every menu bar belong to
@@ -86,8 +88,8 @@ class StatusItemPositionFollower {
 
     /// Once the own items' frames stop moving, writes their distances from the right end as
     /// their stored positions (only those that differ), unless nothing was `pickedUp` and the
-    /// bar's windows stand as they stood at `atDragStart` (nothing was dropped). A later call
-    /// supersedes an earlier one.
+    /// bar's windows stand in the order they stood in at `atDragStart` (nothing was dropped). A
+    /// later call supersedes an earlier one.
     void followSlotsOnceSettled(std::optional<BarWindows> atDragStart = std::nullopt,
                                 bool pickedUp = false);
 

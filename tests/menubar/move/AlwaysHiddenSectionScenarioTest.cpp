@@ -208,6 +208,42 @@ TEST_F(AlwaysHiddenSectionTest, SwitchedOnAgainTakesNoIconAlongWhateverWasKept) 
     }
 }
 
+// With the hidden icons shown, a move to Visible leaves Always Hidden off the screen. An icon its
+// owner takes off the bar while the move's drop gives every other item a new key comes back by the
+// key it had, and where an icon right of it has left since, that key now lies beyond the
+// always-hidden separator's: the drop carried it into Always Hidden, out of sight, and the move
+// takes it back to Hidden (Always Hidden shown for that drag alone) and still moves its icon.
+TEST_F(AlwaysHiddenSectionTest, AnIconADropCarriedIntoTheUnshownAlwaysHiddenSectionGoesBack) {
+    const std::string clipKeep = "com.example.clipkeep|ClipKeep";
+    startWithTheSeparatorAt482();
+    manager->visibilityWorkflow().showHiddenItems();
+    desktop.runFor(1);
+    desktop.desktop().quit(desktop.pid("com.example.weatherly"));
+    desktop.runFor(2);
+    Sections expected = sections();
+    // The left-most icon of Hidden, right next to the always-hidden separator.
+    ASSERT_EQ(expected.at(clipKeep), Section::hidden);
+    ASSERT_EQ(expected.at(kDropSync), Section::hidden);
+    const platform::desktop::ItemId clipKeepItem =
+        readMenuBar(desktop.desktop()).icon(clipKeep)->id;
+    auto task =
+        platform::spawn(enqueued, manager, app(kDropSync), MenuBarZoneMoveRequest::hiddenToVisible,
+                        MenuBarPhysicalMoveOrigin::explicitUserAction);
+    ASSERT_TRUE(desktop.runUntil(
+        [&] { return desktop.desktop().draggedStatusItem() == item(kDropSync); }, 30));
+    desktop.desktop().setVisible(clipKeepItem, false);
+    ASSERT_TRUE(desktop.runUntil([&] { return !desktop.desktop().draggedStatusItem(); }, 30));
+    desktop.desktop().setVisible(clipKeepItem, true);
+    ASSERT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 60));
+    desktop.runFor(2);
+    EXPECT_EQ(task.result().value_or(std::nullopt), true);
+    expected[kDropSync] = Section::visible;
+    EXPECT_EQ(sections(), expected);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::expanded);
+    EXPECT_THAT(readMenuBar(desktop.desktop()).inSight(Section::alwaysHidden),
+                ::testing::IsEmpty());
+}
+
 // A script's move into Always Hidden on a fresh install switches the section on and moves the
 // icon asked, and only it; an icon under the housing too, slid out from under it first.
 TEST_F(AlwaysHiddenSectionTest, AScriptsFirstMoveIntoAlwaysHiddenMovesOnlyTheIconAsked) {

@@ -92,6 +92,21 @@ TEST(DragGeometryTest, OnScreenTestUsesTheAccessibilityConvention) {
     EXPECT_FALSE(Policy::isPointOnScreen({100, -168}, side));
 }
 
+// A move keeps the frame of the screen its bar stood on when it began. The laptop (right of a
+// 2560-wide display) is then made primary: it now starts at x 0. Read against the frame it had,
+// an icon's centre on its bar would count as local to that frame and be shifted 2560 points
+// right, off every screen; the move would not find the icon it had half moved.
+TEST(DragGeometryTest, AReferenceScreenTheDisplaysNoLongerHaveIsLeftOut) {
+    const Rect laptopBefore{2560, 0, 1512, 982};
+    const auto after = screens({{0, 0, 1512, 982}, {-2560, 0, 2560, 1440}});
+    const Point icon{962, 12};
+    EXPECT_TRUE(Policy::isPointOnScreen(icon, after, laptopBefore));
+    EXPECT_EQ(Policy::eventPoint(laptopBefore, icon, after), icon);
+    // While the displays still have the reference, a point local to it is shifted onto it.
+    const auto before = screens({{0, 0, 2560, 1440}, laptopBefore});
+    EXPECT_EQ(Policy::eventPoint(laptopBefore, {100, 470}, before).x, 2660);
+}
+
 TEST(DragGeometryTest, NotchSafeDragSource) {
     const Rect notched{0, 0, 1512, 982};
     ScreenGeometry screen{notched, 32, Rect{838, 945, 674, 37}};

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "app/MenuBarManager.h"
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
+#include "menubar/move/MenuBarMoveQueueWorkflow.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/scan/AccessibilityService.h"
@@ -30,6 +33,8 @@ class HideAllOtherScenarioTest : public MoveScenarioTest {
     // Without the top-bar host, whose icons stand in its own bar (a scan counts them as Visible,
     // but no Command-drag moves them).
     HideAllOtherScenarioTest() : MoveScenarioTest(defaultDesktopWithoutTopBarHost()) {}
+    HideAllOtherScenarioTest(platform::desktop::Scenario scenario, TovelinSettings stored)
+        : MoveScenarioTest(std::move(scenario), std::move(stored)) {}
 
     std::vector<std::string> allowList() {
         return manager->settings.peek().hideAllOtherVisibleItemIds;
@@ -372,6 +377,169 @@ TEST_F(HideAllOtherScenarioTest, AWakeRepairThatWouldNeedAuthenticationStaysAnAu
     EXPECT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
     EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
     EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+}
+
+/// The laptop with a display right of it carrying the bar, the always-hidden section on.
+platform::desktop::Scenario displayBesideTheLaptop() {
+    platform::desktop::Scenario s = defaultDesktopWithoutTopBarHost();
+    platform::desktop::ScreenSpec external;
+    external.displayID = 2;
+    external.backingScale = 1;
+    external.name = "Studio Display";
+    external.frame = {1512, 0, 1920, 1080};
+    s.screens.push_back(external);
+    s.menuBarScreen = 2;
+    s.mainScreen = 2;
+    return s;
+}
+
+class HideAllOtherBesideTheLaptopTest : public HideAllOtherScenarioTest {
+  protected:
+    HideAllOtherBesideTheLaptopTest()
+        : HideAllOtherScenarioTest(displayBesideTheLaptop(), storedSettingsWithAlwaysHidden()) {}
+};
+
+// The icons are shown and a scan has just read them on the display right of the laptop when that
+// display is unplugged: the bar moves to the laptop, every icon far left of where the scan saw
+// it. The rule's enforcement a moment later reads the icons again: a scan still answered from the
+// reading before the unplugging would place every icon right of our separator, in Visible, and
+// the rule would drag the icons outside its allow-list into Hidden, DropSync out of Always Hidden
+// with them.
+TEST_F(HideAllOtherBesideTheLaptopTest, AnUnpluggedDisplayLeavesNoOldPlacesToTheRule) {
+    start();
+    ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
+    auto pinning = platform::spawn(enqueued, manager, app(kDropSync),
+                                   MenuBarZoneMoveRequest::hiddenToAlwaysHidden,
+                                   MenuBarPhysicalMoveOrigin::explicitUserAction);
+    ASSERT_TRUE(desktop.runUntil([&] { return pinning.isDone(); }, 30));
+    ASSERT_EQ(pinning.result().value_or(std::nullopt), true);
+    desktop.runFor(2);
+    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "alwaysHidden");
+    std::optional<bool> switchedOn;
+    manager->hideAllOtherWorkflow().enableHideAllOther([&](bool ok) { switchedOn = ok; });
+    ASSERT_TRUE(desktop.runUntil([&] { return switchedOn.has_value(); }, 10));
+    ASSERT_EQ(switchedOn, true);
+    show();
+    desktop.runFor(1);  // the audit the switch schedules
+    ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
+    std::map<std::string, std::string> before;
+    for (const char* icon : {kDropSync, kQuickNote, kStatMon})
+        before[icon] = zoneName(desktopZone(icon));
+
+    // Every section shown, as for a move: Always Hidden's icons stand in sight when read.
+    auto showingAll = platform::spawn([](std::shared_ptr<HidingService> h) { return h->showAll(); },
+                                      manager->hidingService);
+    ASSERT_TRUE(desktop.runUntil([&] { return showingAll.isDone(); }, 10));
+    desktop.runFor(0.3);
+    auto scanned = platform::spawn(
+        [](std::shared_ptr<AccessibilityService> service) {
+            return service->refreshMenuBarItems();
+        },
+        AccessibilityService::shared());
+    ASSERT_TRUE(desktop.runUntil([&] { return scanned.isDone(); }, 5));
+    ASSERT_TRUE(desktop.desktop().removeScreen(2));
+    desktop.runFor(1);
+    ASSERT_EQ(desktop.desktop().screens().size(), 1u);
+    ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
+    const std::size_t dropsBefore = drops().size();
+    auto enforcing = platform::spawn(
+        [](std::shared_ptr<MenuBarManager> m) {
+            return m->hideAllOtherWorkflow().enforceHideAllOtherRule(
+                "unplugged-test", true, MenuBarPhysicalMoveOrigin::explicitUserAction);
+        },
+        manager);
+    ASSERT_TRUE(desktop.runUntil([&] { return enforcing.isDone(); }, 60));
+    desktop.runFor(0.5);
+
+    for (const auto& [icon, zone] : before)
+        EXPECT_EQ(zoneName(desktopZone(icon)), zone) << icon;
+    const std::vector<std::string>& pins = manager->settings.peek().alwaysHiddenPinnedItemIds;
+    EXPECT_NE(std::find(pins.begin(), pins.end(), app(kDropSync).uniqueId()), pins.end());
+    EXPECT_EQ(drops().size(), dropsBefore) << "the rule dragged an icon it had no reason to move";
+}
+
+/// The default desktop with a short Hidden section: Wi-Fi, Battery and QuickNote, DropSync left
+/// of them.
+platform::desktop::Scenario aFewIcons() {
+    platform::desktop::Scenario s = defaultDesktopWithoutTopBarHost();
+    std::erase_if(s.menuBar, [](const platform::desktop::StatusItemSpec& item) {
+        static const std::set<std::string> kept = {
+            "com.apple.menuextra.battery", "com.apple.menuextra.wifi", kDropSync, kQuickNote};
+        return !item.fixed && !kept.contains(item.identifier.value_or(""));
+    });
+    return s;
+}
+
+class HideAllOtherWithAlwaysHiddenTest : public HideAllOtherScenarioTest {
+  protected:
+    HideAllOtherWithAlwaysHiddenTest()
+        : HideAllOtherScenarioTest(aFewIcons(), storedSettingsWithAlwaysHidden()) {}
+};
+
+// Every section is shown and a scan has just read the icons when the clock grows wider (it starts
+// showing the date): every icon left of it, our separators too, slides left, and nothing tells
+// the program. The rule's enforcement measures our separator afresh; judged against it, icons
+// read from the scan before the slide stand far right of where they are: every Hidden icon looked
+// Visible and was given a move of its own (one pinned in Always Hidden, seen Visible so, was
+// dragged into Hidden after a start that had cached its place before our separators settled).
+TEST_F(HideAllOtherWithAlwaysHiddenTest, AnIconGrownWiderLeavesTheRuleNoOldPlaces) {
+    start();
+    ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
+    auto pinning = platform::spawn(enqueued, manager, app(kDropSync),
+                                   MenuBarZoneMoveRequest::hiddenToAlwaysHidden,
+                                   MenuBarPhysicalMoveOrigin::explicitUserAction);
+    ASSERT_TRUE(desktop.runUntil([&] { return pinning.isDone(); }, 30));
+    ASSERT_EQ(pinning.result().value_or(std::nullopt), true);
+    desktop.runFor(2);
+    std::optional<bool> switchedOn;
+    manager->hideAllOtherWorkflow().enableHideAllOther([&](bool ok) { switchedOn = ok; });
+    ASSERT_TRUE(desktop.runUntil([&] { return switchedOn.has_value(); }, 10));
+    ASSERT_EQ(switchedOn, true);
+    show();
+    desktop.runFor(1);  // the audit the switch schedules
+    ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
+
+    auto showingAll = platform::spawn([](std::shared_ptr<HidingService> h) { return h->showAll(); },
+                                      manager->hidingService);
+    ASSERT_TRUE(desktop.runUntil([&] { return showingAll.isDone(); }, 10));
+    desktop.runFor(0.3);
+    std::map<std::string, std::string> before;
+    std::optional<platform::desktop::ItemId> widened;
+    for (const auto& icon : desktop.desktop().statusItems()) {
+        if (!widened && icon.fixed)
+            widened = icon.id;
+        if (!icon.identifier || icon.fixed || icon.owner == desktop.desktop().selfPid())
+            continue;
+        before[*icon.identifier] = zoneName(desktopZone(*icon.identifier));
+    }
+    ASSERT_EQ(before[kDropSync], "alwaysHidden");
+    ASSERT_TRUE(widened.has_value());
+    auto scanned = platform::spawn(
+        [](std::shared_ptr<AccessibilityService> service) {
+            return service->refreshMenuBarItems();
+        },
+        AccessibilityService::shared());
+    ASSERT_TRUE(desktop.runUntil([&] { return scanned.isDone(); }, 5));
+    desktop.desktop().setLength(*widened, desktop.desktop().statusItem(*widened)->width + 160);
+    desktop.runFor(0.2);
+    const std::size_t dropsBefore = drops().size();
+    const std::uint64_t movesBefore = manager->moveTaskCoordinator().movesStarted();
+    auto enforcing = platform::spawn(
+        [](std::shared_ptr<MenuBarManager> m) {
+            return m->hideAllOtherWorkflow().enforceHideAllOtherRule(
+                "widened-test", true, MenuBarPhysicalMoveOrigin::explicitUserAction);
+        },
+        manager);
+    ASSERT_TRUE(desktop.runUntil([&] { return enforcing.isDone(); }, 60));
+    desktop.runFor(0.5);
+
+    for (const auto& [icon, zone] : before)
+        EXPECT_EQ(zoneName(desktopZone(icon)), zone) << icon;
+    const std::vector<std::string>& pins = manager->settings.peek().alwaysHiddenPinnedItemIds;
+    EXPECT_NE(std::find(pins.begin(), pins.end(), app(kDropSync).uniqueId()), pins.end());
+    EXPECT_EQ(drops().size(), dropsBefore) << "the rule dragged an icon it had no reason to move";
+    EXPECT_EQ(manager->moveTaskCoordinator().movesStarted(), movesBefore)
+        << "the rule moved icons that stood where it wants them";
 }
 
 }  // namespace

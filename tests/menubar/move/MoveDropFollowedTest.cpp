@@ -10,17 +10,32 @@
 #include <utility>
 
 #include "menubar/move/MoveScenarioSupport.h"
+#include "menubar/statusitems/HidingService.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Event.h"
 #include "platform/appkit/Screen.h"
+#include "support/Person.h"
 
 namespace tovelin::test {
 namespace {
 
 namespace appkit = platform::appkit;
 
-class MoveDropFollowedTest : public MoveScenarioTest {};
+class MoveDropFollowedTest : public MoveScenarioTest {
+  protected:
+    /// Every application icon on the bar is in the same section after the program starts again.
+    void expectEverySectionAfterARelaunch() {
+        std::map<std::string, std::string> zones;
+        for (const auto& other : desktop.desktop().statusItems())
+            if (other.identifier && other.identifier->starts_with("com.example.") &&
+                other.inMenuBar)
+                zones[*other.identifier] = zoneName(desktopZone(*other.identifier));
+        relaunch();
+        for (const auto& [other, zone] : zones)
+            EXPECT_EQ(zoneName(desktopZone(other)), zone) << other;
+    }
+};
 
 TEST_F(MoveDropFollowedTest,
        APersonsClickInOurWindowDuringTheDragLeavesEverySectionForTheNextStart) {
@@ -58,14 +73,84 @@ TEST_F(MoveDropFollowedTest,
         StatusBarController::storedPosition(StatusBarController::separatorAutosaveName());
     ASSERT_TRUE(stored);
     EXPECT_NEAR(*stored, right - separator.maxX(), 0.5);
-    std::map<std::string, std::string> zones;
-    for (const auto& other : desktop.desktop().statusItems())
-        if (other.identifier && other.identifier->starts_with("com.example.") && other.inMenuBar)
-            zones[*other.identifier] = zoneName(desktopZone(*other.identifier));
-    relaunch();
-    for (const auto& [other, zone] : zones)
-        EXPECT_EQ(zoneName(desktopZone(other)), zone) << other;
+    expectEverySectionAfterARelaunch();
 }
+
+// A Command-drag on the camera housing lifts nothing, and our separator changes its length while
+// it goes on (the hidden icons hidden again): every icon left of the separator slides, but none
+// came up and nothing was dropped, so no position is stored. An icon launched right of our main
+// icon since the last drop takes room the bar's keys do not hold: distances written now would
+// bring the separator back on the other side of the icon next to it at the next start.
+TEST_F(MoveDropFollowedTest, ADragThatLiftsNothingWhileTheSeparatorSlidesStoresNoPosition) {
+    start();
+    launchWithIcon("com.example.newcomer", "com.example.newcomer.icon", 20);
+    desktop.runFor(3);
+    auto shown = platform::spawn([](std::shared_ptr<HidingService> h) { return h->show(); },
+                                 manager->hidingService);
+    ASSERT_TRUE(desktop.runUntil([&] { return shown.isDone(); }, 10));
+    manager->hidingService->cancelRehide();
+    desktop.runFor(1);
+    const auto storedNow = [] {
+        return std::pair{
+            StatusBarController::storedPosition(StatusBarController::mainAutosaveName()),
+            StatusBarController::storedPosition(StatusBarController::separatorAutosaveName())};
+    };
+    const auto before = storedNow();
+
+    const appkit::Screen laptop = appkit::Screen::screens().front();
+    ASSERT_TRUE(laptop.auxiliaryTopLeftArea() && laptop.auxiliaryTopRightArea());
+    const double housing =
+        (laptop.auxiliaryTopLeftArea()->maxX() + laptop.auxiliaryTopRightArea()->minX()) / 2;
+    const double barY = laptop.frame().maxY() - 12;
+    int step = 0;
+    person::commandDrag({housing - 10, barY}, {housing + 10, barY}, [&] {
+        if (++step == 4) {
+            auto hidden = platform::spawn(
+                [](std::shared_ptr<HidingService> h) { return h->hide(); }, manager->hidingService);
+            ASSERT_TRUE(desktop.runUntil([&] { return hidden.isDone(); }, 10));
+        }
+        desktop.runFor(0.05);
+    });
+    desktop.runFor(3);
+    EXPECT_EQ(storedNow(), before);
+    expectEverySectionAfterARelaunch();
+}
+
+// The top-bar host quits while a person's drop settles: the bar gives back the room it left the
+// host beside the fixed system items, and every icon left of them, ours too, slides right by it.
+// The drop keyed our items where it left them, and a next start must find them there, not where
+// the host's leaving slid them: a separator stored nearer the right end would come back right of
+// Visible icons and hide them.
+// The host quits at once (before the drop reaches the follower) or once the follower has seen
+// the drop.
+class ATopBarHostQuittingAsTheDropSettlesTest : public MoveDropFollowedTest,
+                                                public ::testing::WithParamInterface<double> {};
+
+TEST_P(ATopBarHostQuittingAsTheDropSettlesTest, LeavesEverySectionForTheNextStart) {
+    start();
+    const std::optional<platform::desktop::Pid> host =
+        desktop.desktop().pidOf("com.example.topbar");
+    ASSERT_TRUE(host);
+    const std::string icon = "com.example.dropsync.status";
+    ASSERT_EQ(zoneName(desktopZone(icon)), "hidden");
+    auto shown = platform::spawn([](std::shared_ptr<HidingService> h) { return h->show(); },
+                                 manager->hidingService);
+    ASSERT_TRUE(desktop.runUntil([&] { return shown.isDone(); }, 10));
+    manager->hidingService->cancelRehide();
+    desktop.runFor(1);
+    const platform::Rect separator = manager->separatorItem()->button()->window()->frame();
+    person::commandDrag(info(icon).frame.center(), {separator.maxX() + 3, separator.midY()}, 0.01);
+    desktop.runFor(GetParam());
+    ASSERT_TRUE(desktop.desktop().quit(*host));
+    desktop.runFor(3);
+    ASSERT_EQ(zoneName(desktopZone(icon)), "visible");
+
+    expectEverySectionAfterARelaunch();
+}
+
+INSTANTIATE_TEST_SUITE_P(MoveDropFollowedTest, ATopBarHostQuittingAsTheDropSettlesTest,
+                         ::testing::Values(0.0, 0.02),
+                         [](const auto& info) { return info.param > 0 ? "Later" : "AtOnce"; });
 
 }  // namespace
 }  // namespace tovelin::test

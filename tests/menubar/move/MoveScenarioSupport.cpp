@@ -231,6 +231,21 @@ void MoveScenarioTest::relaunchOwnerOf(const std::string& identifier) {
     desktop.runFor(3);
 }
 
+void MoveScenarioTest::launchWithIcon(const std::string& bundle, const std::string& identifier,
+                                      double width) {
+    const std::string name = bundle.substr(bundle.rfind('.') + 1);
+    platform::desktop::ApplicationSpec application;
+    application.id = bundle;
+    application.bundleIdentifier = bundle;
+    application.name = name;
+    platform::desktop::StatusItemSpec icon;
+    icon.owner = bundle;
+    icon.identifier = identifier;
+    icon.title = name;
+    icon.width = width;
+    desktop.desktop().launch(application, {icon});
+}
+
 std::optional<Zone> MoveScenarioTest::scannedZoneShowingAll(const std::string& identifier) {
     const bool wasHidden = manager->hidingService->state.get() == HidingState::hidden;
     auto show = platform::spawn([](std::shared_ptr<HidingService> h) { return h->showAll(); },

@@ -75,6 +75,9 @@ class MoveScenarioTest : public ::testing::Test {
     /// The icon's owner (an application of the default desktop) quits and comes back with the
     /// icon, which AppKit puts where its stored position says.
     void relaunchOwnerOf(const std::string& identifier);
+    /// A new application `bundle` launches with one icon `identifier`, `width` points wide, which
+    /// AppKit puts with no stored position beside the fixed system items.
+    void launchWithIcon(const std::string& bundle, const std::string& identifier, double width);
 
     // ---- The desktop's truth ---------------------------------------------------------------
     platform::desktop::ItemId item(const std::string& identifier);

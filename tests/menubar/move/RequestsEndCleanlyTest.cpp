@@ -252,6 +252,51 @@ TEST_F(RequestsEndCleanlyTest, TheIconPanelsFallbackRehideWaitsForASeries) {
     expectTheSeriesEndsHidden(series);
 }
 
+// The Icon Panel, opened and closed under the shield of the hide-all-other rule's series begun
+// with the icons hidden, leaves its fallback rehide armed; the series' put-back hides the icons,
+// and once the moves have ended the person presses an icon's hotkey, a moment before the fallback
+// falls due. The icons the session left shown were hidden for good when the moves ended: the
+// hotkey's reveal is the person's own and stays for its own rehide. Before, a hide under the
+// series did not count and the fallback hid the reveal the moment it showed.
+TEST_F(RequestsEndCleanlyTest, AHotkeysRevealAfterASeriesPutTheIconsBackOutlivesTheFallback) {
+    start();
+    manager->settings.modify([&](TovelinSettings& s) {
+        s.rehideDelay = 10;  // the fallback waits 12 s
+        s.hideAllOtherMenuBarItems = true;
+        s.hideAllOtherVisibleItemIds = {app(kDropSync).uniqueId(), app(kQuickNote).uniqueId()};
+    });
+    desktop.runFor(1);  // the audit the settings' change schedules moves nothing
+    ASSERT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    // As a wake's replay enforces the rule: with the icons hidden, its window open.
+    manager->statusItemRecoveryWorkflow().pendingWakeVisibleAllowListReplayUntil =
+        desktop.loop().wallNow() + platform::seconds(45);
+    auto series = platform::spawn(enforceTheRuleAfterAWake, manager);
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return manager->moveTaskCoordinator().isMoveRunning(); }, 10));
+    auto browse = SearchWindowController::shared();
+    browse->show(SearchWindowMode::findIcon, std::nullopt);
+    desktop.runFor(0.5);
+    browse->close(false);
+    ASSERT_FALSE(browse->isWindowVisible());
+    const platform::Date closed = desktop.loop().wallNow();
+    ASSERT_TRUE(desktop.runUntil([&] { return series.isDone(); }, 120));
+    ASSERT_FALSE(manager->moveTaskCoordinator().areMovesUnderWay());
+    ASSERT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    const double beforeTheFallback = 11.6 - desktop.loop().wallNow().timeIntervalSince(closed);
+    ASSERT_GT(beforeTheFallback, 0);
+    desktop.runFor(beforeTheFallback);
+    ASSERT_EQ(hiddenInSight(), std::vector<std::string>{});
+    IconHotkeysService::shared()->handleHotkey("com.example.weatherly");
+    desktop.runFor(1);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::expanded);
+    EXPECT_FALSE(hiddenInSight().empty());
+    EXPECT_EQ(loggedStarting("SearchWindowController", "close forced rehide"),
+              std::vector<std::string>{});
+    desktop.runFor(manager->settings.peek().rehideDelay + 1);
+    EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
+    EXPECT_EQ(hiddenInSight(), std::vector<std::string>{});
+}
+
 // A reveal asked for while the icons are hidden and an icon moves under its shield (a trigger that
 // fires, the show shortcut's, script's or intent's door, an icon's hotkey, a search or the icon
 // panel asked from outside, an icon's activation): alone, or during the hide-all-other rule's

@@ -298,16 +298,7 @@ TEST_F(StandardMoveLadderTest, TheDriftReResolutionFollowsASeparatorThatMovedAwa
     startWithDropSyncVisible();
     showAllIcons();
     ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kDropSync, true)));
-    platform::desktop::ApplicationSpec wide;
-    wide.id = "com.example.widebar";
-    wide.bundleIdentifier = "com.example.widebar";
-    wide.name = "WideBar";
-    platform::desktop::StatusItemSpec bar;
-    bar.owner = wide.id;
-    bar.identifier = "com.example.widebar.meter";
-    bar.title = "WideBar";
-    bar.width = 200;
-    desktop.desktop().launch(wide, {bar});
+    launchWithIcon("com.example.widebar", "com.example.widebar.meter", 200);
     EXPECT_EQ(runMove(true), true);
     expectJudged(kDropSync, "hidden");
     EXPECT_THAT(steps(), Contains("drift-re-resolution"));
