@@ -16,6 +16,7 @@
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TovelinIntentRunner.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
+#include "menubar/move/MenuBarIconReorderWorkflow.h"
 #include "menubar/move/MenuBarMoveRecord.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/move/MenuBarStandardIconMoveWorkflow.h"
@@ -1830,6 +1831,55 @@ TEST_F(LayoutsSurviveTest, AFailedMovesWayBackReachesAnIconItLeftUnderTheMenus) 
     desktop.desktop().setDropSlotOffset(-2);
     ASSERT_TRUE(
         manager().alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, true, false));
+    ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
+    desktop.desktop().setDropSlotOffset(0);
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return !manager().moveTaskCoordinator().isMoveRunning(); }, 60));
+    desktop.runFor(2);
+
+    EXPECT_EQ(truth().sections(), sections);
+    EXPECT_EQ(desktop.desktop().frontmostPid(), front);
+}
+
+// The same crowded bar, the icons hidden: a reorder of a Hidden icon to the left end of its
+// section, left of the icon beside the always-hidden separator, shows every section and lets go
+// two slots further left: beyond that separator, in Always Hidden, under the menus. Neither the
+// reorder's retry nor its way back could pick the icon up there; the way back takes the menus off
+// the bar as a move's does, so the icon stands in Hidden again and the application that was in
+// front has the bar back.
+TEST_F(LayoutsSurviveTest, AFailedReordersWayBackReachesAnIconItLeftUnderTheMenus) {
+    settings.autoRehide = false;
+    settings.alwaysHiddenSectionEnabled = true;
+    StatusBarController::setPreferredPosition(
+        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    launch();
+    for (int n = 0; n < 18; ++n)
+        launchArrival(n, 300);
+    launchArrival(18);
+    desktop.runFor(3);
+    const auto sections = truth().sections();
+    std::vector<std::string> hidden;
+    for (const IconTruth& icon : truth().icons)
+        if (icon.section == Section::hidden && icon.name.find('|') == std::string::npos)
+            hidden.push_back(icon.name);
+    ASSERT_GE(hidden.size(), 2u);
+    const auto front = desktop.desktop().frontmostPid();
+
+    std::optional<RunningApp> source = scannedIcon(hidden.front());
+    std::optional<RunningApp> target = scannedIcon(hidden.back());
+    ASSERT_TRUE(source && target);
+    std::shared_ptr<platform::desktop::InputWorld> input =
+        platform::desktop::InputWorld::of(desktop.desktopPointer());
+    const std::size_t dropsBefore = input->drops().size();
+    // Hidden, as after a click on our icon: the reorder shows every section for its drags.
+    auto hiding = platform::spawn([](std::shared_ptr<HidingService> h) { return h->hide(); },
+                                  manager().hidingService);
+    ASSERT_TRUE(desktop.runUntil([&] { return hiding.isDone(); }, 10));
+    desktop.runFor(1);
+    desktop.desktop().setDropSlotOffset(2);
+    ASSERT_TRUE(
+        manager().iconReorderWorkflow().reorderIcon(MenuBarIconReorderWorkflow::Request::between(
+            *source, *target, false, MenuBarPhysicalMoveOrigin::explicitUserAction)));
     ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
     desktop.desktop().setDropSlotOffset(0);
     ASSERT_TRUE(

@@ -188,6 +188,11 @@ const Row kRows[] = {
     // (step 8234). Once it could, the storm blamed the move for the icon it took back to the
     // section the person had it in.
     desktopSeedRow("FlatMoves34309", "flat", Storm::moves, 34309, 8234, true),
+    // A reorder on the flat screen let go of Wi-Fi a slot off, beyond the always-hidden separator
+    // under the front application's menus, which reach that far while every section is shown:
+    // the reorder's way back could not pick it up there, and it stayed in Always Hidden (step
+    // 4181).
+    desktopSeedRow("FlatMoves37947", "flat", Storm::moves, 37947, 4181, true),
     // The three below found faults of the storm's own judgement, each at its last step, while the
     // program's hide-all-other enforcement still judged icons from scans cached before the bar
     // settled; since it reads them afresh, the seeds take other roads there and stand as seeds.

@@ -135,6 +135,15 @@ platform::Async<bool> uncoverFromTheMenus(MenuBarManager& manager, const Icon& i
     co_return true;
 }
 
+/// The front application's menus back on the bar once the way back's drags are done, when it had
+/// taken them off.
+void giveTheMenusBack(MenuBarManager& manager, bool uncovered) {
+    if (!uncovered)
+        return;
+    manager.appMenusHeldOffForMove = false;
+    manager.visibilityWorkflow().restoreApplicationMenus("moveWayBack");
+}
+
 /// Everything a failed move's drags changed, taken back: the road's drag past the housing, the
 /// icon's section, and every other icon a drag carried.
 platform::Async<void> takeBackTheDrags(MenuBarManager& manager, const Before& before, bool exact) {
@@ -163,10 +172,7 @@ platform::Async<void> takeBackTheDrags(MenuBarManager& manager, const Before& be
 platform::Async<void> wayBack(MenuBarManager& manager, const Before& before, bool exact) {
     const bool uncovered = co_await uncoverFromTheMenus(manager, before.icon);
     co_await takeBackTheDrags(manager, before, exact);
-    if (uncovered) {
-        manager.appMenusHeldOffForMove = false;
-        manager.visibilityWorkflow().restoreApplicationMenus("moveWayBack");
-    }
+    giveTheMenusBack(manager, uncovered);
 }
 
 /// Why the move failed, unless one of its steps already said: where the icon stands.
@@ -259,14 +265,19 @@ platform::Async<bool> takeBackCutShort(MenuBarManager& manager, Icon icon, Zone 
     const std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, icon);
     if (!now || *now == from)
         co_return true;
+    // A drop a slot off beside the always-hidden separator of a crowded bar leaves the icon under
+    // the front application's menus as surely after a reorder as after a move.
+    const bool uncovered = co_await uncoverFromTheMenus(manager, icon);
+    bool back = false;
     if (*now != Zone::visible && exact) {
         co_await clearTheHousingFrom(manager, icon, *now, from == Zone::visible);
         // The road may have taken it where it stood (out from under the housing, into Hidden).
-        if (MenuBarFailedMoveRestore::zoneNow(manager, icon) == from)
-            co_return true;
+        back = MenuBarFailedMoveRestore::zoneNow(manager, icon) == from;
     }
-    bool back =
-        co_await MenuBarFailedMoveRestore::putBack(manager, std::move(icon), from, exact, dropX);
+    if (!back)
+        back = co_await MenuBarFailedMoveRestore::putBack(manager, std::move(icon), from, exact,
+                                                          dropX);
+    giveTheMenusBack(manager, uncovered);
     co_return back;
 }
 

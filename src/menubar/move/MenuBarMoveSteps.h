@@ -68,8 +68,8 @@ platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone
 /// At a start after a move a kill cut short, and after a reorder reported failed: takes `icon`
 /// back into `from` from wherever it stands now, as a failed move's way back does: past the camera
 /// housing first where it must (out from under it; through the Hidden lane on its way to Visible),
-/// then one drag, which lets go at `dropX` when given. True when the icon stands in `from` at the
-/// end.
+/// then one drag, which lets go at `dropX` when given, with the front application's menus off the
+/// bar while they cover the icon. True when the icon stands in `from` at the end.
 platform::Async<bool> takeBackCutShort(MenuBarManager& manager, Icon icon, Zone from,
                                        std::optional<double> dropX, bool exact);
 
