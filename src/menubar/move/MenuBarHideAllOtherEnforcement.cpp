@@ -168,20 +168,12 @@ platform::Async<bool> startMove(std::weak_ptr<MenuBarManager> weak, RunningApp a
         co_return false;
     MenuBarMoveQueueWorkflow& queue = manager->moveQueueWorkflow();
     if (move == Move::outOfAlwaysHidden) {
-        MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
-            app.bundleId, app.menuExtraIdentifier, app.statusItemIndex, app.centerX(), origin};
-        bool moved = co_await queue.moveAfterActiveMove(std::move(request), false);
+        bool moved = co_await queue.moveAfterActiveMove(
+            MenuBarMoveQueueWorkflow::alwaysHiddenRequest(app, origin), false);
         co_return moved;
     }
-    MenuBarStandardIconMoveWorkflow::Request request;
-    request.bundleID = app.bundleId;
-    request.menuExtraId = app.menuExtraIdentifier;
-    request.statusItemIndex = app.statusItemIndex;
-    request.preferredCenterX = app.centerX();
-    request.toHidden = move == Move::toHidden;
-    request.clearAlwaysHiddenPinAfterMove = true;
-    request.physicalMoveOrigin = origin;
-    bool moved = co_await queue.moveAfterActiveMove(std::move(request));
+    bool moved = co_await queue.moveAfterActiveMove(
+        MenuBarMoveQueueWorkflow::standardRequest(app, move == Move::toHidden, origin));
     co_return moved;
 }
 

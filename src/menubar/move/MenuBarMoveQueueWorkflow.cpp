@@ -24,12 +24,25 @@ bool touchesAlwaysHiddenThroughMove(MenuBarZoneMoveRequest request) {
            request == MenuBarZoneMoveRequest::alwaysHiddenToVisible;
 }
 
-MenuBarAlwaysHiddenIconMoveWorkflow::Request alwaysHiddenRequest(const RunningApp& app,
-                                                                 MenuBarPhysicalMoveOrigin origin) {
-    return {app.bundleId, app.menuExtraIdentifier, app.statusItemIndex, app.centerX(), origin};
+}  // namespace
+
+MenuBarStandardIconMoveWorkflow::Request MenuBarMoveQueueWorkflow::standardRequest(
+    const RunningApp& app, bool toHidden, MenuBarPhysicalMoveOrigin origin) {
+    MenuBarStandardIconMoveWorkflow::Request request;
+    request.bundleID = app.bundleId;
+    request.menuExtraId = app.menuExtraIdentifier;
+    request.statusItemIndex = app.statusItemIndex;
+    request.preferredCenterX = app.centerX();
+    request.toHidden = toHidden;
+    request.clearAlwaysHiddenPinAfterMove = true;
+    request.physicalMoveOrigin = origin;
+    return request;
 }
 
-}  // namespace
+MenuBarAlwaysHiddenIconMoveWorkflow::Request MenuBarMoveQueueWorkflow::alwaysHiddenRequest(
+    const RunningApp& app, MenuBarPhysicalMoveOrigin origin) {
+    return {app.bundleId, app.menuExtraIdentifier, app.statusItemIndex, app.centerX(), origin};
+}
 
 bool MenuBarMoveQueueWorkflow::isImpreciseIdentity(const std::optional<std::string>& menuExtraId,
                                                    std::optional<std::int64_t> statusItemIndex) {
@@ -89,18 +102,9 @@ std::optional<platform::Task<bool>> MenuBarMoveQueueWorkflow::dispatchZoneMove(
     const RunningApp& app, MenuBarZoneMoveRequest request, MenuBarPhysicalMoveOrigin origin) {
     switch (request) {
         case MenuBarZoneMoveRequest::visibleToHidden:
-        case MenuBarZoneMoveRequest::hiddenToVisible: {
-            MenuBarStandardIconMoveWorkflow::Request standard;
-            standard.bundleID = app.bundleId;
-            standard.menuExtraId = app.menuExtraIdentifier;
-            standard.statusItemIndex = app.statusItemIndex;
-            standard.preferredCenterX = app.centerX();
-            standard.toHidden = request == MenuBarZoneMoveRequest::visibleToHidden;
-            // A move between Visible and Hidden leaves Always Hidden for good.
-            standard.clearAlwaysHiddenPinAfterMove = true;
-            standard.physicalMoveOrigin = origin;
-            return startedTask(manager.standardIconMoveWorkflow().moveIcon(std::move(standard)));
-        }
+        case MenuBarZoneMoveRequest::hiddenToVisible:
+            return startedTask(manager.standardIconMoveWorkflow().moveIcon(
+                standardRequest(app, request == MenuBarZoneMoveRequest::visibleToHidden, origin)));
         case MenuBarZoneMoveRequest::visibleToAlwaysHidden:
         case MenuBarZoneMoveRequest::hiddenToAlwaysHidden:
             return startedTask(manager.alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(

@@ -74,6 +74,13 @@ class MenuBarMoveQueueWorkflow {
     bool canStartMove(std::string_view operation, bool requiresAlwaysHiddenSeparator,
                       bool impreciseSourceIdentity);
 
+    /// The requests every automatic zone move of `app` makes, as a scan names it: a move between
+    /// Visible and Hidden leaves Always Hidden for good (its pin cleared).
+    static MenuBarStandardIconMoveWorkflow::Request standardRequest(
+        const RunningApp& app, bool toHidden, MenuBarPhysicalMoveOrigin origin);
+    static MenuBarAlwaysHiddenIconMoveWorkflow::Request alwaysHiddenRequest(
+        const RunningApp& app, MenuBarPhysicalMoveOrigin origin);
+
     /// No menu-extra identifier (absent or empty) and no status-item index (absent or negative).
     static bool isImpreciseIdentity(const std::optional<std::string>& menuExtraId,
                                     std::optional<std::int64_t> statusItemIndex);
