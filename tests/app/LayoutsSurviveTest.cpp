@@ -107,6 +107,20 @@ class LayoutsSurviveTest : public ::testing::Test {
         program.launch();
         desktop.runFor(settle);
     }
+    /// Auto-rehide off, the always-hidden section on, and a bar so crowded (eighteen arrivals
+    /// stored at 300, one more in Visible) that while every section is shown the front
+    /// application's menus cover the always-hidden separator and the icons beside it.
+    void crowdPastTheMenus() {
+        settings.autoRehide = false;
+        settings.alwaysHiddenSectionEnabled = true;
+        StatusBarController::setPreferredPosition(
+            482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
+        launch();
+        for (int n = 0; n < 18; ++n)
+            launchArrival(n, 300);
+        launchArrival(18);
+        desktop.runFor(3);
+    }
     MenuBarManager& manager() { return program.manager(); }
     HidingState state() { return manager().hidingService->state.get(); }
     MenuBarTruth truth() { return readMenuBar(desktop.desktop()); }
@@ -1807,15 +1821,7 @@ INSTANTIATE_TEST_SUITE_P(
 // for its drags (as an inline reveal does), so the icon stands in Visible again, and gives the
 // bar back to the application that was in front.
 TEST_F(LayoutsSurviveTest, AFailedMovesWayBackReachesAnIconItLeftUnderTheMenus) {
-    settings.autoRehide = false;
-    settings.alwaysHiddenSectionEnabled = true;
-    StatusBarController::setPreferredPosition(
-        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
-    launch();
-    for (int n = 0; n < 18; ++n)
-        launchArrival(n, 300);
-    launchArrival(18);
-    desktop.runFor(3);
+    ASSERT_NO_FATAL_FAILURE(crowdPastTheMenus());
     const auto sections = truth().sections();
     ASSERT_EQ(sections.at("com.example.arrival18.icon"), Section::visible);
     const auto front = desktop.desktop().frontmostPid();
@@ -1848,15 +1854,7 @@ TEST_F(LayoutsSurviveTest, AFailedMovesWayBackReachesAnIconItLeftUnderTheMenus) 
 // the bar as a move's does, so the icon stands in Hidden again and the application that was in
 // front has the bar back.
 TEST_F(LayoutsSurviveTest, AFailedReordersWayBackReachesAnIconItLeftUnderTheMenus) {
-    settings.autoRehide = false;
-    settings.alwaysHiddenSectionEnabled = true;
-    StatusBarController::setPreferredPosition(
-        482, StatusBarController::alwaysHiddenSeparatorAutosaveName());
-    launch();
-    for (int n = 0; n < 18; ++n)
-        launchArrival(n, 300);
-    launchArrival(18);
-    desktop.runFor(3);
+    ASSERT_NO_FATAL_FAILURE(crowdPastTheMenus());
     const auto sections = truth().sections();
     std::vector<std::string> hidden;
     for (const IconTruth& icon : truth().icons)

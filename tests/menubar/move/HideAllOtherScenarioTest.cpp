@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -76,6 +77,63 @@ class HideAllOtherScenarioTest : public MoveScenarioTest {
         logs->clear();
         sleepAndWake();
         ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
+    }
+    /// DropSync moved into Always Hidden (which pins it), the rule switched on with the Visible
+    /// icons allow-listed and the hidden icons shown; the audit the switch schedules has run.
+    void dropSyncPinnedAndTheRuleOn() {
+        start();
+        ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
+        auto pinning = platform::spawn(enqueued, manager, app(kDropSync),
+                                       MenuBarZoneMoveRequest::hiddenToAlwaysHidden,
+                                       MenuBarPhysicalMoveOrigin::explicitUserAction);
+        ASSERT_TRUE(desktop.runUntil([&] { return pinning.isDone(); }, 30));
+        ASSERT_EQ(pinning.result().value_or(std::nullopt), true);
+        desktop.runFor(2);
+        ASSERT_EQ(zoneName(desktopZone(kDropSync)), "alwaysHidden");
+        std::optional<bool> switchedOn;
+        manager->hideAllOtherWorkflow().enableHideAllOther([&](bool ok) { switchedOn = ok; });
+        ASSERT_TRUE(desktop.runUntil([&] { return switchedOn.has_value(); }, 10));
+        ASSERT_EQ(switchedOn, true);
+        show();
+        desktop.runFor(1);
+        ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
+    }
+    /// Every section shown, as for a move (Always Hidden's icons stand in sight when read), and a
+    /// scan that fills the menu bar's cache.
+    void showAllAndScan() {
+        auto showingAll = platform::spawn(
+            [](std::shared_ptr<HidingService> h) { return h->showAll(); }, manager->hidingService);
+        ASSERT_TRUE(desktop.runUntil([&] { return showingAll.isDone(); }, 10));
+        desktop.runFor(0.3);
+        auto scanned = platform::spawn(
+            [](std::shared_ptr<AccessibilityService> service) {
+                return service->refreshMenuBarItems();
+            },
+            AccessibilityService::shared());
+        ASSERT_TRUE(desktop.runUntil([&] { return scanned.isDone(); }, 5));
+    }
+    /// The rule's enforcement, as a person's action asks for it, run to its end; then every icon
+    /// of `before` stands in its section, DropSync is still pinned and nothing was dragged.
+    void expectTheRuleMovesNothing(const std::map<std::string, std::string>& before) {
+        ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
+        const std::size_t dropsBefore = drops().size();
+        const std::uint64_t movesBefore = manager->moveTaskCoordinator().movesStarted();
+        auto enforcing = platform::spawn(
+            [](std::shared_ptr<MenuBarManager> m) {
+                return m->hideAllOtherWorkflow().enforceHideAllOtherRule(
+                    "test", true, MenuBarPhysicalMoveOrigin::explicitUserAction);
+            },
+            manager);
+        ASSERT_TRUE(desktop.runUntil([&] { return enforcing.isDone(); }, 60));
+        desktop.runFor(0.5);
+        for (const auto& [icon, zone] : before)
+            EXPECT_EQ(zoneName(desktopZone(icon)), zone) << icon;
+        const std::vector<std::string>& pins = manager->settings.peek().alwaysHiddenPinnedItemIds;
+        EXPECT_NE(std::find(pins.begin(), pins.end(), app(kDropSync).uniqueId()), pins.end());
+        EXPECT_EQ(drops().size(), dropsBefore)
+            << "the rule dragged an icon it had no reason to move";
+        EXPECT_EQ(manager->moveTaskCoordinator().movesStarted(), movesBefore)
+            << "the rule moved icons that stood where it wants them";
     }
     /// No line of these categories names an application in public.
     void expectNoPublicIdentity() {
@@ -406,56 +464,15 @@ class HideAllOtherBesideTheLaptopTest : public HideAllOtherScenarioTest {
 // the rule would drag the icons outside its allow-list into Hidden, DropSync out of Always Hidden
 // with them.
 TEST_F(HideAllOtherBesideTheLaptopTest, AnUnpluggedDisplayLeavesNoOldPlacesToTheRule) {
-    start();
-    ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
-    auto pinning = platform::spawn(enqueued, manager, app(kDropSync),
-                                   MenuBarZoneMoveRequest::hiddenToAlwaysHidden,
-                                   MenuBarPhysicalMoveOrigin::explicitUserAction);
-    ASSERT_TRUE(desktop.runUntil([&] { return pinning.isDone(); }, 30));
-    ASSERT_EQ(pinning.result().value_or(std::nullopt), true);
-    desktop.runFor(2);
-    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "alwaysHidden");
-    std::optional<bool> switchedOn;
-    manager->hideAllOtherWorkflow().enableHideAllOther([&](bool ok) { switchedOn = ok; });
-    ASSERT_TRUE(desktop.runUntil([&] { return switchedOn.has_value(); }, 10));
-    ASSERT_EQ(switchedOn, true);
-    show();
-    desktop.runFor(1);  // the audit the switch schedules
-    ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
+    ASSERT_NO_FATAL_FAILURE(dropSyncPinnedAndTheRuleOn());
     std::map<std::string, std::string> before;
     for (const char* icon : {kDropSync, kQuickNote, kStatMon})
         before[icon] = zoneName(desktopZone(icon));
-
-    // Every section shown, as for a move: Always Hidden's icons stand in sight when read.
-    auto showingAll = platform::spawn([](std::shared_ptr<HidingService> h) { return h->showAll(); },
-                                      manager->hidingService);
-    ASSERT_TRUE(desktop.runUntil([&] { return showingAll.isDone(); }, 10));
-    desktop.runFor(0.3);
-    auto scanned = platform::spawn(
-        [](std::shared_ptr<AccessibilityService> service) {
-            return service->refreshMenuBarItems();
-        },
-        AccessibilityService::shared());
-    ASSERT_TRUE(desktop.runUntil([&] { return scanned.isDone(); }, 5));
+    ASSERT_NO_FATAL_FAILURE(showAllAndScan());
     ASSERT_TRUE(desktop.desktop().removeScreen(2));
     desktop.runFor(1);
     ASSERT_EQ(desktop.desktop().screens().size(), 1u);
-    ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
-    const std::size_t dropsBefore = drops().size();
-    auto enforcing = platform::spawn(
-        [](std::shared_ptr<MenuBarManager> m) {
-            return m->hideAllOtherWorkflow().enforceHideAllOtherRule(
-                "unplugged-test", true, MenuBarPhysicalMoveOrigin::explicitUserAction);
-        },
-        manager);
-    ASSERT_TRUE(desktop.runUntil([&] { return enforcing.isDone(); }, 60));
-    desktop.runFor(0.5);
-
-    for (const auto& [icon, zone] : before)
-        EXPECT_EQ(zoneName(desktopZone(icon)), zone) << icon;
-    const std::vector<std::string>& pins = manager->settings.peek().alwaysHiddenPinnedItemIds;
-    EXPECT_NE(std::find(pins.begin(), pins.end(), app(kDropSync).uniqueId()), pins.end());
-    EXPECT_EQ(drops().size(), dropsBefore) << "the rule dragged an icon it had no reason to move";
+    expectTheRuleMovesNothing(before);
 }
 
 /// The default desktop with a short Hidden section: Wi-Fi, Battery and QuickNote, DropSync left
@@ -483,63 +500,21 @@ class HideAllOtherWithAlwaysHiddenTest : public HideAllOtherScenarioTest {
 // Visible and was given a move of its own (one pinned in Always Hidden, seen Visible so, was
 // dragged into Hidden after a start that had cached its place before our separators settled).
 TEST_F(HideAllOtherWithAlwaysHiddenTest, AnIconGrownWiderLeavesTheRuleNoOldPlaces) {
-    start();
-    ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
-    auto pinning = platform::spawn(enqueued, manager, app(kDropSync),
-                                   MenuBarZoneMoveRequest::hiddenToAlwaysHidden,
-                                   MenuBarPhysicalMoveOrigin::explicitUserAction);
-    ASSERT_TRUE(desktop.runUntil([&] { return pinning.isDone(); }, 30));
-    ASSERT_EQ(pinning.result().value_or(std::nullopt), true);
-    desktop.runFor(2);
-    std::optional<bool> switchedOn;
-    manager->hideAllOtherWorkflow().enableHideAllOther([&](bool ok) { switchedOn = ok; });
-    ASSERT_TRUE(desktop.runUntil([&] { return switchedOn.has_value(); }, 10));
-    ASSERT_EQ(switchedOn, true);
-    show();
-    desktop.runFor(1);  // the audit the switch schedules
-    ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
-
-    auto showingAll = platform::spawn([](std::shared_ptr<HidingService> h) { return h->showAll(); },
-                                      manager->hidingService);
-    ASSERT_TRUE(desktop.runUntil([&] { return showingAll.isDone(); }, 10));
-    desktop.runFor(0.3);
+    ASSERT_NO_FATAL_FAILURE(dropSyncPinnedAndTheRuleOn());
     std::map<std::string, std::string> before;
-    std::optional<platform::desktop::ItemId> widened;
+    std::optional<platform::desktop::ItemId> clock;
     for (const auto& icon : desktop.desktop().statusItems()) {
-        if (!widened && icon.fixed)
-            widened = icon.id;
+        if (!clock && icon.fixed)
+            clock = icon.id;
         if (!icon.identifier || icon.fixed || icon.owner == desktop.desktop().selfPid())
             continue;
         before[*icon.identifier] = zoneName(desktopZone(*icon.identifier));
     }
-    ASSERT_EQ(before[kDropSync], "alwaysHidden");
-    ASSERT_TRUE(widened.has_value());
-    auto scanned = platform::spawn(
-        [](std::shared_ptr<AccessibilityService> service) {
-            return service->refreshMenuBarItems();
-        },
-        AccessibilityService::shared());
-    ASSERT_TRUE(desktop.runUntil([&] { return scanned.isDone(); }, 5));
-    desktop.desktop().setLength(*widened, desktop.desktop().statusItem(*widened)->width + 160);
+    ASSERT_TRUE(clock.has_value());
+    ASSERT_NO_FATAL_FAILURE(showAllAndScan());
+    desktop.desktop().setLength(*clock, desktop.desktop().statusItem(*clock)->width + 160);
     desktop.runFor(0.2);
-    const std::size_t dropsBefore = drops().size();
-    const std::uint64_t movesBefore = manager->moveTaskCoordinator().movesStarted();
-    auto enforcing = platform::spawn(
-        [](std::shared_ptr<MenuBarManager> m) {
-            return m->hideAllOtherWorkflow().enforceHideAllOtherRule(
-                "widened-test", true, MenuBarPhysicalMoveOrigin::explicitUserAction);
-        },
-        manager);
-    ASSERT_TRUE(desktop.runUntil([&] { return enforcing.isDone(); }, 60));
-    desktop.runFor(0.5);
-
-    for (const auto& [icon, zone] : before)
-        EXPECT_EQ(zoneName(desktopZone(icon)), zone) << icon;
-    const std::vector<std::string>& pins = manager->settings.peek().alwaysHiddenPinnedItemIds;
-    EXPECT_NE(std::find(pins.begin(), pins.end(), app(kDropSync).uniqueId()), pins.end());
-    EXPECT_EQ(drops().size(), dropsBefore) << "the rule dragged an icon it had no reason to move";
-    EXPECT_EQ(manager->moveTaskCoordinator().movesStarted(), movesBefore)
-        << "the rule moved icons that stood where it wants them";
+    expectTheRuleMovesNothing(before);
 }
 
 }  // namespace

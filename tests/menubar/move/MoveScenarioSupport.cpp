@@ -124,15 +124,8 @@ RunningApp MoveScenarioTest::app(const std::string& identifier) {
 
 MenuBarStandardIconMoveWorkflow::Request MoveScenarioTest::standardRequest(
     const std::string& identifier, bool toHidden) {
-    RunningApp icon = app(identifier);
-    MenuBarStandardIconMoveWorkflow::Request request;
-    request.bundleID = icon.bundleId;
-    request.menuExtraId = icon.menuExtraIdentifier;
-    request.statusItemIndex = icon.statusItemIndex;
-    request.preferredCenterX = icon.centerX();
-    request.toHidden = toHidden;
-    request.clearAlwaysHiddenPinAfterMove = true;
-    return request;
+    return MenuBarMoveQueueWorkflow::standardRequest(app(identifier), toHidden,
+                                                     MenuBarPhysicalMoveOrigin::explicitUserAction);
 }
 
 std::optional<bool> MoveScenarioTest::moveStandard(const std::string& identifier, bool toHidden) {
