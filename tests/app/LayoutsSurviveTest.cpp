@@ -121,6 +121,20 @@ class LayoutsSurviveTest : public ::testing::Test {
         launchArrival(18);
         desktop.runFor(3);
     }
+    /// Starts a move with `start` and runs it to its end, its first drop landing `slots` slots off
+    /// (negative: rightwards) and every later one where it is aimed.
+    void runWithFirstDropOff(int slots, const std::function<bool()>& start) {
+        std::shared_ptr<platform::desktop::InputWorld> input =
+            platform::desktop::InputWorld::of(desktop.desktopPointer());
+        const std::size_t dropsBefore = input->drops().size();
+        desktop.desktop().setDropSlotOffset(slots);
+        ASSERT_TRUE(start());
+        ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
+        desktop.desktop().setDropSlotOffset(0);
+        ASSERT_TRUE(
+            desktop.runUntil([&] { return !manager().moveTaskCoordinator().isMoveRunning(); }, 60));
+        desktop.runFor(2);
+    }
     MenuBarManager& manager() { return program.manager(); }
     HidingState state() { return manager().hidingService->state.get(); }
     MenuBarTruth truth() { return readMenuBar(desktop.desktop()); }
@@ -1831,17 +1845,9 @@ TEST_F(LayoutsSurviveTest, AFailedMovesWayBackReachesAnIconItLeftUnderTheMenus) 
     MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
         icon->bundleId, icon->menuExtraIdentifier, icon->statusItemIndex, icon->centerX(),
         MenuBarPhysicalMoveOrigin::explicitUserAction};
-    std::shared_ptr<platform::desktop::InputWorld> input =
-        platform::desktop::InputWorld::of(desktop.desktopPointer());
-    const std::size_t dropsBefore = input->drops().size();
-    desktop.desktop().setDropSlotOffset(-2);
-    ASSERT_TRUE(
-        manager().alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, true, false));
-    ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
-    desktop.desktop().setDropSlotOffset(0);
-    ASSERT_TRUE(
-        desktop.runUntil([&] { return !manager().moveTaskCoordinator().isMoveRunning(); }, 60));
-    desktop.runFor(2);
+    ASSERT_NO_FATAL_FAILURE(runWithFirstDropOff(-2, [&] {
+        return manager().alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, true, false);
+    }));
 
     EXPECT_EQ(truth().sections(), sections);
     EXPECT_EQ(desktop.desktop().frontmostPid(), front);
@@ -1866,23 +1872,16 @@ TEST_F(LayoutsSurviveTest, AFailedReordersWayBackReachesAnIconItLeftUnderTheMenu
     std::optional<RunningApp> source = scannedIcon(hidden.front());
     std::optional<RunningApp> target = scannedIcon(hidden.back());
     ASSERT_TRUE(source && target);
-    std::shared_ptr<platform::desktop::InputWorld> input =
-        platform::desktop::InputWorld::of(desktop.desktopPointer());
-    const std::size_t dropsBefore = input->drops().size();
     // Hidden, as after a click on our icon: the reorder shows every section for its drags.
     auto hiding = platform::spawn([](std::shared_ptr<HidingService> h) { return h->hide(); },
                                   manager().hidingService);
     ASSERT_TRUE(desktop.runUntil([&] { return hiding.isDone(); }, 10));
     desktop.runFor(1);
-    desktop.desktop().setDropSlotOffset(2);
-    ASSERT_TRUE(
-        manager().iconReorderWorkflow().reorderIcon(MenuBarIconReorderWorkflow::Request::between(
-            *source, *target, false, MenuBarPhysicalMoveOrigin::explicitUserAction)));
-    ASSERT_TRUE(desktop.runUntil([&] { return input->drops().size() > dropsBefore; }, 30));
-    desktop.desktop().setDropSlotOffset(0);
-    ASSERT_TRUE(
-        desktop.runUntil([&] { return !manager().moveTaskCoordinator().isMoveRunning(); }, 60));
-    desktop.runFor(2);
+    ASSERT_NO_FATAL_FAILURE(runWithFirstDropOff(2, [&] {
+        return manager().iconReorderWorkflow().reorderIcon(
+            MenuBarIconReorderWorkflow::Request::between(
+                *source, *target, false, MenuBarPhysicalMoveOrigin::explicitUserAction));
+    }));
 
     EXPECT_EQ(truth().sections(), sections);
     EXPECT_EQ(desktop.desktop().frontmostPid(), front);
