@@ -300,6 +300,14 @@ std::vector<MenuBarFailedMoveRestore::Sections::Entry> MenuBarFailedMoveRestore:
     return carried;
 }
 
+bool MenuBarFailedMoveRestore::anotherHandPressedAfterOurDrags(MenuBarManager& manager,
+                                                               const Sections& before) {
+    const std::optional<std::uint64_t> now = othersPressesSeen(manager);
+    const StatusItemPositionFollower& follower = manager.statusItemSetupWorkflow().positionFollower;
+    return before.othersPressesSeen && now && *now != *before.othersPressesSeen &&
+           *now != follower.othersCommandPressesAtOurLastPress();
+}
+
 platform::Async<void> MenuBarFailedMoveRestore::putBackCarried(MenuBarManager& manager, Icon moved,
                                                                Sections before) {
     if (!before.read || platform::isCancelled())

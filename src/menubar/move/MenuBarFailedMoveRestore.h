@@ -104,6 +104,11 @@ class MenuBarFailedMoveRestore {
     static std::vector<Sections::Entry> carriedIcons(const Sections& before, const Sections& after,
                                                      const std::string& movedBundleID);
 
+    /// Another hand Command-pressed in the menu bar since `before` was read and since our latest
+    /// press (false when nobody watches the presses): the person arranged the bar after our last
+    /// drag, and what stands there now is theirs.
+    static bool anotherHandPressedAfterOurDrags(MenuBarManager& manager, const Sections& before);
+
     /// After a failed move of `moved` (its own put-back done): drags back every other icon the
     /// move's drags carried into another section since `before`.
     static platform::Async<void> putBackCarried(MenuBarManager& manager, Icon moved,

@@ -145,8 +145,17 @@ void giveTheMenusBack(MenuBarManager& manager, bool uncovered) {
 }
 
 /// Everything a failed move's drags changed, taken back: the road's drag past the housing, the
-/// icon's section, and every other icon a drag carried.
+/// icon's section, and every other icon a drag carried. Not once another hand pressed in the
+/// menu bar after the move's last drag: the person has arranged the bar since (a drag of our
+/// separator may have put the icon where it stands), and taking the icon back would undo that.
 platform::Async<void> takeBackTheDrags(MenuBarManager& manager, const Before& before, bool exact) {
+    if (MenuBarFailedMoveRestore::anotherHandPressedAfterOurDrags(manager, before.sections)) {
+        kMenuBarMoveStepsLog.info(
+            "Failed move of %{private}s: another hand pressed in the menu bar after the move's "
+            "last drag, so the icon stays where it stands",
+            before.icon.bundleID);
+        co_return;
+    }
     if (before.road.crossedCenterX && before.zone && *before.zone != Zone::visible) {
         const bool fromAlwaysHidden = *before.zone == Zone::alwaysHidden;
         const std::optional<double> edge =

@@ -488,15 +488,18 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
     if (commandDown_ && !command && !inMenuBar(event.locationInWindow))
         return;
     switch (event.type) {
-        case EventType::leftMouseDown:
+        case EventType::leftMouseDown: {
             commandDown_ = command && inMenuBar(event.locationInWindow);
-            if (commandDown_ &&
-                event.sourcePid !=
-                    platform::appkit::RunningApplication::current().processIdentifier())
+            const bool ours = event.sourcePid ==
+                              platform::appkit::RunningApplication::current().processIdentifier();
+            if (commandDown_ && !ours)
                 ++othersCommandPresses_;
+            if (command && ours)
+                othersCommandPressesAtOurLastPress_ = othersCommandPresses_;
             dragged_ = pickedUp_ = false;
             atDragStart_ = commandDown_ ? barWindows() : std::nullopt;
             return;
+        }
         case EventType::leftMouseDragged:
             if (commandDown_ && command) {
                 dragged_ = true;

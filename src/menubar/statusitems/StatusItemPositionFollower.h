@@ -119,6 +119,10 @@ class StatusItemPositionFollower {
     /// ours can land off every menu bar (the screens changed under a drag), and a count of all
     /// presses would then let a person's press pass for it.
     std::uint64_t othersCommandPressesSeen() const { return othersCommandPresses_; }
+    /// The same count as it stood at this program's latest Command press (in a menu bar or not).
+    std::uint64_t othersCommandPressesAtOurLastPress() const {
+        return othersCommandPressesAtOurLastPress_;
+    }
 
     /// Advanced by every follow request: an older wait stands down.
     std::uint64_t generation() const { return generation_; }
@@ -145,6 +149,7 @@ class StatusItemPositionFollower {
     std::set<std::int64_t> oursBeforeDrop_;
     std::uint64_t generation_ = 0;
     std::uint64_t othersCommandPresses_ = 0;
+    std::uint64_t othersCommandPressesAtOurLastPress_ = 0;
 };
 
 }  // namespace tovelin

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/MenuBarProfileWorkflow.h"
@@ -20,6 +21,7 @@
 #include "menubar/statusitems/StatusBarController.h"
 #include "settings/PersistenceService.h"
 #include "support/DesktopTruth.h"
+#include "support/Person.h"
 
 namespace tovelin::test {
 namespace {
@@ -242,6 +244,44 @@ TEST_F(AlwaysHiddenSectionTest, AnIconADropCarriedIntoTheUnshownAlwaysHiddenSect
     EXPECT_EQ(manager->hidingService->state.get(), HidingState::expanded);
     EXPECT_THAT(readMenuBar(desktop.desktop()).inSight(Section::alwaysHidden),
                 ::testing::IsEmpty());
+}
+
+// A move of DropSync out of Always Hidden into Visible lets go of it a slot short, in Hidden, at
+// its first drag and at its retry, right of our separator. Before the move gives up and takes the
+// icon back, the person Command-drags QuickNote from Hidden into Visible: the arrangement on the
+// bar is now the person's, the one they see and work on, and taking DropSync back into Always
+// Hidden would change it behind their back. Every icon stays
+// where the person's drag left it; the move says it failed.
+TEST_F(AlwaysHiddenSectionTest, AFailedMoveLeavesItsIconWhereThePersonsLaterDragLeftIt) {
+    startWithTheSeparatorAt482();
+    ASSERT_EQ(enqueue(kDropSync, MenuBarZoneMoveRequest::hiddenToAlwaysHidden), true);
+    manager->visibilityWorkflow().showHiddenItems();
+    desktop.runFor(1);
+    const std::size_t dropsBefore = drops().size();
+    desktop.desktop().setDropSlotOffset(1);
+    auto task = platform::spawn(enqueued, manager, app(kDropSync),
+                                MenuBarZoneMoveRequest::alwaysHiddenToVisible,
+                                MenuBarPhysicalMoveOrigin::explicitUserAction);
+    // The first drag and the retry.
+    ASSERT_TRUE(desktop.runUntil([&] { return drops().size() >= dropsBefore + 2; }, 30));
+    ASSERT_FALSE(task.isDone());
+    desktop.desktop().setDropSlotOffset(0);
+    ASSERT_TRUE(desktop.runUntil([&] { return readMenuBar(desktop.desktop()).settled(); }, 5));
+    ASSERT_FALSE(task.isDone());
+    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
+    const MenuBarTruth bar = readMenuBar(desktop.desktop());
+    ASSERT_TRUE(bar.main && bar.icon(kQuickNote));
+    ASSERT_EQ(bar.icon(kQuickNote)->section, Section::hidden);
+    person::commandDrag(bar.icon(kQuickNote)->frame.center(),
+                        {bar.main->frame.maxX() + 4, bar.main->frame.midY()});
+    desktop.runFor(0.3);
+    const Sections arranged = sections();
+    ASSERT_EQ(arranged.at(kDropSync), Section::hidden);
+    ASSERT_EQ(arranged.at(kQuickNote), Section::visible);
+    ASSERT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 60));
+    desktop.runFor(2);
+    EXPECT_EQ(task.result().value_or(std::nullopt), false);
+    EXPECT_EQ(sections(), arranged);
 }
 
 // A script's move into Always Hidden on a fresh install switches the section on and moves the
