@@ -59,11 +59,8 @@ Zone zoneOf(const Dividers& dividers, double midX) {
     return Zone::hidden;
 }
 
-std::optional<std::uint64_t> othersPressesSeen(MenuBarManager& manager) {
-    const StatusItemPositionFollower& follower = manager.statusItemSetupWorkflow().positionFollower;
-    if (!follower.isRunning())
-        return std::nullopt;
-    return follower.othersCommandPressesSeen();
+const StatusItemPositionFollower& followerOf(MenuBarManager& manager) {
+    return manager.statusItemSetupWorkflow().positionFollower;
 }
 
 /// The window of one of our separators, -1 when it is not made.
@@ -263,7 +260,7 @@ platform::Async<MenuBarFailedMoveRestore::Sections> MenuBarFailedMoveRestore::se
         co_return sections;
     sections.read = true;
     sections.owners = std::move(owners);
-    sections.othersPressesSeen = othersPressesSeen(manager);
+    sections.othersPressesSeen = followerOf(manager).othersCommandPressesSeen();
     sections.pressesPosted = AccessibilityMenuBarDragService::pressesPosted();
     sections.separatorWindows = {separatorWindowOf(manager.separatorItem()),
                                  separatorWindowOf(manager.alwaysHiddenSeparatorItem())};
@@ -302,8 +299,8 @@ std::vector<MenuBarFailedMoveRestore::Sections::Entry> MenuBarFailedMoveRestore:
 
 bool MenuBarFailedMoveRestore::anotherHandPressedAfterOurDrags(MenuBarManager& manager,
                                                                const Sections& before) {
-    const std::optional<std::uint64_t> now = othersPressesSeen(manager);
-    const StatusItemPositionFollower& follower = manager.statusItemSetupWorkflow().positionFollower;
+    const StatusItemPositionFollower& follower = followerOf(manager);
+    const std::optional<std::uint64_t> now = follower.othersCommandPressesSeen();
     return before.othersPressesSeen && now && *now != *before.othersPressesSeen &&
            *now != follower.othersCommandPressesAtOurLastPress();
 }

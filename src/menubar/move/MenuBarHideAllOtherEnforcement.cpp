@@ -189,19 +189,8 @@ struct ReadMark {
 };
 
 ReadMark readMarkOf(MenuBarManager& manager) {
-    ReadMark mark{manager.moveTaskCoordinator().movesStarted(), 0, std::nullopt};
-    const StatusItemPositionFollower& follower = manager.statusItemSetupWorkflow().positionFollower;
-    if (follower.isRunning())
-        mark.othersPresses = follower.othersCommandPressesSeen();
-    return mark;
-}
-
-/// How many moves have started so far; none once the manager is gone.
-std::optional<std::uint64_t> movesStartedSoFar(const std::weak_ptr<MenuBarManager>& weak) {
-    std::shared_ptr<MenuBarManager> manager = weak.lock();
-    if (!manager)
-        return std::nullopt;
-    return manager->moveTaskCoordinator().movesStarted();
+    return {manager.moveTaskCoordinator().movesStarted(), 0,
+            manager.statusItemSetupWorkflow().positionFollower.othersCommandPressesSeen()};
 }
 
 std::optional<ReadMark> readMarkNow(const std::weak_ptr<MenuBarManager>& weak) {
@@ -257,12 +246,12 @@ platform::Async<bool> perform(std::weak_ptr<MenuBarManager> weak, RunningApp app
         if (now.boundaryLive)
             move = now.move;
     }
-    const std::optional<std::uint64_t> before = movesStartedSoFar(weak);
+    const std::optional<ReadMark> before = readMarkNow(weak);
     const bool moved = co_await startMove(weak, app, move, origin);
     // The one move begun meanwhile is the rule's own only when it was made; any other leaves the
     // rest of the plan to be judged again.
-    const std::optional<std::uint64_t> after = movesStartedSoFar(weak);
-    if (before && after && moved && *after == *before + 1)
+    const std::optional<ReadMark> after = readMarkNow(weak);
+    if (before && after && moved && after->movesStarted == before->movesStarted + 1)
         ++mark.rulesOwn;
     co_return moved;
 }

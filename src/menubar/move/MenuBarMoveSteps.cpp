@@ -145,17 +145,8 @@ void giveTheMenusBack(MenuBarManager& manager, bool uncovered) {
 }
 
 /// Everything a failed move's drags changed, taken back: the road's drag past the housing, the
-/// icon's section, and every other icon a drag carried. Not once another hand pressed in the
-/// menu bar after the move's last drag: the person has arranged the bar since (a drag of our
-/// separator may have put the icon where it stands), and taking the icon back would undo that.
+/// icon's section, and every other icon a drag carried.
 platform::Async<void> takeBackTheDrags(MenuBarManager& manager, const Before& before, bool exact) {
-    if (MenuBarFailedMoveRestore::anotherHandPressedAfterOurDrags(manager, before.sections)) {
-        kMenuBarMoveStepsLog.info(
-            "Failed move of %{private}s: another hand pressed in the menu bar after the move's "
-            "last drag, so the icon stays where it stands",
-            before.icon.bundleID);
-        co_return;
-    }
     if (before.road.crossedCenterX && before.zone && *before.zone != Zone::visible) {
         const bool fromAlwaysHidden = *before.zone == Zone::alwaysHidden;
         const std::optional<double> edge =
@@ -177,8 +168,17 @@ platform::Async<void> takeBackTheDrags(MenuBarManager& manager, const Before& be
 }
 
 /// The way back, with the front application's menus off the bar while it drags an icon they
-/// cover.
+/// cover. Not once another hand pressed in the menu bar after the move's last drag: the person has
+/// arranged the bar since (a drag of our separator may have put the icon where it stands), and
+/// taking the icon back would undo that.
 platform::Async<void> wayBack(MenuBarManager& manager, const Before& before, bool exact) {
+    if (MenuBarFailedMoveRestore::anotherHandPressedAfterOurDrags(manager, before.sections)) {
+        kMenuBarMoveStepsLog.info(
+            "Failed move of %{private}s: another hand pressed in the menu bar after the move's "
+            "last drag, so the icon stays where it stands",
+            before.icon.bundleID);
+        co_return;
+    }
     const bool uncovered = co_await uncoverFromTheMenus(manager, before.icon);
     co_await takeBackTheDrags(manager, before, exact);
     giveTheMenusBack(manager, uncovered);

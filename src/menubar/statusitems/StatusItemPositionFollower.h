@@ -117,8 +117,11 @@ class StatusItemPositionFollower {
     /// another hand than this program's made: a person's, or another program's. Our own drags'
     /// presses are told apart by the event's source process, not by counting them: a press of
     /// ours can land off every menu bar (the screens changed under a drag), and a count of all
-    /// presses would then let a person's press pass for it.
-    std::uint64_t othersCommandPressesSeen() const { return othersCommandPresses_; }
+    /// presses would then let a person's press pass for it. None while the follower does not run
+    /// (nobody watches the presses).
+    std::optional<std::uint64_t> othersCommandPressesSeen() const {
+        return isRunning() ? std::optional(othersCommandPresses_) : std::nullopt;
+    }
     /// The same count as it stood at this program's latest Command press (in a menu bar or not).
     std::uint64_t othersCommandPressesAtOurLastPress() const {
         return othersCommandPressesAtOurLastPress_;

@@ -46,11 +46,7 @@ class HideAllOtherRevealScenarioTest : public MoveScenarioTest {
             s.hideAllOtherVisibleItemIds = {app(kDropSync).uniqueId()};
         });
         manager->saveSettings();
-        auto shown = platform::spawn([](std::shared_ptr<HidingService> h) { return h->show(); },
-                                     manager->hidingService);
-        ASSERT_TRUE(desktop.runUntil([&] { return shown.isDone(); }, 10));
-        manager->hidingService->cancelRehide();
-        desktop.runFor(1);
+        show(1);
         ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
     }
 
@@ -256,26 +252,16 @@ class ScansOnTheLaptopLeftOfThePrimary : public MoveScenarioTest {
     ScansOnTheLaptopLeftOfThePrimary()
         : MoveScenarioTest(arrangedDefaultDesktop("laptop-left-of-primary.json"),
                            storedSettingsWithAlwaysHidden()) {}
-
-    std::vector<MenuBarItemPosition> scan() {
-        auto scanned = platform::spawn(
-            [](std::shared_ptr<AccessibilityService> service) {
-                return service->refreshMenuBarItems();
-            },
-            AccessibilityService::shared());
-        EXPECT_TRUE(desktop.runUntil([&] { return scanned.isDone(); }, 10));
-        return scanned.result().value_or(std::vector<MenuBarItemPosition>{});
-    }
 };
 
 TEST_F(ScansOnTheLaptopLeftOfThePrimary, AScanAfterTheLaptopIsMadePrimaryReadsTheNewFrames) {
     start();
-    ASSERT_FALSE(scan().empty());
+    ASSERT_FALSE(refreshedItems().empty());
     auto screens = desktop.desktop().screens();
     ASSERT_EQ(screens.size(), 2u);
     desktop.desktop().arrangeScreens({screens[1].spec, screens[0].spec});
     desktop.runFor(0.5);
-    const std::vector<MenuBarItemPosition> items = scan();
+    const std::vector<MenuBarItemPosition> items = refreshedItems();
     ASSERT_FALSE(items.empty());
     for (const char* icon : {kDropSync, kQuickNote, kSnapIt}) {
         SCOPED_TRACE(icon);

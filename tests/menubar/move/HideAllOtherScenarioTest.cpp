@@ -21,6 +21,7 @@
 #include "platform/runtime/Registry.h"
 #include "platform/system/LocalAuthentication.h"
 #include "settings/PersistenceService.h"
+#include "support/DesktopTruth.h"
 
 namespace tovelin::test {
 namespace {
@@ -47,15 +48,6 @@ class HideAllOtherScenarioTest : public MoveScenarioTest {
             s.hideAllOtherVisibleItemIds = std::move(ids);
         });
         manager->saveSettings();
-    }
-    /// The hidden section shown, as a click on our icon shows it (the audits only run while the
-    /// separator can be measured).
-    void show() {
-        auto shown = platform::spawn([](std::shared_ptr<HidingService> h) { return h->show(); },
-                                     manager->hidingService);
-        EXPECT_TRUE(desktop.runUntil([&] { return shown.isDone(); }, 10));
-        manager->hidingService->cancelRehide();
-        desktop.runFor(0.5);
     }
     void sleepAndWake() {
         desktop.desktop().sleep();
@@ -105,16 +97,11 @@ class HideAllOtherScenarioTest : public MoveScenarioTest {
             [](std::shared_ptr<HidingService> h) { return h->showAll(); }, manager->hidingService);
         ASSERT_TRUE(desktop.runUntil([&] { return showingAll.isDone(); }, 10));
         desktop.runFor(0.3);
-        auto scanned = platform::spawn(
-            [](std::shared_ptr<AccessibilityService> service) {
-                return service->refreshMenuBarItems();
-            },
-            AccessibilityService::shared());
-        ASSERT_TRUE(desktop.runUntil([&] { return scanned.isDone(); }, 5));
+        ASSERT_FALSE(refreshedItems().empty());
     }
     /// The rule's enforcement, as a person's action asks for it, run to its end; then every icon
     /// of `before` stands in its section, DropSync is still pinned and nothing was dragged.
-    void expectTheRuleMovesNothing(const std::map<std::string, std::string>& before) {
+    void expectTheRuleMovesNothing(const std::map<std::string, Section>& before) {
         ASSERT_FALSE(manager->moveTaskCoordinator().isMoveRunning());
         const std::size_t dropsBefore = drops().size();
         const std::uint64_t movesBefore = manager->moveTaskCoordinator().movesStarted();
@@ -126,8 +113,12 @@ class HideAllOtherScenarioTest : public MoveScenarioTest {
             manager);
         ASSERT_TRUE(desktop.runUntil([&] { return enforcing.isDone(); }, 60));
         desktop.runFor(0.5);
-        for (const auto& [icon, zone] : before)
-            EXPECT_EQ(zoneName(desktopZone(icon)), zone) << icon;
+        const std::map<std::string, Section> now = readMenuBar(desktop.desktop()).sections();
+        for (const auto& [icon, section] : before) {
+            auto found = now.find(icon);
+            ASSERT_NE(found, now.end()) << icon;
+            EXPECT_EQ(found->second, section) << icon;
+        }
         const std::vector<std::string>& pins = manager->settings.peek().alwaysHiddenPinnedItemIds;
         EXPECT_NE(std::find(pins.begin(), pins.end(), app(kDropSync).uniqueId()), pins.end());
         EXPECT_EQ(drops().size(), dropsBefore)
@@ -465,9 +456,7 @@ class HideAllOtherBesideTheLaptopTest : public HideAllOtherScenarioTest {
 // with them.
 TEST_F(HideAllOtherBesideTheLaptopTest, AnUnpluggedDisplayLeavesNoOldPlacesToTheRule) {
     ASSERT_NO_FATAL_FAILURE(dropSyncPinnedAndTheRuleOn());
-    std::map<std::string, std::string> before;
-    for (const char* icon : {kDropSync, kQuickNote, kStatMon})
-        before[icon] = zoneName(desktopZone(icon));
+    const std::map<std::string, Section> before = readMenuBar(desktop.desktop()).sections();
     ASSERT_NO_FATAL_FAILURE(showAllAndScan());
     ASSERT_TRUE(desktop.desktop().removeScreen(2));
     desktop.runFor(1);
@@ -501,15 +490,9 @@ class HideAllOtherWithAlwaysHiddenTest : public HideAllOtherScenarioTest {
 // dragged into Hidden after a start that had cached its place before our separators settled).
 TEST_F(HideAllOtherWithAlwaysHiddenTest, AnIconGrownWiderLeavesTheRuleNoOldPlaces) {
     ASSERT_NO_FATAL_FAILURE(dropSyncPinnedAndTheRuleOn());
-    std::map<std::string, std::string> before;
-    std::optional<platform::desktop::ItemId> clock;
-    for (const auto& icon : desktop.desktop().statusItems()) {
-        if (!clock && icon.fixed)
-            clock = icon.id;
-        if (!icon.identifier || icon.fixed || icon.owner == desktop.desktop().selfPid())
-            continue;
-        before[*icon.identifier] = zoneName(desktopZone(*icon.identifier));
-    }
+    const std::map<std::string, Section> before = readMenuBar(desktop.desktop()).sections();
+    const std::optional<platform::desktop::ItemId> clock =
+        desktop.desktop().findStatusItem("com.apple.menuextra.clock");
     ASSERT_TRUE(clock.has_value());
     ASSERT_NO_FATAL_FAILURE(showAllAndScan());
     desktop.desktop().setLength(*clock, desktop.desktop().statusItem(*clock)->width + 160);

@@ -85,11 +85,7 @@ TEST_F(MoveDropFollowedTest, ADragThatLiftsNothingWhileTheSeparatorSlidesStoresN
     start();
     launchWithIcon("com.example.newcomer", "com.example.newcomer.icon", 20);
     desktop.runFor(3);
-    auto shown = platform::spawn([](std::shared_ptr<HidingService> h) { return h->show(); },
-                                 manager->hidingService);
-    ASSERT_TRUE(desktop.runUntil([&] { return shown.isDone(); }, 10));
-    manager->hidingService->cancelRehide();
-    desktop.runFor(1);
+    show(1);
     const auto storedNow = [] {
         return std::pair{
             StatusBarController::storedPosition(StatusBarController::mainAutosaveName()),
@@ -133,11 +129,7 @@ TEST_P(ATopBarHostQuittingAsTheDropSettlesTest, LeavesEverySectionForTheNextStar
     ASSERT_TRUE(host);
     const std::string icon = "com.example.dropsync.status";
     ASSERT_EQ(zoneName(desktopZone(icon)), "hidden");
-    auto shown = platform::spawn([](std::shared_ptr<HidingService> h) { return h->show(); },
-                                 manager->hidingService);
-    ASSERT_TRUE(desktop.runUntil([&] { return shown.isDone(); }, 10));
-    manager->hidingService->cancelRehide();
-    desktop.runFor(1);
+    show(1);
     const platform::Rect separator = manager->separatorItem()->button()->window()->frame();
     person::commandDrag(info(icon).frame.center(), {separator.maxX() + 3, separator.midY()}, 0.01);
     desktop.runFor(GetParam());

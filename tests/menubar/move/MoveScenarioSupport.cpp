@@ -179,6 +179,24 @@ std::optional<Zone> MoveScenarioTest::desktopZone(const std::string& identifier)
     return std::nullopt;
 }
 
+void MoveScenarioTest::show(double settle) {
+    auto shown = platform::spawn([](std::shared_ptr<HidingService> h) { return h->show(); },
+                                 manager->hidingService);
+    EXPECT_TRUE(desktop.runUntil([&] { return shown.isDone(); }, 10));
+    manager->hidingService->cancelRehide();
+    desktop.runFor(settle);
+}
+
+std::vector<MenuBarItemPosition> MoveScenarioTest::refreshedItems() {
+    auto scanned = platform::spawn(
+        [](std::shared_ptr<AccessibilityService> service) {
+            return service->refreshMenuBarItems();
+        },
+        AccessibilityService::shared());
+    EXPECT_TRUE(desktop.runUntil([&] { return scanned.isDone(); }, 10));
+    return scanned.result().value_or(std::vector<MenuBarItemPosition>{});
+}
+
 std::optional<Zone> MoveScenarioTest::scannedZone(const std::string& identifier) {
     auto service = AccessibilityService::shared();
     service->invalidateMenuBarItemCaches(std::nullopt);

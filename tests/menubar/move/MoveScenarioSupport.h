@@ -70,6 +70,12 @@ class MoveScenarioTest : public ::testing::Test {
     /// Starts the move and runs the loop until its task ends; none when it did not start.
     std::optional<bool> moveStandard(const std::string& identifier, bool toHidden);
     std::optional<bool> runMove(bool started, double timeout = 30);
+    /// The hidden section shown, as a click on our icon shows it, its rehide taken away; then
+    /// `settle` seconds pass.
+    void show(double settle = 0.5);
+    /// A scan as the program's own callers make it: answered from the menu bar's cache while that
+    /// is fresh, and filling it.
+    std::vector<MenuBarItemPosition> refreshedItems();
     /// The program quits (its items leave the bar) and starts again on the same desktop.
     void relaunch();
     /// The icon's owner (an application of the default desktop) quits and comes back with the
