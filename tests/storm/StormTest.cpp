@@ -193,6 +193,12 @@ const Row kRows[] = {
     // the reorder's way back could not pick it up there, and it stayed in Always Hidden (step
     // 4181).
     desktopSeedRow("FlatMoves37947", "flat", Storm::moves, 37947, 4181, true),
+    // A move of Input Sources into Always Hidden on the wider laptop let go of it a slot right,
+    // beside the always-hidden separator, under the camera housing's left end, where no press
+    // picks it up; our separator stood so near the housing's right end that the Hidden lane's end
+    // lay under it too, a few points in: the way back could take it neither out of Hidden nor
+    // back into Visible (step 68).
+    desktopSeedRow("WideScripts7871", "wide", Storm::scripts, 7871, 68),
     // The three below found faults of the storm's own judgement, each at its last step, while the
     // program's hide-all-other enforcement still judged icons from scans cached before the bar
     // settled; since it reads them afresh, the seeds take other roads there and stand as seeds.
@@ -1033,7 +1039,9 @@ const Row kRows[] = {
     // A kill cut a pin's move into Always Hidden short with DropSync on its road, in Hidden; the
     // next start took it back into Always Hidden, where the person had pinned it, while a reorder
     // the person asked waited for that move: the start's doing, not the reorder's (seed 880006,
-    // scripts, step 5217).
+    // scripts, step 5217). The time that passes at the ninth step was a second menu bar's move
+    // of the second StatMon out from under the housing, which failed there then and changed
+    // nothing; it reaches Visible now.
     {"AStartsTakeBackDuringAReorderIsNotTheReorders",
      {{"hide-all-other on or off", {}},
       {"hide-all-other on or off", {}},
@@ -1043,7 +1051,7 @@ const Row kRows[] = {
       {"hide-all-other on or off", {}},
       {"drag an icon across", {0.591, 0.633}},
       {"drag an icon across", {0.102, 0.457}},
-      {"drag a tile in the second menu bar", {0.960, 0.440, 0.369}},
+      {"time passes", {0.9, 0.3}},
       {"attach a display", {0.408, 0.497}},
       {"switch Space", {}},
       {"click a tile in the Icon Panel", {0.804, 0.209, 0.151}},

@@ -114,7 +114,8 @@ platform::Async<void> awaitIconSettled(MenuBarFailedMoveRestore::Icon icon) {
 
 /// A drop let go a slot off past our separator can leave the icon in Visible under the camera
 /// housing, where no press picks it up, and nothing left of it can shift it (the separator's
-/// length moves only the icons left of the separator). Our main icon stands right of it: shortened
+/// length moves only the icons left of the separator); the road out of Hidden can leave one at the
+/// Hidden lane's right end still a little under it. Our main icon stands right of both: shortened
 /// for the drag back, it slides every icon left of it (the separator too, changing no icon's order
 /// or section) right by the room it gives, which takes the icon out from under the housing. None
 /// when the icon stands clear, or reaches further under than the main icon is wide.
@@ -334,6 +335,13 @@ platform::Async<void> MenuBarFailedMoveRestore::putBackCarried(MenuBarManager& m
     }
 }
 
+double MenuBarFailedMoveRestore::mainSlideRoom(MenuBarManager& manager) {
+    std::shared_ptr<platform::appkit::StatusItem> main = manager.mainStatusItem();
+    auto button = main ? main->button() : nullptr;
+    auto window = button ? button->window() : nullptr;
+    return window ? std::max(window->frame().width() - 1, 0.0) : 0;
+}
+
 const char* MenuBarFailedMoveRestore::zoneText(Zone zone) {
     switch (zone) {
         case Zone::visible:
@@ -375,7 +383,7 @@ platform::Async<bool> MenuBarFailedMoveRestore::putBack(MenuBarManager& manager,
     move.dropX = dropX;
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
     const std::optional<ShortenedMain> shortened =
-        *now == Zone::visible ? slideOutRightFromUnder(manager, icon) : std::nullopt;
+        *now != Zone::alwaysHidden ? slideOutRightFromUnder(manager, icon) : std::nullopt;
     if (shortened)
         co_await awaitIconSettled(icon);
     const bool shownForTheDrag =

@@ -53,15 +53,19 @@ class MenuBarFailedMoveRestore {
     /// After a failed move of an icon that stood in `from` when its first drag began: when it
     /// stands elsewhere now, one more drag takes it back. Only an icon known by an exact identity
     /// is dragged again; it lets go at `dropX` when given (a place in `from` the caller needs the
-    /// icon at), else at the section's own drop point. One left in Visible under the camera
-    /// housing, where no press picks it up, is first slid out to the right of it by our main icon,
-    /// shortened for the drag (by at most its width) and given its length back after it. One left
+    /// icon at), else at the section's own drop point. One left in Visible or Hidden under the
+    /// camera housing, where no press picks it up, is first slid out to the right of it by our main
+    /// icon, shortened for the drag (by less than its width, `mainSlideRoom`) and given its length
+    /// back after it. One left
     /// in Always Hidden while only the Hidden section is shown, off every screen there, is
     /// dragged with every section shown for that drag alone. True when the icon stands in `from`
     /// at the end (or nobody can tell).
     static platform::Async<bool> putBack(MenuBarManager& manager, Icon icon, Zone from,
                                          bool exactIdentity,
                                          std::optional<double> dropX = std::nullopt);
+    /// How far our main icon, shortened, slides every icon left of it to the right (0 when it is
+    /// not on the bar).
+    static double mainSlideRoom(MenuBarManager& manager);
 
     /// The section of every other application's icon on the bar, read live, how many Command
     /// presses in the menu bar another hand than ours made so far, and how many our drags posted:

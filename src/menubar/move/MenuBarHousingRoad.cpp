@@ -68,20 +68,19 @@ MenuBarHousingRoad::Road crossing(const MenuBarHousingRoad::IconMove& hop,
 }
 
 /// Whether the icon at `frame` would stand clear of the housing at the Hidden lane's right end,
-/// next to the separator: the road is open only where a drag to Visible may start from there.
-bool laneEndIsClear(const MenuBarHousingRoad::IconMove& hop, const platform::Rect& frame) {
-    const platform::Rect landing{hop.separatorX - kItemGap - frame.width(), frame.minY(),
+/// next to the separator, or `underBy` points right of it: the road is open only where a drag to
+/// Visible may start from there.
+bool laneEndIsClear(const MenuBarHousingRoad::IconMove& hop, const platform::Rect& frame,
+                    double underBy = 0) {
+    const platform::Rect landing{hop.separatorX - kItemGap - frame.width() + underBy, frame.minY(),
                                  frame.width(), frame.height()};
     return standOf(hop, landing) == Policy::HousingStand::clear;
 }
 
 /// The road's drag, for an icon at `frame` wholly left of the housing: into the Hidden lane, to
-/// its right end next to the separator. False, with nothing dragged, when even there the icon
-/// would not stand clear of the housing.
-platform::Async<bool> dragToTheLaneEnd(MenuBarHousingRoad::IconMove hop, platform::Rect frame,
+/// its right end next to the separator.
+platform::Async<void> dragToTheLaneEnd(MenuBarHousingRoad::IconMove hop, platform::Rect frame,
                                        bool slid) {
-    if (!laneEndIsClear(hop, frame))
-        co_return false;
     kMenuBarHousingRoadLog.info(
         "Icon at x=%{public}f stands left of the camera housing%{public}s; taking it through the "
         "Hidden lane first",
@@ -101,7 +100,6 @@ platform::Async<bool> dragToTheLaneEnd(MenuBarHousingRoad::IconMove hop, platfor
         bool retried = co_await drag(hop);
         (void)retried;  // where it stands now decides
     }
-    co_return true;
 }
 
 /// The icon's frame once it stops sliding (at most a second, read every 0.05 s).
@@ -119,17 +117,28 @@ platform::Async<std::optional<platform::Rect>> settledFrameOf(MenuBarHousingRoad
 }
 
 /// How far every icon left of the separator must slide left for the icon at `frame` to stand
-/// wholly left of the housing; none when it stands right of the separator, which nothing of ours
-/// can shift.
+/// wholly left of the housing. The lane's right end slides with it: where it would then stand
+/// under the housing, no drop rests there, and the separator slides on until its own left end
+/// (and the gap the drop lets go in) stands left of the housing too. The separator's length coming
+/// back then brings the icon, next to it, to where the lane's end stands unslid: clear of the
+/// housing (or under it by no more than `underBy`), or the road is closed. None also when the icon
+/// stands right of the separator, which nothing of ours can shift.
 std::optional<double> slideOutDistance(const MenuBarHousingRoad::IconMove& hop,
-                                       const platform::Rect& frame) {
+                                       const platform::Rect& frame, double underBy) {
     if (frame.maxX() > hop.separatorX + 1)
         return std::nullopt;
     const auto span =
         Policy::cameraHousingSpan(frame.midX(), hop.screenFrame, ScreenSnapshot::current().screens);
     if (!span)
         return std::nullopt;
-    return std::ceil(frame.maxX() - span->first) + 1;
+    const double iconOut = std::ceil(frame.maxX() - span->first) + 1;
+    const platform::Rect laneEnd{hop.separatorX - iconOut - kItemGap - frame.width(), frame.minY(),
+                                 frame.width(), frame.height()};
+    if (standOf(hop, laneEnd) == Policy::HousingStand::clear)
+        return iconOut;
+    if (!laneEndIsClear(hop, frame, underBy))
+        return std::nullopt;
+    return std::ceil(hop.separatorX - span->first) + 1;
 }
 
 /// An icon under the housing, left of our separator: the separator, lengthened for a moment,
@@ -137,8 +146,8 @@ std::optional<double> slideOutDistance(const MenuBarHousingRoad::IconMove& hop,
 /// end, and the separator's length comes back, which brings the icon right of the housing.
 platform::Async<MenuBarHousingRoad::Road> slideOutFromUnder(MenuBarManager& manager,
                                                             MenuBarHousingRoad::IconMove hop,
-                                                            platform::Rect frame) {
-    const std::optional<double> slide = slideOutDistance(hop, frame);
+                                                            platform::Rect frame, double underBy) {
+    const std::optional<double> slide = slideOutDistance(hop, frame, underBy);
     const DelimiterItem* live = manager.hidingService->delimiterItem();
     if (!slide || !live)
         co_return closed(hop, true, frame);
@@ -147,10 +156,6 @@ platform::Async<MenuBarHousingRoad::Road> slideOutFromUnder(MenuBarManager& mana
     slid.separatorX -= *slide;
     if (slid.visibleBoundaryX)
         *slid.visibleBoundaryX -= *slide;
-    // The lane's right end slides with it: where it would then stand under the housing too, the
-    // road's drag could not let go clear of it, and the separator keeps its length.
-    if (!laneEndIsClear(slid, frame))
-        co_return closed(hop, true, frame);
     const DelimiterItem separator = *live;
     const double length = separator.length();
     std::weak_ptr<MenuBarManager> weak = manager.weak_from_this();
@@ -160,10 +165,8 @@ platform::Async<MenuBarHousingRoad::Road> slideOutFromUnder(MenuBarManager& mana
         frame.minX(), *slide);
     separator.setLength(length + *slide);
     std::optional<platform::Rect> out = co_await settledFrameOf(slid);
-    if (out && standOf(slid, *out) == Policy::HousingStand::leftOf && !platform::isCancelled()) {
-        const bool dragged = co_await dragToTheLaneEnd(slid, *out, true);
-        (void)dragged;  // where it stands now decides
-    }
+    if (out && standOf(slid, *out) == Policy::HousingStand::leftOf && !platform::isCancelled())
+        co_await dragToTheLaneEnd(slid, *out, true);  // where it stands now decides
     separator.setLength(length);
     hop.preferredCenterX.reset();
     std::optional<platform::Rect> now = co_await settledFrameOf(hop);
@@ -187,7 +190,8 @@ std::string MenuBarHousingRoad::closedReason(const std::string& icon, bool under
 }
 
 platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(MenuBarManager& manager,
-                                                                    IconMove hop, bool toVisible) {
+                                                                    IconMove hop, bool toVisible,
+                                                                    double underBy) {
     std::optional<platform::Rect> frame = frameOf(hop);
     // Without a frame the drag's own lookup fails and says why.
     if (!frame)
@@ -196,7 +200,7 @@ platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(MenuBarManag
         case Policy::HousingStand::clear:
             co_return Road{};
         case Policy::HousingStand::under: {
-            Road road = co_await slideOutFromUnder(manager, std::move(hop), *frame);
+            Road road = co_await slideOutFromUnder(manager, std::move(hop), *frame, underBy);
             co_return road;
         }
         case Policy::HousingStand::leftOf:
@@ -204,9 +208,9 @@ platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(MenuBarManag
                 co_return Road{};
             break;
     }
-    const bool dropped = co_await dragToTheLaneEnd(hop, *frame, false);
-    if (!dropped)
+    if (!laneEndIsClear(hop, *frame))
         co_return closed(hop, false, frame);
+    co_await dragToTheLaneEnd(hop, *frame, false);
     hop.preferredCenterX.reset();
     co_return crossing(hop, *frame, frameOf(hop), false);
 }

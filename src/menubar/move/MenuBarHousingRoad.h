@@ -61,8 +61,10 @@ class MenuBarHousingRoad {
     /// the road takes when it must: its lane (hidden, or hiddenFromAlwaysHidden for an icon in
     /// Always Hidden), the separator's left edge as `separatorX`, the lane's left edge (the
     /// always-hidden boundary) as `visibleBoundaryX`, and the icon, pointer, screen and origin of
-    /// the move.
-    static platform::Async<Road> clear(MenuBarManager& manager, IconMove hop, bool toVisible);
+    /// the move. An icon slid out from under the housing may end `underBy` points under it still
+    /// (the way back of a failed move slides it the rest of the way with our main icon).
+    static platform::Async<Road> clear(MenuBarManager& manager, IconMove hop, bool toVisible,
+                                       double underBy = 0);
 
     /// After a move that crossed and then failed: one drag takes the icon back to where it stood
     /// (`lane` and `separatorX` name the section it stood in: hidden with the separator's left

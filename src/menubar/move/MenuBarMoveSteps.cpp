@@ -40,7 +40,9 @@ platform::Async<std::vector<std::string>> carriedNow(MenuBarManager& manager,
 
 /// The road past the camera housing for `icon`, which stands in `now` (Hidden or Always Hidden):
 /// out from under the housing, and on to the Hidden lane's right end, clear of it, when the icon
-/// is on its way to Visible. Every drag of it takes back what a move did.
+/// is on its way to Visible. Every drag of it takes back what a move did, and the drag back to
+/// Visible after it (MenuBarFailedMoveRestore::putBack) slides an icon still under the housing
+/// out to the right.
 platform::Async<void> clearTheHousingFrom(MenuBarManager& manager, const Icon& icon, Zone now,
                                           bool toVisible) {
     MenuBarHousingRoad::IconMove hop;
@@ -67,7 +69,11 @@ platform::Async<void> clearTheHousingFrom(MenuBarManager& manager, const Icon& i
         hop.separatorX = *edge;
         hop.visibleBoundaryX = resolver.alwaysHiddenBoundaryForHiddenTarget(*edge, std::nullopt);
     }
-    MenuBarHousingRoad::Road road = co_await MenuBarHousingRoad::clear(manager, hop, toVisible);
+    // The lane's right end may stand under the housing by less than our main icon is wide: the
+    // drag back slides the icon the rest of the way out with it.
+    const double underBy = toVisible ? MenuBarFailedMoveRestore::mainSlideRoom(manager) : 0;
+    MenuBarHousingRoad::Road road =
+        co_await MenuBarHousingRoad::clear(manager, hop, toVisible, underBy);
     (void)road;  // where the icon stands now decides the way back
 }
 

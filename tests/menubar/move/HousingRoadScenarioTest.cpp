@@ -41,6 +41,8 @@ struct RoadCase {
     int firstDropOff = 0;
     /// Where the always-hidden separator stands, in points from the right edge.
     double alwaysHiddenAt = 482;
+    /// Where our separator stands, in points from the right edge (0: where it starts).
+    double separatorAt = 0;
 };
 
 TovelinSettings settingsFor(const RoadCase& row) {
@@ -57,6 +59,9 @@ class HousingRoadTest : public MoveScenarioTest, public ::testing::WithParamInte
             StatusBarController::setPreferredPosition(
                 GetParam().alwaysHiddenAt,
                 StatusBarController::alwaysHiddenSeparatorAutosaveName());
+        if (GetParam().separatorAt > 0)
+            StatusBarController::setPreferredPosition(GetParam().separatorAt,
+                                                      StatusBarController::separatorAutosaveName());
     }
 
     /// Out to Visible as the browse views ask for it.
@@ -208,6 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
     Icons, HousingRoadTest,
     ::testing::Values(RoadCase{"HiddenLeftOfTheHousing", false, kDayPeek, true},
                       RoadCase{"HiddenUnderTheHousing", false, kSnapIt, true},
+                      // Our separator stands 400 points from the right edge, so near the housing
+                      // that the Hidden lane's right end slides under it with the icon.
+                      RoadCase{"HiddenUnderTheHousingsRightEnd", false,
+                               "com.example.focustimer.timer", true, 0, 0, 482, 400},
                       RoadCase{"AlwaysHiddenLeftOfTheHousing", true, kDayPeek, true},
                       RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, true},
                       RoadCase{"AlwaysHiddenLeftOfTheHousingWhoseRoadStalls", true, kDayPeek, true,
