@@ -25,6 +25,7 @@
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
 #include "menubar/move/MenuBarIconReorderWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
+#include "menubar/move/MenuBarMoveRecord.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -1972,11 +1973,16 @@ std::string moveByTheHousing(Rig& rig, const std::vector<double>& a) {
 /// engine refuses the drop's move while it runs. The drop's move is the first the engine starts
 /// after the drop, seen at the step that starts it: one refused at once (an identity it cannot
 /// prove) ends within the same 50 ms, and the rule's next move, which waited for it, starts in
-/// the same slice.
+/// the same slice. Nor is a move of the program's own that starts while the drop's request still
+/// waits its turn (for the always-hidden separator, after a wake): the record of the move under
+/// way names another owner's icon than `bundle`'s, and the drop's move is looked for again once
+/// that one ends.
 std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlier,
-                                    std::uint64_t logsAtDrop, const SectionsAtEnd& atEnd) {
+                                    std::uint64_t logsAtDrop, const SectionsAtEnd& atEnd,
+                                    const std::string& bundle) {
     auto m = rig.manager();
     platform::Task<bool> task;
+    std::vector<platform::Task<bool>> theProgramsOwn{earlier};
     // The move queue logs why it refused to start the drop's move: then the next move of the
     // program's own is not the drop's either. (Read as the entries come, step by step.)
     std::uint64_t logsRead = logsAtDrop;
@@ -1987,43 +1993,63 @@ std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlie
         logsRead = rig.logs->appendedCount();
         for (const auto& entry : fresh)
             if (entry.category == "MenuBarMoveQueueWorkflow" &&
-                entry.composedMessage.find("rejected: another move is in progress") !=
-                    std::string::npos)
+                (entry.composedMessage.find("rejected: another move is in progress") !=
+                     std::string::npos ||
+                 entry.composedMessage.find(" skipped \u2014 ") != std::string::npos))
                 return true;
         return false;
     };
+    auto someoneElses = [&] {
+        const auto record = MenuBarMoveRecord::read(*m);
+        return record && record->icon.bundleID != bundle;
+    };
     bool wasRefused = false;
+    SectionsAtEnd ended;
     auto decide = [&] {
         // A move that ended within the slice that started it: where each icon stood then.
-        if (task.valid() && task.isDone() && !*atEnd)
-            *atEnd = rig.truth().sections();
+        if (task.valid() && task.isDone() && !*ended)
+            *ended = rig.truth().sections();
         if (wasRefused || task.valid())
             return;
         if (refused())
             wasRefused = true;
-        else if (m->activeMoveTask.valid() && !(m->activeMoveTask == earlier))
+        else if (m->activeMoveTask.valid() &&
+                 std::none_of(theProgramsOwn.begin(), theProgramsOwn.end(),
+                              [&](const auto& own) { return own == m->activeMoveTask; }))
             task = m->activeMoveTask;
     };
-    decide();
-    for (double waited = 0; waited < 2 && rig.running() && !wasRefused && !task.valid();
-         waited += 0.05)
-        rig.advanceWatching(0.05, decide);
-    if (!task.valid())
-        return std::nullopt;
-    if (!*atEnd)
-        platform::spawn(noteSectionsAtEnd, task, &rig, atEnd);
-    const bool underWay = std::exchange(rig.requestUnderWay, true);
-    for (double waited = 0; !task.isDone() && waited < 60; waited += 0.5)
-        rig.advance(0.5);
-    if (!task.isDone()) {
+    for (;;) {
+        ended = std::make_shared<std::optional<std::map<std::string, Section>>>();
+        decide();
+        auto othersRun = [&] { return m->activeMoveTask.valid() && !m->activeMoveTask.isDone(); };
+        for (double waited = 0; (waited < 2 || (othersRun() && waited < 60)) && rig.running() &&
+                                !wasRefused && !task.valid();
+             waited += 0.05)
+            rig.advanceWatching(0.05, decide);
+        if (!task.valid())
+            return std::nullopt;
+        if (!*ended)
+            platform::spawn(noteSectionsAtEnd, task, &rig, ended);
+        bool foreign = !task.isDone() && someoneElses();
+        const bool underWay = std::exchange(rig.requestUnderWay, true);
+        for (double waited = 0; !task.isDone() && !foreign && waited < 60; waited += 0.5)
+            rig.advanceWatching(0.5,
+                                [&] { foreign = foreign || (!task.isDone() && someoneElses()); });
         rig.requestUnderWay = underWay;
+        if (!foreign)
+            break;
+        theProgramsOwn.push_back(std::exchange(task, {}));
+    }
+    if (!task.isDone()) {
         rig.fail("a request ends", "a move from the browse window still runs after a minute");
         return std::nullopt;
     }
+    *atEnd = *ended;
     rig.pinsChanged();
     // The bar is not quiet until the caller has taken the move's result: a move that ran longer
     // than the quiet time would otherwise be judged in the next half second against the
     // arrangement before it.
+    const bool underWay = std::exchange(rig.requestUnderWay, true);
     rig.advance(0.5);
     rig.requestUnderWay = underWay;
     return task.result().value_or(false);
@@ -2121,7 +2147,8 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
                 (!neighbour || std::abs(other.frame.midX() - icon->frame.midX()) <
                                    std::abs(neighbour->frame.midX() - icon->frame.midX())))
                 neighbour = other;
-    auto identity = icon ? tileIdentity(rig, *icon) : std::nullopt;
+    const auto scanned = icon && rig.running() ? scannedAs(scan(rig), *icon) : std::nullopt;
+    auto identity = scanned && rig.running() ? std::optional(scanned->uniqueId()) : std::nullopt;
     auto neighbourIdentity = neighbour ? tileIdentity(rig, *neighbour) : std::nullopt;
     window = browseWindow();
     if (!identity || (reordering && !neighbourIdentity) || !window) {
@@ -2183,7 +2210,7 @@ std::string dragInBrowseWindow(Rig& rig, const std::vector<double>& a, bool seco
     const std::uint64_t logsAtDrop = rig.logs->appendedCount();
     dragInWindow(*window, tile, drop);
     auto atEnd = std::make_shared<std::optional<std::map<std::string, Section>>>();
-    const auto moved = watchBrowseMove(rig, earlier, logsAtDrop, atEnd);
+    const auto moved = watchBrowseMove(rig, earlier, logsAtDrop, atEnd, scanned->bundleId);
     rig.shieldMayBeUp = false;
     const std::string what =
         reordering ? judgeReorder(rig, where, *icon, *neighbour, before, moved, logMark)
@@ -3444,6 +3471,7 @@ Outcome play(const std::vector<Step>& steps) {
         // With the logs echoed, the steps go with them (a crash leaves no report).
         if (std::getenv("STORM_ECHO_LOGS"))
             fmt::print(stderr, "storm step {}\n", outcome.transcript.back());
+
         if (stepObserver())
             stepObserver()();
     }

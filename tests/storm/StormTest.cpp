@@ -199,6 +199,11 @@ const Row kRows[] = {
     // lay under it too, a few points in: the way back could take it neither out of Hidden nor
     // back into Visible (step 68).
     desktopSeedRow("WideScripts7871", "wide", Storm::scripts, 7871, 68),
+    // An Icon Panel move into Visible after a wake was refused while our items awaited their
+    // anchors, and the storm took the wake's hide-all-other move that started next for the
+    // drop's, which reported success (step 3540); on the external display, another, still waiting
+    // for the always-hidden separator, saw the rule's moves start first (seed 36211, step 7536).
+    desktopSeedRow("FlatMoves36211", "flat", Storm::moves, 36211, 3541, true),
     // The three below found faults of the storm's own judgement, each at its last step, while the
     // program's hide-all-other enforcement still judged icons from scans cached before the bar
     // settled; since it reads them afresh, the seeds take other roads there and stand as seeds.
