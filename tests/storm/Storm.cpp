@@ -25,7 +25,6 @@
 #include "menubar/move/MenuBarHideAllOtherWorkflow.h"
 #include "menubar/move/MenuBarIconReorderWorkflow.h"
 #include "menubar/move/MenuBarMoveQueueWorkflow.h"
-#include "menubar/move/MenuBarMoveRecord.h"
 #include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/HidingService.h"
@@ -1973,10 +1972,9 @@ std::string moveByTheHousing(Rig& rig, const std::vector<double>& a) {
 /// engine refuses the drop's move while it runs. The drop's move is the first the engine starts
 /// after the drop, seen at the step that starts it: one refused at once (an identity it cannot
 /// prove) ends within the same 50 ms, and the rule's next move, which waited for it, starts in
-/// the same slice. Nor is a move of the program's own that starts while the drop's request still
-/// waits its turn (for the always-hidden separator, after a wake): the record of the move under
-/// way names another owner's icon than `bundle`'s, and the drop's move is looked for again once
-/// that one ends.
+/// the same slice. Nor is a move the program starts for another owner's icon than `bundle`'s
+/// while the drop's request still waits its turn (for the always-hidden separator, after a
+/// wake): the drop's move is looked for until those end.
 std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlier,
                                     std::uint64_t logsAtDrop, const SectionsAtEnd& atEnd,
                                     const std::string& bundle) {
@@ -1999,57 +1997,49 @@ std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlie
                 return true;
         return false;
     };
-    auto someoneElses = [&] {
-        const auto record = MenuBarMoveRecord::read(*m);
-        return record && record->icon.bundleID != bundle;
-    };
     bool wasRefused = false;
-    SectionsAtEnd ended;
     auto decide = [&] {
         // A move that ended within the slice that started it: where each icon stood then.
-        if (task.valid() && task.isDone() && !*ended)
-            *ended = rig.truth().sections();
+        if (task.valid() && task.isDone() && !*atEnd)
+            *atEnd = rig.truth().sections();
         if (wasRefused || task.valid())
             return;
-        if (refused())
+        if (refused()) {
             wasRefused = true;
-        else if (m->activeMoveTask.valid() &&
-                 std::none_of(theProgramsOwn.begin(), theProgramsOwn.end(),
-                              [&](const auto& own) { return own == m->activeMoveTask; }))
-            task = m->activeMoveTask;
+            return;
+        }
+        const platform::Task<bool>& latest = m->activeMoveTask;
+        if (!latest.valid() || std::any_of(theProgramsOwn.begin(), theProgramsOwn.end(),
+                                           [&](const auto& own) { return own == latest; }))
+            return;
+        const std::string& owner = m->moveTaskCoordinator().latestMoveOwner();
+        if (!owner.empty() && owner != bundle)
+            theProgramsOwn.push_back(latest);
+        else
+            task = latest;
     };
-    for (;;) {
-        ended = std::make_shared<std::optional<std::map<std::string, Section>>>();
-        decide();
-        auto othersRun = [&] { return m->activeMoveTask.valid() && !m->activeMoveTask.isDone(); };
-        for (double waited = 0; (waited < 2 || (othersRun() && waited < 60)) && rig.running() &&
-                                !wasRefused && !task.valid();
-             waited += 0.05)
-            rig.advanceWatching(0.05, decide);
-        if (!task.valid())
-            return std::nullopt;
-        if (!*ended)
-            platform::spawn(noteSectionsAtEnd, task, &rig, ended);
-        bool foreign = !task.isDone() && someoneElses();
-        const bool underWay = std::exchange(rig.requestUnderWay, true);
-        for (double waited = 0; !task.isDone() && !foreign && waited < 60; waited += 0.5)
-            rig.advanceWatching(0.5,
-                                [&] { foreign = foreign || (!task.isDone() && someoneElses()); });
-        rig.requestUnderWay = underWay;
-        if (!foreign)
-            break;
-        theProgramsOwn.push_back(std::exchange(task, {}));
-    }
+    decide();
+    auto othersRun = [&] { return m->activeMoveTask.valid() && !m->activeMoveTask.isDone(); };
+    for (double waited = 0; (waited < 2 || (othersRun() && waited < 60)) && rig.running() &&
+                            !wasRefused && !task.valid();
+         waited += 0.05)
+        rig.advanceWatching(0.05, decide);
+    if (!task.valid())
+        return std::nullopt;
+    if (!*atEnd)
+        platform::spawn(noteSectionsAtEnd, task, &rig, atEnd);
+    const bool underWay = std::exchange(rig.requestUnderWay, true);
+    for (double waited = 0; !task.isDone() && waited < 60; waited += 0.5)
+        rig.advance(0.5);
     if (!task.isDone()) {
+        rig.requestUnderWay = underWay;
         rig.fail("a request ends", "a move from the browse window still runs after a minute");
         return std::nullopt;
     }
-    *atEnd = *ended;
     rig.pinsChanged();
     // The bar is not quiet until the caller has taken the move's result: a move that ran longer
     // than the quiet time would otherwise be judged in the next half second against the
     // arrangement before it.
-    const bool underWay = std::exchange(rig.requestUnderWay, true);
     rig.advance(0.5);
     rig.requestUnderWay = underWay;
     return task.result().value_or(false);

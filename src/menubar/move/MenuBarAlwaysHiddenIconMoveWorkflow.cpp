@@ -444,10 +444,12 @@ bool MenuBarAlwaysHiddenIconMoveWorkflow::moveIconAlwaysHidden(Request request, 
     mv.request = std::move(request);
     mv.name();
     return manager.moveTaskCoordinator().startMoveTask(
-        kOperation, std::move(mutation), [mv](MenuBarManager& owner) {
+        kOperation, std::move(mutation),
+        [mv](MenuBarManager& owner) {
             return performAlwaysHiddenMove(owner, mv,
                                            mv.toAlwaysHidden ? Zone::alwaysHidden : Zone::visible);
-        });
+        },
+        mv.request.bundleID);
 }
 
 bool MenuBarAlwaysHiddenIconMoveWorkflow::moveIconFromAlwaysHiddenToHidden(Request request) {
@@ -465,7 +467,8 @@ bool MenuBarAlwaysHiddenIconMoveWorkflow::moveIconFromAlwaysHiddenToHidden(Reque
     mv.name();
     return manager.moveTaskCoordinator().startMoveTask(
         kToHiddenOperation, std::move(mutation),
-        [mv](MenuBarManager& owner) { return performAlwaysHiddenMove(owner, mv, Zone::hidden); });
+        [mv](MenuBarManager& owner) { return performAlwaysHiddenMove(owner, mv, Zone::hidden); },
+        mv.request.bundleID);
 }
 
 // ---- Classified-zone confirmation

@@ -224,7 +224,8 @@ bool MenuBarIconReorderWorkflow::reorderIcon(const Request& request) {
     reorder.request = request;
     return manager.moveTaskCoordinator().startMoveTask(
         "reorderIcon", std::nullopt,
-        [reorder](MenuBarManager& owner) { return performReorder(owner, reorder); });
+        [reorder](MenuBarManager& owner) { return performReorder(owner, reorder); },
+        request.sourceBundleID);
 }
 
 }  // namespace tovelin

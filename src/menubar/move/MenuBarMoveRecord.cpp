@@ -307,7 +307,7 @@ platform::Async<void> MenuBarMoveRecord::takeBack(MenuBarManager& manager, Recor
         MenuBarFailedMoveRestore::zoneText(record.to));
     (void)owner->moveTaskCoordinator().startMoveTask(
         "takeBackCutShortMove", std::nullopt,
-        [record](MenuBarManager& m) { return takeBackInTask(m, record); });
+        [record](MenuBarManager& m) { return takeBackInTask(m, record); }, record.icon.bundleID);
     platform::Task<bool> running = owner->activeMoveTask;
     owner.reset();
     bool back = co_await running;

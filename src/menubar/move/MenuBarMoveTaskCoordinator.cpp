@@ -21,9 +21,10 @@ const platform::Logger kMenuBarMoveTaskCoordinatorLog{"com.tovelin.app",
 
 bool MenuBarMoveTaskCoordinator::startMoveTask(std::string operation,
                                                std::optional<QueuedAlwaysHiddenMutation> mutation,
-                                               MoveBody body) {
+                                               MoveBody body, std::string iconOwner) {
     const std::uint64_t moveID = nextMoveID_++;
     activeMoveID_ = moveID;
+    latestMoveOwner_ = std::move(iconOwner);
     manager.activeMoveTask =
         platform::spawn(runMoveTask, manager.weak_from_this(), std::move(operation),
                         std::move(mutation), std::move(body), moveID);

@@ -66,9 +66,13 @@ class MenuBarMoveTaskCoordinator {
     virtual ~MenuBarMoveTaskCoordinator() = default;
 
     /// Starts the move task and stores it as the manager's `activeMoveTask`; true. Callers ask
-    /// the move gate first.
+    /// the move gate first, and name the owner of the icon the move is for.
     bool startMoveTask(std::string operation, std::optional<QueuedAlwaysHiddenMutation> mutation,
-                       MoveBody body);
+                       MoveBody body, std::string iconOwner = {});
+    /// The owner of the icon the latest move task started for (empty when it named none): who
+    /// watches for the move a request of theirs started tells it from one the program started
+    /// meanwhile for another icon.
+    const std::string& latestMoveOwner() const { return latestMoveOwner_; }
     /// A move task is stored and has not finished (whether or not it was cancelled).
     bool isMoveRunning() const { return activeMoveID_.has_value(); }
     /// How many move tasks have started so far: a caller that planned from what it read can tell
@@ -123,6 +127,7 @@ class MenuBarMoveTaskCoordinator {
 
     std::optional<std::uint64_t> activeMoveID_;
     std::uint64_t nextMoveID_ = 1;
+    std::string latestMoveOwner_;
     std::shared_ptr<int> seriesHeld_ = std::make_shared<int>(0);
 };
 

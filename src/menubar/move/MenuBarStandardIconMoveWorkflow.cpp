@@ -614,7 +614,8 @@ bool MenuBarStandardIconMoveWorkflow::moveIcon(Request request) {
     mv.name();
     return manager.moveTaskCoordinator().startMoveTask(
         "moveIcon", std::nullopt,
-        [mv](MenuBarManager& owner) { return performStandardMove(owner, mv); });
+        [mv](MenuBarManager& owner) { return performStandardMove(owner, mv); },
+        mv.request.bundleID);
 }
 
 bool MenuBarStandardIconMoveWorkflow::canAttemptSeparatorRecovery() {
