@@ -1974,7 +1974,7 @@ std::string moveByTheHousing(Rig& rig, const std::vector<double>& a) {
 /// prove) ends within the same 50 ms, and the rule's next move, which waited for it, starts in
 /// the same slice. Nor is a move the program starts for another owner's icon than `bundle`'s
 /// while the drop's request still waits its turn (for the always-hidden separator, after a
-/// wake): the drop's move is looked for until those end.
+/// wake).
 std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlier,
                                     std::uint64_t logsAtDrop, const SectionsAtEnd& atEnd,
                                     const std::string& bundle) {
@@ -1991,9 +1991,8 @@ std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlie
         logsRead = rig.logs->appendedCount();
         for (const auto& entry : fresh)
             if (entry.category == "MenuBarMoveQueueWorkflow" &&
-                (entry.composedMessage.find("rejected: another move is in progress") !=
-                     std::string::npos ||
-                 entry.composedMessage.find(" skipped \u2014 ") != std::string::npos))
+                entry.composedMessage.find("rejected: another move is in progress") !=
+                    std::string::npos)
                 return true;
         return false;
     };
@@ -2019,9 +2018,7 @@ std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlie
             task = latest;
     };
     decide();
-    auto othersRun = [&] { return m->activeMoveTask.valid() && !m->activeMoveTask.isDone(); };
-    for (double waited = 0; (waited < 2 || (othersRun() && waited < 60)) && rig.running() &&
-                            !wasRefused && !task.valid();
+    for (double waited = 0; waited < 2 && rig.running() && !wasRefused && !task.valid();
          waited += 0.05)
         rig.advanceWatching(0.05, decide);
     if (!task.valid())
