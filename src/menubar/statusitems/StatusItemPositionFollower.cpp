@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -246,6 +247,31 @@ std::set<std::int64_t> hostBars(const StatusItemPositionFollower::BarWindows& la
     return bars;
 }
 
+/// The gap the bar leaves between two items in `layout`: the one most adjacent windows in the bar
+/// of `self` keep (a bar still sliding after a drop overlaps some and leaves holes between others).
+/// None when no two windows stand side by side there.
+std::optional<double> barGap(const StatusItemPositionFollower::BarWindows& layout,
+                             const Rect& self) {
+    std::vector<Rect> bar;
+    for (const auto& [number, bounds] : layout)
+        if (auto window = boundsIn(bounds);
+            window && std::abs(window->midY() - self.midY()) <= self.height())
+            bar.push_back(*window);
+    std::sort(bar.begin(), bar.end(),
+              [](const Rect& a, const Rect& b) { return a.minX() < b.minX(); });
+    std::map<long, int> seen;
+    for (std::size_t i = 1; i < bar.size(); ++i) {
+        const double gap = bar[i].minX() - bar[i - 1].maxX();
+        if (gap > 0 && gap <= 2 * self.height())
+            ++seen[std::lround(gap * 2)];
+    }
+    if (seen.empty())
+        return std::nullopt;
+    auto most = std::max_element(seen.begin(), seen.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most->first / 2.0;
+}
+
 /// How far the bar packed an item (its window `item`) left since the drop by the other
 /// applications' status items that came into its bar right of it since, less those that left from
 /// there: an arrival moves every item left of it by its room (its width and the gap to the item
@@ -265,8 +291,9 @@ double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWi
     auto sameBar = [](const Rect& a, const Rect& b) {
         return std::abs(a.midY() - b.midY()) <= std::max(a.height(), b.height());
     };
-    // The room a window takes: its width and the gap to the item packed left of it (the room
-    // beside the fixed system items may be wider, where a top-bar host draws its own items).
+    // The room a window takes: its width and the gap to the item packed left of it. Read in a
+    // bar still sliding after the drop, the item left of it may not stand in its slot yet (the
+    // lifted icon left a hole there): no more than its width and the gap the bar keeps.
     auto room = [&](const Rect& window, const BarWindows& layout) {
         std::optional<double> leftNeighbour;
         for (const auto& [number, bounds] : layout) {
@@ -276,7 +303,9 @@ double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWi
                 (!leftNeighbour || other->maxX() > *leftNeighbour))
                 leftNeighbour = other->maxX();
         }
-        return leftNeighbour ? window.maxX() - *leftNeighbour : window.width();
+        const double measured = leftNeighbour ? window.maxX() - *leftNeighbour : window.width();
+        const std::optional<double> gap = barGap(layout, window);
+        return gap ? std::min(measured, window.width() + *gap) : measured;
     };
     // Whether `window` stands right of the item in `layout`.
     auto rightOfItem = [&](const Rect& window, const BarWindows& layout) {

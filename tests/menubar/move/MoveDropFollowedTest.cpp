@@ -15,6 +15,8 @@
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Event.h"
 #include "platform/appkit/Screen.h"
+#include "platform/runtime/MainLoop.h"
+#include "support/DesktopTruth.h"
 #include "support/Person.h"
 
 namespace tovelin::test {
@@ -73,6 +75,56 @@ TEST_F(MoveDropFollowedTest,
         StatusBarController::storedPosition(StatusBarController::separatorAutosaveName());
     ASSERT_TRUE(stored);
     EXPECT_NEAR(*stored, right - separator.maxX(), 0.5);
+    expectEverySectionAfterARelaunch();
+}
+
+// A drop keys every item where the bar lets it go, while the bar still slides into the slot the
+// lifted icon left: QuickNote moves from Visible back to Hidden, and DropSync, right of that slot,
+// quits a moment after the drop, before the move follows its items' slots. What DropSync took is
+// its width and the bar's gap, not the hole still open beside it at the drop: read as more, our
+// separators' stored positions would bring them back left of icons they stood right of.
+TEST_F(MoveDropFollowedTest, AnIconQuittingAsTheDropSettlesLeavesEverySectionForTheNextStart) {
+    start();
+    // Both into Visible: QuickNote, moved last, stands left of DropSync there.
+    ASSERT_EQ(moveStandard(kDropSync, false), true);
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(3);
+    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    // DropSync's room: its width and the gap to QuickNote, left of it.
+    auto frameOf = [&](const std::string& name) {
+        for (const IconTruth& each : readMenuBar(desktop.desktop()).icons)
+            if (each.name == name)
+                return std::optional(each.frame);
+        return std::optional<platform::Rect>();
+    };
+    const auto dropSync = frameOf(kDropSync);
+    const auto quickNote = frameOf(kQuickNote);
+    ASSERT_TRUE(dropSync && quickNote);
+    const double room = dropSync->maxX() - quickNote->maxX();
+    bool quit = false;
+    auto monitor = input->addGlobalMonitor(
+        platform::desktop::EventTypeMask{1} << static_cast<int>(appkit::EventType::leftMouseUp),
+        [&](const platform::desktop::DeliveredEvent&) {
+            if (std::exchange(quit, true))
+                return;
+            platform::MainLoop::current()->postAfter(platform::seconds(0.05), [this] {
+                (void)desktop.desktop().quit(desktop.pid("com.example.dropsync"));
+            });
+        });
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(moveStandard(kQuickNote, true), true);
+    input->removeGlobalMonitor(*monitor);
+    ASSERT_TRUE(quit);
+    desktop.runFor(3);
+    // The separator keeps the key the drop gave it: its distance from the right end now, and the
+    // room DropSync gave back as it quit.
+    const platform::Rect separator = manager->separatorItem()->button()->window()->frame();
+    const double right = platform::appkit::Screen::screens().front().frame().maxX();
+    const auto stored =
+        StatusBarController::storedPosition(StatusBarController::separatorAutosaveName());
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(*stored, right - separator.maxX() + room, 0.5);
     expectEverySectionAfterARelaunch();
 }
 
