@@ -228,20 +228,27 @@ bool sameOrder(const StatusItemPositionFollower::BarWindows& a,
     return true;
 }
 
-/// The windows of top-bar hosts' own bars in `layout`: along the top edge of a screen, 20 to 40
-/// points high and at least 70 % as wide as the widest screen. The bar leaves such a host room
-/// for its items beside the fixed system items, so its coming or going moves every item of ours
-/// by a room no window of its items shows.
+/// The windows of top-bar hosts' own bars in `layout`: 20 to 40 points high and at least 70 % as
+/// wide as the screen they stand on (a host draws across the screen that carries the bar, which a
+/// wider display beside it does not make any less of a bar). The bar leaves such a host room for
+/// its items beside the fixed system items, so its coming or going moves every item of ours by a
+/// room no window of its items shows.
 std::set<std::int64_t> hostBars(const StatusItemPositionFollower::BarWindows& layout,
                                 const std::set<std::int64_t>& ours) {
-    double widest = 0;
-    for (const auto& screen : platform::appkit::Screen::screens())
-        widest = std::max(widest, screen.frame().width());
+    const std::vector<platform::appkit::Screen> screens = platform::appkit::Screen::screens();
+    // Screens share x in either convention: the one whose width holds the window's centre.
+    auto widthUnder = [&](const Rect& window) -> std::optional<double> {
+        for (const auto& screen : screens)
+            if (window.midX() >= screen.frame().minX() && window.midX() < screen.frame().maxX())
+                return screen.frame().width();
+        return std::nullopt;
+    };
     std::set<std::int64_t> bars;
     for (const auto& [number, bounds] : layout) {
         auto window = boundsIn(bounds);
-        if (window && !ours.contains(number) && window->height() >= 20 && window->height() <= 40 &&
-            window->width() >= 0.7 * widest)
+        if (!window || ours.contains(number) || window->height() < 20 || window->height() > 40)
+            continue;
+        if (auto width = widthUnder(*window); width && window->width() >= 0.7 * *width)
             bars.insert(number);
     }
     return bars;

@@ -170,12 +170,27 @@ TEST_F(MoveDropFollowedTest, ADragThatLiftsNothingWhileTheSeparatorSlidesStoresN
 // the host's leaving slid them: a separator stored nearer the right end would come back right of
 // Visible icons and hide them.
 // The host quits at once (before the drop reaches the follower) or once the follower has seen
-// the drop.
+// the drop; or later, with a display wider than the laptop plugged in beside it (the host's bar
+// is as wide as the laptop that carries the menu bar, not as the widest screen).
+struct HostQuit {
+    const char* name;
+    double after;
+    bool widerDisplayBeside = false;
+};
+
 class ATopBarHostQuittingAsTheDropSettlesTest : public MoveDropFollowedTest,
-                                                public ::testing::WithParamInterface<double> {};
+                                                public ::testing::WithParamInterface<HostQuit> {};
 
 TEST_P(ATopBarHostQuittingAsTheDropSettlesTest, LeavesEverySectionForTheNextStart) {
     start();
+    if (GetParam().widerDisplayBeside) {
+        platform::desktop::ScreenSpec wide;
+        wide.displayID = 2;
+        wide.frame = platform::Rect{1512, 0, 2560, 1440};
+        wide.backingScale = 2;
+        ASSERT_TRUE(desktop.desktop().addScreen(wide));
+        desktop.runFor(5);
+    }
     const std::optional<platform::desktop::Pid> host =
         desktop.desktop().pidOf("com.example.topbar");
     ASSERT_TRUE(host);
@@ -184,7 +199,7 @@ TEST_P(ATopBarHostQuittingAsTheDropSettlesTest, LeavesEverySectionForTheNextStar
     show(1);
     const platform::Rect separator = manager->separatorItem()->button()->window()->frame();
     person::commandDrag(info(icon).frame.center(), {separator.maxX() + 3, separator.midY()}, 0.01);
-    desktop.runFor(GetParam());
+    desktop.runFor(GetParam().after);
     ASSERT_TRUE(desktop.desktop().quit(*host));
     desktop.runFor(3);
     ASSERT_EQ(zoneName(desktopZone(icon)), "visible");
@@ -193,8 +208,9 @@ TEST_P(ATopBarHostQuittingAsTheDropSettlesTest, LeavesEverySectionForTheNextStar
 }
 
 INSTANTIATE_TEST_SUITE_P(MoveDropFollowedTest, ATopBarHostQuittingAsTheDropSettlesTest,
-                         ::testing::Values(0.0, 0.02),
-                         [](const auto& info) { return info.param > 0 ? "Later" : "AtOnce"; });
+                         ::testing::Values(HostQuit{"AtOnce", 0}, HostQuit{"Later", 0.02},
+                                           HostQuit{"LaterWithAWiderDisplayBeside", 0.02, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tovelin::test
