@@ -26,6 +26,16 @@ namespace appkit = platform::appkit;
 
 class MoveDropFollowedTest : public MoveScenarioTest {
   protected:
+    /// Our separator's stored position is its distance from the right end now, and `more`.
+    void expectSeparatorStoredAtItsDistance(double more = 0) {
+        const platform::Rect separator = manager->separatorItem()->button()->window()->frame();
+        const double right = platform::appkit::Screen::screens().front().frame().maxX();
+        const auto stored =
+            StatusBarController::storedPosition(StatusBarController::separatorAutosaveName());
+        ASSERT_TRUE(stored);
+        EXPECT_NEAR(*stored, right - separator.maxX() + more, 0.5);
+    }
+
     /// Every application icon on the bar is in the same section after the program starts again.
     void expectEverySectionAfterARelaunch() {
         std::map<std::string, std::string> zones;
@@ -69,12 +79,7 @@ TEST_F(MoveDropFollowedTest,
 
     desktop.runFor(3);
     // The separator's stored position is its distance from the right end where the drop left it.
-    const platform::Rect separator = manager->separatorItem()->button()->window()->frame();
-    const double right = platform::appkit::Screen::screens().front().frame().maxX();
-    const auto stored =
-        StatusBarController::storedPosition(StatusBarController::separatorAutosaveName());
-    ASSERT_TRUE(stored);
-    EXPECT_NEAR(*stored, right - separator.maxX(), 0.5);
+    expectSeparatorStoredAtItsDistance();
     expectEverySectionAfterARelaunch();
 }
 
@@ -119,12 +124,7 @@ TEST_F(MoveDropFollowedTest, AnIconQuittingAsTheDropSettlesLeavesEverySectionFor
     desktop.runFor(3);
     // The separator keeps the key the drop gave it: its distance from the right end now, and the
     // room DropSync gave back as it quit.
-    const platform::Rect separator = manager->separatorItem()->button()->window()->frame();
-    const double right = platform::appkit::Screen::screens().front().frame().maxX();
-    const auto stored =
-        StatusBarController::storedPosition(StatusBarController::separatorAutosaveName());
-    ASSERT_TRUE(stored);
-    EXPECT_NEAR(*stored, right - separator.maxX() + room, 0.5);
+    expectSeparatorStoredAtItsDistance(room);
     expectEverySectionAfterARelaunch();
 }
 
