@@ -16,7 +16,6 @@
 #include "platform/appkit/Event.h"
 #include "platform/appkit/Screen.h"
 #include "platform/runtime/MainLoop.h"
-#include "support/DesktopTruth.h"
 #include "support/Person.h"
 
 namespace tovelin::test {
@@ -97,16 +96,7 @@ TEST_F(MoveDropFollowedTest, AnIconQuittingAsTheDropSettlesLeavesEverySectionFor
     ASSERT_EQ(zoneName(desktopZone(kDropSync)), "visible");
     ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
     // DropSync's room: its width and the gap to QuickNote, left of it.
-    auto frameOf = [&](const std::string& name) {
-        for (const IconTruth& each : readMenuBar(desktop.desktop()).icons)
-            if (each.name == name)
-                return std::optional(each.frame);
-        return std::optional<platform::Rect>();
-    };
-    const auto dropSync = frameOf(kDropSync);
-    const auto quickNote = frameOf(kQuickNote);
-    ASSERT_TRUE(dropSync && quickNote);
-    const double room = dropSync->maxX() - quickNote->maxX();
+    const double room = info(kDropSync).frame.maxX() - info(kQuickNote).frame.maxX();
     bool quit = false;
     auto monitor = input->addGlobalMonitor(
         platform::desktop::EventTypeMask{1} << static_cast<int>(appkit::EventType::leftMouseUp),
