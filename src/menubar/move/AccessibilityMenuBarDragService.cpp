@@ -144,12 +144,28 @@ class PostingBodies {
         previous->signal();  // it stays ended for every later waiter
         return true;
     }
-    /// The semaphore the new body signals once, when it has posted its last event.
-    std::shared_ptr<platform::Semaphore> begin() {
+    /// The semaphore the new body signals once, when it has posted its last event; `pointer` is
+    /// where it puts the pointer back.
+    std::shared_ptr<platform::Semaphore> begin(Point pointer) {
         auto ended = std::make_shared<platform::Semaphore>(0);
         std::lock_guard guard(lock_);
         last_ = ended;
+        restoring_ = pointer;
         return ended;
+    }
+    void end(const std::shared_ptr<platform::Semaphore>& ended) {
+        {
+            std::lock_guard guard(lock_);
+            if (last_ == ended)
+                restoring_.reset();
+        }
+        ended->signal();
+    }
+    /// Where a body still posting will put the pointer back: the pointer stands where that
+    /// body's events took it, not where the person left it.
+    std::optional<Point> pointerToRestore() {
+        std::lock_guard guard(lock_);
+        return restoring_;
     }
     /// The press a body holds down, from its mouse-down until someone lets go of it. It is
     /// written down too: a kill -9 ends the process with nothing run, and the next start lets go.
@@ -194,6 +210,7 @@ class PostingBodies {
     std::mutex lock_;
     std::shared_ptr<platform::Semaphore> last_;
     std::optional<HeldPress> held_;
+    std::optional<Point> restoring_;
 };
 
 /// Process-wide, as the event stream is.
@@ -375,7 +392,7 @@ void runDragBody(Tap tap, Point from, Point to, Point pointer,
                  std::shared_ptr<platform::Semaphore> ended, std::function<bool()> stillAtStart) {
     postDragEvents(tap, from, to, pointer, std::move(done), std::move(result), std::move(timeout),
                    std::move(service), stillAtStart);
-    ended->signal();
+    postingBodies()->end(ended);
 }
 
 std::string nilOr(const std::optional<std::string>& text) {
@@ -395,6 +412,10 @@ int AccessibilityMenuBarDragService::dragStepCount(Point from, Point to) {
 }
 
 Point AccessibilityMenuBarDragService::currentPointerEventLocation() {
+    // A drag whose post stalled past its watchdog still moves the pointer; a drag that read the
+    // pointer then would put it back there, away from where the person left it.
+    if (std::optional<Point> restoring = postingBodies()->pointerToRestore())
+        return *restoring;
     const Point appKit = platform::appkit::Event::mouseLocation();
     ScreenSnapshot screens = ScreenSnapshot::current();
     const double top =
@@ -416,7 +437,7 @@ bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point 
     auto done = std::make_shared<platform::Semaphore>(0);
     auto result = std::make_shared<ResultBox>();
     auto timeout = std::make_shared<DragTimeoutState>();
-    auto ended = bodies->begin();
+    auto ended = bodies->begin(pointerPosition);
     std::weak_ptr<AccessibilityService> service = accessibilityService.weak_from_this();
     platform::globalQueue().async([tap, from, to, pointerPosition, done, result, timeout, service,
                                    ended, stillAtStart = std::move(stillAtStart)] {

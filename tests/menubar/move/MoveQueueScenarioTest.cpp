@@ -166,6 +166,35 @@ TEST_F(MoveQueueScenarioTest, ADragThatEndsWithoutPressingPutsThePointerBack) {
     }
 }
 
+// A drag step stalls past the watchdog and lands later, taking the pointer off for a moment before
+// the late body puts it back: a move that reads the pointer then takes the person's position, not
+// the step's, or it would put the pointer back where our drag had left it.
+TEST_F(MoveQueueScenarioTest, APointerReadWhileALateDragStillPostsIsThePersons) {
+    start();
+    const platform::Point pointer = desktop.desktop().pointerLocation();
+    const std::optional<platform::Point> clock = clockCentre();
+    ASSERT_TRUE(clock);
+    const platform::Point from = *clock;
+    const platform::Point to{from.x - 200, from.y};
+    input->stallPost(5, platform::seconds(3));  // a step of the drag
+    auto dragging =
+        platform::background([from, to, pointer = desktop.desktop().toEventPoint(pointer)] {
+            AccessibilityMenuBarDragService service(*AccessibilityService::shared());
+            return service.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to,
+                                          pointer, [] { return true; });
+        });
+    ASSERT_TRUE(desktop.runUntil([&] { return dragging.isDone(); }));
+    ASSERT_EQ(desktop.desktop().pointerLocation(), pointer);
+    ASSERT_TRUE(
+        desktop.runUntil([&] { return desktop.desktop().pointerLocation() != pointer; }, 3));
+    EXPECT_EQ(AccessibilityMenuBarDragService::currentPointerEventLocation(),
+              desktop.desktop().toEventPoint(pointer));
+    desktop.runFor(2);
+    EXPECT_EQ(desktop.desktop().pointerLocation(), pointer);
+    EXPECT_EQ(AccessibilityMenuBarDragService::currentPointerEventLocation(),
+              desktop.desktop().toEventPoint(pointer));
+}
+
 TEST_F(MoveQueueScenarioTest, TheAlwaysHiddenSeparatorIsAwaitedInBothForms) {
     start();
     MenuBarMoveQueueWorkflow& queue = manager->moveQueueWorkflow();
