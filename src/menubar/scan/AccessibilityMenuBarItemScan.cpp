@@ -87,6 +87,7 @@ ExtrasScan scanExtras(const RunningApplication& application) {
         rawIdentifiers.push_back(trimmedText(child, ax::attribute::identifier));
     }
     const auto identifiers = Scanning::usableIdentifiers(rawIdentifiers);
+    const std::optional<double> top = Scanning::primaryTop();
 
     for (std::size_t i = 0; i < children.children.size(); ++i) {
         if (isCancelled())
@@ -96,12 +97,20 @@ ExtrasScan scanExtras(const RunningApplication& application) {
         item.pid = pid;
         item.rawTitle = trimmedText(child, ax::attribute::title);
         item.rawDescription = trimmedText(child, ax::attribute::description);
+        platform::Rect frame;
         if (auto position = child.copyAttributeValue(ax::attribute::position))
-            if (auto point = position->asPoint())
+            if (auto point = position->asPoint()) {
                 item.x = point->x;
+                frame.origin = *point;
+            }
         if (auto size = child.copyAttributeValue(ax::attribute::size))
-            if (auto extent = size->asSize())
+            if (auto extent = size->asSize()) {
                 item.width = extent->width;
+                frame.size = *extent;
+            }
+        // Its index stays its place among the children, so its neighbours keep their identity.
+        if (top && Scanning::parkedOffTheBar(frame, *top))
+            continue;
         item.axIdentifier = identifiers[i];
         if (!item.axIdentifier)
             item.itemIndex = static_cast<std::int64_t>(i);
@@ -304,6 +313,7 @@ class Merge {
 
     /// Compact windows of the owners that gave no Accessibility items.
     bool windowBackedItems(const Evidence& evidence) {
+        const std::optional<double> top = Scanning::primaryTop();
         for (const Scanning::WindowBackedStatusItem& window : evidence.windowItems) {
             if (evidence.scannedOwners.contains(window.pid))
                 continue;
@@ -313,6 +323,9 @@ class Merge {
             if (!owner || !owner->bundle || rememberHost(*owner->bundle, window.pid))
                 continue;
             bundlesWithoutExtrasMenuBar_.insert(*owner->bundle);
+            // Counted in its owner's window order all the same, so its neighbours keep theirs.
+            if (top && Scanning::parkedOffTheBar(window.frame, *top))
+                continue;
             const double x = window.frame.minX();
             const double width = window.frame.width();
             store(positions_, {Scanning::entry(owner->facts, *owner->bundle, x, width, std::nullopt,

@@ -324,6 +324,18 @@ std::set<int> Scanning::topBarHostCandidatePIDs(const std::vector<int>& pids) {
     return topBarHostCandidatePIDs(readWindowList(), pids);
 }
 
+bool Scanning::parkedOffTheBar(const Rect& frame, double primaryTop) {
+    return frame.width() > 0 && frame.height() > 0 && std::abs(frame.minX()) <= 1 &&
+           frame.minY() >= primaryTop - 1 && frame.maxY() > primaryTop;
+}
+
+std::optional<double> Scanning::primaryTop() {
+    const std::vector<platform::appkit::Screen> screens = platform::appkit::Screen::screens();
+    if (screens.empty())
+        return std::nullopt;
+    return screens.front().frame().maxY();
+}
+
 std::set<int> Scanning::topBarHostCandidatePIDs(const std::optional<WindowList>& windowList,
                                                 const std::vector<int>& pids) {
     if (pids.empty() || !windowList)

@@ -176,6 +176,13 @@ class AccessibilityMenuBarScanningService {
         const std::vector<int>& ownerPIDs) {
         return windowBackedStatusItems(windowListOf(windowList), ownerPIDs);
     }
+    /// Whether an item's frame (top-left origin, y down) is its window parked at the origin, below
+    /// the primary screen whose top is `primaryTop`: the system parks the window of an item that
+    /// is off the menu bar there (hidden by its application, or held off a full bar). Such an
+    /// item stands in no section; read as one, it would stand at the bar's left end.
+    static bool parkedOffTheBar(const platform::Rect& frame, double primaryTop);
+    /// The top of the primary screen now, in the same coordinates (none without a screen).
+    static std::optional<double> primaryTop();
     /// The processes among `pids` that own a window along the top edge, 20 to 40 points high and
     /// at least 70 % as wide as the widest screen. Reads the window list itself.
     static std::set<int> topBarHostCandidatePIDs(const std::vector<int>& pids);

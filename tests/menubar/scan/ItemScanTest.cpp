@@ -141,6 +141,26 @@ TEST_F(ItemScanTest, FullScanTakesEveryStageInItsPlace) {
     EXPECT_EQ(service->menuBarItemCache, result);
 }
 
+// An icon off the bar (its application hid it, or the system holds it off a full bar) has its
+// window parked at the origin: it stands in no section, so no scan gives it, and the icons beside
+// it keep their identities.
+TEST_F(ItemScanTest, AnIconOffTheBarIsInNoScan) {
+    const auto alpha = itemsOf("com.vendor.alpha");
+    const auto legacy = itemsOf("com.vendor.legacy");
+    desktop.desktop().setSuppressed(alpha[0], true);
+    desktop.desktop().setVisible(legacy[0], false);
+    desktop.runFor(0.5);
+    const Positions result = full();
+    EXPECT_EQ(test::find(result, "com.vendor.alpha::axid:alpha.left"), nullptr);
+    EXPECT_EQ(test::find(result, "com.vendor.legacy"), nullptr);
+    const MenuBarItemPosition* kept = test::find(result, "com.vendor.alpha::axid:alpha.right");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ((Seen{kept->app.uniqueId(), kept->x, kept->width}),
+              frameOf("com.vendor.alpha::axid:alpha.right", alpha[1]));
+    for (const MenuBarItemPosition& item : result)
+        EXPECT_GT(std::abs(item.x), 1) << item.app.uniqueId();
+}
+
 TEST_F(ItemScanTest, KnownAndScopedScansSkipHitTestsButExpandTheSystemHosts) {
     world->resetMessageCounts();
     const Positions result =
