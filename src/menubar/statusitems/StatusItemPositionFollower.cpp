@@ -27,6 +27,10 @@ namespace {
 const platform::Logger kStatusItemPositionFollowerLog{"com.tovelin.app",
                                                       "StatusItemPositionFollower"};
 
+/// No status item is wider: a window wider than this in the bar is a top-bar host's own bar or
+/// a separator stretched to hide what stands left of it.
+constexpr double kWidestIcon = 500;
+
 using platform::Point;
 using platform::Rect;
 using platform::appkit::EventType;
@@ -192,6 +196,15 @@ bool liftedUnderPointer(const StatusItemPositionFollower::BarWindows& atStart,
             return &other != &candidate && std::abs(other.second - distance) < 0.5;
         };
         return underPointer && std::none_of(moved.begin(), moved.end(), slidAlike);
+    });
+}
+
+/// Whether an icon's window (a bar's own window is wider) spans `x` in `layout`.
+bool iconUnder(const StatusItemPositionFollower::BarWindows& layout, double x) {
+    return std::any_of(layout.begin(), layout.end(), [x](const auto& entry) {
+        auto window = boundsIn(entry.second);
+        return window && window->width() <= kWidestIcon && x >= window->minX() - 0.5 &&
+               x <= window->maxX() + 0.5;
     });
 }
 
@@ -534,6 +547,12 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
                 othersCommandPressesAtOurLastPress_ = othersCommandPresses_;
             dragged_ = pickedUp_ = false;
             atDragStart_ = commandDown_ ? barWindows() : std::nullopt;
+            // The monitor hears of a press only after the window server has handled it, and of a
+            // quick drag's every event at once: with no icon's window under the press in the bar
+            // read now, the pressed icon had already come up, and the drop that follows is one
+            // even if the windows read at its end kept their order.
+            if (atDragStart_ && !iconUnder(*atDragStart_, event.locationInWindow.x))
+                pickedUp_ = true;
             return;
         }
         case EventType::leftMouseDragged:

@@ -154,6 +154,28 @@ TEST_F(MoveDropFollowedTest, ADragThatLiftsNothingWhileTheSeparatorSlidesStoresN
     expectEverySectionAfterARelaunch();
 }
 
+// A person's quick Command-drag reaches the follower only once the window server has handled all
+// of it: the bar read at the press already has the icon up, over the drop point, and the bar read
+// once it settled keeps every window's order. It is a drop all the same (the bar keyed every item
+// by it), so the drop before it is not what the keys hold: DropSync, which quit in between, took
+// no room from them, and a move's end that follows our slots after it stores their distances.
+TEST_F(MoveDropFollowedTest, AQuickDropIsADropWhateverTheBarReadAtItsPress) {
+    start();
+    ASSERT_EQ(moveStandard(kDropSync, false), true);
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    desktop.runFor(3);
+    ASSERT_TRUE(desktop.desktop().quit(desktop.pid("com.example.dropsync")));
+    show(1);
+    ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    const platform::Rect separator = manager->separatorItem()->button()->window()->frame();
+    person::commandDrag(info(kQuickNote).frame.center(), {separator.minX() - 3, separator.midY()});
+    desktop.runFor(1);
+    ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "hidden");
+    (void)manager->statusItemSetupWorkflow().positionFollower.writeCurrentPositions();
+    expectSeparatorStoredAtItsDistance();
+    expectEverySectionAfterARelaunch();
+}
+
 // The top-bar host quits while a person's drop settles: the bar gives back the room it left the
 // host beside the fixed system items, and every icon left of them, ours too, slides right by it.
 // The drop keyed our items where it left them, and a next start must find them there, not where
