@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -427,6 +428,23 @@ class Rig {
         std::function<void()> lift;
     };
     std::vector<LingeringFault> lingering;
+    /// Owners that stopped answering, until when (storm time) their icons are not judged: the
+    /// program cannot tell where such an icon stands, nor drag it by a proven identity, until
+    /// its owner answers again; once it does, an icon a failed move left elsewhere goes back.
+    std::map<platform::desktop::Pid, double> unanswered;
+    static constexpr double kAnsweredAgainGrace = 20;
+    bool ownerUnanswered(const std::string& iconName) {
+        if (unanswered.empty())
+            return false;
+        for (const auto& icon : truth().icons) {
+            if (icon.name != iconName)
+                continue;
+            auto info = world().statusItem(icon.id);
+            auto until = info ? unanswered.find(info->owner) : unanswered.end();
+            return until != unanswered.end() && now() < until->second;
+        }
+        return false;
+    }
     void liftLingeringFaults(bool all) {
         auto it = lingering.begin();
         while (it != lingering.end()) {
@@ -1399,7 +1417,8 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
                        return ((name != icon.name || !moved || stoodStill(atEnd, before, name) ||
                                 (atStart && stoodStill(atEnd, *atStart, name))) &&
                                hideAllOtherMoved(rig, name, from, section)) ||
-                              takenBackToItsArrangement(rig, name, section);
+                              takenBackToItsArrangement(rig, name, section) ||
+                              rig.ownerUnanswered(name);
                    });
                !changed.empty() && !housingRepairRanSince(rig, logMark)) {
         rig.fail("a move reported failed changes no section",
@@ -2831,7 +2850,11 @@ std::string ownerStopsReacting(Rig& rig, const std::vector<double>& a) {
             if (hangs) {
                 auto ax = platform::desktop::AccessibilityWorld::of(rig.desktop.desktopPointer());
                 ax->setResponding(info->owner, false);
-                lingering.lift = [ax, pid = info->owner] { ax->setResponding(pid, true); };
+                rig.unanswered[info->owner] = std::numeric_limits<double>::infinity();
+                lingering.lift = [ax, pid = info->owner, &rig] {
+                    ax->setResponding(pid, true);
+                    rig.unanswered[pid] = rig.now() + Rig::kAnsweredAgainGrace;
+                };
             } else {
                 const std::string reaction =
                     info->accessibility->is_object() && info->accessibility->contains("reaction") &&
@@ -2989,6 +3012,8 @@ std::optional<std::string> sectionsSurvive(Rig& rig) {
             it->second = section;  // where the allow-list puts it once a recovery ran
             continue;
         }
+        if (it->second != section && rig.ownerUnanswered(icon))
+            continue;  // judged once its owner has answered again for a while
         if (it->second != section) {
             moved.push_back(fmt::format("{} ({} → {})", icon, test::sectionName(it->second),
                                         test::sectionName(section)));

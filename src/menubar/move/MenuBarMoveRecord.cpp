@@ -110,6 +110,19 @@ std::optional<double> dropLeftOfNeighbour(MenuBarManager& manager, const Record&
     return frame->minX() + 1;
 }
 
+/// Whether the icon stands where the move cut short leaves nothing to take back: in the section
+/// it left, or in the one asked (its last drop had landed). None when it cannot be found.
+std::optional<bool> nothingToTakeBack(MenuBarManager& manager, const Record& record) {
+    MenuBarFailedMoveRestore::Icon icon;
+    icon.bundleID = record.icon.bundleID;
+    icon.menuExtraId = record.icon.menuExtraId;
+    icon.statusItemIndex = record.icon.statusItemIndex;
+    const std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, icon);
+    if (!now)
+        return std::nullopt;
+    return *now == record.from || *now == record.to;
+}
+
 /// The way back, inside its own move task: every section shown (as a move shows them), the
 /// drags, our items' positions following the drop, and the sections as they were.
 platform::Async<bool> takeBackInTask(MenuBarManager& manager, Record record) {
@@ -135,7 +148,9 @@ platform::Async<bool> takeBackInTask(MenuBarManager& manager, Record record) {
                                         "be told apart from its owner's others; left where it is");
     const std::uint64_t pressesBefore = AccessibilityMenuBarDragService::pressesPosted();
     bool back = false;
-    if (safety.safe && safety.exact) {
+    if (nothingToTakeBack(manager, record).value_or(true)) {
+        back = true;  // where it stood, or where it was asked to go, with every section shown
+    } else if (safety.safe && safety.exact) {
         const std::optional<double> dropX = dropLeftOfNeighbour(manager, record, icon);
         bool taken = co_await MenuBarMoveSteps::takeBackCutShort(manager, icon, record.from, dropX,
                                                                  safety.exact);
@@ -156,19 +171,6 @@ platform::Async<bool> takeBackInTask(MenuBarManager& manager, Record record) {
     co_await MenuBarMoveSteps::pause(kShownSettle);
     co_await manager.moveTaskCoordinator().refreshMenuBarCachesAfterMove();
     co_return back;
-}
-
-/// Whether the icon stands where the move cut short leaves nothing to take back: in the section
-/// it left, or in the one asked (its last drop had landed). None when it cannot be found.
-std::optional<bool> nothingToTakeBack(MenuBarManager& manager, const Record& record) {
-    MenuBarFailedMoveRestore::Icon icon;
-    icon.bundleID = record.icon.bundleID;
-    icon.menuExtraId = record.icon.menuExtraId;
-    icon.statusItemIndex = record.icon.statusItemIndex;
-    const std::optional<Zone> now = MenuBarFailedMoveRestore::zoneNow(manager, icon);
-    if (!now)
-        return std::nullopt;
-    return *now == record.from || *now == record.to;
 }
 
 }  // namespace
@@ -210,7 +212,8 @@ void MenuBarMoveRecord::write(MenuBarManager& manager, const Record& record) {
     // A new move of the icon a start has still to take back supersedes that take-back: the icon
     // goes where this move asks.
     MenuBarStatusItemSetupWorkflow& setup = manager.statusItemSetupWorkflow();
-    for (std::optional<Record>* pending : {&setup.cutShortMove, &setup.cutShortMoveAwaitingItsTurn})
+    for (std::optional<Record>* pending :
+         {&setup.cutShortMove, &setup.cutShortMoveAwaitingItsTurn, &setup.moveAwaitingItsIcon})
         if (*pending && (*pending)->icon == record.icon)
             pending->reset();
     const std::string path = recordPath(manager);
@@ -288,7 +291,14 @@ platform::Async<void> MenuBarMoveRecord::takeBack(MenuBarManager& manager, Recor
             MenuBarFailedMoveRestore::zoneText(record.to));
         co_return;
     }
-    const std::optional<bool> nothing = nothingToTakeBack(*owner, record);
+    std::optional<bool> nothing = nothingToTakeBack(*owner, record);
+    // Hidden, its section cannot be read, but an icon that answers is on the bar: the take-back's
+    // own task shows every section and judges again.
+    if (!nothing && owner->hidingService->state.get() == HidingState::hidden &&
+        AccessibilityService::shared()->getMenuBarIconFrame(
+            record.icon.bundleID, record.icon.menuExtraId, record.icon.statusItemIndex,
+            std::nullopt))
+        nothing = false;
     if (!nothing || *nothing || owner->moveTaskCoordinator().areMovesUnderWay()) {
         kMenuBarMoveRecordLog.info(
             "A move of %{private}s from %{public}s to %{public}s was cut short; %{public}s",
@@ -314,6 +324,74 @@ platform::Async<void> MenuBarMoveRecord::takeBack(MenuBarManager& manager, Recor
     (void)back;
     if (std::shared_ptr<MenuBarManager> after = weak.lock())
         clear(*after);
+}
+
+namespace {
+
+platform::Async<void> waitForTheIcon(std::weak_ptr<MenuBarManager> weak,
+                                     MenuBarMoveRecord::Record record,
+                                     std::optional<std::uint64_t> othersPressesSeen) {
+    const std::string identity = menuBarItemIdentity(record.icon.bundleID, record.icon.menuExtraId,
+                                                     record.icon.statusItemIndex);
+    MenuBarFailedMoveRestore::Icon icon;
+    icon.bundleID = record.icon.bundleID;
+    icon.menuExtraId = record.icon.menuExtraId;
+    icon.statusItemIndex = record.icon.statusItemIndex;
+    for (double waited = 0; waited < MenuBarMoveRecord::kAnswerWait;
+         waited += MenuBarMoveRecord::kAnswerPoll) {
+        co_await MenuBarMoveSteps::pause(MenuBarMoveRecord::kAnswerPoll);
+        std::shared_ptr<MenuBarManager> owner = weak.lock();
+        if (!owner)
+            co_return;
+        MenuBarStatusItemSetupWorkflow& setup = owner->statusItemSetupWorkflow();
+        if (setup.moveAwaitingItsIcon != record)
+            co_return;  // a move of the icon said where it goes
+        const std::optional<std::uint64_t> seen = setup.positionFollower.othersCommandPressesSeen();
+        if (othersPressesSeen && seen && *seen != *othersPressesSeen) {
+            setup.moveAwaitingItsIcon.reset();
+            kMenuBarMoveRecordLog.info(
+                "A failed move of %{private}s waited for its icon to answer, but another hand "
+                "pressed in the menu bar since; it is left where it stands",
+                identity);
+            if (!owner->moveTaskCoordinator().areMovesUnderWay())
+                MenuBarMoveRecord::clear(*owner);
+            co_return;
+        }
+        // Its frame answers whether the bar shows it or hides it (the sections are read with
+        // every section shown, by the take-back's own task).
+        if (!AccessibilityService::shared()->getMenuBarIconFrame(
+                icon.bundleID, icon.menuExtraId, icon.statusItemIndex, std::nullopt))
+            continue;
+        setup.moveAwaitingItsIcon.reset();
+        kMenuBarMoveRecordLog.info("The icon of a failed move, %{private}s, answers again",
+                                   identity);
+        co_await MenuBarMoveRecord::takeBack(*owner, record);
+        co_return;
+    }
+    if (std::shared_ptr<MenuBarManager> owner = weak.lock()) {
+        MenuBarStatusItemSetupWorkflow& setup = owner->statusItemSetupWorkflow();
+        if (setup.moveAwaitingItsIcon == record) {
+            setup.moveAwaitingItsIcon.reset();
+            kMenuBarMoveRecordLog.error(
+                "The icon of a failed move, %{private}s, did not answer again; it is left where "
+                "it stands",
+                identity);
+        }
+    }
+}
+
+}  // namespace
+
+void MenuBarMoveRecord::takeBackOnceItAnswers(MenuBarManager& manager, Record record) {
+    kMenuBarMoveRecordLog.error(
+        "A failed move of %{private}s could not find its icon to take it back (its owner does not "
+        "answer); it is taken back once the icon answers again",
+        menuBarItemIdentity(record.icon.bundleID, record.icon.menuExtraId,
+                            record.icon.statusItemIndex));
+    StatusItemPositionFollower& follower = manager.statusItemSetupWorkflow().positionFollower;
+    manager.statusItemSetupWorkflow().moveAwaitingItsIcon = record;
+    platform::spawn(waitForTheIcon, manager.weak_from_this(), std::move(record),
+                    follower.othersCommandPressesSeen());
 }
 
 }  // namespace tovelin

@@ -74,6 +74,16 @@ class MenuBarMoveRecord {
     /// left, as a move task of its own (after the move under way, if any), then removes the
     /// record. Returns once it has ended.
     static platform::Async<void> takeBack(MenuBarManager& manager, Record record);
+
+    /// A failed move whose way back could not find its icon, its owner not answering: the icon
+    /// may stand in the section the road or the drop left it in. The record stays, and once the
+    /// icon answers again (within `kAnswerWait`) it is taken back as a move cut short is. Not after
+    /// another hand pressed in the menu bar meanwhile (the person arranged the bar since), nor once
+    /// a move of the icon started (it says where the icon goes).
+    static void takeBackOnceItAnswers(MenuBarManager& manager, Record record);
+    /// How long a failed move's icon is waited for; how often it is looked for meanwhile.
+    static constexpr double kAnswerWait = 600;
+    static constexpr double kAnswerPoll = 2;
 };
 
 }  // namespace tovelin

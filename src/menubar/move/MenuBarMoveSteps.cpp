@@ -269,6 +269,7 @@ platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon, Zone targ
         record.to = target;
         record.rightNeighbour = rightNeighbourOf(before.sections, *frame, *before.zone);
         MenuBarMoveRecord::write(manager, record);
+        before.record = std::move(record);
     } else {
         MenuBarMoveRecord::clear(manager);
     }
@@ -375,6 +376,15 @@ platform::Async<bool> judgeOrTakeBack(MenuBarManager& manager, const Before& bef
 platform::Async<bool> settle(MenuBarManager& manager, const Before& before, Zone target, bool exact,
                              bool dragged) {
     bool moved = co_await judgeOrTakeBack(manager, before, target, exact, dragged);
+    // Its drags pressed, and nobody can tell where the icon stands now: the record stays until it
+    // answers (or for the next start).
+    if (!moved && before.record && before.sections.read &&
+        AccessibilityMenuBarDragService::pressesPosted() > before.sections.pressesPosted &&
+        !MenuBarFailedMoveRestore::anotherHandPressedAfterOurDrags(manager, before.sections) &&
+        !MenuBarFailedMoveRestore::zoneNow(manager, before.icon)) {
+        MenuBarMoveRecord::takeBackOnceItAnswers(manager, *before.record);
+        co_return moved;
+    }
     // Done, or taken back: nothing of the move is left for a next start to take back.
     MenuBarMoveRecord::clear(manager);
     co_return moved;

@@ -20,6 +20,7 @@
 
 #include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/move/MenuBarHousingRoad.h"
+#include "menubar/move/MenuBarMoveRecord.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Task.h"
@@ -51,6 +52,8 @@ struct Before {
     MenuBarHousingRoad::Road road;
     /// The drag of the road, for its way back.
     MenuBarHousingRoad::IconMove hop;
+    /// The record written for the move, when one was.
+    std::optional<MenuBarMoveRecord::Record> record;
 };
 
 /// Reads what the move to `target` must leave as it was: the icon's section and every other

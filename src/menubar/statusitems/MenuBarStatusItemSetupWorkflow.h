@@ -73,6 +73,9 @@ class MenuBarStatusItemSetupWorkflow {
     /// The same record while its take-back waits for the moves under way to end: a move of its
     /// icon that starts meanwhile drops it (that move says where the icon goes now).
     std::optional<MenuBarMoveRecord::Record> cutShortMoveAwaitingItsTurn;
+    /// The record of a failed move whose icon's owner stopped answering as its way back looked
+    /// for it, while the program waits for the icon to answer again; a move of its icon drops it.
+    std::optional<MenuBarMoveRecord::Record> moveAwaitingItsIcon;
     /// Takes back the move cut short the set-up found, if it is still to be taken back.
     platform::Async<void> takeBackCutShortMove();
 

@@ -15,6 +15,7 @@
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/StatusBarController.h"
+#include "platform/desktop/AccessibilityWorld.h"
 #include "platform/runtime/Clock.h"
 #include "support/DesktopTruth.h"
 
@@ -208,6 +209,44 @@ TEST_P(BudgetSpentOnTheRoadTest, TakesTheRoadBack) {
     EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << "after a relaunch";
     EXPECT_EQ(order(), orderBefore) << "after a relaunch";
 }
+
+// The icon's owner stops answering once the road's drag has taken the icon into the Hidden lane:
+// nobody can read where it stands, the move fails, and no drag may take an icon nobody can name.
+// Once the owner answers again the icon goes back to the section it left, and stays there after a
+// relaunch.
+class OwnerHangsOnTheRoadTest : public HousingRoadTest {};
+
+TEST_P(OwnerHangsOnTheRoadTest, TakesTheIconBackOnceItsOwnerAnswers) {
+    const RoadCase& row = GetParam();
+    start();
+    const auto before = readMenuBar(desktop.desktop()).sections();
+    const std::size_t dropsBefore = drops().size();
+    RunningApp icon = app(row.icon);
+    MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+        icon.bundleId, icon.menuExtraIdentifier, icon.statusItemIndex, icon.centerX(),
+        MenuBarPhysicalMoveOrigin::explicitUserAction};
+    ASSERT_TRUE(
+        manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false));
+    platform::Task<bool> move = manager->activeMoveTask;
+    ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
+    auto ax = platform::desktop::AccessibilityWorld::of(desktop.desktopPointer());
+    const platform::desktop::Pid owner = desktop.pid(icon.bundleId);
+    ax->setResponding(owner, false);
+    ASSERT_TRUE(desktop.runUntil([&] { return move.isDone(); }, 900));
+    EXPECT_EQ(move.result(), false);
+
+    ax->setResponding(owner, true);
+    desktop.runFor(30);
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before);
+    expectHiddenZoneOffScreen("once the owner answers");
+    relaunch();
+    EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), before) << "after a relaunch";
+}
+
+INSTANTIATE_TEST_SUITE_P(Icons, OwnerHangsOnTheRoadTest,
+                         ::testing::Values(RoadCase{"AlwaysHiddenLeftOfTheHousing", true, kDayPeek,
+                                                    false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Icons, HousingRoadTest,
