@@ -15,6 +15,7 @@
 #include "menubar/statusitems/StatusItemScreenResolver.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Logger.h"
+#include "platform/runtime/Threads.h"
 #include "settings/PersistenceService.h"
 
 namespace tovelin {
@@ -358,14 +359,26 @@ platform::Async<void> waitForTheIcon(std::weak_ptr<MenuBarManager> weak,
             co_return;
         }
         // Its frame answers whether the bar shows it or hides it (the sections are read with
-        // every section shown, by the take-back's own task).
-        if (!AccessibilityService::shared()->getMenuBarIconFrame(
-                icon.bundleID, icon.menuExtraId, icon.statusItemIndex, std::nullopt))
+        // every section shown, by the take-back's own task). Off the main thread: a read of an
+        // owner that does not answer takes the messaging time-out.
+        owner.reset();
+        platform::Task<std::optional<platform::Rect>> reading = platform::background([icon] {
+            return AccessibilityService::shared()->getMenuBarIconFrame(
+                icon.bundleID, icon.menuExtraId, icon.statusItemIndex, std::nullopt);
+        });
+        const std::optional<platform::Rect> frame = co_await reading;
+        owner = weak.lock();
+        if (!owner || owner->statusItemSetupWorkflow().moveAwaitingItsIcon != record)
+            co_return;
+        if (!frame)
             continue;
-        setup.moveAwaitingItsIcon.reset();
+        owner->statusItemSetupWorkflow().moveAwaitingItsIcon.reset();
         kMenuBarMoveRecordLog.info("The icon of a failed move, %{private}s, answers again",
                                    identity);
-        co_await MenuBarMoveRecord::takeBack(*owner, record);
+        // The take-back holds the manager only as weakly as this wait does.
+        MenuBarManager& manager = *owner;
+        owner.reset();
+        co_await MenuBarMoveRecord::takeBack(manager, record);
         co_return;
     }
     if (std::shared_ptr<MenuBarManager> owner = weak.lock()) {
