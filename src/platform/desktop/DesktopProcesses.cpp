@@ -151,6 +151,21 @@ Pid Desktop::launch(const ApplicationSpec& spec, const std::vector<StatusItemSpe
             item.owner = p.id;
             toAdd.push_back(item);
         }
+        // A top-bar host draws its own bar and its items in it whenever it starts, as it did when
+        // the desktop started with it running.
+        if (spec.topBarHost) {
+            w.changeLayout(now(), [&] {
+                for (const auto& item : spec.barItems) {
+                    ItemEntry e = w.newItem(item, pid, ItemPlace::topBar);
+                    e.autosaveName = item.autosaveName;
+                    w.items[e.id] = std::move(e);
+                }
+            });
+            WindowSpec bar;
+            bar.layer = kTopBarLayer;
+            WindowEntry e{w.nextWindow++, pid, bar, true};
+            w.windows[e.number] = e;
+        }
         collectWorkspace(WorkspaceNotification::didLaunchApplication, applicationInfo(pid), out);
     }
     for (const auto& item : toAdd)

@@ -174,6 +174,30 @@ TEST(Scenario, TopBarHostItemsCoverNoMenuBarItem) {
     }
 }
 
+// A top-bar host that quits and is launched again draws its bar and its items again, as at the
+// desktop's start.
+TEST(Scenario, ATopBarHostLaunchedLaterDrawsItsBarAgain) {
+    const Scenario scenario = Scenario::defaultDesktop();
+    TestDesktop d(scenario);
+    Desktop& desktop = d.desktop();
+    const auto host = std::find_if(scenario.applications.begin(), scenario.applications.end(),
+                                   [](const ApplicationSpec& app) { return app.topBarHost; });
+    ASSERT_NE(host, scenario.applications.end());
+    ASSERT_TRUE(desktop.quit(d.pid(*host->bundleIdentifier)));
+    d.runFor(1);
+    const auto hostItems = [&] {
+        const auto items = desktop.statusItems();
+        return std::count_if(items.begin(), items.end(),
+                             [](const StatusItemInfo& item) { return item.inTopBar; });
+    };
+    EXPECT_EQ(hostItems(), 0);
+    const Pid again = desktop.launch(*host, {});
+    d.runFor(1);
+    EXPECT_EQ(hostItems(), static_cast<long>(host->barItems.size()));
+    EXPECT_TRUE(barPassesTheTopBarHostTest(desktop, again));
+    EXPECT_EQ(whatTheTopBarHostCovers(desktop), std::vector<std::string>{});
+}
+
 TEST(Scenario, LoadsAFileWithItsSlotsForLaterState) {
     auto scenario = Scenario::load(kScenarios + "/two-screens.json");
     ASSERT_TRUE(scenario) << scenario.error().message;
