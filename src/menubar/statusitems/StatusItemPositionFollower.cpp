@@ -79,6 +79,15 @@ std::int64_t windowNumberOf(const ItemPointer& item) {
     return window ? static_cast<std::int64_t>(window->windowNumber()) : -1;
 }
 
+/// The lengths of our fixed-length items, by window.
+std::map<std::int64_t, double> ourLengths(MenuBarManager& manager) {
+    std::map<std::int64_t, double> lengths;
+    for (const auto& [item, name] : autosavedItems(manager))
+        if (item->length() > 0)
+            lengths[windowNumberOf(item)] = item->length();
+    return lengths;
+}
+
 struct Slot {
     Rect frame;
     double screenMaxX = 0;
@@ -302,7 +311,9 @@ std::optional<double> barGap(const StatusItemPositionFollower::BarWindows& layou
 /// are left out: a recreated item of ours came back at its stored position, which is no arrival.
 double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWindows& atDrop,
                       const StatusItemPositionFollower::BarWindows& now,
-                      const std::set<std::int64_t>& ours) {
+                      const std::set<std::int64_t>& ours,
+                      const std::map<std::int64_t, double>& ourLengthsAtDrop,
+                      const std::map<std::int64_t, double>& ourLengthsNow) {
     using BarWindows = StatusItemPositionFollower::BarWindows;
     auto boundsAt = [](std::int64_t number, const BarWindows& layout) -> std::optional<Rect> {
         auto found = layout.find(number);
@@ -361,7 +372,15 @@ double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWi
         auto found = atDrop.find(number);
         auto window = boundsIn(bounds);
         auto then = found == atDrop.end() ? std::nullopt : boundsIn(found->second);
-        if (window && then && rightOfItem(*window, now) && rightOfItem(*then, atDrop))
+        if (!window || !then || !rightOfItem(*window, now) || !rightOfItem(*then, atDrop))
+            continue;
+        // One of ours sliding to a length given just before the drop shows a width the drop's
+        // keys do not hold: its lengths then and now tell what it gave or took.
+        auto lengthThen = ourLengthsAtDrop.find(number);
+        auto lengthNow = ourLengthsNow.find(number);
+        if (lengthThen != ourLengthsAtDrop.end() && lengthNow != ourLengthsNow.end())
+            shift += lengthNow->second - lengthThen->second;
+        else
             shift += window->width() - then->width();
     }
     return shift;
@@ -579,10 +598,12 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
                 // moves items, not keys.
                 dropBefore_ = std::move(lastDrop_);
                 oursBeforeDrop_ = std::move(oursAtLastDrop_);
+                ourLengthsBeforeDrop_ = std::move(ourLengthsAtLastDrop_);
                 lastDrop_ = barWindows();
                 oursAtLastDrop_.clear();
                 for (const auto& [item, name] : autosavedItems(manager))
                     oursAtLastDrop_.insert(windowNumberOf(item));
+                ourLengthsAtLastDrop_ = ourLengths(manager);
                 followSlotsOnceSettled(std::move(atDragStart), pickedUp);
             }
             return;
@@ -595,8 +616,10 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
 void StatusItemPositionFollower::takeBackLastDrop() {
     lastDrop_ = std::move(dropBefore_);
     oursAtLastDrop_ = std::move(oursBeforeDrop_);
+    ourLengthsAtLastDrop_ = std::move(ourLengthsBeforeDrop_);
     dropBefore_.reset();
     oursBeforeDrop_.clear();
+    ourLengthsBeforeDrop_.clear();
 }
 
 void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows> atDragStart,
@@ -613,6 +636,7 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
     std::set<std::int64_t> ours = oursAtLastDrop_;
     for (const auto& [item, name] : autosavedItems(manager))
         ours.insert(windowNumberOf(item));
+    const std::map<std::int64_t, double> lengthsNow = ourLengths(manager);
     // Every key the drop gave our items is stored already (AppKit writes them at the drop):
     // distances measured across a room nobody can measure would only scramble the order.
     // Taken when the drag began too: the drop may reach us only after the bar changed.
@@ -642,7 +666,8 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
         // An icon launched (or one quit) right of the item since the last drop moved it by its
         // room, which the key the drop gave it does not hold.
         if (lastDrop_ && now)
-            position -= shiftSinceDrop(windowNumberOf(item), *lastDrop_, *now, ours);
+            position -= shiftSinceDrop(windowNumberOf(item), *lastDrop_, *now, ours,
+                                       ourLengthsAtLastDrop_, lengthsNow);
         if (!std::isfinite(position) || position < 0)
             continue;
         auto stored = StatusBarController::storedPosition(name);

@@ -147,9 +147,14 @@ class StatusItemPositionFollower {
     /// The bar's windows at the last drop seen, and which of them were ours.
     std::optional<BarWindows> lastDrop_;
     std::set<std::int64_t> oursAtLastDrop_;
+    /// The lengths our fixed-length items were given at the last drop, by window: the keys a
+    /// drop gives are the bar's layout with those lengths, whatever a window still sliding to
+    /// its new length showed.
+    std::map<std::int64_t, double> ourLengthsAtLastDrop_;
     /// The same for the drop before it.
     std::optional<BarWindows> dropBefore_;
     std::set<std::int64_t> oursBeforeDrop_;
+    std::map<std::int64_t, double> ourLengthsBeforeDrop_;
     std::uint64_t generation_ = 0;
     std::uint64_t othersCommandPresses_ = 0;
     std::uint64_t othersCommandPressesAtOurLastPress_ = 0;

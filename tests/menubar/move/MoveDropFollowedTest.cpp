@@ -25,6 +25,8 @@ namespace appkit = platform::appkit;
 
 class MoveDropFollowedTest : public MoveScenarioTest {
   protected:
+    using MoveScenarioTest::MoveScenarioTest;
+
     /// Our separator's stored position is its distance from the right end now, and `more`.
     void expectSeparatorStoredAtItsDistance(double more = 0) {
         const platform::Rect separator = manager->separatorItem()->button()->window()->frame();
@@ -173,6 +175,43 @@ TEST_F(MoveDropFollowedTest, AQuickDropIsADropWhateverTheBarReadAtItsPress) {
     ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "hidden");
     (void)manager->statusItemSetupWorkflow().positionFollower.writeCurrentPositions();
     expectSeparatorStoredAtItsDistance();
+    expectEverySectionAfterARelaunch();
+}
+
+// Our separator, lengthened a moment (as the road past the housing lengthens it), gets its length
+// back just as a person drops one Visible icon beside another: its window still slides back when
+// the drop is made, but the drop keys every item by the bar with the separator's length given back.
+// The always-hidden separator, left of it, keeps that key; read by the sliding window's width, the
+// follower would store it as far from the right end as the separator had been long.
+class ADropAsOurSeparatorSlidesTest : public MoveDropFollowedTest {
+  protected:
+    ADropAsOurSeparatorSlidesTest()
+        : MoveDropFollowedTest(platform::desktop::Scenario::defaultDesktop(),
+                               storedSettingsWithAlwaysHidden()) {}
+};
+
+TEST_F(ADropAsOurSeparatorSlidesTest, KeysTheAlwaysHiddenSeparatorByTheLengthGivenBack) {
+    start();
+    ASSERT_EQ(moveStandard(kDropSync, false), true);
+    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    show(1);
+    ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
+    auto separator = manager->separatorItem();
+    const double length = separator->length();
+    separator->setLength(length + 200);
+    desktop.runFor(1);
+    separator->setLength(length);
+    person::commandDrag(info(kQuickNote).frame.center(),
+                        {info(kDropSync).frame.maxX() - 2, info(kDropSync).frame.midY()});
+    desktop.runFor(3);
+    ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    const platform::Rect alwaysHidden =
+        manager->alwaysHiddenSeparatorItem()->button()->window()->frame();
+    const double right = appkit::Screen::screens().front().frame().maxX();
+    const auto stored = StatusBarController::storedPosition(
+        StatusBarController::alwaysHiddenSeparatorAutosaveName());
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(*stored, right - alwaysHidden.maxX(), 0.5);
     expectEverySectionAfterARelaunch();
 }
 
