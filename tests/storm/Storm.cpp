@@ -237,6 +237,17 @@ class Rig {
         expected = truth().sections();
         arrangementKnown = !expected.empty();
     }
+    /// The same for one icon the person moved.
+    void arrangementIsNowFor(const std::string& name) {
+        if (!arrangementKnown) {
+            arrangementIsNow();
+            return;
+        }
+        personArrangedThisStep = true;
+        const auto now = truth().sections();
+        if (auto it = now.find(name); it != now.end())
+            expected[name] = it->second;
+    }
     void fail(const std::string& invariant, const std::string& what) {
         if (!failedThisStep.insert(invariant).second)
             return;
@@ -594,14 +605,17 @@ std::string dragIconAcross(Rig& rig, const std::vector<double>& a) {
     const Rect separator = t.separator->frame;
     const Point to = from == Section::visible ? Point{separator.minX() - 3, separator.midY()}
                                               : Point{separator.maxX() + 3, separator.midY()};
+    const std::string name = icon.name;
     rig.disturbed();
     rig.housingCheckDue = false;
     rig.personArrangedThisStep = true;  // what the drag carries is the person's doing
     test::person::commandDrag(icon.frame.center(), to);
     rig.advance(1.2);
-    rig.arrangementIsNow();
+    // The drag carries the icon it picked up and no other across our separators: whatever else
+    // changed section meanwhile was a move of the program's own under way, judged as one.
+    rig.arrangementIsNowFor(name);
     rig.pinsChanged();
-    return fmt::format("a person drags {} from {} across the separator", icon.name,
+    return fmt::format("a person drags {} from {} across the separator", name,
                        test::sectionName(from));
 }
 
