@@ -120,6 +120,7 @@ void MenuBarVisibilityWorkflow::showHiddenItems() {
 
 void MenuBarVisibilityWorkflow::hideHiddenItems() {
     kMenuBarVisibilityWorkflowLog.info("hideHiddenItems() requested");
+    ++hideRequests;
     platform::spawn(hideNow, manager.weak_from_this(), revealRequests);
 }
 
@@ -161,13 +162,23 @@ platform::Async<bool> MenuBarVisibilityWorkflow::showHiddenItemsAfterRunningMove
     // A move puts back at its end what its shield found, and a series of moves puts back the
     // sections as they were when it began: a reveal made under either is hidden again a moment
     // later. It comes after them, as a hide does.
-    if (auto asking = weak.lock())
+    std::uint64_t hidesBefore = 0;
+    if (auto asking = weak.lock()) {
         ++asking->visibilityWorkflow().revealRequests;
+        hidesBefore = asking->visibilityWorkflow().hideRequests;
+    }
     co_await waitForRunningMoves(weak, request);
     auto manager = weak.lock();
     if (!manager)
         co_return false;
     MenuBarVisibilityWorkflow& visibility = manager->visibilityWorkflow();
+    // A hide asked after this reveal, whose own wait ended first, has hidden the icons: the later
+    // request is the one that holds.
+    if (visibility.hideRequests != hidesBefore) {
+        kMenuBarVisibilityWorkflowLog.info("%{public}s dropped: a hide was asked for after it",
+                                           request);
+        co_return false;
+    }
     bool revealed = alreadyAuthenticated
                         ? co_await visibility.showHiddenItemsNowAfterAuthentication(trigger)
                         : co_await visibility.showHiddenItemsNow(trigger);
@@ -264,6 +275,8 @@ platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarReveal
         }
         owner->lastMenuBarRevealTrigger = trigger;
     }
+    if (state == HidingState::expanded)
+        ++hideRequests;
     if (state == HidingState::expanded && owner->moveTaskCoordinator().areMovesUnderWay()) {
         // What the person sees shown is a move's shield: the toggle hides, once the move is over
         // (its teardown may already have hidden the icons again).

@@ -105,6 +105,9 @@ class MenuBarVisibilityWorkflow {
     /// How many requests' reveals (`showHiddenItemsAfterRunningMoves`) were asked for: a hide
     /// that waited for the moves under way is dropped when a reveal was asked after it.
     std::uint64_t revealRequests = 0;
+    /// The same for hides (a hide asked for, or a toggle that hides): a reveal that waited for
+    /// the moves under way is dropped when a hide was asked after it.
+    std::uint64_t hideRequests = 0;
 
   private:
     /// The reveal's authentication gate: false while a prompt is open or when it is refused.

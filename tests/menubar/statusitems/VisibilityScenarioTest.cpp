@@ -547,6 +547,25 @@ TEST_F(VisibilityScenarioTest, AHideThatWaitedForTheMovesYieldsToARevealAskedAft
     EXPECT_EQ(state(), HidingState::hidden);
 }
 
+// The other way round: a reveal asked for while a series of moves runs waits for its end, and so
+// does a toggle's hide asked for after it. The later hide holds: the reveal, whose next poll finds
+// the series over after the hide's, shows nothing.
+TEST_F(VisibilityScenarioTest, ARevealThatWaitedForTheMovesYieldsToAHideAskedAfterIt) {
+    launch();
+    movePointer(300, 500);
+    ASSERT_EQ(state(), HidingState::hidden);
+    std::optional<MenuBarMoveTaskCoordinator::MoveSeries> series =
+        manager->moveTaskCoordinator().beginMoveSeries();
+    manager->visibilityWorkflow().showHiddenItems();
+    desktop.runFor(0.05);
+    manager->visibilityWorkflow().hideHiddenItems();
+    desktop.runFor(0.18);
+    series.reset();  // between the hide's poll and the reveal's next
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::hidden);
+    EXPECT_FALSE(hiddenIconInSight());
+}
+
 // ---- The authentication gate
 // ---------------------------------------------------------------------
 
