@@ -208,15 +208,6 @@ bool liftedUnderPointer(const StatusItemPositionFollower::BarWindows& atStart,
     });
 }
 
-/// Whether an icon's window (a bar's own window is wider) spans `x` in `layout`.
-bool iconUnder(const StatusItemPositionFollower::BarWindows& layout, double x) {
-    return std::any_of(layout.begin(), layout.end(), [x](const auto& entry) {
-        auto window = boundsIn(entry.second);
-        return window && window->width() <= kWidestIcon && x >= window->minX() - 0.5 &&
-               x <= window->maxX() + 0.5;
-    });
-}
-
 /// Whether no window that stands in both layouts passed another of its bar between them: a
 /// launch, a quit or a length changed since moves windows but reorders none, and a drop does.
 /// Windows ending at the same point in either (icons pushed past the screen's left end stand on
@@ -299,6 +290,29 @@ std::optional<double> barGap(const StatusItemPositionFollower::BarWindows& layou
     auto most = std::max_element(seen.begin(), seen.end(),
                                  [](const auto& a, const auto& b) { return a.second < b.second; });
     return most->first / 2.0;
+}
+
+/// Whether a press at `x` fell in a hole of the bar in `layout`: no icon's window under it (a
+/// bar's own window, or a separator stretched to hide, is wider), icons on both sides of it, and
+/// more room between them than the bar's gap. The hole a lifted icon leaves; a press between two
+/// icons, or left of them all, is none.
+bool pressedInAHole(const StatusItemPositionFollower::BarWindows& layout, double x) {
+    std::optional<Rect> left, right;
+    for (const auto& [number, bounds] : layout) {
+        auto window = boundsIn(bounds);
+        if (!window || window->width() > kWidestIcon)
+            continue;
+        if (x >= window->minX() - 0.5 && x <= window->maxX() + 0.5)
+            return false;
+        if (window->maxX() < x && (!left || window->maxX() > left->maxX()))
+            left = *window;
+        if (window->minX() > x && (!right || window->minX() < right->minX()))
+            right = *window;
+    }
+    if (!left || !right || std::abs(left->midY() - right->midY()) > right->height())
+        return false;
+    const std::optional<double> gap = barGap(layout, *right);
+    return gap && right->minX() - left->maxX() > *gap + 1;
 }
 
 /// How far the bar packed an item (its window `item`) left since the drop by the other
@@ -567,10 +581,10 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
             dragged_ = pickedUp_ = false;
             atDragStart_ = commandDown_ ? barWindows() : std::nullopt;
             // The monitor hears of a press only after the window server has handled it, and of a
-            // quick drag's every event at once: with no icon's window under the press in the bar
-            // read now, the pressed icon had already come up, and the drop that follows is one
-            // even if the windows read at its end kept their order.
-            if (atDragStart_ && !iconUnder(*atDragStart_, event.locationInWindow.x))
+            // quick drag's every event at once: with the press in a hole of the bar read now, the
+            // pressed icon had already come up, and the drop that follows is one even if the
+            // windows read at its end kept their order.
+            if (atDragStart_ && pressedInAHole(*atDragStart_, event.locationInWindow.x))
                 pickedUp_ = true;
             return;
         }
