@@ -334,10 +334,6 @@ platform::Async<void> waitForTheIcon(std::weak_ptr<MenuBarManager> weak,
                                      std::optional<std::uint64_t> othersPressesSeen) {
     const std::string identity = menuBarItemIdentity(record.icon.bundleID, record.icon.menuExtraId,
                                                      record.icon.statusItemIndex);
-    MenuBarFailedMoveRestore::Icon icon;
-    icon.bundleID = record.icon.bundleID;
-    icon.menuExtraId = record.icon.menuExtraId;
-    icon.statusItemIndex = record.icon.statusItemIndex;
     for (double waited = 0; waited < MenuBarMoveRecord::kAnswerWait;
          waited += MenuBarMoveRecord::kAnswerPoll) {
         co_await MenuBarMoveSteps::pause(MenuBarMoveRecord::kAnswerPoll);
@@ -362,10 +358,11 @@ platform::Async<void> waitForTheIcon(std::weak_ptr<MenuBarManager> weak,
         // every section shown, by the take-back's own task). Off the main thread: a read of an
         // owner that does not answer takes the messaging time-out.
         owner.reset();
-        platform::Task<std::optional<platform::Rect>> reading = platform::background([icon] {
-            return AccessibilityService::shared()->getMenuBarIconFrame(
-                icon.bundleID, icon.menuExtraId, icon.statusItemIndex, std::nullopt);
-        });
+        platform::Task<std::optional<platform::Rect>> reading =
+            platform::background([icon = record.icon] {
+                return AccessibilityService::shared()->getMenuBarIconFrame(
+                    icon.bundleID, icon.menuExtraId, icon.statusItemIndex, std::nullopt);
+            });
         const std::optional<platform::Rect> frame = co_await reading;
         owner = weak.lock();
         if (!owner || owner->statusItemSetupWorkflow().moveAwaitingItsIcon != record)

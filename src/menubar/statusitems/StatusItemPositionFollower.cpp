@@ -610,14 +610,9 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
             if (dropped) {
                 // The drop keys every item by its distance now: what the bar does afterwards
                 // moves items, not keys.
-                dropBefore_ = std::move(lastDrop_);
-                oursBeforeDrop_ = std::move(oursAtLastDrop_);
-                ourLengthsBeforeDrop_ = std::move(ourLengthsAtLastDrop_);
-                lastDrop_ = barWindows();
-                oursAtLastDrop_.clear();
+                dropBefore_ = std::exchange(lastDrop_, {barWindows(), {}, ourLengths(manager)});
                 for (const auto& [item, name] : autosavedItems(manager))
-                    oursAtLastDrop_.insert(windowNumberOf(item));
-                ourLengthsAtLastDrop_ = ourLengths(manager);
+                    lastDrop_.ours.insert(windowNumberOf(item));
                 followSlotsOnceSettled(std::move(atDragStart), pickedUp);
             }
             return;
@@ -628,12 +623,7 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
 }
 
 void StatusItemPositionFollower::takeBackLastDrop() {
-    lastDrop_ = std::move(dropBefore_);
-    oursAtLastDrop_ = std::move(oursBeforeDrop_);
-    ourLengthsAtLastDrop_ = std::move(ourLengthsBeforeDrop_);
-    dropBefore_.reset();
-    oursBeforeDrop_.clear();
-    ourLengthsBeforeDrop_.clear();
+    lastDrop_ = std::exchange(dropBefore_, {});
 }
 
 void StatusItemPositionFollower::followSlotsOnceSettled(std::optional<BarWindows> atDragStart,
@@ -646,8 +636,8 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
     int written = 0;
     bool mainOffTheBar = false;
     const std::optional<platform::appkit::Screen> bar = barScreenOf(manager);
-    const std::optional<BarWindows> now = lastDrop_ ? barWindows() : std::nullopt;
-    std::set<std::int64_t> ours = oursAtLastDrop_;
+    const std::optional<BarWindows> now = lastDrop_.bar ? barWindows() : std::nullopt;
+    std::set<std::int64_t> ours = lastDrop_.ours;
     for (const auto& [item, name] : autosavedItems(manager))
         ours.insert(windowNumberOf(item));
     const std::map<std::int64_t, double> lengthsNow = ourLengths(manager);
@@ -657,7 +647,7 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
     const auto hostCameOrWent = [&](const std::optional<BarWindows>& then) {
         return then && now && hostBars(*then, ours) != hostBars(*now, ours);
     };
-    if (hostCameOrWent(lastDrop_) || hostCameOrWent(inBarThen)) {
+    if (hostCameOrWent(lastDrop_.bar) || hostCameOrWent(inBarThen)) {
         kStatusItemPositionFollowerLog.info(
             "Own item positions keep the keys of the drop: a top-bar host's bar came or went "
             "since");
@@ -679,9 +669,9 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
         double position = slot->screenMaxX - slot->frame.maxX();
         // An icon launched (or one quit) right of the item since the last drop moved it by its
         // room, which the key the drop gave it does not hold.
-        if (lastDrop_ && now)
-            position -= shiftSinceDrop(windowNumberOf(item), *lastDrop_, *now, ours,
-                                       ourLengthsAtLastDrop_, lengthsNow);
+        if (lastDrop_.bar && now)
+            position -= shiftSinceDrop(windowNumberOf(item), *lastDrop_.bar, *now, ours,
+                                       lastDrop_.ourLengths, lengthsNow);
         if (!std::isfinite(position) || position < 0)
             continue;
         auto stored = StatusBarController::storedPosition(name);

@@ -144,17 +144,17 @@ class StatusItemPositionFollower {
     bool dragged_ = false;
     bool pickedUp_ = false;
     std::optional<BarWindows> atDragStart_;
-    /// The bar's windows at the last drop seen, and which of them were ours.
-    std::optional<BarWindows> lastDrop_;
-    std::set<std::int64_t> oursAtLastDrop_;
-    /// The lengths our fixed-length items were given at the last drop, by window: the keys a
-    /// drop gives are the bar's layout with those lengths, whatever a window still sliding to
-    /// its new length showed.
-    std::map<std::int64_t, double> ourLengthsAtLastDrop_;
-    /// The same for the drop before it.
-    std::optional<BarWindows> dropBefore_;
-    std::set<std::int64_t> oursBeforeDrop_;
-    std::map<std::int64_t, double> ourLengthsBeforeDrop_;
+    /// What a drop left: the bar's windows then, which of them were ours, and the lengths our
+    /// fixed-length items had been given, by window (the keys a drop gives are the bar's layout
+    /// with those lengths, whatever a window still sliding to its new length showed).
+    struct Drop {
+        std::optional<BarWindows> bar;
+        std::set<std::int64_t> ours;
+        std::map<std::int64_t, double> ourLengths;
+    };
+    /// The last drop seen, and the one before it.
+    Drop lastDrop_;
+    Drop dropBefore_;
     std::uint64_t generation_ = 0;
     std::uint64_t othersCommandPresses_ = 0;
     std::uint64_t othersCommandPressesAtOurLastPress_ = 0;

@@ -65,16 +65,26 @@ class HousingRoadTest : public MoveScenarioTest, public ::testing::WithParamInte
                                                       StatusBarController::separatorAutosaveName());
     }
 
-    /// Out to Visible as the browse views ask for it.
+    /// Starts the move of `identifier` out to Visible, as the browse views ask for it from
+    /// `origin` (from Always Hidden when `fromAlwaysHidden`); whether it started.
+    bool startMoveToVisible(const std::string& identifier, bool fromAlwaysHidden,
+                            MenuBarPhysicalMoveOrigin origin) {
+        if (!fromAlwaysHidden) {
+            MenuBarStandardIconMoveWorkflow::Request request = standardRequest(identifier, false);
+            request.physicalMoveOrigin = origin;
+            return manager->standardIconMoveWorkflow().moveIcon(request);
+        }
+        RunningApp icon = app(identifier);
+        MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
+            icon.bundleId, icon.menuExtraIdentifier, icon.statusItemIndex, icon.centerX(), origin};
+        return manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false);
+    }
+    /// The same, run to its end.
     std::optional<bool> moveToVisible(const std::string& identifier, bool fromAlwaysHidden) {
         if (!fromAlwaysHidden)
             return moveStandard(identifier, false);
-        RunningApp icon = app(identifier);
-        MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
-            icon.bundleId, icon.menuExtraIdentifier, icon.statusItemIndex, icon.centerX(),
-            MenuBarPhysicalMoveOrigin::explicitUserAction};
         return runMove(
-            manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false));
+            startMoveToVisible(identifier, true, MenuBarPhysicalMoveOrigin::explicitUserAction));
     }
 };
 
@@ -135,18 +145,10 @@ TEST_P(CancelledMoveTest, TakesBackWhatItsDragsDid) {
     const auto before = readMenuBar(desktop.desktop()).sections();
     const std::size_t dropsBefore = drops().size();
     desktop.desktop().setDropSlotOffset(row.firstDropOff);
-    RunningApp icon = app(row.icon);
-    bool started = false;
-    if (row.alwaysHidden) {
-        MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
-            icon.bundleId, icon.menuExtraIdentifier, icon.statusItemIndex, icon.centerX(),
-            MenuBarPhysicalMoveOrigin::appleScriptUserAction};
-        started =
-            manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false);
-    } else {
-        started = manager->standardIconMoveWorkflow().moveIcon(standardRequest(row.icon, false));
-    }
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(startMoveToVisible(row.icon, row.alwaysHidden,
+                                   row.alwaysHidden
+                                       ? MenuBarPhysicalMoveOrigin::appleScriptUserAction
+                                       : MenuBarPhysicalMoveOrigin::explicitUserAction));
     platform::Task<bool> move = manager->activeMoveTask;
     ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
     desktop.desktop().setDropSlotOffset(0);
@@ -184,19 +186,8 @@ TEST_P(BudgetSpentOnTheRoadTest, TakesTheRoadBack) {
     const std::vector<std::string> orderBefore = order();
     const std::size_t dropsBefore = drops().size();
     AccessibilityService::shared()->automaticMoveGate.arm(1, platform::wallNow(), 30);
-    RunningApp icon = app(row.icon);
-    bool started = false;
-    if (row.alwaysHidden) {
-        MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
-            icon.bundleId, icon.menuExtraIdentifier, icon.statusItemIndex, icon.centerX(),
-            MenuBarPhysicalMoveOrigin::systemWakeRecovery};
-        started =
-            manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false);
-    } else {
-        MenuBarStandardIconMoveWorkflow::Request request = standardRequest(row.icon, false);
-        request.physicalMoveOrigin = MenuBarPhysicalMoveOrigin::systemWakeRecovery;
-        started = manager->standardIconMoveWorkflow().moveIcon(request);
-    }
+    const bool started = startMoveToVisible(row.icon, row.alwaysHidden,
+                                            MenuBarPhysicalMoveOrigin::systemWakeRecovery);
 
     EXPECT_EQ(runMove(started), false);
     desktop.runFor(1);
@@ -221,16 +212,11 @@ TEST_P(OwnerHangsOnTheRoadTest, TakesTheIconBackOnceItsOwnerAnswers) {
     start();
     const auto before = readMenuBar(desktop.desktop()).sections();
     const std::size_t dropsBefore = drops().size();
-    RunningApp icon = app(row.icon);
-    MenuBarAlwaysHiddenIconMoveWorkflow::Request request{
-        icon.bundleId, icon.menuExtraIdentifier, icon.statusItemIndex, icon.centerX(),
-        MenuBarPhysicalMoveOrigin::explicitUserAction};
-    ASSERT_TRUE(
-        manager->alwaysHiddenIconMoveWorkflow().moveIconAlwaysHidden(request, false, false));
+    ASSERT_TRUE(startMoveToVisible(row.icon, true, MenuBarPhysicalMoveOrigin::explicitUserAction));
     platform::Task<bool> move = manager->activeMoveTask;
     ASSERT_TRUE(desktop.runUntil([&] { return drops().size() > dropsBefore; }, 30));
     auto ax = platform::desktop::AccessibilityWorld::of(desktop.desktopPointer());
-    const platform::desktop::Pid owner = desktop.pid(icon.bundleId);
+    const platform::desktop::Pid owner = desktop.pid(app(row.icon).bundleId);
     ax->setResponding(owner, false);
     ASSERT_TRUE(desktop.runUntil([&] { return move.isDone(); }, 900));
     EXPECT_EQ(move.result(), false);

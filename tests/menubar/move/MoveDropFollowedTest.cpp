@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/appkit/Event.h"
 #include "platform/appkit/Screen.h"
+#include "platform/appkit/StatusItem.h"
 #include "platform/runtime/MainLoop.h"
 #include "support/Person.h"
 
@@ -27,14 +29,30 @@ class MoveDropFollowedTest : public MoveScenarioTest {
   protected:
     using MoveScenarioTest::MoveScenarioTest;
 
-    /// Our separator's stored position is its distance from the right end now, and `more`.
-    void expectSeparatorStoredAtItsDistance(double more = 0) {
-        const platform::Rect separator = manager->separatorItem()->button()->window()->frame();
-        const double right = platform::appkit::Screen::screens().front().frame().maxX();
-        const auto stored =
-            StatusBarController::storedPosition(StatusBarController::separatorAutosaveName());
+    /// The item's stored position (under `name`) is its distance from the right end now, and
+    /// `more`.
+    void expectStoredAtItsDistance(const std::shared_ptr<appkit::StatusItem>& item,
+                                   const std::string& name, double more = 0) {
+        ASSERT_NE(item, nullptr);
+        const platform::Rect frame = item->button()->window()->frame();
+        const double right = appkit::Screen::screens().front().frame().maxX();
+        const auto stored = StatusBarController::storedPosition(name);
         ASSERT_TRUE(stored);
-        EXPECT_NEAR(*stored, right - separator.maxX() + more, 0.5);
+        EXPECT_NEAR(*stored, right - frame.maxX() + more, 0.5);
+    }
+    void expectSeparatorStoredAtItsDistance(double more = 0) {
+        expectStoredAtItsDistance(manager->separatorItem(),
+                                  StatusBarController::separatorAutosaveName(), more);
+    }
+
+    /// DropSync and QuickNote moved from Hidden into Visible: QuickNote, moved last, stands left
+    /// of DropSync there.
+    void bothIntoVisible() {
+        ASSERT_EQ(moveStandard(kDropSync, false), true);
+        ASSERT_EQ(moveStandard(kQuickNote, false), true);
+        desktop.runFor(3);
+        ASSERT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+        ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
     }
 
     /// Every application icon on the bar is in the same section after the program starts again.
@@ -91,12 +109,7 @@ TEST_F(MoveDropFollowedTest,
 // separators' stored positions would bring them back left of icons they stood right of.
 TEST_F(MoveDropFollowedTest, AnIconQuittingAsTheDropSettlesLeavesEverySectionForTheNextStart) {
     start();
-    // Both into Visible: QuickNote, moved last, stands left of DropSync there.
-    ASSERT_EQ(moveStandard(kDropSync, false), true);
-    ASSERT_EQ(moveStandard(kQuickNote, false), true);
-    desktop.runFor(3);
-    ASSERT_EQ(zoneName(desktopZone(kDropSync)), "visible");
-    ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+    ASSERT_NO_FATAL_FAILURE(bothIntoVisible());
     // DropSync's room: its width and the gap to QuickNote, left of it.
     const double room = info(kDropSync).frame.maxX() - info(kQuickNote).frame.maxX();
     bool quit = false;
@@ -163,12 +176,9 @@ TEST_F(MoveDropFollowedTest, ADragThatLiftsNothingWhileTheSeparatorSlidesStoresN
 // no room from them, and a move's end that follows our slots after it stores their distances.
 TEST_F(MoveDropFollowedTest, AQuickDropIsADropWhateverTheBarReadAtItsPress) {
     start();
-    ASSERT_EQ(moveStandard(kDropSync, false), true);
-    ASSERT_EQ(moveStandard(kQuickNote, false), true);
-    desktop.runFor(3);
+    ASSERT_NO_FATAL_FAILURE(bothIntoVisible());
     ASSERT_TRUE(desktop.desktop().quit(desktop.pid("com.example.dropsync")));
     show(1);
-    ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
     const platform::Rect separator = manager->separatorItem()->button()->window()->frame();
     person::commandDrag(info(kQuickNote).frame.center(), {separator.minX() - 3, separator.midY()});
     desktop.runFor(1);
@@ -192,10 +202,8 @@ class ADropAsOurSeparatorSlidesTest : public MoveDropFollowedTest {
 
 TEST_F(ADropAsOurSeparatorSlidesTest, KeysTheAlwaysHiddenSeparatorByTheLengthGivenBack) {
     start();
-    ASSERT_EQ(moveStandard(kDropSync, false), true);
-    ASSERT_EQ(moveStandard(kQuickNote, false), true);
+    ASSERT_NO_FATAL_FAILURE(bothIntoVisible());
     show(1);
-    ASSERT_NE(manager->alwaysHiddenSeparatorItem(), nullptr);
     auto separator = manager->separatorItem();
     const double length = separator->length();
     separator->setLength(length + 200);
@@ -205,13 +213,8 @@ TEST_F(ADropAsOurSeparatorSlidesTest, KeysTheAlwaysHiddenSeparatorByTheLengthGiv
                         {info(kDropSync).frame.maxX() - 2, info(kDropSync).frame.midY()});
     desktop.runFor(3);
     ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
-    const platform::Rect alwaysHidden =
-        manager->alwaysHiddenSeparatorItem()->button()->window()->frame();
-    const double right = appkit::Screen::screens().front().frame().maxX();
-    const auto stored = StatusBarController::storedPosition(
-        StatusBarController::alwaysHiddenSeparatorAutosaveName());
-    ASSERT_TRUE(stored);
-    EXPECT_NEAR(*stored, right - alwaysHidden.maxX(), 0.5);
+    expectStoredAtItsDistance(manager->alwaysHiddenSeparatorItem(),
+                              StatusBarController::alwaysHiddenSeparatorAutosaveName());
     expectEverySectionAfterARelaunch();
 }
 

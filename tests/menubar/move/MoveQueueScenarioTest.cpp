@@ -36,6 +36,17 @@ class MoveQueueScenarioTest : public MoveScenarioTest {
                 return desktop.desktop().toEventPoint(item.frame.center());
         return std::nullopt;
     }
+    /// A Command-drag of the drag service on its own thread, from `from` to `to` (event
+    /// coordinates), putting the pointer back at `pointer` (AppKit coordinates).
+    platform::Task<bool> dragInBackground(platform::Point from, platform::Point to,
+                                          platform::Point pointer, bool stillAtStart = true) {
+        return platform::background(
+            [from, to, pointer = desktop.desktop().toEventPoint(pointer), stillAtStart] {
+                AccessibilityMenuBarDragService service(*AccessibilityService::shared());
+                return service.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to,
+                                              pointer, [stillAtStart] { return stillAtStart; });
+            });
+    }
     /// The Command presses and every release, in posting order: a second press before the first
     /// release would be two drags interleaved.
     void expectDragsOneAtATime() {
@@ -150,13 +161,7 @@ TEST_F(MoveQueueScenarioTest, ADragThatEndsWithoutPressingPutsThePointerBack) {
         SCOPED_TRACE(c.name);
         if (c.stallFirstPost)
             input->stallPost(1, platform::seconds(3));  // the move to the drag's start
-        auto dragging =
-            platform::background([from, to, pointer = desktop.desktop().toEventPoint(pointer),
-                                  still = c.iconStillAtStart] {
-                AccessibilityMenuBarDragService service(*AccessibilityService::shared());
-                return service.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to,
-                                              pointer, [still] { return still; });
-            });
+        auto dragging = dragInBackground(from, to, pointer, c.iconStillAtStart);
         ASSERT_TRUE(desktop.runUntil([&] { return dragging.isDone(); }));
         EXPECT_EQ(dragging.result(), false);
         desktop.runFor(2);  // a stalled body ends
@@ -177,12 +182,7 @@ TEST_F(MoveQueueScenarioTest, APointerReadWhileALateDragStillPostsIsThePersons) 
     const platform::Point from = *clock;
     const platform::Point to{from.x - 200, from.y};
     input->stallPost(5, platform::seconds(3));  // a step of the drag
-    auto dragging =
-        platform::background([from, to, pointer = desktop.desktop().toEventPoint(pointer)] {
-            AccessibilityMenuBarDragService service(*AccessibilityService::shared());
-            return service.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to,
-                                          pointer, [] { return true; });
-        });
+    auto dragging = dragInBackground(from, to, pointer);
     ASSERT_TRUE(desktop.runUntil([&] { return dragging.isDone(); }));
     ASSERT_EQ(desktop.desktop().pointerLocation(), pointer);
     ASSERT_TRUE(
