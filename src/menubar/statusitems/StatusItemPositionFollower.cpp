@@ -321,8 +321,9 @@ bool pressedInAHole(const StatusItemPositionFollower::BarWindows& layout, double
 /// left of it), a departure moves them back by as much. The drop keyed every item by its distance
 /// then; these moves change distances, not keys. An item the system holds off the bar (hidden, or
 /// kept out) keeps its window, parked off the bar: it arrives when it comes into the bar and
-/// leaves when it is parked, as one launched or quit does. Our own windows (`ours`, then and now)
-/// are left out: a recreated item of ours came back at its stored position, which is no arrival.
+/// leaves when it is parked, as one launched or quit does. Our own windows (`ours`: those of items
+/// there then and now) are left out: a recreated item of ours came back at its stored position,
+/// which is no arrival.
 double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWindows& atDrop,
                       const StatusItemPositionFollower::BarWindows& now,
                       const std::set<std::int64_t>& ours,
@@ -612,7 +613,7 @@ void StatusItemPositionFollower::handle(const platform::appkit::Event& event) {
                 // moves items, not keys.
                 dropBefore_ = std::exchange(lastDrop_, {barWindows(), {}, ourLengths(manager)});
                 for (const auto& [item, name] : autosavedItems(manager))
-                    lastDrop_.ours.insert(windowNumberOf(item));
+                    lastDrop_.ours.emplace(windowNumberOf(item), name);
                 followSlotsOnceSettled(std::move(atDragStart), pickedUp);
             }
             return;
@@ -637,9 +638,28 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
     bool mainOffTheBar = false;
     const std::optional<platform::appkit::Screen> bar = barScreenOf(manager);
     const std::optional<BarWindows> now = lastDrop_.bar ? barWindows() : std::nullopt;
-    std::set<std::int64_t> ours = lastDrop_.ours;
-    for (const auto& [item, name] : autosavedItems(manager))
+    // Our windows then and now. An item of ours recreated since came back at its stored
+    // position, the key the drop gave it: its new window arrived nowhere. One taken away since (a
+    // spacer the person no longer wants), or added since, left or took its room as any icon does.
+    std::set<std::int64_t> ours;
+    std::set<std::string> namesThen, namesNow;
+    for (const auto& [number, name] : lastDrop_.ours) {
+        ours.insert(number);
+        namesThen.insert(name);
+    }
+    std::map<std::int64_t, std::string> oursNow;
+    for (const auto& [item, name] : autosavedItems(manager)) {
         ours.insert(windowNumberOf(item));
+        namesNow.insert(name);
+        oursNow.emplace(windowNumberOf(item), name);
+    }
+    std::set<std::int64_t> oursStaying = ours;
+    for (const auto& [number, name] : lastDrop_.ours)
+        if (!namesNow.contains(name))
+            oursStaying.erase(number);
+    for (const auto& [number, name] : oursNow)
+        if (!namesThen.contains(name))
+            oursStaying.erase(number);
     const std::map<std::int64_t, double> lengthsNow = ourLengths(manager);
     // Every key the drop gave our items is stored already (AppKit writes them at the drop):
     // distances measured across a room nobody can measure would only scramble the order.
@@ -670,7 +690,7 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
         // An icon launched (or one quit) right of the item since the last drop moved it by its
         // room, which the key the drop gave it does not hold.
         if (lastDrop_.bar && now)
-            position -= shiftSinceDrop(windowNumberOf(item), *lastDrop_.bar, *now, ours,
+            position -= shiftSinceDrop(windowNumberOf(item), *lastDrop_.bar, *now, oursStaying,
                                        lastDrop_.ourLengths, lengthsNow);
         if (!std::isfinite(position) || position < 0)
             continue;

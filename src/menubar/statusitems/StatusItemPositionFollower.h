@@ -52,6 +52,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/appkit/Event.h"
@@ -144,12 +145,13 @@ class StatusItemPositionFollower {
     bool dragged_ = false;
     bool pickedUp_ = false;
     std::optional<BarWindows> atDragStart_;
-    /// What a drop left: the bar's windows then, which of them were ours, and the lengths our
-    /// fixed-length items had been given, by window (the keys a drop gives are the bar's layout
-    /// with those lengths, whatever a window still sliding to its new length showed).
+    /// What a drop left: the bar's windows then, which of them were ours (by the name each item
+    /// is stored under), and the lengths our fixed-length items had been given, by window (the
+    /// keys a drop gives are the bar's layout with those lengths, whatever a window still sliding
+    /// to its new length showed).
     struct Drop {
         std::optional<BarWindows> bar;
-        std::set<std::int64_t> ours;
+        std::map<std::int64_t, std::string> ours;
         std::map<std::int64_t, double> ourLengths;
     };
     /// The last drop seen, and the one before it.

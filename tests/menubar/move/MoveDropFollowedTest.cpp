@@ -218,6 +218,44 @@ TEST_F(ADropAsOurSeparatorSlidesTest, KeysTheAlwaysHiddenSeparatorByTheLengthGiv
     expectEverySectionAfterARelaunch();
 }
 
+// The person takes our two spacers away while a drop of theirs settles: every item left of the
+// spacers slides right by their room, as when an icon quits there, and keeps the key the drop gave
+// it. Our separator must too: stored at the distance the slide left it, it would come back right of
+// the Visible icon beside it, narrower than the spacers' room, and hide it.
+class SpacersTakenAwayAsADropSettlesTest : public MoveDropFollowedTest {
+  protected:
+    SpacersTakenAwayAsADropSettlesTest()
+        : MoveDropFollowedTest(platform::desktop::Scenario::defaultDesktop(), withSpacers()) {}
+    static TovelinSettings withSpacers() {
+        TovelinSettings stored = storedSettings();
+        stored.spacerCount = 2;
+        return stored;
+    }
+};
+
+TEST_F(SpacersTakenAwayAsADropSettlesTest, LeaveEverySectionForTheNextStart) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(bothIntoVisible());
+    auto& spacers = manager->statusBarControllerStorage->spacerItems;
+    ASSERT_EQ(spacers.size(), 2u);
+    show(1);
+    const auto separatorRight = [&] {
+        return manager->separatorItem()->button()->window()->frame().maxX();
+    };
+    const double before = separatorRight();
+    person::commandDrag(info(kQuickNote).frame.center(),
+                        {info(kDropSync).frame.maxX() - 2, info(kDropSync).frame.midY()});
+    desktop.runFor(0.05);
+    manager->settings.modify([](TovelinSettings& s) { s.spacerCount = 0; });
+    desktop.runFor(3);
+    ASSERT_TRUE(spacers.empty());
+    // The spacers' room, which the separator slid by (the drop reordered two Visible icons).
+    const double room = separatorRight() - before;
+    ASSERT_GT(room, 30);
+    expectSeparatorStoredAtItsDistance(room);
+    expectEverySectionAfterARelaunch();
+}
+
 // The top-bar host quits while a person's drop settles: the bar gives back the room it left the
 // host beside the fixed system items, and every icon left of them, ours too, slides right by it.
 // The drop keyed our items where it left them, and a next start must find them there, not where
