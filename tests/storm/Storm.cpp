@@ -237,6 +237,22 @@ class Rig {
         expected = truth().sections();
         arrangementKnown = !expected.empty();
     }
+    /// The same, save for the icons that changed section during this step: the person's drag
+    /// carried none of them, and a move of the program's own under way is judged as one.
+    void arrangementIsNowSaveWhatMovedThisStep() {
+        const auto before = expected;
+        const bool known = arrangementKnown;
+        arrangementIsNow();
+        if (!known)
+            return;
+        for (auto& [icon, section] : expected) {
+            auto atStart = sectionsAtStepStart.find(icon);
+            auto wasExpected = before.find(icon);
+            if (atStart != sectionsAtStepStart.end() && atStart->second != section &&
+                wasExpected != before.end())
+                section = wasExpected->second;
+        }
+    }
     /// The same for one icon the person moved.
     void arrangementIsNowFor(const std::string& name) {
         if (!arrangementKnown) {
@@ -675,7 +691,8 @@ std::string dragMainIcon(Rig& rig, const std::vector<double>& a) {
     rig.personArrangedThisStep = true;  // what the drag carries is the person's doing
     test::person::commandDrag(t.main->frame.center(), to);
     rig.advance(1.2);
-    rig.arrangementIsNow();
+    // Our main icon moves within Visible: its drag carries no icon across our separators.
+    rig.arrangementIsNowSaveWhatMovedThisStep();
     rig.pinsChanged();
     return fmt::format("a person drags the main icon {} of {}", leftOfIt ? "left" : "right",
                        icon.name);
@@ -2316,13 +2333,18 @@ std::string activateFromThePanel(Rig& rig, const std::vector<double>& a) {
     // Visible icons under the housing, and the repair waited for the moves under way) moved the
     // separator right of the housing, into Hidden with the icons it covered: the housing forced
     // that change, and the sections' check takes its arrangement. No repair shows a hidden icon.
+    // One that was under way as the click began had the icons mid-try when they were read: an
+    // icon it leaves where the person's arrangement has it is back where it belongs.
     const bool housingRepaired = housingRepairRanSince(rig, logsBefore);
-    if (auto changed = changedSections(before, rig.truth().sections(),
-                                       [&](auto& name, Section from, Section section) {
-                                           return hideAllOtherMoved(rig, name, from, section) ||
-                                                  (housingRepaired && from == Section::visible &&
-                                                   section == Section::hidden);
-                                       });
+    if (auto changed = changedSections(
+            before, rig.truth().sections(),
+            [&](auto& name, Section from, Section section) {
+                auto arranged = rig.expected.find(name);
+                return hideAllOtherMoved(rig, name, from, section) ||
+                       (housingRepaired &&
+                        ((from == Section::visible && section == Section::hidden) ||
+                         (arranged != rig.expected.end() && arranged->second == section)));
+            });
         !changed.empty())
         rig.fail("an activated icon goes back to its section",
                  fmt::format("{}, but {}", what, joined(changed)));
