@@ -282,6 +282,7 @@ class Rig {
         ++figures.steps;
         failedThisStep.clear();
         sectionsAtStepStart = truth().sections();
+        expectedAtStepStart = expected;
         movesAskedAtStepStart = figures.movesAsked;
         personArrangedThisStep = false;
         liftLingeringFaults(false);
@@ -361,6 +362,9 @@ class Rig {
     /// Each icon's section when the step began, the moves asked before it and whether the
     /// person's own drag made a new arrangement since: a hidden icon is judged by them.
     std::map<std::string, Section> sectionsAtStepStart;
+    /// The person's arrangement when the step began: a quiet look within the step may already
+    /// have taken a move of the rule's under way for where it puts the icon.
+    std::map<std::string, Section> expectedAtStepStart;
     long movesAskedAtStepStart = 0;
     bool personArrangedThisStep = false;
     double lastDisturbance = 0;
@@ -1191,16 +1195,20 @@ bool hideAllOtherPuts(Rig& rig, const std::string& icon, Section section) {
 /// Whether the rule's replay took `icon` from `from` to `to`: it moves an icon only across
 /// Visible's edge, an allow-listed one into Visible and any other out of it; a change between
 /// Hidden and Always Hidden is never its own, but where its move of the icon from where the
-/// person put it ends in the section the rule moves icons to (Visible, or Hidden: never Always
-/// Hidden), wherever a drag of that move cut short had let go of it on the way (a display change
-/// ends a drag in Always Hidden, and the move's retry takes the icon on into Hidden).
+/// person put it (as the step began, or now) ends in the section the rule moves icons to (Visible,
+/// or Hidden: never Always Hidden), wherever a drag of that move cut short had let go of it on the
+/// way (a display change, or an icon quitting beside it, ends a drag in Always Hidden, and the
+/// move's retry takes the icon on into Hidden).
 bool hideAllOtherMoved(Rig& rig, const std::string& icon, Section from, Section to) {
     const auto acrossVisiblesEdge = [&](Section was) {
         return (was == Section::visible) != (to == Section::visible);
     };
-    const auto arranged = rig.expected.find(icon);
-    const bool fromArrangement = to != Section::alwaysHidden && arranged != rig.expected.end() &&
-                                 acrossVisiblesEdge(arranged->second);
+    const auto acrossFrom = [&](const std::map<std::string, Section>& arrangement) {
+        const auto arranged = arrangement.find(icon);
+        return arranged != arrangement.end() && acrossVisiblesEdge(arranged->second);
+    };
+    const bool fromArrangement = to != Section::alwaysHidden &&
+                                 (acrossFrom(rig.expected) || acrossFrom(rig.expectedAtStepStart));
     return (acrossVisiblesEdge(from) || fromArrangement) && hideAllOtherPuts(rig, icon, to);
 }
 
