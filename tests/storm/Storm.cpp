@@ -2736,7 +2736,16 @@ std::string landsDuringAMove(Rig& rig, const std::vector<double>& a) {
         });
     const std::string moved = moveThroughTheQueue(rig, {a[0], a[1], a[2]});
     landing.cancel();
+    // The script trigger is the person's for this landing alone: every other trigger's show
+    // would be hidden again within a second while it answers 1.
+    const auto triggerOff = [&] {
+        if (kind == triggerHide && stateAtLanding && rig.running())
+            rig.manager()->settings.modify(
+                [](TovelinSettings& s) { s.scriptTriggerEnabled = false; });
+    };
     if (moved.empty() || !stateAtLanding) {
+        // The landing may have come while the queue looked for an icon to move and found none.
+        triggerOff();
         sampling.cancel();
         return moved;
     }
@@ -2782,8 +2791,7 @@ std::string landsDuringAMove(Rig& rig, const std::vector<double>& a) {
         rig.fail("a reveal made during a move hides again after the rehide delay",
                  fmt::format("{}, but the icons are still shown {:.1f} s after the last move", what,
                              settings->rehideDelay + 2));
-    if (kind == triggerHide && rig.running())
-        rig.manager()->settings.modify([](TovelinSettings& s) { s.scriptTriggerEnabled = false; });
+    triggerOff();
     rig.advance(0.5);
     return what;
 }
