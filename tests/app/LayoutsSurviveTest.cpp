@@ -2001,5 +2001,53 @@ INSTANTIATE_TEST_SUITE_P(
                    kCutShort}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A flat laptop's bar so crowded by the icons the person keeps in Visible that, with every
+// section shown, our separator stands past the screen's left end, over the display left of it.
+// A drop then keys it there, further from the right end than the bar is wide: that is where it
+// stood. The recovery that follows a wake finds the separator off the bar and recreates
+// the items from the stored layout; read as a broken pair and reset to the launch-safe one, it
+// would carry every Visible icon into Hidden.
+class ACrowdedFlatBarTest : public LayoutsSurviveTest {
+  protected:
+    ACrowdedFlatBarTest() : LayoutsSurviveTest(flat()) {}
+    static Scenario flat() {
+        Scenario s = test::defaultDesktopWithoutTopBarHost();
+        s.screens.front().cameraHousing.reset();
+        return s;
+    }
+};
+
+TEST_F(ACrowdedFlatBarTest, KeepsTheLayoutThatPushedTheSeparatorOffTheBar) {
+    ASSERT_TRUE(desktop.desktop().addScreen(externalDisplay({-1920, 0, 1920, 1080})));
+    settings.autoRehide = false;
+    arranged();
+    launch();
+    manager().visibilityWorkflow().showHiddenItems();
+    desktop.runFor(2);
+    for (int n = 0; n < 31; ++n)
+        launchArrival(n);
+    desktop.runFor(3);
+    const Rect screen = *truth().screen;
+    // Our main icon still on the laptop, the separator past its left end.
+    ASSERT_GT(truth().main->frame.minX(), screen.minX());
+    ASSERT_LT(truth().separator->frame.maxX(), screen.minX());
+    // The newest arrivals stand rightmost.
+    person::commandDrag(centre("com.example.arrival30.icon"),
+                        {centre("com.example.arrival29.icon").x - 10, screen.maxY() - 12});
+    desktop.runFor(3);
+    ASSERT_GT(*stored(StatusBarController::separatorAutosaveName()), screen.width());
+    const auto sections = truth().sections();
+
+    desktop.desktop().sleep();
+    desktop.runFor(5);
+    desktop.desktop().wake();
+    desktop.runFor(60);
+    EXPECT_FALSE(logged("StatusBarPositionRecoveryStore", "Reset persistent status item state"));
+    EXPECT_EQ(truth().sections(), sections);
+    program.quit();
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
+
 }  // namespace
 }  // namespace tovelin::test

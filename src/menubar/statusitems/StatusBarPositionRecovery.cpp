@@ -293,9 +293,14 @@ bool StatusBarController::storedLayoutHolds(const std::optional<Screen>& screen)
     // Positions count from the right end of the menu bar, and every application's icon is
     // ordered by its own: on another width (the display that carried the items unplugged, a
     // recovery before any validation judged the new one) the stored pair orders the icons as it
-    // did, as long as it still fits on the bar.
+    // did, as long as it still fits on the bar. Taken on this very width, it is where the items
+    // stood, fitting or not: a bar crowded by the icons the person keeps in Visible pushes our
+    // separator past its left end, and the system then holds it off the bar.
     auto resolved = resolvePositionScreen(screen);
-    return !resolved || fitsWidth(*main, *separator, widthOf(*resolved));
+    if (!resolved)
+        return true;
+    const double width = widthOf(*resolved);
+    return std::abs(calibratedScreenWidth() - width) < 0.5 || fitsWidth(*main, *separator, width);
 }
 
 bool StatusBarController::restoreStoredOrder() {
