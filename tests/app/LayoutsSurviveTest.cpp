@@ -26,6 +26,7 @@
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "menubar/statusitems/StatusItemHealthSnapshot.h"
+#include "platform/desktop/AccessibilityWorld.h"
 #include "platform/desktop/InputWorld.h"
 #include "platform/desktop/Scenario.h"
 #include "platform/foundation/FileSystem.h"
@@ -1735,6 +1736,9 @@ struct EndDuringAMove {
     /// How long the system holds our separator off the bar as the next start settles (0: not):
     /// that start finds its items in need of recovery first.
     double separatorHeldOffAtStart = 0;
+    /// Whether the person takes the Accessibility permission away for a while just as that start
+    /// has begun to take the icon back.
+    bool permissionTakenAwayAtTheTakeBack = false;
 };
 
 class EndDuringAMoveTest : public LayoutsSurviveTest,
@@ -1803,6 +1807,19 @@ TEST_P(EndDuringAMoveTest, TheNextStartFindsEveryIconInItsSection) {
                            "A move was cut short by the end of the last process, but the status "
                            "items need recovery first"))
             << "the start found its items sound";
+    } else if (row.permissionTakenAwayAtTheTakeBack) {
+        ASSERT_TRUE(PersistenceService::shared()->saveSettings(settings));
+        program.launch();
+        ASSERT_TRUE(desktop.runUntil(
+            [&] {
+                return logged("MenuBarMoveTaskCoordinator", "takeBackCutShortMove task started");
+            },
+            10));
+        auto ax = platform::desktop::AccessibilityWorld::of(desktop.desktopPointer());
+        ax->setTrusted(false);
+        desktop.runFor(6);
+        ax->setTrusted(true);
+        desktop.runFor(20);
     } else {
         launch();
     }
@@ -1823,7 +1840,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EndDuringAMove{"KillAfterADropASlotOff", "com.example.weatherly.temp", true,
                                      380, 1},
                       EndDuringAMove{"KillThenAStartThatRecoversFirst", "com.example.daypeek.today",
-                                     true, 482, 0, 3}),
+                                     true, 482, 0, 3},
+                      EndDuringAMove{"KillThenThePermissionTakenAwayAsTheStartTakesItBack",
+                                     "com.example.daypeek.today", true, 482, 0, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A failed move's way back on a crowded bar -------------------------------------------

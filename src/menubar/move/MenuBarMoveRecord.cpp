@@ -1,5 +1,6 @@
 #include "menubar/move/MenuBarMoveRecord.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -125,8 +126,10 @@ std::optional<bool> nothingToTakeBack(MenuBarManager& manager, const Record& rec
 }
 
 /// The way back, inside its own move task: every section shown (as a move shows them), the
-/// drags, our items' positions following the drop, and the sections as they were.
-platform::Async<bool> takeBackInTask(MenuBarManager& manager, Record record) {
+/// drags, our items' positions following the drop, and the sections as they were. `unreadable`
+/// is set when nobody could read the icon then, so that it is taken back once it answers.
+platform::Async<bool> takeBackInTask(MenuBarManager& manager, Record record,
+                                     std::shared_ptr<bool> unreadable) {
     std::optional<platform::Rect> screenFrame;
     if (auto screen = manager.statusItemScreenResolver().resolveScreen(manager.mainStatusItem(),
                                                                        manager.separatorItem()))
@@ -143,15 +146,22 @@ platform::Async<bool> takeBackInTask(MenuBarManager& manager, Record record) {
     const bool wasHidden = manager.hidingService->state.get() == HidingState::hidden;
     co_await manager.hidingService->showAll();
     co_await MenuBarMoveSteps::pause(kShownSettle);
-    const AccessibilityService::MoveResolutionSafety safety =
-        MenuBarMoveSteps::proveIdentity(icon, std::nullopt, kMenuBarMoveRecordLog,
-                                        "A move of %{private}s was cut short, but its icon cannot "
-                                        "be told apart from its owner's others; left where it is");
     const std::uint64_t pressesBefore = AccessibilityMenuBarDragService::pressesPosted();
     bool back = false;
-    if (nothingToTakeBack(manager, record).value_or(true)) {
+    const std::optional<bool> nothing = nothingToTakeBack(manager, record);
+    if (!nothing) {
+        // It answered a moment ago: the Accessibility permission taken away since, or its owner
+        // stopped answering. Left where it is, it would stay in the section the cut-short move
+        // left it in.
+        *unreadable = true;
+    } else if (*nothing) {
         back = true;  // where it stood, or where it was asked to go, with every section shown
-    } else if (safety.safe && safety.exact) {
+    } else if (const AccessibilityService::MoveResolutionSafety safety =
+                   MenuBarMoveSteps::proveIdentity(
+                       icon, std::nullopt, kMenuBarMoveRecordLog,
+                       "A move of %{private}s was cut short, but its icon cannot be told apart "
+                       "from its owner's others; left where it is");
+               safety.safe && safety.exact) {
         const std::optional<double> dropX = dropLeftOfNeighbour(manager, record, icon);
         bool taken = co_await MenuBarMoveSteps::takeBackCutShort(manager, icon, record.from, dropX,
                                                                  safety.exact);
@@ -316,15 +326,24 @@ platform::Async<void> MenuBarMoveRecord::takeBack(MenuBarManager& manager, Recor
         "another section; taking it back",
         identity, MenuBarFailedMoveRestore::zoneText(record.from),
         MenuBarFailedMoveRestore::zoneText(record.to));
+    auto unreadable = std::make_shared<bool>(false);
     (void)owner->moveTaskCoordinator().startMoveTask(
         "takeBackCutShortMove", std::nullopt,
-        [record](MenuBarManager& m) { return takeBackInTask(m, record); }, record.icon.bundleID);
+        [record, unreadable](MenuBarManager& m) { return takeBackInTask(m, record, unreadable); },
+        record.icon.bundleID);
     platform::Task<bool> running = owner->activeMoveTask;
     owner.reset();
     bool back = co_await running;
     (void)back;
-    if (std::shared_ptr<MenuBarManager> after = weak.lock())
-        clear(*after);
+    std::shared_ptr<MenuBarManager> after = weak.lock();
+    if (!after)
+        co_return;
+    if (*unreadable) {
+        // The record stays until then: a kill meanwhile leaves it for the next start.
+        takeBackOnceItAnswers(*after, record);
+        co_return;
+    }
+    clear(*after);
 }
 
 namespace {
@@ -394,8 +413,8 @@ platform::Async<void> waitForTheIcon(std::weak_ptr<MenuBarManager> weak,
 
 void MenuBarMoveRecord::takeBackOnceItAnswers(MenuBarManager& manager, Record record) {
     kMenuBarMoveRecordLog.error(
-        "A failed move of %{private}s could not find its icon to take it back (its owner does not "
-        "answer); it is taken back once the icon answers again",
+        "A failed move of %{private}s could not find its icon to take it back (nobody can read "
+        "it now); it is taken back once the icon answers again",
         menuBarItemIdentity(record.icon.bundleID, record.icon.menuExtraId,
                             record.icon.statusItemIndex));
     StatusItemPositionFollower& follower = manager.statusItemSetupWorkflow().positionFollower;
