@@ -3260,9 +3260,15 @@ std::optional<std::string> ownItemsHealthy(Rig& rig) {
     if (hidden != (t.separator->length > 1000))
         return fmt::format("the state says {} but the separator is {:.0f} points long",
                            hidden ? "hidden" : "shown", t.separator->length);
+    // A bar crowded past its left end by the icons kept in Visible pushes our separator's right
+    // end off its screen: the program cannot read it there and calls its items not ready until
+    // the crowd thins, as it must (it keeps their layout meanwhile).
+    const bool crowdedOff = t.screen && t.separator->frame.maxX() <= t.screen->minX() + 0.5;
     auto snapshot = m->statusItemRecoveryWorkflow().statusItemHealthSnapshot();
-    if (snapshot.structure != StatusItemStructure::ready)
-        return fmt::format("the items are not ready ({})", rawValue(snapshot.structure));
+    if (snapshot.structure != StatusItemStructure::ready && !crowdedOff)
+        return fmt::format("the items are not ready ({}; the separator at x {:.0f} to {:.0f})",
+                           rawValue(snapshot.structure), t.separator->frame.minX(),
+                           t.separator->frame.maxX());
     return std::nullopt;
 }
 
