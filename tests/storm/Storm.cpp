@@ -463,8 +463,13 @@ class Rig {
     /// program cannot tell where such an icon stands, nor drag it by a proven identity, until
     /// its owner answers again; once it does, an icon a failed move left elsewhere goes back.
     std::map<platform::desktop::Pid, double> unanswered;
+    /// The same for every icon while the Accessibility permission is taken away, and as long
+    /// after it is given back.
+    double nobodyAnswersUntil = 0;
     static constexpr double kAnsweredAgainGrace = 20;
     bool ownerUnanswered(const std::string& iconName) {
+        if (now() < nobodyAnswersUntil)
+            return true;
         if (unanswered.empty())
             return false;
         for (const auto& icon : truth().icons) {
@@ -1046,8 +1051,10 @@ std::string accessibilityFault(Rig& rig, const std::vector<double>& a) {
     if (a[1] > 0.8) {
         // The person (or a management profile) takes the Accessibility permission away a while.
         ax->setTrusted(false);
+        rig.nobodyAnswersUntil = std::numeric_limits<double>::infinity();
         rig.advance(between(a[2], 1, 8));
         ax->setTrusted(true);
+        rig.nobodyAnswersUntil = rig.now() + Rig::kAnsweredAgainGrace;
         return "the Accessibility permission is revoked for a while";
     }
     const bool hangs = a[1] < 0.4;
