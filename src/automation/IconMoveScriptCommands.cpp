@@ -225,6 +225,13 @@ MoveOutcome requestScriptZoneMove(const std::string& identifier, ScriptIconZone 
     auto found = lookUp(identifier);
     if (!found)
         return failedWith(MoveFailure::notFound);
+    // With the Always Hidden section off no icon stands there, whatever a listing taken before it
+    // was switched off says: its icons went to Hidden, and the move to Always Hidden's routes
+    // would find no separator to start from.
+    if (found->zone == ScriptIconZone::alwaysHidden && onScriptMainThread([] {
+            return !MenuBarManager::shared()->settings.peek().alwaysHiddenSectionEnabled;
+        }))
+        found->zone = ScriptIconZone::hidden;
     kIconMoveScriptCommandsLog.info(
         "AppleScript move request id=%{private}s sourceZone=%{public}s "
         "targetZone=%{public}s",

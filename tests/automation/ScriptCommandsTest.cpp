@@ -123,6 +123,28 @@ TEST_F(ScriptCommandsTest, HideAndShowIconGoInAndOutOfAlwaysHidden) {
     EXPECT_EQ(sectionOf(icon), Section::visible);
 }
 
+// The person switches the Always Hidden section off, and its icons go to Hidden; a script then
+// asks for one of them in Visible while the listing it is looked up in still has it in Always
+// Hidden. No icon stands there with the section off: the move is made from Hidden.
+TEST_F(ScriptCommandsTest, AMoveOfAnIconJustOutOfASwitchedOffAlwaysHiddenSectionIsMade) {
+    launch(true);
+    auto visible = named(Section::visible);
+    ASSERT_FALSE(visible.empty());
+    const std::string icon = visible.front();
+    const std::string id = idOf(icon);
+    ASSERT_EQ(text(run({"hide icon", id})), "true");
+    desktop.runFor(1);
+    ASSERT_EQ(text(run({"list icon zones"})).find(id) != std::string::npos, true);
+    ASSERT_EQ(sectionOf(icon), Section::alwaysHidden);
+
+    manager().settings.modify([](TovelinSettings& s) { s.alwaysHiddenSectionEnabled = false; });
+    desktop.runFor(1);
+    ASSERT_EQ(sectionOf(icon), Section::hidden);
+    EXPECT_EQ(text(run({"move icon to visible", id})), "true");
+    desktop.runFor(1);
+    EXPECT_EQ(sectionOf(icon), Section::visible);
+}
+
 // Icons stand in Always Hidden, left of its separator, without a pin (an earlier arrangement left
 // them there). While the icons are hidden such an icon is told from a Hidden one by where it
 // stands, not by a pin: the listing shows it in Always Hidden, a move to Hidden moves it, and a
