@@ -281,11 +281,18 @@ platform::Async<void> MenuBarVisibilityWorkflow::toggleHiddenItems(MenuBarReveal
         // What the person sees shown is a move's shield: the toggle hides, once the move is over
         // (its teardown may already have hidden the icons again).
         std::weak_ptr<MenuBarManager> weak = owner;
+        const std::uint64_t revealsBefore = revealRequests;
         owner.reset();
         co_await waitForRunningMoves(weak, "Hide");
         owner = weak.lock();
         if (!owner)
             co_return;
+        // A reveal asked after this toggle (a per-icon hotkey), whose own wait ended first, has
+        // shown the icons: the later request is the one that holds.
+        if (owner->visibilityWorkflow().revealRequests != revealsBefore) {
+            kMenuBarVisibilityWorkflowLog.info("Hide dropped: a reveal was asked for after it");
+            co_return;
+        }
         co_await owner->hidingService->hide();
     } else {
         co_await hiding.toggle();

@@ -566,6 +566,31 @@ TEST_F(VisibilityScenarioTest, ARevealThatWaitedForTheMovesYieldsToAHideAskedAft
     EXPECT_FALSE(hiddenIconInSight());
 }
 
+// The same the other way round: a click's toggle hides once the moves under way have ended, and a
+// per-icon hotkey asked after it reveals; the reveal's wait ends first and shows the icons. The
+// toggle's hide, asked before it, gives way: the icons stay shown.
+TEST_F(VisibilityScenarioTest, AToggleThatWaitedForTheMovesYieldsToARevealAskedAfterIt) {
+    launch();
+    movePointer(300, 500);
+    manager->visibilityWorkflow().showHiddenItems();
+    desktop.runFor(1);
+    ASSERT_EQ(state(), HidingState::expanded);
+    std::optional<MenuBarMoveTaskCoordinator::MoveSeries> series =
+        manager->moveTaskCoordinator().beginMoveSeries();
+    platform::spawn(
+        [](std::weak_ptr<MenuBarManager> weak) -> platform::Async<void> {
+            if (auto owner = weak.lock())
+                co_await owner->visibilityWorkflow().toggleHiddenItems(MenuBarRevealTrigger::click);
+        },
+        std::weak_ptr<MenuBarManager>(manager));
+    desktop.runFor(0.05);
+    manager->visibilityWorkflow().showHiddenItems();
+    desktop.runFor(0.18);
+    series.reset();  // between the toggle's poll and the reveal's next
+    desktop.runFor(0.5);
+    EXPECT_EQ(state(), HidingState::expanded);
+}
+
 // ---- The authentication gate
 // ---------------------------------------------------------------------
 
