@@ -547,49 +547,72 @@ TEST_F(VisibilityScenarioTest, AHideThatWaitedForTheMovesYieldsToARevealAskedAft
     EXPECT_EQ(state(), HidingState::hidden);
 }
 
-// The other way round: a reveal asked for while a series of moves runs waits for its end, and so
-// does a toggle's hide asked for after it. The later hide holds: the reveal, whose next poll finds
-// the series over after the hide's, shows nothing.
-TEST_F(VisibilityScenarioTest, ARevealThatWaitedForTheMovesYieldsToAHideAskedAfterIt) {
+// Two requests asked for while a series of moves runs each wait for its end; the series ends
+// between the first one's poll and the second's, so the second's wait ends first and the first
+// finds it done. The later request holds: a reveal's wait yields to a toggle's hide asked after
+// it, a toggle's hide to a per-icon hotkey's reveal asked after it.
+enum class Request { reveal, hide, toggle };
+
+struct TwoRequests {
+    const char* name;
+    HidingState before;
+    Request first;
+    Request second;
+    HidingState after;
+};
+
+class TwoRequestsDuringMovesTest : public VisibilityScenarioTest,
+                                   public ::testing::WithParamInterface<TwoRequests> {
+  protected:
+    void ask(Request request) {
+        switch (request) {
+            case Request::reveal:
+                manager->visibilityWorkflow().showHiddenItems();
+                break;
+            case Request::hide:
+                manager->visibilityWorkflow().hideHiddenItems();
+                break;
+            case Request::toggle:
+                platform::spawn(
+                    [](std::weak_ptr<MenuBarManager> weak) -> platform::Async<void> {
+                        if (auto owner = weak.lock())
+                            co_await owner->visibilityWorkflow().toggleHiddenItems(
+                                MenuBarRevealTrigger::click);
+                    },
+                    std::weak_ptr<MenuBarManager>(manager));
+                break;
+        }
+    }
+};
+
+TEST_P(TwoRequestsDuringMovesTest, TheLaterRequestHolds) {
+    const TwoRequests& row = GetParam();
     launch();
     movePointer(300, 500);
-    ASSERT_EQ(state(), HidingState::hidden);
+    if (row.before == HidingState::expanded) {
+        manager->visibilityWorkflow().showHiddenItems();
+        desktop.runFor(1);
+    }
+    ASSERT_EQ(state(), row.before);
     std::optional<MenuBarMoveTaskCoordinator::MoveSeries> series =
         manager->moveTaskCoordinator().beginMoveSeries();
-    manager->visibilityWorkflow().showHiddenItems();
+    ask(row.first);
     desktop.runFor(0.05);
-    manager->visibilityWorkflow().hideHiddenItems();
+    ask(row.second);
     desktop.runFor(0.18);
-    series.reset();  // between the hide's poll and the reveal's next
+    series.reset();  // between the first request's poll and the second's next
     desktop.runFor(0.5);
-    EXPECT_EQ(state(), HidingState::hidden);
-    EXPECT_FALSE(hiddenIconInSight());
+    EXPECT_EQ(state(), row.after);
+    EXPECT_EQ(hiddenIconInSight(), row.after == HidingState::expanded);
 }
 
-// The same the other way round: a click's toggle hides once the moves under way have ended, and a
-// per-icon hotkey asked after it reveals; the reveal's wait ends first and shows the icons. The
-// toggle's hide, asked before it, gives way: the icons stay shown.
-TEST_F(VisibilityScenarioTest, AToggleThatWaitedForTheMovesYieldsToARevealAskedAfterIt) {
-    launch();
-    movePointer(300, 500);
-    manager->visibilityWorkflow().showHiddenItems();
-    desktop.runFor(1);
-    ASSERT_EQ(state(), HidingState::expanded);
-    std::optional<MenuBarMoveTaskCoordinator::MoveSeries> series =
-        manager->moveTaskCoordinator().beginMoveSeries();
-    platform::spawn(
-        [](std::weak_ptr<MenuBarManager> weak) -> platform::Async<void> {
-            if (auto owner = weak.lock())
-                co_await owner->visibilityWorkflow().toggleHiddenItems(MenuBarRevealTrigger::click);
-        },
-        std::weak_ptr<MenuBarManager>(manager));
-    desktop.runFor(0.05);
-    manager->visibilityWorkflow().showHiddenItems();
-    desktop.runFor(0.18);
-    series.reset();  // between the toggle's poll and the reveal's next
-    desktop.runFor(0.5);
-    EXPECT_EQ(state(), HidingState::expanded);
-}
+INSTANTIATE_TEST_SUITE_P(
+    VisibilityScenarioTest, TwoRequestsDuringMovesTest,
+    ::testing::Values(TwoRequests{"ARevealYieldsToAHideAskedAfterIt", HidingState::hidden,
+                                  Request::reveal, Request::hide, HidingState::hidden},
+                      TwoRequests{"AToggleYieldsToARevealAskedAfterIt", HidingState::expanded,
+                                  Request::toggle, Request::reveal, HidingState::expanded}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The authentication gate
 // ---------------------------------------------------------------------
