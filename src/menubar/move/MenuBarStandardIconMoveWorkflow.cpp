@@ -447,11 +447,23 @@ platform::Async<bool> climbLadder(MenuBarManager& manager, StandardMove& mv,
     // an icon that crosses one of our separators moves it by its own width, so a drop let go a
     // slot off next to a section that held no icon passes that check from the section beyond.
     // What counts is the section the icon stands in now, read from our separators' live frames.
+    // The same holds the other way for a move to Hidden (one to Visible has its own fresh
+    // recheck): a drop into a Hidden section that held no icon takes the separator's place and
+    // fails that check, though the separator moved aside and the icon stands where it was asked
+    // to go. Dragged again, it could be let go past the separator and carried back out.
     auto landed = [&](bool dragged) {
-        if (!dragged)
-            return false;
         const std::optional<MenuBarMoveVerifier::Zone> now =
             MenuBarFailedMoveRestore::zoneNow(manager, before.icon);
+        if (!dragged) {
+            const bool arrived = toHidden && mv.exact && before.zone &&
+                                 *before.zone != targetZone && now == targetZone;
+            if (arrived)
+                kMenuBarStandardIconMoveWorkflowLog.info(
+                    "Move of %{private}s stands in the %{public}s section though its drag's check "
+                    "failed; accepted",
+                    mv.request.bundleID, zoneName(targetZone));
+            return arrived;
+        }
         if (!now || *now == targetZone)
             return true;
         kMenuBarStandardIconMoveWorkflowLog.error(

@@ -326,5 +326,59 @@ TEST_F(StandardMoveLadderTest, TheSeparatorRecoveryRecreatesTheItemsAndGoesOn) {
     expectOwnItemsHealthy("after the recovery");
 }
 
+// Two of the laptop's icons, DropSync and QuickNote, both moved to Visible: nothing stands in
+// Hidden.
+class TwoVisibleIconsTest : public MoveScenarioTest {
+  protected:
+    TwoVisibleIconsTest() : MoveScenarioTest(twoIcons()) {}
+    static platform::desktop::Scenario twoIcons() {
+        platform::desktop::Scenario s = defaultDesktopWithoutTopBarHost();
+        std::erase_if(s.menuBar, [](const platform::desktop::StatusItemSpec& item) {
+            const std::string id = item.identifier.value_or("");
+            return !item.fixed && id != kDropSync && id != kQuickNote;
+        });
+        return s;
+    }
+    void startWithBothVisible() {
+        start();
+        for (const char* icon : {kDropSync, kQuickNote}) {
+            if (desktopZone(icon) != Zone::visible) {
+                ASSERT_EQ(moveStandard(icon, false), true);
+            }
+        }
+        ASSERT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+        ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
+        logs->clear();
+    }
+};
+
+// The drop into the empty Hidden section takes the separator's place, and the separator moves
+// aside by the icon's width: measured against where the separator stood before it, the icon
+// seems to stand right of it. The move is done at that drop; a retry dragged the icon again, and
+// a drop let go a slot late carried it back to Visible.
+TEST_F(TwoVisibleIconsTest, AMoveIntoAnEmptyHiddenSectionIsDoneAtTheFirstDrop) {
+    ASSERT_NO_FATAL_FAILURE(startWithBothVisible());
+    const std::size_t dropsBefore = drops().size();
+
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(kQuickNote, true)));
+    platform::Task<bool> task = manager->activeMoveTask;
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            // Every drop after the first lands one slot right of where it was aimed.
+            if (drops().size() > dropsBefore)
+                desktop.desktop().setDropSlotOffset(-1);
+            return task.isDone();
+        },
+        30));
+    desktop.desktop().setDropSlotOffset(0);
+    desktop.runFor(0.5);
+    EXPECT_EQ(task.result(), true);
+    EXPECT_EQ(zoneName(desktopZone(kQuickNote)), "hidden");
+    EXPECT_EQ(zoneName(scannedZone(kQuickNote)), "hidden");
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
+    EXPECT_EQ(drops().size(), dropsBefore + 1);
+    EXPECT_THAT(steps(), Not(Contains("standard-retry(session)")));
+}
+
 }  // namespace
 }  // namespace tovelin::test
