@@ -43,6 +43,9 @@ constexpr double kAfterMove = 0.06;
 constexpr double kAfterDown = 0.08;
 constexpr double kPerStep = 0.015;
 constexpr double kAfterUp = 0.14;
+/// How far the pointer goes with the press before the drag checks which icon it holds: far enough
+/// that one held and one left in its slot cannot be taken for each other.
+constexpr double kHeldCheckDistance = 8;
 
 std::atomic<std::uint64_t> pressesPostedSoFar{0};
 
@@ -244,7 +247,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
                     std::shared_ptr<platform::Semaphore> done, std::shared_ptr<ResultBox> result,
                     std::shared_ptr<DragTimeoutState> timeout,
                     std::weak_ptr<AccessibilityService> service,
-                    const std::function<bool()>& stillAtStart) {
+                    const std::function<bool(double)>& standsAt) {
     const std::string_view tapText = AccessibilityMenuBarDragService::tapName(tap);
     if (timeout->isSet()) {
         done->signal();
@@ -290,7 +293,7 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
     // A Command mouse-down takes whatever item stands under the pointer at that instant: when a
     // neighbour left the bar since the frame was read, the icons shifted and the press would
     // carry another icon off into the drop's section.
-    if (stillAtStart && !stillAtStart()) {
+    if (standsAt && !standsAt(0)) {
         kAccessibilityMenuBarDragServiceLog.error(
             "🔧 performCmdDrag(%{public}s): the item meant no longer stands at the drag's start "
             "(%f, %f) — not pressing",
@@ -341,6 +344,12 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
         return;
     }
     const int steps = AccessibilityMenuBarDragService::dragStepCount(from, to);
+    // The press lands when the menu bar takes it, a moment after the check above: an icon that
+    // came back to the bar in between (its application showed it again) shifted the icons, and
+    // the press lifted the one now under the pointer. The icon held follows the pointer; the one
+    // meant not following it after the first points of the way, the press is let go where it
+    // began, and what it lifted drops back in its slot.
+    bool heldChecked = !standsAt;
     for (int k = 1; k <= steps; ++k) {
         if (timeout->isSet()) {
             releaseAtStart();
@@ -351,6 +360,17 @@ void postDragEvents(Tap tap, Point from, Point to, Point pointer,
         if (auto dragged = mouseEvent(events::EventType::leftMouseDragged, at, true)) {
             events::post(tap, *dragged);
             platform::blockingSleep(platform::seconds(kPerStep));
+        }
+        if (!heldChecked && std::abs(at.x - from.x) >= kHeldCheckDistance) {
+            heldChecked = true;
+            if (!standsAt(at.x - from.x)) {
+                kAccessibilityMenuBarDragServiceLog.error(
+                    "🔧 performCmdDrag(%{public}s): the press lifted another item than the one "
+                    "meant — letting go where it began",
+                    tapText);
+                releaseAtStart();
+                return;
+            }
         }
     }
     const bool late = timeout->isSet();
@@ -389,9 +409,9 @@ void runDragBody(Tap tap, Point from, Point to, Point pointer,
                  std::shared_ptr<platform::Semaphore> done, std::shared_ptr<ResultBox> result,
                  std::shared_ptr<DragTimeoutState> timeout,
                  std::weak_ptr<AccessibilityService> service,
-                 std::shared_ptr<platform::Semaphore> ended, std::function<bool()> stillAtStart) {
+                 std::shared_ptr<platform::Semaphore> ended, std::function<bool(double)> standsAt) {
     postDragEvents(tap, from, to, pointer, std::move(done), std::move(result), std::move(timeout),
-                   std::move(service), stillAtStart);
+                   std::move(service), standsAt);
     postingBodies()->end(ended);
 }
 
@@ -425,7 +445,7 @@ Point AccessibilityMenuBarDragService::currentPointerEventLocation() {
 
 bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point to,
                                                      Point pointerPosition,
-                                                     std::function<bool()> stillAtStart) {
+                                                     std::function<bool(double)> standsAt) {
     std::shared_ptr<PostingBodies> bodies = postingBodies();
     if (!bodies->waitForPrevious()) {
         kAccessibilityMenuBarDragServiceLog.error(
@@ -440,9 +460,9 @@ bool AccessibilityMenuBarDragService::performCmdDrag(Tap tap, Point from, Point 
     auto ended = bodies->begin(pointerPosition);
     std::weak_ptr<AccessibilityService> service = accessibilityService.weak_from_this();
     platform::globalQueue().async([tap, from, to, pointerPosition, done, result, timeout, service,
-                                   ended, stillAtStart = std::move(stillAtStart)] {
+                                   ended, standsAt = std::move(standsAt)] {
         runDragBody(tap, from, to, pointerPosition, done, result, timeout, service, ended,
-                    stillAtStart);
+                    standsAt);
     });
     if (done->wait(platform::seconds(kWatchdogSeconds)))
         return result->value;
@@ -621,23 +641,26 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
         to.x, to.y);
     // The frame is read again on the drag queue right before the press; an icon that shifted
     // since (a neighbour left or joined the bar) is not pressed, so no other icon is carried.
-    // A service nobody shares cannot be reached from the drag queue safely: it keeps the old
-    // unchecked press.
-    std::function<bool()> stillAtStart;
+    // Read once more after the first points of the way, it follows the pointer when it is the
+    // icon the press lifted. A service nobody shares cannot be reached from the drag queue
+    // safely: it keeps the old unchecked press.
+    std::function<bool(double)> standsAt;
     if (std::weak_ptr<AccessibilityService> weak = accessibilityService.weak_from_this();
         !weak.expired()) {
-        stillAtStart = [weak, bundleID = m.bundleID, menuExtraId = m.menuExtraId,
-                        statusItemIndex = m.statusItemIndex, preferred, expected = *before] {
+        standsAt = [weak, bundleID = m.bundleID, menuExtraId = m.menuExtraId,
+                    statusItemIndex = m.statusItemIndex, preferred, expected = *before](double dx) {
             std::shared_ptr<AccessibilityService> live = weak.lock();
             if (!live)
                 return false;
+            const std::optional<double> near =
+                preferred ? std::optional<double>(*preferred + dx) : std::nullopt;
             std::optional<Rect> now =
-                live->getMenuBarIconFrame(bundleID, menuExtraId, statusItemIndex, preferred);
-            return now && std::abs(now->origin.x - expected.origin.x) < 1 &&
+                live->getMenuBarIconFrame(bundleID, menuExtraId, statusItemIndex, near);
+            return now && std::abs(now->origin.x - (expected.origin.x + dx)) < 1 &&
                    std::abs(now->width() - expected.width()) < 1;
         };
     }
-    if (!performCmdDrag(m.tap, from, to, m.pointerPosition, std::move(stillAtStart))) {
+    if (!performCmdDrag(m.tap, from, to, m.pointerPosition, std::move(standsAt))) {
         kAccessibilityMenuBarDragServiceLog.error("🔧 Cmd+drag failed: could not post events");
         return false;
     }

@@ -99,10 +99,13 @@ class AccessibilityMenuBarDragService {
     static platform::Task<bool> moveInBackground(IconMove move);
     /// True when the drag ran to its end (mouse-down and Command mouse-up posted) before the
     /// watchdog fired. Blocks the calling thread for at most the watchdog's 2 s.
-    /// `stillAtStart`, when given, is asked on the drag queue right before the mouse-down: false
-    /// (what stands at `from` is no longer the item meant) ends the drag with nothing pressed.
+    /// `standsAt`, when given, answers whether the item meant stands `dx` points right of where
+    /// its frame was read. It is asked on the drag queue right before the mouse-down with 0: false
+    /// (what stands at `from` is no longer the item meant) ends the drag with nothing pressed; and
+    /// once the pointer has gone 8 points with the press, with how far it went: false (the press
+    /// lifted another item) lets go where the drag began, and the drag reports failure.
     bool performCmdDrag(Tap tap, platform::Point from, platform::Point to,
-                        platform::Point pointerPosition, std::function<bool()> stillAtStart = {});
+                        platform::Point pointerPosition, std::function<bool(double)> standsAt = {});
 
     /// The direction and lane check of a drag's result; logs why it fails.
     static bool verify(const Verification& v);

@@ -40,12 +40,12 @@ class MoveQueueScenarioTest : public MoveScenarioTest {
     /// coordinates), putting the pointer back at `pointer` (AppKit coordinates).
     platform::Task<bool> dragInBackground(platform::Point from, platform::Point to,
                                           platform::Point pointer, bool stillAtStart = true) {
-        return platform::background(
-            [from, to, pointer = desktop.desktop().toEventPoint(pointer), stillAtStart] {
-                AccessibilityMenuBarDragService service(*AccessibilityService::shared());
-                return service.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to,
-                                              pointer, [stillAtStart] { return stillAtStart; });
-            });
+        return platform::background([from, to, pointer = desktop.desktop().toEventPoint(pointer),
+                                     stillAtStart] {
+            AccessibilityMenuBarDragService service(*AccessibilityService::shared());
+            return service.performCmdDrag(AccessibilityMenuBarDragService::Tap::hid, from, to,
+                                          pointer, [stillAtStart](double) { return stillAtStart; });
+        });
     }
     /// The Command presses and every release, in posting order: a second press before the first
     /// release would be two drags interleaved.

@@ -13,6 +13,7 @@
 #include "menubar/move/MoveScenarioSupport.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/desktop/InputWorld.h"
+#include "platform/runtime/Clock.h"
 
 namespace tovelin::test {
 namespace {
@@ -350,6 +351,12 @@ class TwoVisibleIconsTest : public MoveScenarioTest {
         ASSERT_EQ(zoneName(desktopZone(kQuickNote)), "visible");
         logs->clear();
     }
+    /// The one of the two next to our separator, and the one right of it.
+    std::pair<std::string, std::string> leftAndRight() {
+        const bool dropSyncLeft = info(kDropSync).frame.minX() < info(kQuickNote).frame.minX();
+        return dropSyncLeft ? std::pair<std::string, std::string>{kDropSync, kQuickNote}
+                            : std::pair<std::string, std::string>{kQuickNote, kDropSync};
+    }
 };
 
 // The drop into the empty Hidden section takes the separator's place, and the separator moves
@@ -378,6 +385,42 @@ TEST_F(TwoVisibleIconsTest, AMoveIntoAnEmptyHiddenSectionIsDoneAtTheFirstDrop) {
     EXPECT_EQ(zoneName(desktopZone(kDropSync)), "visible");
     EXPECT_EQ(drops().size(), dropsBefore + 1);
     EXPECT_THAT(steps(), Not(Contains("standard-retry(session)")));
+}
+
+// The right one of the two is off the bar (its application hid it) while the move of the left one
+// reads the bar; it comes back between the check of the drag's start and the press, which the
+// menu bar takes late: the icons shifted, and the press lifts the one that came back. It does not
+// follow the pointer as the icon meant would, so the press is let go where it began; the retry
+// moves the icon meant, and the other stays in Visible.
+TEST_F(TwoVisibleIconsTest, APressThatLiftsAnIconComingBackLetsItGo) {
+    ASSERT_NO_FATAL_FAILURE(startWithBothVisible());
+    const auto [moved, cameBack] = leftAndRight();
+    const platform::desktop::ItemId away = item(cameBack);
+    desktop.desktop().setVisible(away, false);
+    desktop.runFor(1);
+    const std::size_t postsBefore = input->postedEvents().size();
+    // The mouse-down, the move's second post, reaches the menu bar half a second late.
+    input->stallPost(2, platform::seconds(0.5));
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(moved, true)));
+    platform::Task<bool> task = manager->activeMoveTask;
+    std::optional<platform::Instant> pointerMovedAt;
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            if (!pointerMovedAt && input->postedEvents().size() > postsBefore)
+                pointerMovedAt = platform::now();
+            if (pointerMovedAt && platform::now() >= *pointerMovedAt + platform::seconds(0.25))
+                desktop.desktop().setVisible(away, true);
+            return task.isDone();
+        },
+        30));
+    input->clearPostStalls();
+    desktop.runFor(0.5);
+    EXPECT_EQ(task.result(), true);
+    EXPECT_EQ(zoneName(desktopZone(moved)), "hidden");
+    EXPECT_EQ(zoneName(desktopZone(cameBack)), "visible");
+    EXPECT_TRUE(loggedStarting("AccessibilityMenuBarDragService",
+                               "🔧 performCmdDrag(hid): the press lifted another item")
+                    .size() == 1);
 }
 
 }  // namespace

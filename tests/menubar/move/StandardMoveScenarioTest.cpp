@@ -169,9 +169,10 @@ TEST_F(StandardMoveNeighbourLeaves, ThePressNeverCarriesTheIconThatSlidUnderIt) 
 }
 
 // The same neighbour leaves in the instant between the drag's last look at the frame and its
-// press (the press stalls in the event system meanwhile): the icon that slid under the start
-// point is carried off to Visible, and every later drag of the icon meant is ignored, so the move
-// fails. The failed move must take the carried icon back: no icon changes sections.
+// press (the press stalls in the event system meanwhile): the press lifts the icon that slid under
+// the start point, and every later drag of the icon meant is ignored, so the move fails. The icon
+// meant does not follow the pointer, so the press is let go where it began and the one it lifted
+// drops back in its slot: no icon changes sections.
 TEST_F(StandardMoveNeighbourLeaves, AFailedMoveTakesBackTheIconItsPressCarriedOff) {
     const std::string icon = "com.example.dropsync.status";
     start();
@@ -199,8 +200,10 @@ TEST_F(StandardMoveNeighbourLeaves, AFailedMoveTakesBackTheIconItsPressCarriedOf
     zonesAfter.erase(*left);
     zonesExpected.erase(*left);
     EXPECT_EQ(zonesAfter, zonesExpected);
-    EXPECT_EQ(drops().back().item, carried) << "the carried icon was not dragged back";
-    EXPECT_FALSE(loggedStarting("MenuBarFailedMoveRestore", "Failed move of ").empty());
+    EXPECT_EQ(drops().back().item, carried) << "the lifted icon was not let go";
+    EXPECT_FALSE(loggedStarting("AccessibilityMenuBarDragService",
+                                "🔧 performCmdDrag(hid): the press lifted another item")
+                     .empty());
     EXPECT_EQ(input->cursorHideBalance(), 0);
 }
 
