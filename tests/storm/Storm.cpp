@@ -19,6 +19,7 @@
 #include "app/MenuBarProfileWorkflow.h"
 #include "app/TovelinAppDelegate.h"
 #include "app/TovelinControlService.h"
+#include "automation/TovelinScriptCommand.h"
 #include "browse/SearchService.h"
 #include "browse/SearchWindowController.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
@@ -1959,6 +1960,16 @@ AskedMove askScriptMove(Rig& rig, const test::IconTruth& icon, Section from, Sec
         programsMovesEnded(rig);
         rig.requestUnderWay = underWay;
     }
+    // An answer that it timed out says it does not know: the deadline's cancel stops the move's
+    // drags, not its judgement of a drop already made (it looks for icons the drop carried along,
+    // and would take the icon back for one), and that may outlast the answer. A move that ends in
+    // the section asked was made.
+    if (*done && reply->value("error", "") == ScriptCommandMessages::timedOut) {
+        const auto now = rig.truth().sections();
+        const auto stands = now.find(icon.name);
+        if (stands != now.end() && stands->second == to)
+            moved = true;
+    }
     rig.pinsChanged();
     std::string what = judgeZoneMove(rig, fmt::format("\"{}\"", command), icon, from, to, before,
                                      moved, logMark, *atAnswer, *atStart);
@@ -2046,18 +2057,23 @@ std::optional<bool> watchBrowseMove(Rig& rig, const platform::Task<bool>& earlie
     auto m = rig.manager();
     platform::Task<bool> task;
     std::vector<platform::Task<bool>> theProgramsOwn{earlier};
-    // The move queue logs why it refused to start the drop's move: then the next move of the
-    // program's own is not the drop's either. (Read as the entries come, step by step.)
+    // The move queue logs why it refused to start the drop's move (another move runs, our items
+    // are not ready yet): then the next move of the program's own (a start's take-back of a move
+    // a kill cut short) is not the drop's either. (Read as the entries come, step by step.)
     std::uint64_t logsRead = logsAtDrop;
     auto refused = [&] {
         if (rig.logs->appendedCount() == logsRead)
             return false;
         const auto fresh = rig.logsSince(logsRead);
         logsRead = rig.logs->appendedCount();
+        static const char* const kRefusals[] = {
+            "rejected: another move is in progress", " skipped — ",
+            "always-hidden separator unavailable", "no screens available"};
         for (const auto& entry : fresh)
             if (entry.category == "MenuBarMoveQueueWorkflow" &&
-                entry.composedMessage.find("rejected: another move is in progress") !=
-                    std::string::npos)
+                std::any_of(std::begin(kRefusals), std::end(kRefusals), [&](const char* refusal) {
+                    return entry.composedMessage.find(refusal) != std::string::npos;
+                }))
                 return true;
         return false;
     };
