@@ -1342,6 +1342,14 @@ bool takenBackToItsArrangement(const Rig& rig, const std::string& icon, Section 
     return false;
 }
 
+/// Whether `icon`, back on the bar from a flap in another section than it left (its stored
+/// position put it there among those a drop gave the bar meanwhile), went back to the section it
+/// left: the move whose drop it was takes it back, as it takes back an icon its drags carried.
+bool backFromAFlap(const Rig& rig, const std::string& icon, Section section) {
+    auto back = rig.cameBackFrom.find(icon);
+    return back != rig.cameBackFrom.end() && back->second == section;
+}
+
 /// Judges a zone move the person asked for (through the queue, or in the browse window `where`
 /// names): a move reported successful puts the icon in the section asked (the person's new
 /// arrangement); one reported failed, or none started, changes no section.
@@ -1465,7 +1473,7 @@ std::string judgeZoneMove(Rig& rig, const std::string& where, const test::IconTr
                                 (atStart && stoodStill(atEnd, *atStart, name))) &&
                                hideAllOtherMoved(rig, name, from, section)) ||
                               takenBackToItsArrangement(rig, name, section) ||
-                              rig.ownerUnanswered(name);
+                              backFromAFlap(rig, name, section) || rig.ownerUnanswered(name);
                    });
                !changed.empty() && !housingRepairRanSince(rig, logMark)) {
         rig.fail("a move reported failed changes no section",
