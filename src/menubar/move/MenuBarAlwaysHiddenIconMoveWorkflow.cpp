@@ -262,8 +262,8 @@ platform::Async<bool> dragAndSettle(MenuBarManager& manager, AlwaysHiddenMove& m
         co_await MenuBarMoveSteps::readBefore(manager, movedIcon(mv, context), target);
     before.hop = hiddenLaneHop(workflow, mv, context);
     if (!platform::isCancelled()) {
-        MenuBarHousingRoad::Road road =
-            co_await MenuBarHousingRoad::clear(manager, before.hop, target == Zone::visible);
+        MenuBarHousingRoad::Road road = co_await MenuBarHousingRoad::clear(
+            manager, before.hop, target == Zone::visible, 0, before.recordRefused);
         before.road = road;
         if (road.crossedCenterX) {
             mv.request.preferredCenterX = road.crossedCenterX;

@@ -189,9 +189,17 @@ std::string MenuBarHousingRoad::closedReason(const std::string& icon, bool under
            "section's place right of the housing, where a move to Visible must start";
 }
 
+std::string MenuBarHousingRoad::unrecordedReason(const std::string& icon) {
+    return icon +
+           " stands left of the camera housing, and the move could not be recorded (the disk "
+           "refused it): the way through the Hidden section was not taken, so that a stop on it "
+           "cannot leave the icon there";
+}
+
 platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(MenuBarManager& manager,
                                                                     IconMove hop, bool toVisible,
-                                                                    double underBy) {
+                                                                    double underBy,
+                                                                    bool unrecorded) {
     std::optional<platform::Rect> frame = frameOf(hop);
     // Without a frame the drag's own lookup fails and says why.
     if (!frame)
@@ -207,6 +215,13 @@ platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(MenuBarManag
             if (!toVisible)
                 co_return Road{};
             break;
+    }
+    if (unrecorded) {
+        const std::string reason = unrecordedReason(
+            menuBarItemIdentity(hop.bundleID, hop.menuExtraId, hop.statusItemIndex));
+        kMenuBarHousingRoadLog.error("%{public}s", reason);
+        AccessibilityMenuBarMoveFailureStore::shared()->record(reason);
+        co_return Road{Outcome::closed, frame, std::nullopt, std::nullopt};
     }
     if (!laneEndIsClear(hop, *frame))
         co_return closed(hop, false, frame);

@@ -62,9 +62,13 @@ class MenuBarHousingRoad {
     /// Always Hidden), the separator's left edge as `separatorX`, the lane's left edge (the
     /// always-hidden boundary) as `visibleBoundaryX`, and the icon, pointer, screen and origin of
     /// the move. An icon slid out from under the housing may end `underBy` points under it still
-    /// (the way back of a failed move slides it the rest of the way with our main icon).
+    /// (the way back of a failed move slides it the rest of the way with our main icon). A move
+    /// whose record the disk refused (`unrecorded`) takes no road through the Hidden lane: a stop
+    /// between its two drags would leave the icon in Hidden for good.
     static platform::Async<Road> clear(MenuBarManager& manager, IconMove hop, bool toVisible,
-                                       double underBy = 0);
+                                       double underBy = 0, bool unrecorded = false);
+    /// Why a move of `icon` (its identity) took no road because its record could not be kept.
+    static std::string unrecordedReason(const std::string& icon);
 
     /// After a move that crossed and then failed: one drag takes the icon back to where it stood
     /// (`lane` and `separatorX` name the section it stood in: hidden with the separator's left

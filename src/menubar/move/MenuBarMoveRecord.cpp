@@ -219,7 +219,7 @@ std::optional<MenuBarMoveRecord::Record> MenuBarMoveRecord::Record::fromJson(
     return record;
 }
 
-void MenuBarMoveRecord::write(MenuBarManager& manager, const Record& record) {
+bool MenuBarMoveRecord::write(MenuBarManager& manager, const Record& record) {
     // A new move of the icon a start has still to take back supersedes that take-back: the icon
     // goes where this move asks.
     MenuBarStatusItemSetupWorkflow& setup = manager.statusItemSetupWorkflow();
@@ -238,6 +238,7 @@ void MenuBarMoveRecord::write(MenuBarManager& manager, const Record& record) {
     if (!written)
         kMenuBarMoveRecordLog.error("Could not write the record of the move under way: %{public}s",
                                     written.error().description());
+    return static_cast<bool>(written);
 }
 
 void MenuBarMoveRecord::clear(MenuBarManager& manager) {

@@ -62,8 +62,9 @@ class MenuBarMoveRecord {
         static std::optional<Record> fromJson(const nlohmann::json& json, std::string& why);
     };
 
-    /// Writes the record of the move that is about to drag (replacing any other).
-    static void write(MenuBarManager& manager, const Record& record);
+    /// Writes the record of the move that is about to drag (replacing any other); false when the
+    /// disk refused it.
+    static bool write(MenuBarManager& manager, const Record& record);
     /// The move has ended: its record goes.
     static void clear(MenuBarManager& manager);
     /// The record a move cut short left behind, when there is one that can be read; a bad one is

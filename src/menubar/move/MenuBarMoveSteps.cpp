@@ -268,7 +268,7 @@ platform::Async<Before> readBefore(MenuBarManager& manager, Icon icon, Zone targ
         record.from = *before.zone;
         record.to = target;
         record.rightNeighbour = rightNeighbourOf(before.sections, *frame, *before.zone);
-        MenuBarMoveRecord::write(manager, record);
+        before.recordRefused = !MenuBarMoveRecord::write(manager, record);
         before.record = std::move(record);
     } else {
         MenuBarMoveRecord::clear(manager);

@@ -54,6 +54,9 @@ struct Before {
     MenuBarHousingRoad::IconMove hop;
     /// The record written for the move, when one was.
     std::optional<MenuBarMoveRecord::Record> record;
+    /// The disk refused that record: a stop between two of the move's drags would leave the icon
+    /// where the first put it, with nothing for the next start to take back.
+    bool recordRefused = false;
 };
 
 /// Reads what the move to `target` must leave as it was: the icon's section and every other

@@ -249,10 +249,10 @@ AccessibilityMenuBarDragService::IconMove hiddenLaneHop(MenuBarManager& manager,
 /// No drag picks up an icon under the camera housing, and a drag to Visible starts right of it:
 /// an icon left of it first goes through the Hidden lane, and the drags after pick it where it
 /// landed.
-platform::Async<MenuBarHousingRoad::Road> crossTheHousing(MenuBarManager& manager,
-                                                          StandardMove& mv) {
+platform::Async<MenuBarHousingRoad::Road> crossTheHousing(MenuBarManager& manager, StandardMove& mv,
+                                                          bool unrecorded) {
     MenuBarHousingRoad::Road road = co_await MenuBarHousingRoad::clear(
-        manager, hiddenLaneHop(manager, mv), !mv.request.toHidden);
+        manager, hiddenLaneHop(manager, mv), !mv.request.toHidden, 0, unrecorded);
     if (road.outcome != MenuBarHousingRoad::Outcome::clear)
         step("housing-road");
     if (road.crossedCenterX) {
@@ -558,7 +558,7 @@ platform::Async<bool> moveThroughTheSteps(MenuBarManager& manager, StandardMove&
 
     bool dragged = false;
     if (!platform::isCancelled()) {
-        MenuBarHousingRoad::Road road = co_await crossTheHousing(manager, mv);
+        MenuBarHousingRoad::Road road = co_await crossTheHousing(manager, mv, before.recordRefused);
         before.road = road;
         before.hop = hiddenLaneHop(manager, mv);
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
@@ -16,7 +17,9 @@
 #include "menubar/scan/AccessibilityService.h"
 #include "menubar/statusitems/StatusBarController.h"
 #include "platform/desktop/AccessibilityWorld.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/runtime/Clock.h"
+#include "settings/PersistenceService.h"
 #include "support/DesktopTruth.h"
 
 namespace tovelin::test {
@@ -44,6 +47,8 @@ struct RoadCase {
     double alwaysHiddenAt = 482;
     /// Where our separator stands, in points from the right edge (0: where it starts).
     double separatorAt = 0;
+    /// The disk refuses every write while the move runs: the move's record too.
+    bool diskFull = false;
 };
 
 TovelinSettings settingsFor(const RoadCase& row) {
@@ -98,8 +103,13 @@ TEST_P(HousingRoadTest, ReachesVisibleOrSaysWhyNamingTheIconAndTheHousing) {
     AccessibilityMenuBarMoveFailureStore::shared()->clear();
     if (row.stalledPost)
         input->stallPost(row.stalledPost, platform::seconds(2.5));
+    if (row.diskFull)
+        platform::FileSystem::current()->injectFault(
+            PersistenceService::shared()->appSupportDirectory(), platform::FileOperation::write,
+            ENOSPC);
 
     EXPECT_EQ(moveToVisible(row.icon, row.alwaysHidden), row.moves);
+    platform::FileSystem::current()->clearFaults();
     desktop.runFor(row.stalledPost ? 3 : 1);
     const auto dropsOfTheMove = drops();
     const auto presses = commandPressLog();
@@ -245,7 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RoadCase{"AlwaysHiddenLeftOfTheHousing", true, kDayPeek, true},
                       RoadCase{"AlwaysHiddenUnderTheHousing", true, kSnapIt, true},
                       RoadCase{"AlwaysHiddenLeftOfTheHousingWhoseRoadStalls", true, kDayPeek, true,
-                               8}),
+                               8},
+                      // With the move's record refused, a stop between the road's drag and the
+                      // move's own would leave the icon in Hidden: the road is not taken.
+                      RoadCase{"HiddenLeftOfTheHousingWithTheDiskFull", false, kDayPeek, false, 0,
+                               0, 482, 0, true},
+                      RoadCase{"AlwaysHiddenLeftOfTheHousingWithTheDiskFull", true, kDayPeek, false,
+                               0, 0, 482, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rows whose road's drag lets go (SnapIt, under the housing, slides out with the separator
