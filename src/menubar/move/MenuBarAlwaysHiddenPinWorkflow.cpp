@@ -147,19 +147,23 @@ bool MenuBarAlwaysHiddenPinWorkflow::pin(const std::string& bundleID,
     return true;
 }
 
-bool MenuBarAlwaysHiddenPinWorkflow::unpin(const std::string& bundleID,
-                                           const std::optional<std::string>& menuExtraId,
-                                           std::optional<std::int64_t> statusItemIndex) {
+namespace {
+
+/// Which stored pins name the identity: an identifier or index not given matches every one of
+/// the owner's. None for a blank owner.
+std::optional<std::function<bool(const TovelinAlwaysHiddenPin&)>> pinsNaming(
+    const std::string& bundleID, const std::optional<std::string>& menuExtraId,
+    std::optional<std::int64_t> statusItemIndex) {
     const std::string bundle = trimmedIdentityText(bundleID);
     if (bundle.empty())
-        return false;
+        return std::nullopt;
     std::optional<std::string> identifier;
     if (menuExtraId) {
         std::string trimmed = trimmedIdentityText(*menuExtraId);
         if (!trimmed.empty())
             identifier = std::move(trimmed);
     }
-    auto names = [&](const TovelinAlwaysHiddenPin& pin) {
+    return [bundle, identifier, statusItemIndex](const TovelinAlwaysHiddenPin& pin) {
         using Kind = TovelinAlwaysHiddenPin::Kind;
         switch (pin.kind()) {
             case Kind::menuExtra:
@@ -175,11 +179,33 @@ bool MenuBarAlwaysHiddenPinWorkflow::unpin(const std::string& bundleID,
         }
         return false;
     };
+}
+
+}  // namespace
+
+bool MenuBarAlwaysHiddenPinWorkflow::isPinned(const std::string& bundleID,
+                                              const std::optional<std::string>& menuExtraId,
+                                              std::optional<std::int64_t> statusItemIndex) const {
+    const auto names = pinsNaming(bundleID, menuExtraId, statusItemIndex);
+    if (!names)
+        return false;
+    for (const std::string& id : manager.settings.peek().alwaysHiddenPinnedItemIds)
+        if (auto pin = parsePinID(id); pin && (*names)(*pin))
+            return true;
+    return false;
+}
+
+bool MenuBarAlwaysHiddenPinWorkflow::unpin(const std::string& bundleID,
+                                           const std::optional<std::string>& menuExtraId,
+                                           std::optional<std::int64_t> statusItemIndex) {
+    const auto names = pinsNaming(bundleID, menuExtraId, statusItemIndex);
+    if (!names)
+        return false;
     std::vector<std::string> kept;
     bool removed = false;
     for (const std::string& id : manager.settings.peek().alwaysHiddenPinnedItemIds) {
         auto pin = parsePinID(id);
-        if (pin && names(*pin)) {
+        if (pin && (*names)(*pin)) {
             removed = true;
             continue;
         }

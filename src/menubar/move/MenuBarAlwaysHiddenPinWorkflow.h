@@ -81,6 +81,9 @@ class MenuBarAlwaysHiddenPinWorkflow {
     /// every one of the owner's) and saves; true when one was removed.
     bool unpin(const std::string& bundleID, const std::optional<std::string>& menuExtraId,
                std::optional<std::int64_t> statusItemIndex);
+    /// Whether a stored pin names the identity, matched as `unpin` matches.
+    bool isPinned(const std::string& bundleID, const std::optional<std::string>& menuExtraId,
+                  std::optional<std::int64_t> statusItemIndex) const;
 
     /// One stored pin id parsed; none when it is empty or malformed.
     static std::optional<TovelinAlwaysHiddenPin> parsePinID(std::string_view id);

@@ -6,6 +6,7 @@
 #include "menubar/move/MenuBarAlwaysHiddenIconMoveWorkflow.h"
 #include "menubar/move/MenuBarMoveRecord.h"
 #include "menubar/move/MenuBarMoveTargetResolver.h"
+#include "menubar/move/MenuBarMoveTaskCoordinator.h"
 #include "menubar/scan/RunningApp.h"
 #include "menubar/statusitems/MenuBarStatusItemSetupWorkflow.h"
 #include "menubar/statusitems/MenuBarVisibilityWorkflow.h"
@@ -328,6 +329,8 @@ platform::Async<bool> judge(MenuBarManager& manager, const Before& before, Zone 
     }
     if (!moved) {
         recordFailure(before, now, target, carried);
+        if (now)
+            manager.moveTaskCoordinator().noteWhereTheIconStands(identityOf(before.icon), *now);
         co_return false;
     }
     // The drop moved our items' slots: their stored positions follow now, not a moment later,

@@ -4,7 +4,9 @@
 #include "browse/SearchWindowController.h"
 #include "menubar/move/AccessibilityMenuBarMoveFailureStore.h"
 #include "menubar/move/MenuBarAlwaysHiddenPinWorkflow.h"
+#include "menubar/move/MenuBarFailedMoveRestore.h"
 #include "menubar/scan/AccessibilityService.h"
+#include "menubar/scan/RunningApp.h"
 #include "menubar/statusitems/HidingService.h"
 #include "platform/foundation/Logger.h"
 #include "platform/runtime/Clock.h"
@@ -40,16 +42,21 @@ platform::Async<bool> MenuBarMoveTaskCoordinator::runMoveTask(
         co_return false;
     MenuBarMoveTaskCoordinator& coordinator = manager->moveTaskCoordinator();
     const bool rehideWasArmed = coordinator.prepareForMove();
+    const bool pinnedBefore =
+        mutation && manager->alwaysHiddenPinWorkflow().isPinned(
+                        mutation->bundleID, mutation->menuExtraId, mutation->statusItemIndex);
     kMenuBarMoveTaskCoordinatorLog.info("%{public}s task started", operation);
     bool moved = co_await body(*manager);
     const bool success = moved && !platform::isCancelled();
-    manager->moveTaskCoordinator().finishMove(success, mutation, moveID, rehideWasArmed);
+    manager->moveTaskCoordinator().finishMove(success, mutation, moveID, rehideWasArmed,
+                                              pinnedBefore);
     co_return success;
 }
 
 bool MenuBarMoveTaskCoordinator::prepareForMove() {
     // Whatever an earlier move left unread explains nothing of this one.
     AccessibilityMenuBarMoveFailureStore::shared()->clear();
+    standing_.reset();
     const bool rehideWasArmed = manager.hidingService->isRehideArmed();
     manager.alwaysHiddenPinEnforcementTask.cancel();
     manager.alwaysHiddenPinEnforcementTask = {};
@@ -62,17 +69,36 @@ bool MenuBarMoveTaskCoordinator::prepareForMove() {
     return rehideWasArmed;
 }
 
+bool MenuBarMoveTaskCoordinator::stillInAlwaysHidden(const QueuedAlwaysHiddenMutation& mutation,
+                                                     bool pinnedBefore) {
+    // A failed move out of Always Hidden pins the icon where it stayed; one an earlier move
+    // already took out (a request asked again from an older look at the bar) stands elsewhere,
+    // and a pin would send it back. Where nobody can read its place, the pin it had is put back.
+    if (standing_ &&
+        standing_->first ==
+            menuBarItemIdentity(mutation.bundleID, mutation.menuExtraId, mutation.statusItemIndex))
+        return standing_->second == MenuBarMoveVerifier::Zone::alwaysHidden;
+    MenuBarFailedMoveRestore::Icon icon;
+    icon.bundleID = mutation.bundleID;
+    icon.menuExtraId = mutation.menuExtraId;
+    icon.statusItemIndex = mutation.statusItemIndex;
+    const std::optional<MenuBarFailedMoveRestore::Zone> now =
+        MenuBarFailedMoveRestore::zoneNow(manager, icon);
+    return now ? *now == MenuBarFailedMoveRestore::Zone::alwaysHidden : pinnedBefore;
+}
+
 void MenuBarMoveTaskCoordinator::finishMove(
     bool success, const std::optional<QueuedAlwaysHiddenMutation>& mutation, std::uint64_t moveID,
-    bool rehideWasArmed) {
+    bool rehideWasArmed, bool pinnedBefore) {
     if (mutation) {
-        const bool pin = (mutation->kind == QueuedAlwaysHiddenMutation::Kind::pin) == success;
-        if (pin)
-            (void)manager.alwaysHiddenPinWorkflow().pin(mutation->bundleID, mutation->menuExtraId,
-                                                        mutation->statusItemIndex);
-        else
+        const bool into = mutation->kind == QueuedAlwaysHiddenMutation::Kind::pin;
+        if (into != success) {
             (void)unpinAfterMove(mutation->bundleID, mutation->menuExtraId,
                                  mutation->statusItemIndex);
+        } else if (into || stillInAlwaysHidden(*mutation, pinnedBefore)) {
+            (void)manager.alwaysHiddenPinWorkflow().pin(mutation->bundleID, mutation->menuExtraId,
+                                                        mutation->statusItemIndex);
+        }
     }
     if (success) {
         manager.alwaysHiddenPinEnforcementTask.cancel();

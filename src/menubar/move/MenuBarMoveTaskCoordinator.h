@@ -22,7 +22,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "menubar/move/MenuBarMoveVerifier.h"
 #include "platform/runtime/Task.h"
 
 namespace tovelin {
@@ -73,6 +75,11 @@ class MenuBarMoveTaskCoordinator {
     /// watches for the move a request of theirs started tells it from one the program started
     /// meanwhile for another icon.
     const std::string& latestMoveOwner() const { return latestMoveOwner_; }
+    /// The move under way failed with its icon (by its identity) read in `zone`, all sections
+    /// shown: its finish settles the pin by it.
+    void noteWhereTheIconStands(std::string identity, MenuBarMoveVerifier::Zone zone) {
+        standing_ = {std::move(identity), zone};
+    }
     /// A move task is stored and has not finished (whether or not it was cancelled).
     bool isMoveRunning() const { return activeMoveID_.has_value(); }
     /// How many move tasks have started so far: a caller that planned from what it read can tell
@@ -105,9 +112,13 @@ class MenuBarMoveTaskCoordinator {
     bool prepareForMove();
     /// `moveID` names the move that finishes; only its own task and busy mark are cleared. With
     /// `rehideWasArmed` the auto-rehide is armed again while the icons are still revealed.
+    /// `pinnedBefore`: the icon of a move out of Always Hidden was pinned when the move began.
     void finishMove(bool success, const std::optional<QueuedAlwaysHiddenMutation>& mutation,
-                    std::uint64_t moveID, bool rehideWasArmed);
+                    std::uint64_t moveID, bool rehideWasArmed, bool pinnedBefore);
 
+    /// After a failed move out of Always Hidden: whether its icon stands there still (where that
+    /// cannot be read, whether it was pinned when the move began).
+    bool stillInAlwaysHidden(const QueuedAlwaysHiddenMutation& mutation, bool pinnedBefore);
     /// Removes the identity's pins; failing that, the owner's bundle-only pin (never for Control
     /// Center, whose items share one bundle). True when a pin was removed.
     bool unpinAfterMove(const std::string& bundleID, const std::optional<std::string>& menuExtraId,
@@ -128,6 +139,7 @@ class MenuBarMoveTaskCoordinator {
     std::optional<std::uint64_t> activeMoveID_;
     std::uint64_t nextMoveID_ = 1;
     std::string latestMoveOwner_;
+    std::optional<std::pair<std::string, MenuBarMoveVerifier::Zone>> standing_;
     std::shared_ptr<int> seriesHeld_ = std::make_shared<int>(0);
 };
 

@@ -262,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every drag ignored: the move fails after its retry and its classification, and the pins match
 // the zone the icon stayed in — a failed move in leaves no pin, a failed move out pins the icon
-// (also when it was not pinned before).
+// (also when it was not pinned before), and a failed move out of an icon that no longer stood in
+// Always Hidden (a request from an older look at the bar) pins nothing.
 TEST_F(AlwaysHiddenMoveScenarioTest, AFailedMoveLeavesThePinWhereTheIconStayed) {
     start();
     for (const char* icon : {kDropSync, kStatMon})
@@ -275,6 +276,11 @@ TEST_F(AlwaysHiddenMoveScenarioTest, AFailedMoveLeavesThePinWhereTheIconStayed) 
 
     EXPECT_EQ(enqueue(kStatMon, MenuBarZoneMoveRequest::alwaysHiddenToVisible), false);
     EXPECT_EQ(zoneName(desktopZone(kStatMon)), "alwaysHidden");
+    EXPECT_THAT(pins(), ElementsAre(pinOf(kStatMon)));
+    expectHiddenAgain();
+
+    EXPECT_EQ(enqueue(kDropSync, MenuBarZoneMoveRequest::alwaysHiddenToVisible), false);
+    EXPECT_EQ(zoneName(desktopZone(kDropSync)), "hidden");
     EXPECT_THAT(pins(), ElementsAre(pinOf(kStatMon)));
     expectHiddenAgain();
     EXPECT_TRUE(drops().empty());

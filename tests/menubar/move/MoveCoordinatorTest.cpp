@@ -76,7 +76,15 @@ TEST_F(MoveCoordinatorTest, TheQueuedPinChangeFollowsTheOutcome) {
          pinned,
          {}},
         {"an unpin after success", Mutation::Kind::unpin, true, false, pinned, {}},
-        {"an unpin after failure pins again", Mutation::Kind::unpin, false, false, {}, pinned},
+        {"an unpin after failure pins again", Mutation::Kind::unpin, false, false, pinned, pinned},
+        // Nobody can read where the icon stands (it is no icon of the desktop's): the pins stay
+        // as the move found them.
+        {"an unpin after failure adds no pin the icon did not have",
+         Mutation::Kind::unpin,
+         false,
+         false,
+         {},
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
