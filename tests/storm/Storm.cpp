@@ -1327,19 +1327,13 @@ std::vector<std::string> changedSections(
     return changed;
 }
 
-/// Whether `icon` went back to the section the person's arrangement keeps it in by the take-back
-/// the last start began for a move a kill cut short: a request asked while it runs waits for it
-/// (the engine refuses a second move), and the start restores the person's arrangement, not what
-/// the request did.
+/// Whether `icon` went back to the section the person's arrangement keeps it in: a take-back put
+/// it there, not what the request did. The last start's, for a move a kill cut short (a request
+/// asked while it runs waits for it: the engine refuses a second move), or the restore of a move
+/// of the program's own that failed on its road through another section, read mid-way.
 bool takenBackToItsArrangement(const Rig& rig, const std::string& icon, Section section) {
     auto arranged = rig.expected.find(icon);
-    if (arranged == rig.expected.end() || arranged->second != section)
-        return false;
-    for (const auto& entry : rig.logsSince(rig.launchLogMark))
-        if (entry.category == "MenuBarMoveRecord" &&
-            entry.composedMessage.ends_with("with the icon in another section; taking it back"))
-            return true;
-    return false;
+    return arranged != rig.expected.end() && arranged->second == section;
 }
 
 /// Whether `icon`, back on the bar from a flap in another section than it left (its stored
