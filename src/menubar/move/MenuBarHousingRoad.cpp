@@ -44,13 +44,21 @@ platform::Async<bool> drag(MenuBarHousingRoad::IconMove move) {
     co_return moved;
 }
 
-MenuBarHousingRoad::Road closed(const MenuBarHousingRoad::IconMove& hop, bool underHousing,
-                                std::optional<platform::Rect> startFrame) {
-    const std::string reason = MenuBarHousingRoad::closedReason(
-        menuBarItemIdentity(hop.bundleID, hop.menuExtraId, hop.statusItemIndex), underHousing);
+std::string identityOf(const MenuBarHousingRoad::IconMove& hop) {
+    return menuBarItemIdentity(hop.bundleID, hop.menuExtraId, hop.statusItemIndex);
+}
+
+/// The road is not taken, for `reason`, which the move's failure gives.
+MenuBarHousingRoad::Road closedFor(const std::string& reason,
+                                   std::optional<platform::Rect> startFrame) {
     kMenuBarHousingRoadLog.error("%{public}s", reason);
     AccessibilityMenuBarMoveFailureStore::shared()->record(reason);
     return {Outcome::closed, startFrame, std::nullopt, std::nullopt};
+}
+
+MenuBarHousingRoad::Road closed(const MenuBarHousingRoad::IconMove& hop, bool underHousing,
+                                std::optional<platform::Rect> startFrame) {
+    return closedFor(MenuBarHousingRoad::closedReason(identityOf(hop), underHousing), startFrame);
 }
 
 /// Where the road's drag left the icon: across when it stands clear of the housing, else the
@@ -216,13 +224,8 @@ platform::Async<MenuBarHousingRoad::Road> MenuBarHousingRoad::clear(MenuBarManag
                 co_return Road{};
             break;
     }
-    if (unrecorded) {
-        const std::string reason = unrecordedReason(
-            menuBarItemIdentity(hop.bundleID, hop.menuExtraId, hop.statusItemIndex));
-        kMenuBarHousingRoadLog.error("%{public}s", reason);
-        AccessibilityMenuBarMoveFailureStore::shared()->record(reason);
-        co_return Road{Outcome::closed, frame, std::nullopt, std::nullopt};
-    }
+    if (unrecorded)
+        co_return closedFor(unrecordedReason(identityOf(hop)), frame);
     if (!laneEndIsClear(hop, *frame))
         co_return closed(hop, false, frame);
     co_await dragToTheLaneEnd(hop, *frame, false);

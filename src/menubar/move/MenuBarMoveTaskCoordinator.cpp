@@ -43,8 +43,9 @@ platform::Async<bool> MenuBarMoveTaskCoordinator::runMoveTask(
     MenuBarMoveTaskCoordinator& coordinator = manager->moveTaskCoordinator();
     const bool rehideWasArmed = coordinator.prepareForMove();
     const bool pinnedBefore =
-        mutation && manager->alwaysHiddenPinWorkflow().isPinned(
-                        mutation->bundleID, mutation->menuExtraId, mutation->statusItemIndex);
+        mutation && mutation->kind == QueuedAlwaysHiddenMutation::Kind::unpin &&
+        manager->alwaysHiddenPinWorkflow().isPinned(mutation->bundleID, mutation->menuExtraId,
+                                                    mutation->statusItemIndex);
     kMenuBarMoveTaskCoordinatorLog.info("%{public}s task started", operation);
     bool moved = co_await body(*manager);
     const bool success = moved && !platform::isCancelled();

@@ -116,9 +116,6 @@ class MenuBarMoveTaskCoordinator {
     void finishMove(bool success, const std::optional<QueuedAlwaysHiddenMutation>& mutation,
                     std::uint64_t moveID, bool rehideWasArmed, bool pinnedBefore);
 
-    /// After a failed move out of Always Hidden: whether its icon stands there still (where that
-    /// cannot be read, whether it was pinned when the move began).
-    bool stillInAlwaysHidden(const QueuedAlwaysHiddenMutation& mutation, bool pinnedBefore);
     /// Removes the identity's pins; failing that, the owner's bundle-only pin (never for Control
     /// Center, whose items share one bundle). True when a pin was removed.
     bool unpinAfterMove(const std::string& bundleID, const std::optional<std::string>& menuExtraId,
@@ -130,6 +127,9 @@ class MenuBarMoveTaskCoordinator {
     MenuBarManager& manager;
 
   private:
+    /// After a failed move out of Always Hidden: whether its icon stands there still (where that
+    /// cannot be read, whether it was pinned when the move began).
+    bool stillInAlwaysHidden(const QueuedAlwaysHiddenMutation& mutation, bool pinnedBefore);
     void rearmRehide();
     static platform::Async<bool> runMoveTask(std::weak_ptr<MenuBarManager> weak,
                                              std::string operation,
