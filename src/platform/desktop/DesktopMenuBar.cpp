@@ -303,6 +303,7 @@ BarSnapshot Desktop::World::snapshot(Instant at) const {
     const BarLayout& l = layout();
     BarSnapshot s;
     s.screenUid = l.screenUid;
+    s.screenFrame = l.bar.screenFrame;
     if (drag)
         s.dragged = drag->item;
     for (std::size_t k = 0; k < l.placed.size(); ++k)
@@ -314,6 +315,15 @@ BarSnapshot Desktop::World::snapshot(Instant at) const {
 void Desktop::World::settle(const BarSnapshot& before, Instant at) {
     changed();
     const BarLayout& l = layout();
+    // The bar rides with its screen: another display made primary starts the global coordinates
+    // elsewhere, and every item stands at once where it stood on that screen. Only what changed
+    // on the screen slides.
+    const Point moved{l.bar.screenFrame.minX() - before.screenFrame.minX(),
+                      l.bar.screenFrame.minY() - before.screenFrame.minY()};
+    const auto carried = [&](Rect r) {
+        r.origin = {r.origin.x + moved.x, r.origin.y + moved.y};
+        return r;
+    };
     for (auto& [id, e] : items) {
         const PlacedItem* p = l.find(id);
         auto was = before.frames.find(id);
@@ -321,7 +331,10 @@ void Desktop::World::settle(const BarSnapshot& before, Instant at) {
             e.motion.reset();
             continue;
         }
-        const auto& [shown, target] = was->second;
+        if (e.motion)
+            e.motion->from = carried(e.motion->from);
+        const Rect shown = carried(was->second.first);
+        const Rect target = carried(was->second.second);
         if (target == p->frame && before.dragged != id)
             continue;  // still on its way to the same slot
         if (settleTime.count() > 0 && shown != p->frame) {

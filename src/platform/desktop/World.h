@@ -181,6 +181,7 @@ struct ItemPlacement {
 /// Where the items of the menu bar stood before a change: shown and settled frames.
 struct BarSnapshot {
     std::uint64_t screenUid = 0;
+    Rect screenFrame;                                // the status-item screen's, AppKit coordinates
     std::map<ItemId, std::pair<Rect, Rect>> frames;  // (shown, target)
     std::optional<ItemId> dragged;
 };

@@ -207,6 +207,31 @@ TEST(Screens, ThePrimaryDisplayStandsAtTheOrigin) {
     EXPECT_TRUE(onAScreen) << frame.minX() << "," << frame.minY();
 }
 
+// Another display made primary moves the laptop in the global coordinates, and the menu bar on it
+// with it: every item stands at once where it stood on that screen, as far from its right end as
+// before. Sliding there from where the old coordinates had it, an item read a moment later would
+// stand over the other display, at a distance from the bar's end no slot holds.
+TEST(Screens, TheBarMovesWithItsScreenAtOnce) {
+    TestDesktop d(ScenarioBuilder().laptop());
+    ASSERT_TRUE(d.desktop().addScreen(external(2, {-1920, 0, 1920, 1080})));
+    ASSERT_TRUE(d.desktop().setStatusItemScreen(1));
+    auto item = appkit::StatusBar::system().statusItem(20);
+    d.runFor(1);
+    auto window = item->button()->window();
+    ASSERT_EQ(window->screen()->displayID(), 1u);
+    const double distance = window->screen()->frame().maxX() - window->frame().maxX();
+
+    d.desktop().arrangeScreens(
+        {d.desktop().screenWithDisplay(2)->spec, d.desktop().screenWithDisplay(1)->spec});
+    for (double after : {0.0, 0.02, 1.0}) {
+        SCOPED_TRACE(after);
+        d.runFor(after);
+        ASSERT_EQ(window->screen()->displayID(), 1u);
+        EXPECT_EQ(window->screen()->frame().minX(), 1920);
+        EXPECT_NEAR(window->screen()->frame().maxX() - window->frame().maxX(), distance, 0.01);
+    }
+}
+
 TEST(Screens, RegistrationCanFail) {
     TestDesktop d(ScenarioBuilder().laptop());
     d.desktop().setReconfigurationRegistrationError(1001);
