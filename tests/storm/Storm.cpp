@@ -347,6 +347,21 @@ class Rig {
                 return true;
         return false;
     }
+    /// Whether a camera-housing repair this launch began is still on its way: one that began in
+    /// an earlier step can end in a later one, and a reading between sees its tries.
+    bool housingRepairUnderWay() const {
+        bool open = false;
+        for (const auto& entry : logsSince(launchLogMark)) {
+            if (entry.category != "MenuBarStatusItemRecoveryWorkflow")
+                continue;
+            if (entry.composedMessage.starts_with("The camera housing covers status items"))
+                open = true;
+            else if (entry.composedMessage.starts_with("Moved the separator right of the camera") ||
+                     entry.composedMessage.starts_with("Could not clear the camera housing"))
+                open = false;
+        }
+        return open;
+    }
 
     test::TestDesktop desktop;
     std::shared_ptr<platform::LogStore> logs;
@@ -1347,13 +1362,13 @@ bool backFromAFlap(const Rig& rig, const std::string& icon, Section section) {
 /// Judges a zone move the person asked for (through the queue, or in the browse window `where`
 /// names): a move reported successful puts the icon in the section asked (the person's new
 /// arrangement); one reported failed, or none started, changes no section.
-/// Whether a camera-housing repair began or ended since the log held `mark` entries. It moves the
-/// separator right of the housing and hides the Visible icons the housing covered, saying so:
-/// the housing forced that change, not a move (the sections' check takes its arrangement). One
-/// that gave up put back what its tries had hidden, which a reading taken during those tries
-/// sees as icons changing section.
+/// Whether a camera-housing repair began or ended since the log held `mark` entries, or is on its
+/// way. It moves the separator right of the housing and hides the Visible icons the housing
+/// covered, saying so: the housing forced that change, not a move (the sections' check takes its
+/// arrangement). One that gave up put back what its tries had hidden, which a reading taken
+/// during those tries sees as icons changing section.
 bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
-    if (rig.housingRepairBeganSince(mark))
+    if (rig.housingRepairBeganSince(mark) || rig.housingRepairUnderWay())
         return true;
     for (const auto& entry : rig.logsSince(mark))
         if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
@@ -2534,8 +2549,14 @@ std::string gestureInTheBar(Rig& rig, const std::vector<double>& a) {
     } else {
         what = "the pointer dwells at the top of the screen";
     }
+    // On a crowded bar one of our own items can stand there: what the pointer does over our own
+    // window comes to us, not to the monitor of the other applications' events the gesture
+    // listens on, so it shows nothing.
+    auto under = rig.world().statusItemAt(rig.world().toEventPoint(top));
+    auto item = under ? rig.world().statusItem(*under) : std::nullopt;
+    const bool overOurOwn = item && item->owner == rig.world().selfPid();
     const bool shown = shownWithin(rig, delay + 1);
-    if (!toggles && !m->settings.peek().useDirectionalScroll)
+    if (!toggles && !overOurOwn && !m->settings.peek().useDirectionalScroll)
         mustShow(rig, "a gesture shows the hidden icons", wasHidden, shown, what);
     test::person::moveTo({screen->midX(), screen->midY()});
     rig.advance(0.5);
