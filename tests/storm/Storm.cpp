@@ -395,6 +395,9 @@ class Rig {
     /// settled (a display went or came before it judged the new one): the log's length then,
     /// until the arrangement after that start is taken.
     std::optional<std::uint64_t> launchedOnAChangedWidth;
+    /// When the program was last seen replaying its visibility intent (after a wake or a display
+    /// change: the hide-all-other rule's moves, attempt after attempt).
+    double replaySeenAt = -1e9;
     /// The log's length when the program last started.
     std::uint64_t launchLogMark = 0;
     /// Whether a start on a changed width rearranged the bar by its stored positions: its
@@ -551,6 +554,8 @@ void Rig::sample() {
     // section on its road past the camera housing: the bar is judged once it has ended.
     auto m = manager();
     const bool programMoves = m && m->moveTaskCoordinator().areMovesUnderWay();
+    if (m && m->visibilityIntentReplayTask.valid() && !m->visibilityIntentReplayTask.isDone())
+        replaySeenAt = now();
     if (!quietChecked && !requestUnderWay && !programMoves && now() - lastDisturbance >= kQuiet &&
         running() && ownItemsSettled()) {
         quietChecked = true;
@@ -938,6 +943,25 @@ std::string activateApplication(Rig& rig, const std::vector<double>& a) {
     return fmt::format("application {} activated", pid);
 }
 
+/// Whether the icon `name` (the desktop's) is one of `bundle`'s: com.example.storm20's own, not
+/// com.example.storm203's.
+bool ownedBy(const std::string& name, const std::string& bundle) {
+    return name.starts_with(bundle) && (name.size() == bundle.size() ||
+                                        name[bundle.size()] == '.' || name[bundle.size()] == '|');
+}
+
+/// Where a launched application's icons land is its own application's business (the positions it
+/// stored when it last ran): they leave the person's arrangement as they launch, so that a quiet
+/// look before the step ends takes them where they land, and from then on they stay.
+void launching(Rig& rig, const std::string& bundle) {
+    std::erase_if(rig.expected, [&](const auto& entry) { return ownedBy(entry.first, bundle); });
+}
+void landed(Rig& rig, const std::string& bundle) {
+    for (const auto& [icon, section] : rig.truth().sections())
+        if (!rig.expected.contains(icon) || ownedBy(icon, bundle))
+            rig.expected[icon] = section;
+}
+
 std::string launchApplication(Rig& rig, const std::vector<double>& a) {
     platform::desktop::ApplicationSpec app;
     std::string bundle;
@@ -958,13 +982,10 @@ std::string launchApplication(Rig& rig, const std::vector<double>& a) {
     // again once the bar has settled.
     rig.disturbed();
     rig.housingCheckDue = true;
+    launching(rig, bundle);
     rig.world().launch(app, {icon});
     rig.advance(0.6);
-    // Where a launched icon lands is its own application's business; from now on it stays.
-    MenuBarTruth t = rig.truth();
-    for (const auto& [icon, section] : t.sections())
-        if (!rig.expected.contains(icon) || icon.starts_with(bundle))
-            rig.expected[icon] = section;
+    landed(rig, bundle);
     return "application " + bundle + " launched";
 }
 
@@ -2600,11 +2621,10 @@ std::string triggerFires(Rig& rig, const std::vector<double>& a) {
         item.title = *app.name;
         item.width = between(a[2], 20, 44);
         rig.housingCheckDue = false;
+        launching(rig, bundle);
         rig.world().launch(app, {item});
         shown = shownWithin(rig, 1);
-        for (const auto& [icon, section] : rig.truth().sections())
-            if (!rig.expected.contains(icon) || icon.starts_with(bundle))
-                rig.expected[icon] = section;
+        landed(rig, bundle);
         what = "application " + bundle + " launched (a launch trigger lists it)";
     } else if (kind == 1) {
         // The battery runs low: the next minute's check sees it at the threshold or below.
@@ -3126,8 +3146,14 @@ std::optional<std::string> sectionsSurvive(Rig& rig) {
 
 std::optional<std::string> nothingVisibleUnderTheHousing(Rig& rig) {
     MenuBarTruth t = rig.truth();
-    if (!t.housing || !std::exchange(rig.housingCheckDue, false))
+    if (!t.housing || !rig.housingCheckDue)
         return std::nullopt;
+    // The program judges the housing at its next check of the bar once its visibility intent's
+    // replay has ended (a check that finds one of its moves under way leaves the housing to the
+    // next): between two of the replay's moves, or just after them, the housing stays due.
+    if (rig.now() - rig.replaySeenAt < kQuiet)
+        return std::nullopt;
+    rig.housingCheckDue = false;
     // Icons launched right of our main icon can fill the bar so far that no room is left right
     // of the housing for the separator next to the main icon: then only moving those icons would
     // help, which nobody asked for.
