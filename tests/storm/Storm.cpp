@@ -3231,8 +3231,7 @@ std::optional<std::string> oneCommandDragAtATime(Rig& rig) {
 }
 
 /// The icon (by the desktop's name) a pin names: a menu extra by its own identifier, an icon by
-/// the Accessibility identifier after "::axid:", else the one icon whose name begins with the
-/// owner's bundle identifier.
+/// the Accessibility identifier after "::axid:", else the owner's one icon (`ownedBy`).
 std::optional<std::string> pinnedIcon(const std::string& pin, const MenuBarTruth& t) {
     if (pin.starts_with("com.apple.menuextra."))
         return pin;
@@ -3241,7 +3240,7 @@ std::optional<std::string> pinnedIcon(const std::string& pin, const MenuBarTruth
     const std::string bundle = pin.substr(0, pin.find("::"));
     std::optional<std::string> found;
     for (const auto& icon : t.icons) {
-        if (!icon.name.starts_with(bundle))
+        if (!ownedBy(icon.name, bundle))
             continue;
         if (found)
             return std::nullopt;
@@ -3277,11 +3276,7 @@ std::optional<std::string> pinsHeld(Rig& rig) {
             return icon;
         // None of the owner's icons on the bar: the one of them that left it.
         const std::string bundle = pin.substr(0, pin.find("::"));
-        const auto ownersIcon = [&](const std::string& name) {
-            return name.starts_with(bundle) &&
-                   (name.size() == bundle.size() || name[bundle.size()] == '.' ||
-                    name[bundle.size()] == '|');
-        };
+        const auto ownersIcon = [&](const std::string& name) { return ownedBy(name, bundle); };
         if (std::any_of(t.icons.begin(), t.icons.end(),
                         [&](const auto& on) { return ownersIcon(on.name); }))
             return std::nullopt;
