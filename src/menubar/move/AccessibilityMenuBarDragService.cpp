@@ -639,8 +639,9 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
     kAccessibilityMenuBarDragServiceLog.debug(
         "🔧 CGEvent drag from (%{public}f, %{public}f) to (%{public}f, %{public}f)", from.x, from.y,
         to.x, to.y);
-    // The frame is read again on the drag queue right before the press; an icon that shifted
-    // since (a neighbour left or joined the bar) is not pressed, so no other icon is carried.
+    // The frame is read again on the drag queue right before the press; an icon that shifted off
+    // the press point since (a neighbour left or joined the bar) is not pressed, so no other icon
+    // is carried.
     // Read once more after the first points of the way, it follows the pointer when it is the
     // icon the press lifted. A service nobody shares cannot be reached from the drag queue
     // safely: it keeps the old unchecked press.
@@ -648,7 +649,8 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
     if (std::weak_ptr<AccessibilityService> weak = accessibilityService.weak_from_this();
         !weak.expired()) {
         standsAt = [weak, bundleID = m.bundleID, menuExtraId = m.menuExtraId,
-                    statusItemIndex = m.statusItemIndex, preferred, expected = *before](double dx) {
+                    statusItemIndex = m.statusItemIndex, preferred, pressX = source.x,
+                    expected = *before](double dx) mutable {
             std::shared_ptr<AccessibilityService> live = weak.lock();
             if (!live)
                 return false;
@@ -656,8 +658,18 @@ bool AccessibilityMenuBarDragService::moveMenuBarIcon(const IconMove& m) {
                 preferred ? std::optional<double>(*preferred + dx) : std::nullopt;
             std::optional<Rect> now =
                 live->getMenuBarIconFrame(bundleID, menuExtraId, statusItemIndex, near);
-            return now && std::abs(now->origin.x - (expected.origin.x + dx)) < 1 &&
-                   std::abs(now->width() - expected.width()) < 1;
+            if (!now || std::abs(now->width() - expected.width()) >= 1)
+                return false;
+            if (dx != 0)
+                return std::abs(now->origin.x - (expected.origin.x + dx)) < 1;
+            // The press lifts what stands under the pointer: the icon meant, while it still holds
+            // the press point, though the bar slid it a few points since it was read (our
+            // separator taking its length back). Held, it then keeps the place it had at the
+            // press.
+            if (now->minX() + 1 > pressX || pressX > now->maxX() - 1)
+                return false;
+            expected = *now;
+            return true;
         };
     }
     if (!performCmdDrag(m.tap, from, to, m.pointerPosition, std::move(standsAt))) {

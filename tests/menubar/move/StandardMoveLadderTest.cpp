@@ -423,5 +423,39 @@ TEST_F(TwoVisibleIconsTest, APressThatLiftsAnIconComingBackLetsItGo) {
                     .size() == 1);
 }
 
+// The icon right of the one moved grows by a few points between the move's first look at the bar
+// and its press: the icon meant slides left by as much, but still holds the press point, and the
+// press lifts it. Refused, a press with no retry behind it (a start's take-back of a move cut
+// short) left the icon in the section the cut-short move had carried it to.
+TEST_F(TwoVisibleIconsTest, AnIconSlidAFewPointsBeforeThePressIsStillPressed) {
+    ASSERT_NO_FATAL_FAILURE(startWithBothVisible());
+    const auto [moved, grows] = leftAndRight();
+    const platform::desktop::ItemId growing = item(grows);
+    const double width = info(grows).frame.width();
+    const std::size_t postsBefore = input->postedEvents().size();
+    const std::size_t dropsBefore = drops().size();
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(standardRequest(moved, true)));
+    platform::Task<bool> task = manager->activeMoveTask;
+    bool grown = false;
+    ASSERT_TRUE(desktop.runUntil(
+        [&] {
+            // The pointer went to the drag's start: the press comes a moment later.
+            if (!grown && input->postedEvents().size() > postsBefore) {
+                grown = true;
+                desktop.desktop().setLength(growing, width + 6);
+            }
+            return task.isDone();
+        },
+        30));
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(task.result(), true);
+    EXPECT_EQ(zoneName(desktopZone(moved)), "hidden");
+    EXPECT_EQ(zoneName(desktopZone(grows)), "visible");
+    EXPECT_TRUE(loggedStarting("AccessibilityMenuBarDragService",
+                               "🔧 performCmdDrag(hid): the item meant no longer stands")
+                    .empty());
+    EXPECT_EQ(drops().size(), dropsBefore + 1);
+}
+
 }  // namespace
 }  // namespace tovelin::test
