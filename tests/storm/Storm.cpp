@@ -125,6 +125,21 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
+/// What a log entry says of a camera-housing repair: that one began, that it moved the separator
+/// right of the housing, or that it gave up (and put back what its tries had hidden).
+enum class HousingRepair { none, began, moved, gaveUp };
+HousingRepair housingRepairIn(const platform::LogEntry& entry) {
+    if (entry.category != "MenuBarStatusItemRecoveryWorkflow")
+        return HousingRepair::none;
+    if (entry.composedMessage.starts_with("The camera housing covers status items"))
+        return HousingRepair::began;
+    if (entry.composedMessage.starts_with("Moved the separator right of the camera"))
+        return HousingRepair::moved;
+    if (entry.composedMessage.starts_with("Could not clear the camera housing"))
+        return HousingRepair::gaveUp;
+    return HousingRepair::none;
+}
+
 }  // namespace
 
 class Rig {
@@ -325,42 +340,38 @@ class Rig {
         logsSeen = logs->appendedCount();
         bool open = false, cutShort = false;
         for (const auto& entry : fresh) {
-            if (entry.category != "MenuBarStatusItemRecoveryWorkflow")
-                continue;
-            if (entry.composedMessage.starts_with("Moved the separator right of the camera"))
-                return true;
-            if (entry.composedMessage.starts_with("The camera housing covers status items")) {
-                cutShort = cutShort || open;
-                open = true;
-            } else if (entry.composedMessage.starts_with("Could not clear the camera housing")) {
-                open = false;
+            switch (housingRepairIn(entry)) {
+                case HousingRepair::moved:
+                    return true;
+                case HousingRepair::began:
+                    cutShort = cutShort || open;
+                    open = true;
+                    break;
+                case HousingRepair::gaveUp:
+                    open = false;
+                    break;
+                case HousingRepair::none:
+                    break;
             }
         }
         return cutShort || open;
-    }
-    /// Whether a camera-housing repair began since the log held `mark` entries (it moves the
-    /// separator right of the housing, hiding what the housing covered); leaves the last look.
-    bool housingRepairBeganSince(std::uint64_t mark) const {
-        for (const auto& entry : logsSince(mark))
-            if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
-                entry.composedMessage.starts_with("The camera housing covers status items"))
-                return true;
-        return false;
     }
     /// Whether a camera-housing repair this launch began is still on its way: one that began in
     /// an earlier step can end in a later one, and a reading between sees its tries.
     bool housingRepairUnderWay() const {
         bool open = false;
-        for (const auto& entry : logsSince(launchLogMark)) {
-            if (entry.category != "MenuBarStatusItemRecoveryWorkflow")
-                continue;
-            if (entry.composedMessage.starts_with("The camera housing covers status items"))
-                open = true;
-            else if (entry.composedMessage.starts_with("Moved the separator right of the camera") ||
-                     entry.composedMessage.starts_with("Could not clear the camera housing"))
-                open = false;
-        }
+        for (const auto& entry : logsSince(launchLogMark))
+            if (const HousingRepair said = housingRepairIn(entry); said != HousingRepair::none)
+                open = said == HousingRepair::began;
         return open;
+    }
+    /// Whether a camera-housing repair began since the log held `mark` entries (it moves the
+    /// separator right of the housing, hiding what the housing covered); leaves the last look.
+    bool housingRepairBeganSince(std::uint64_t mark) const {
+        const auto entries = logsSince(mark);
+        return std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+            return housingRepairIn(entry) == HousingRepair::began;
+        });
     }
 
     test::TestDesktop desktop;
@@ -1389,14 +1400,11 @@ bool backFromAFlap(const Rig& rig, const std::string& icon, Section section) {
 /// arrangement). One that gave up put back what its tries had hidden, which a reading taken
 /// during those tries sees as icons changing section.
 bool housingRepairRanSince(const Rig& rig, std::uint64_t mark) {
-    if (rig.housingRepairBeganSince(mark) || rig.housingRepairUnderWay())
-        return true;
-    for (const auto& entry : rig.logsSince(mark))
-        if (entry.category == "MenuBarStatusItemRecoveryWorkflow" &&
-            (entry.composedMessage.starts_with("Moved the separator right of the camera") ||
-             entry.composedMessage.starts_with("Could not clear the camera housing")))
-            return true;
-    return false;
+    const auto entries = rig.logsSince(mark);
+    return rig.housingRepairUnderWay() ||
+           std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+               return housingRepairIn(entry) != HousingRepair::none;
+           });
 }
 
 /// The program's own moves that follow a request at once, or ran instead of it (the
@@ -3276,13 +3284,12 @@ std::optional<std::string> pinsHeld(Rig& rig) {
             return icon;
         // None of the owner's icons on the bar: the one of them that left it.
         const std::string bundle = pin.substr(0, pin.find("::"));
-        const auto ownersIcon = [&](const std::string& name) { return ownedBy(name, bundle); };
         if (std::any_of(t.icons.begin(), t.icons.end(),
-                        [&](const auto& on) { return ownersIcon(on.name); }))
+                        [&](const auto& on) { return ownedBy(on.name, bundle); }))
             return std::nullopt;
         std::optional<std::string> found;
         for (const auto& [icon, section] : rig.sectionsWhenGone) {
-            if (!ownersIcon(icon))
+            if (!ownedBy(icon, bundle))
                 continue;
             if (found)
                 return std::nullopt;

@@ -318,12 +318,8 @@ void Desktop::World::settle(const BarSnapshot& before, Instant at) {
     // The bar rides with its screen: another display made primary starts the global coordinates
     // elsewhere, and every item stands at once where it stood on that screen. Only what changed
     // on the screen slides.
-    const Point moved{l.bar.screenFrame.minX() - before.screenFrame.minX(),
-                      l.bar.screenFrame.minY() - before.screenFrame.minY()};
-    const auto carried = [&](Rect r) {
-        r.origin = {r.origin.x + moved.x, r.origin.y + moved.y};
-        return r;
-    };
+    const double dx = l.bar.screenFrame.minX() - before.screenFrame.minX();
+    const double dy = l.bar.screenFrame.minY() - before.screenFrame.minY();
     for (auto& [id, e] : items) {
         const PlacedItem* p = l.find(id);
         auto was = before.frames.find(id);
@@ -332,9 +328,9 @@ void Desktop::World::settle(const BarSnapshot& before, Instant at) {
             continue;
         }
         if (e.motion)
-            e.motion->from = carried(e.motion->from);
-        const Rect shown = carried(was->second.first);
-        const Rect target = carried(was->second.second);
+            e.motion->from = e.motion->from.offsetBy(dx, dy);
+        const Rect shown = was->second.first.offsetBy(dx, dy);
+        const Rect target = was->second.second.offsetBy(dx, dy);
         if (target == p->frame && before.dragged != id)
             continue;  // still on its way to the same slot
         if (settleTime.count() > 0 && shown != p->frame) {
