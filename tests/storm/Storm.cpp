@@ -365,14 +365,6 @@ class Rig {
                 open = said == HousingRepair::began;
         return open;
     }
-    /// Whether a camera-housing repair began since the log held `mark` entries (it moves the
-    /// separator right of the housing, hiding what the housing covered); leaves the last look.
-    bool housingRepairBeganSince(std::uint64_t mark) const {
-        const auto entries = logsSince(mark);
-        return std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
-            return housingRepairIn(entry) == HousingRepair::began;
-        });
-    }
 
     test::TestDesktop desktop;
     std::shared_ptr<platform::LogStore> logs;
@@ -1666,9 +1658,9 @@ std::string reorder(Rig& rig, const std::vector<double>& a) {
 }
 
 /// The Always Hidden section was switched on (by the person, or by the Icon Panel as it opens): its
-/// new separator takes no icon along, on the notched laptop too. A camera-housing repair that began
-/// since the log held `logMark` entries hid what the housing covered: the sections' check judges
-/// that one.
+/// new separator takes no icon along, on the notched laptop too. A camera-housing repair that ran
+/// since the log held `logMark` entries (one that began in an earlier step and ended since too)
+/// hid what the housing covered: the sections' check judges that one.
 void alwaysHiddenSwitchedOn(Rig& rig, const std::map<std::string, Section>& before,
                             std::uint64_t logMark, const std::string& what) {
     rig.advance(2);
@@ -1676,7 +1668,7 @@ void alwaysHiddenSwitchedOn(Rig& rig, const std::map<std::string, Section>& befo
                                        [&](auto& name, Section from, Section section) {
                                            return hideAllOtherMoved(rig, name, from, section);
                                        });
-        !changed.empty() && !rig.housingRepairBeganSince(logMark))
+        !changed.empty() && !housingRepairRanSince(rig, logMark))
         rig.fail("the Always Hidden section switched on takes no icon along",
                  fmt::format("{}, but {}", what, joined(changed)));
 }
