@@ -627,6 +627,72 @@ INSTANTIATE_TEST_SUITE_P(Droppers, AKillRightAfterADropTest,
                                            KillRightAfterADrop{"AMovesDrop", Dropper::move}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The person puts an icon right next to the separator, in Visible, and its application quits:
+// the separator slides into its room, and the next drop keys the separator by that room, the very
+// key the icon keeps. Relaunched, the icon comes back where the person put it, right of the
+// separator, and the program's next start leaves it there. The drop keys every item even when
+// the icon dropped lands back in its own slot.
+struct DropAfterAQuit {
+    const char* name;
+    /// Where the Command-drag starts and ends, in the bar `t`.
+    std::function<std::pair<Point, Point>(const MenuBarTruth& t)> drag;
+};
+
+class AnIconThatQuitNextToTheSeparatorTest : public LayoutsSurviveTest,
+                                             public ::testing::WithParamInterface<DropAfterAQuit> {
+};
+
+TEST_P(AnIconThatQuitNextToTheSeparatorTest, ComesBackInItsSection) {
+    settings.autoRehide = false;
+    arranged();
+    launchArrival(0);
+    launch();
+    ASSERT_EQ(state(), HidingState::expanded);
+    const std::string back = "com.example.arrival0.icon";
+    person::commandDrag(centre(back), justRightOf(*truth().separator));
+    desktop.runFor(2);
+    const auto sections = truth().sections();
+    ASSERT_EQ(sections.at(back), Section::visible);
+    ASSERT_TRUE(desktop.desktop().quit(*desktop.desktop().pidOf("com.example.arrival0")));
+    desktop.runFor(1);
+    auto input = platform::desktop::InputWorld::of(desktop.desktopPointer());
+    const std::size_t dropsBefore = input->drops().size();
+    const auto [from, to] = GetParam().drag(truth());
+    person::commandDrag(from, to);
+    desktop.runFor(2);
+    ASSERT_GT(input->drops().size(), dropsBefore);
+    ASSERT_TRUE(truth().settled());
+
+    launchArrival(0);
+    desktop.runFor(2);
+    EXPECT_EQ(truth().sections(), sections);
+    program.kill();
+    desktop.runFor(1);
+    launch();
+    EXPECT_EQ(truth().sections(), sections);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, AnIconThatQuitNextToTheSeparatorTest,
+    ::testing::Values(DropAfterAQuit{"AVisibleIconDroppedNextToTheSeparator",
+                                     [](const MenuBarTruth& t) {
+                                         return std::pair{
+                                             t.icon("com.example.dropsync.status")->frame.center(),
+                                             justRightOf(*t.separator)};
+                                     }},
+                      DropAfterAQuit{"AHiddenIconDroppedInItsOwnSlot",
+                                     [](const MenuBarTruth& t) {
+                                         const IconTruth* nearest = nullptr;
+                                         for (const auto& icon : t.icons)
+                                             if (icon.section == Section::hidden && icon.onScreen &&
+                                                 (!nearest ||
+                                                  icon.frame.maxX() > nearest->frame.maxX()))
+                                                 nearest = &icon;
+                                         const Point centre = nearest->frame.center();
+                                         return std::pair{centre, Point{centre.x + 2, centre.y}};
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The person drags the main icon to the left end of Visible, and an icon launched since takes
 // its place next to the system items: the main icon now stands under the camera housing, far
 // from the distance stored for it. The bar only orders by stored positions, so that is no drift:

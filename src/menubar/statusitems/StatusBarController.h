@@ -245,6 +245,9 @@ class StatusBarController {
     static std::vector<StatusItemVisibilityOverrideSnapshot> visibilityOverrideSnapshots();
     /// Removes those overrides from both domains.
     static void clearVisibilityOverrides();
+    /// Whether the application's defaults say the item of this autosave name is not shown (what
+    /// the status bar would take, were the item given the name now).
+    static bool visibilityOverriddenOff(std::string_view autosaveName);
     /// Whether a visible item's window lies off the menu bar; without a screen frame, whether it
     /// was parked at the origin, as the system parks a suppressed item.
     static bool isItemFrameOffMenuBar(bool isVisible, const std::optional<platform::Rect>& frame,

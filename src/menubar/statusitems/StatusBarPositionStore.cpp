@@ -336,6 +336,14 @@ void StatusBarController::clearVisibilityOverrides() {
         kStoreLog.info("Cleared persisted NSStatusItem visibility overrides");
 }
 
+bool StatusBarController::visibilityOverriddenOff(std::string_view autosaveName) {
+    auto defaults = UserDefaults::standard();
+    for (std::string_view prefix : {"NSStatusItem Visible ", "NSStatusItem VisibleCC "})
+        if (auto value = defaults.object(std::string(prefix) + std::string(autosaveName)))
+            return value->asBoolAllowingText() == false;
+    return false;
+}
+
 bool StatusBarController::isItemFrameOffMenuBar(bool isVisible, const std::optional<Rect>& frame,
                                                 const std::optional<Rect>& screenFrame) {
     if (!isVisible || !frame)

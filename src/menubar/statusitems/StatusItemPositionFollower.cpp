@@ -37,6 +37,11 @@ using platform::appkit::EventType;
 using platform::appkit::ModifierFlags;
 using ItemPointer = std::shared_ptr<platform::appkit::StatusItem>;
 
+/// How much farther from the right end than its slot an item of ours is keyed after a drop: far
+/// less than any two slots lie apart, so the bar's order keeps to the slots
+/// (`storeLeftOfAVacatedRoom`).
+constexpr double kLeftOfAVacatedRoom = 0.25;
+
 /// Whether an AppKit point lies in a screen's menu bar band (between its visible frame and its
 /// top edge); a screen without a menu bar has no band.
 bool inMenuBar(Point p) {
@@ -401,6 +406,37 @@ double shiftSinceDrop(std::int64_t item, const StatusItemPositionFollower::BarWi
     return shift;
 }
 
+/// Keys our item a hair farther from the right end than `distance`, its slot's, which a drop just
+/// gave it. An item of ours that slid into the room of an icon gone since (quit, or held off the
+/// bar) got that icon's very distance, the key the icon still holds, and the bar orders equal
+/// keys by age: relaunched, the youngest, the icon would come back left of ours, in the next
+/// section, and our next start would turn the two round again. Given its autosave name again,
+/// the item takes the stored key now, as at its creation (the bar reads it only then), unless
+/// the system stored under that name that the item is not shown: the item, in the bar, would be
+/// hidden for it.
+void storeLeftOfAVacatedRoom(const ItemPointer& item, const std::string& name, double distance) {
+    StatusBarController::setPreferredPosition(distance + kLeftOfAVacatedRoom, name);
+    if (!StatusBarController::visibilityOverriddenOff(name))
+        item->setAutosaveName(name);
+}
+
+/// A drop keys every item by its distance, even one that left the bar as it stood: each item of
+/// ours in the bar when the drag began (`atDragStart`), stored at its distance now, is keyed a
+/// hair farther, as a drop followed leaves it (`writeCurrentPositions`).
+void keepLeftOfVacatedRooms(MenuBarManager& manager,
+                            const StatusItemPositionFollower::BarWindows& atDragStart) {
+    const std::optional<platform::appkit::Screen> bar = barScreenOf(manager);
+    for (const auto& [item, name] : autosavedItems(manager)) {
+        auto slot = slotInBar(item, bar);
+        auto stored = StatusBarController::storedPosition(name);
+        if (!slot || !stored || !atDragStart.contains(windowNumberOf(item)))
+            continue;
+        const double distance = slot->screenMaxX - slot->frame.maxX();
+        if (std::abs(*stored - distance) < kLeftOfAVacatedRoom / 2)
+            storeLeftOfAVacatedRoom(item, name, distance);
+    }
+}
+
 platform::Async<void> followOnceSettled(
     std::weak_ptr<MenuBarManager> weak, std::uint64_t generation,
     std::optional<StatusItemPositionFollower::BarWindows> atDragStart, bool pickedUp) {
@@ -421,6 +457,7 @@ platform::Async<void> followOnceSettled(
                     "Command-drag in the menu bar moved no item; own item positions left as "
                     "stored");
                 follower.takeBackLastDrop();
+                keepLeftOfVacatedRooms(*manager, *atDragStart);
                 co_return;
             }
             follower.writeCurrentPositions(atDragStart);
@@ -686,7 +723,8 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
         // whose slot it took, which would order it on the wrong side of that icon next time.
         if (inBarThen && !inBarThen->contains(windowNumberOf(item)))
             continue;
-        double position = slot->screenMaxX - slot->frame.maxX();
+        const double distance = slot->screenMaxX - slot->frame.maxX();
+        double position = distance;
         // An icon launched (or one quit) right of the item since the last drop moved it by its
         // room, which the key the drop gave it does not hold.
         if (lastDrop_.bar && now)
@@ -695,9 +733,21 @@ int StatusItemPositionFollower::writeCurrentPositions(const std::optional<BarWin
         if (!std::isfinite(position) || position < 0)
             continue;
         auto stored = StatusBarController::storedPosition(name);
-        if (stored && std::abs(*stored - position) < 0.5)
-            continue;
-        StatusBarController::setPreferredPosition(position, name);
+        // Keyed by the drop and not moved since, the item's key in the bar is its distance. One
+        // created since keeps the key it was created at, which the bar orders it by now.
+        const bool keyedAtItsDistance = lastDrop_.bar &&
+                                        lastDrop_.bar->contains(windowNumberOf(item)) &&
+                                        std::abs(position - distance) < kLeftOfAVacatedRoom / 2;
+        if (keyedAtItsDistance) {
+            if (stored &&
+                std::abs(*stored - distance - kLeftOfAVacatedRoom) < kLeftOfAVacatedRoom / 2)
+                continue;
+            storeLeftOfAVacatedRoom(item, name, distance);
+        } else {
+            if (stored && std::abs(*stored - position) < 0.5)
+                continue;
+            StatusBarController::setPreferredPosition(position, name);
+        }
         ++written;
     }
     if (written > 0)
