@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "app/MenuBarManager.h"
 #include "browse/SearchWindowController.h"
@@ -38,6 +39,38 @@ constexpr double kBoundaryMargin = 8.0;
 constexpr double kEstimatedBoundaryOffset = 20.0;
 /// An icon this close to a boundary belongs to the zone right of it, as the classifier has it.
 constexpr double kBoundaryTolerance = 6.0;
+/// How often icons read while our separators slid are read again, a settle's pause apart.
+constexpr int kReadsUntilSettled = 4;
+constexpr double kReadAgainPause = 0.05;
+
+/// Whether each of our separators stands at its length. A new length slides in over the bar's
+/// settle time, and the icons meanwhile stand where neither hiding state puts them: read in the
+/// instant the bar is shown, every hidden icon stands far left, where the shown bar keeps only
+/// Always Hidden.
+bool separatorsAtTheirLengths(MenuBarManager& manager) {
+    for (const auto& item : {manager.separatorItem(), manager.alwaysHiddenSeparatorItem()}) {
+        auto button = item ? item->button() : nullptr;
+        auto window = button ? button->window() : nullptr;
+        if (window && std::abs(window->frame().width() - item->length()) >= 1)
+            return false;
+    }
+    return true;
+}
+
+/// The icons `read` finds once our separators stand at their lengths through the whole read (at
+/// most `kReadsUntilSettled` reads; the last is taken as it is).
+platform::Async<std::vector<MenuBarItemPosition>> readSettled(
+    std::function<platform::Async<std::vector<MenuBarItemPosition>>()> read) {
+    for (int attempt = 1;; ++attempt) {
+        const bool settledBefore = separatorsAtTheirLengths(*MenuBarManager::shared());
+        std::vector<MenuBarItemPosition> items = co_await read();
+        if ((settledBefore && separatorsAtTheirLengths(*MenuBarManager::shared())) ||
+            attempt == kReadsUntilSettled)
+            co_return items;
+        AccessibilityService::shared()->invalidateMenuBarItemPositionCache();
+        (void)co_await platform::sleep(platform::seconds(kReadAgainPause));
+    }
+}
 
 }  // namespace
 
@@ -145,14 +178,14 @@ SearchClassifiedApps SearchService::separateAlwaysHiddenWhileHidden(
 platform::Async<SearchClassifiedApps> SearchService::refreshClassifiedApps() {
     auto self = shared_from_this();
     std::vector<MenuBarItemPosition> items =
-        co_await AccessibilityService::shared()->refreshMenuBarItems();
+        co_await readSettled([] { return AccessibilityService::shared()->refreshMenuBarItems(); });
     co_return self->classifyApps(items, true, true);
 }
 
 platform::Async<SearchClassifiedApps> SearchService::refreshClassifiedAppsFromKnownOwners() {
     auto self = shared_from_this();
-    std::vector<MenuBarItemPosition> items =
-        co_await AccessibilityService::shared()->refreshKnownOwnerPositions();
+    std::vector<MenuBarItemPosition> items = co_await readSettled(
+        [] { return AccessibilityService::shared()->refreshKnownOwnerPositions(); });
     co_return self->classifyApps(items, true, true);
 }
 

@@ -202,5 +202,27 @@ TEST_F(ListingTest, TheZonesFollowTheSeparatorsAndThePins) {
     EXPECT_FALSE(has(shown.hidden, "com.example.menu::axid:menu.status"));
 }
 
+// The icons are read in the instant the hidden ones are shown, before the bar has slid them into
+// sight: read then, every hidden icon stands far left, where the shown bar keeps only Always
+// Hidden. They are read again once the bar stands still.
+TEST_F(ListingTest, IconsReadAsTheBarIsShownAreClassifiedWhereTheyComeToStand) {
+    stored.alwaysHiddenSectionEnabled = true;
+    launch();
+    desktop.runFor(4);
+    ASSERT_EQ(state(), HidingState::hidden);
+    std::optional<SearchClassifiedApps> result;
+    platform::spawn(
+        [](std::shared_ptr<MenuBarManager> manager,
+           std::optional<SearchClassifiedApps>* out) -> platform::Async<void> {
+            co_await manager->hidingService->show();
+            *out = co_await SearchService::shared()->refreshClassifiedAppsFromKnownOwners();
+        },
+        manager, &result);
+    ASSERT_TRUE(desktop.runUntil([&] { return result.has_value(); }));
+    ASSERT_EQ(state(), HidingState::expanded);
+    EXPECT_TRUE(has(result->hidden, "com.example.window::axid:window.status"));
+    EXPECT_FALSE(has(result->alwaysHidden, "com.example.window::axid:window.status"));
+}
+
 }  // namespace
 }  // namespace tovelin::test
