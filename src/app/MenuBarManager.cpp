@@ -330,6 +330,15 @@ void MenuBarManager::updateSpacers() {
 }
 
 void MenuBarManager::updateDividerStyle() {
+    // A move gives the separator lengths of its own (the road past the camera housing lengthens it
+    // for a moment to slide an icon out from under the housing): the style's length, applied on
+    // the way (a setting changed meanwhile), would cut the road short and drop the icon in
+    // another section.
+    if (moveTaskCoordinator().isMoveRunning()) {
+        dividerStyleAfterMove = true;
+        return;
+    }
+    dividerStyleAfterMove = false;
     if (statusBarControllerStorage)
         statusBarControllerStorage->applyDividerStyle(
             settings.peek().dividerStyle, hidingService->state.get() == HidingState::hidden);

@@ -268,7 +268,10 @@ class MenuBarManager : public platform::ObservableObject,
 
     // ---- Own status items ----------------------------------------------------------------
     void updateSpacers();
+    /// The divider's style and the length it gives the separator; asked while a move runs,
+    /// applied once the move ends (`dividerStyleAfterMove`).
     void updateDividerStyle();
+    bool dividerStyleAfterMove = false;
     void updateMainIconStyle();
     void refreshMainStatusItemImage();
     void clearStatusItemMenus();

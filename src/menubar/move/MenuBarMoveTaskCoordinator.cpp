@@ -114,6 +114,8 @@ void MenuBarMoveTaskCoordinator::finishMove(
     AccessibilityService::shared()->endCacheWarmupSuppression(false);
     if (rehideWasArmed)
         rearmRehide();
+    if (manager.dividerStyleAfterMove)
+        manager.updateDividerStyle();
     if (!own)
         return;
     auto browse = SearchWindowController::shared();

@@ -225,12 +225,30 @@ TEST_F(MoveQueueScenarioTest, TheAlwaysHiddenSeparatorIsAwaitedInBothForms) {
 // A move to Visible of the widest icon under the camera housing: our separator, lengthened for a
 // moment, slides it out from under the housing, and every drag picks up that icon alone, so no
 // other icon changes section; the separator is back at its length and no reason is left behind.
-TEST_F(MoveQueueScenarioTest, AnIconUnderTheHousingSlidesOutAndOnlyItMoves) {
+// A setting changed while the separator is lengthened (the divider's style applies its length)
+// cuts the road short neither.
+class AnIconUnderTheHousingTest : public MoveQueueScenarioTest,
+                                  public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnIconUnderTheHousingTest, SlidesOutAndOnlyItMoves) {
+    const bool settingChangedOnTheRoad = GetParam();
     start();
     auto expected = readMenuBar(desktop.desktop()).sections();
     ASSERT_EQ(expected.at("com.example.focustimer.timer"), Section::hidden);
-    EXPECT_EQ(moveStandard("com.example.focustimer.timer", false), true);
+    ASSERT_TRUE(manager->standardIconMoveWorkflow().moveIcon(
+        standardRequest("com.example.focustimer.timer", false)));
+    platform::Task<bool> task = manager->activeMoveTask;
+    if (settingChangedOnTheRoad) {
+        ASSERT_TRUE(desktop.runUntil([&] {
+            const double length = manager->hidingService->delimiterItem()->length();
+            return length > HidingService::kSeparatorShownLength &&
+                   length < HidingService::kHiddenLength;
+        }));
+        manager->settings.modify([](TovelinSettings& s) { s.autoRehide = !s.autoRehide; });
+    }
+    ASSERT_TRUE(desktop.runUntil([&] { return task.isDone(); }, 60));
     desktop.runFor(1);
+    EXPECT_EQ(task.result(), true);
     expected["com.example.focustimer.timer"] = Section::visible;
     EXPECT_EQ(readMenuBar(desktop.desktop()).sections(), expected);
     ASSERT_FALSE(drops().empty());
@@ -240,6 +258,10 @@ TEST_F(MoveQueueScenarioTest, AnIconUnderTheHousingSlidesOutAndOnlyItMoves) {
     EXPECT_EQ(manager->hidingService->state.get(), HidingState::hidden);
     EXPECT_EQ(manager->hidingService->delimiterItem()->length(), HidingService::kHiddenLength);
 }
+
+INSTANTIATE_TEST_SUITE_P(Road, AnIconUnderTheHousingTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "ASettingChangedOnTheWay" : "Undisturbed");
+});
 
 }  // namespace
 }  // namespace tovelin::test
