@@ -443,6 +443,27 @@ TEST_F(IconPanelTest, ATileDraggedOntoATabAsksTheMoveQueueAndShowsHowItEnds) {
     EXPECT_EQ(moves->zoneMoves.size(), 3u);
 }
 
+// The hidden icons are shown while the panel is open, and the drop comes before the bar is read
+// again: what was read in the hidden bar, where every hidden icon stands far left (where the
+// shown bar keeps only Always Hidden), no longer tells a tile's zone, and a tile from the Hidden
+// tab dropped on the Always Hidden tab is asked to move from Hidden.
+TEST_F(IconPanelTest, ATileDroppedJustAsTheBarIsShownMovesFromTheTabItWasDraggedFrom) {
+    launch();
+    openPanel();
+    click(tab("hidden"));
+    desktop.runFor(0.5);
+    ASSERT_EQ(state(), HidingState::hidden);
+    ASSERT_TRUE(tile("MenuOwner"));
+    platform::spawn([](std::shared_ptr<MenuBarManager> m) { return m->hidingService->show(); },
+                    manager);
+    desktop.runFor(0.05);
+    ASSERT_EQ(state(), HidingState::expanded);
+    drag(tile("MenuOwner"), tab("alwaysHidden"));
+    ASSERT_EQ(moves->zoneMoves.size(), 1u);
+    EXPECT_EQ(moves->zoneMoves[0].identity, kMenu);
+    EXPECT_EQ(moves->zoneMoves[0].request, Request::hiddenToAlwaysHidden);
+}
+
 TEST_F(IconPanelTest, ATileDroppedOnAnotherReordersNextToIt) {
     launch();
     openPanel();

@@ -324,8 +324,14 @@ std::shared_ptr<const MenuBarSearchModel::Derived> MenuBarSearchModel::derived()
 }
 
 SearchClassifiedApps MenuBarSearchModel::cachedZones() {
+    // Positions read before our separators last changed their lengths stand where that bar had
+    // them: read in the hidden bar, every hidden icon stands far left, where the shown bar keeps
+    // only Always Hidden. They tell no zone until the bar is read again.
+    auto accessibility = AccessibilityService::shared();
+    if (accessibility->menuBarItemCacheLayoutGeneration != accessibility->barLayoutGeneration)
+        return {};
     return service->alwaysHiddenToldApartWhileHidden(
-        service->classifyApps(AccessibilityService::shared()->menuBarItemCache, true, true));
+        service->classifyApps(accessibility->menuBarItemCache, true, true));
 }
 
 BrowsePanelZoneClassifier::AllTabContext MenuBarSearchModel::allTabContext() {

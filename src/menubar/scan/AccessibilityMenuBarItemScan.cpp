@@ -426,6 +426,7 @@ Async<Positions> Scanning::listMenuBarItemsWithPositions() {
     if (isCancelled())
         co_return Positions{};
     const platform::Date start = platform::wallNow();
+    const std::uint64_t layout = service.barLayoutGeneration;
     if (start.timeIntervalSince(service.menuBarItemCacheTime) <
             service.menuBarItemCacheValiditySeconds &&
         !service.menuBarItemCache.empty()) {
@@ -438,6 +439,7 @@ Async<Positions> Scanning::listMenuBarItemsWithPositions() {
         co_return Positions{};
     service.menuBarItemCache = positions;
     service.menuBarItemCacheTime = start;
+    service.menuBarItemCacheLayoutGeneration = layout;
     co_return positions;
 }
 
@@ -451,11 +453,13 @@ Async<Positions> Scanning::listKnownMenuBarItemsWithPositions(std::vector<Runnin
     if (isCancelled())
         co_return Positions{};
     const platform::Date start = platform::wallNow();
+    const std::uint64_t layout = service.barLayoutGeneration;
     Positions positions = co_await scanCandidateApps(candidateApps(owners), false);
     if (isCancelled())
         co_return Positions{};
     service.menuBarItemCache = positions;
     service.menuBarItemCacheTime = start;
+    service.menuBarItemCacheLayoutGeneration = layout;
     co_return positions;
 }
 

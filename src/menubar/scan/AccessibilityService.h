@@ -167,6 +167,11 @@ class AccessibilityService : public platform::ObservableObject,
     std::map<platform::Uuid, platform::Stream<bool>> streamContinuations;
     std::vector<MenuBarItemPosition> menuBarItemCache;
     platform::Date menuBarItemCacheTime = kDistantPast;
+    /// Counts the changes of our separators' lengths, each of which moves the icons left of
+    /// them: the hidden icons shown or hidden, a separator lengthened for a moment.
+    std::uint64_t barLayoutGeneration = 0;
+    /// `barLayoutGeneration` when the positions in `menuBarItemCache` began to be read.
+    std::uint64_t menuBarItemCacheLayoutGeneration = 0;
     double menuBarItemCacheValiditySeconds = 5.0;
     std::vector<RunningApp> menuBarOwnersCache;
     platform::Date menuBarOwnersCacheTime = kDistantPast;

@@ -92,6 +92,8 @@ double DelimiterItem::length() const {
 }
 
 void DelimiterItem::setLength(double length) const {
+    if (length != this->length())
+        ++AccessibilityService::shared()->barLayoutGeneration;
     if (platform_)
         platform_->setLength(length);
     else if (other_)
